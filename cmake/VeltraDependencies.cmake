@@ -1,0 +1,35 @@
+# Libraries from the system, each behind one imported target so the areas link names, not paths.
+
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+pkg_check_modules(VELTRA_LCMS2 REQUIRED IMPORTED_TARGET lcms2)
+pkg_check_modules(VELTRA_POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
+
+find_path(VELTRA_POTRACE_INCLUDE potracelib.h REQUIRED)
+find_library(VELTRA_POTRACE_LIBRARY potrace REQUIRED)
+add_library(veltra_potrace INTERFACE)
+target_include_directories(veltra_potrace SYSTEM INTERFACE "${VELTRA_POTRACE_INCLUDE}")
+target_link_libraries(veltra_potrace INTERFACE "${VELTRA_POTRACE_LIBRARY}")
+
+# Debian splits OpenCV into per-module packages without a CMake config, so the
+# four modules we use are found one by one.
+find_path(VELTRA_OPENCV_INCLUDE opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)
+add_library(veltra_opencv INTERFACE)
+target_include_directories(veltra_opencv SYSTEM INTERFACE "${VELTRA_OPENCV_INCLUDE}")
+foreach(module core imgproc imgcodecs dnn)
+    find_library(VELTRA_OPENCV_${module} opencv_${module} REQUIRED)
+    target_link_libraries(veltra_opencv INTERFACE "${VELTRA_OPENCV_${module}}")
+endforeach()
+
+if(VELTRA_BUILD_TESTS)
+    find_package(GTest REQUIRED)
+endif()
+
+if(VELTRA_BUILD_BENCH)
+    find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,15 @@
+# Shared by scripts/run and scripts/test: where the checkout is and how ccache is set up.
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="$(nproc)"
+
+# A fresh clone in another folder reuses the cache: paths are hashed relative to the checkout.
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-time_macros,include_file_mtime,include_file_ctime}"
+
+configure_and_build() {
+    local build_dir="$1"; shift
+    cmake -S "$root" -B "$build_dir" -G Ninja "$@"
+    cmake --build "$build_dir" --parallel "$jobs"
+}

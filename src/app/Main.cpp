@@ -1,0 +1,3 @@
+#include "app/VeltraStudioApp.h"
+
+START_JUCE_APPLICATION (VeltraStudioApp)

@@ -1,0 +1,37 @@
+#include "app/QuorMainWindow.h"
+
+QuorMainWindow::QuorMainWindow (const juce::String& title)
+    : juce::DocumentWindow (title,
+                            juce::Desktop::getInstance().getDefaultLookAndFeel()
+                                .findColour (juce::ResizableWindow::backgroundColourId),
+                            juce::DocumentWindow::allButtons)
+{
+    setUsingNativeTitleBar (true);
+    setResizable (true, false);
+    setResizeLimits (minimumWidth, minimumHeight, maximumSize, maximumSize);
+
+    auto content = std::make_unique<juce::Component>();
+    content->setSize (minimumWidth, minimumHeight);
+    setContentOwned (content.release(), false);
+
+    int displayWidth = minimumWidth;
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        displayWidth = display->userArea.getWidth();
+
+    centreWithSize (initialSize (displayWidth).getWidth(), initialSize (displayWidth).getHeight());
+}
+
+QuorMainWindow::~QuorMainWindow() = default;
+
+void QuorMainWindow::closeButtonPressed()
+{
+    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}
+
+juce::Rectangle<int> QuorMainWindow::initialSize (int displayWidth)
+{
+    const auto unclamped = 0.3 * displayWidth;
+    const auto width = juce::jlimit (1024, 1920, juce::roundToInt (unclamped));
+    const auto height = juce::jmax (601, juce::roundToInt (0.65 * unclamped));
+    return { width, height };
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class QuorMainWindow;
+
+/** The application object: lives for the whole process and owns the main window. */
+class VeltraStudioApp final : public juce::JUCEApplication
+{
+public:
+    VeltraStudioApp();
+    ~VeltraStudioApp() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+
+private:
+    std::unique_ptr<QuorMainWindow> mainWindow;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeltraStudioApp)
+};

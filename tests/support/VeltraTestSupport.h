@@ -1,0 +1,12 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace VeltraTest
+{
+    /** The per-run scratch folder that HOME and XDG_CONFIG_HOME point at while the tests run. */
+    juce::File scratchHome();
+
+    /** A fresh, empty folder below the scratch home, for one test's files. */
+    juce::File freshFolder (const juce::String& name);
+}
