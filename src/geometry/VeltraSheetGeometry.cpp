@@ -1,0 +1,221 @@
+#include "geometry/VeltraSheetGeometry.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace VeltraSheetGeometry
+{
+namespace
+{
+    const char* const combineFailure = "Unable to combine sheet paths.";
+    const char* const fillOpeningsFailure = "Unable to fill stamp openings.";
+
+    double perimeterOf (const PathD& polygon) noexcept
+    {
+        double sum = 0.0;
+
+        if (polygon.empty())
+            return sum;
+
+        auto previous = polygon.back();
+
+        for (const auto& point : polygon)
+        {
+            sum += std::hypot (point.x - previous.x, point.y - previous.y);
+            previous = point;
+        }
+
+        return sum;
+    }
+
+    bool hasCurves (const juce::Path& path)
+    {
+        for (juce::Path::Iterator it (path); it.next();)
+            if (it.elementType == juce::Path::Iterator::quadraticTo
+                 || it.elementType == juce::Path::Iterator::cubicTo)
+                return true;
+
+        return false;
+    }
+
+    juce::Path toPathWithFillRule (const PathsD& polygons, const juce::Path& source)
+    {
+        auto result = toPath (polygons);
+        result.setUsingNonZeroWinding (source.isUsingNonZeroWinding());
+        return result;
+    }
+
+    juce::Path combinePaths (ClipType clipType, const juce::Path& a, const juce::Path& b)
+    {
+        return toPath (combine (clipType, normalize (a), normalize (b), FillRule::NonZero));
+    }
+}
+
+//==============================================================================
+PathsD toPolygons (const juce::Path& path)
+{
+    PathsD result;
+    PathD current;
+
+    auto finishCurrent = [&]
+    {
+        if (current.size() >= 3)
+            result.push_back (std::move (current));
+
+        current.clear();
+    };
+
+    // The iterator numbers the segments of each sub-path from 0, and gives a closing
+    // segment the number of the segment before it.
+    for (juce::PathFlatteningIterator it (path, juce::AffineTransform(), flatteningTolerance); it.next();)
+    {
+        if (it.subPathIndex == 0)
+        {
+            finishCurrent();
+            current.push_back ({ (double) it.x1, (double) it.y1 });
+        }
+
+        current.push_back ({ (double) it.x2, (double) it.y2 });
+    }
+
+    finishCurrent();
+    return result;
+}
+
+juce::Path toPath (const PathsD& polygons)
+{
+    juce::Path result;
+    result.setUsingNonZeroWinding (true);
+
+    for (const auto& polygon : polygons)
+    {
+        if (polygon.size() < 3)
+            continue;
+
+        result.startNewSubPath ((float) polygon[0].x, (float) polygon[0].y);
+
+        for (size_t i = 1; i < polygon.size(); ++i)
+            result.lineTo ((float) polygon[i].x, (float) polygon[i].y);
+
+        result.closeSubPath();
+    }
+
+    return result;
+}
+
+FillRule fillRuleOf (const juce::Path& path) noexcept
+{
+    return path.isUsingNonZeroWinding() ? FillRule::NonZero : FillRule::EvenOdd;
+}
+
+PathsD combine (ClipType clipType, const PathsD& subject, const PathsD& clip, FillRule fillRule)
+{
+    PathsD result;
+
+    if (! VeltraPolygonClipper::execute (clipType, subject, clip, fillRule, result))
+        throw std::runtime_error (combineFailure);
+
+    return result;
+}
+
+PathsD normalize (const juce::Path& path)
+{
+    return combine (ClipType::Union, toPolygons (path), {}, fillRuleOf (path));
+}
+
+juce::Path subtract (const juce::Path& a, const juce::Path& b)
+{
+    return combinePaths (ClipType::Difference, a, b);
+}
+
+juce::Path intersect (const juce::Path& a, const juce::Path& b)
+{
+    return combinePaths (ClipType::Intersection, a, b);
+}
+
+juce::Path unite (const std::vector<juce::Path>& paths, const CancelCallback& shouldCancel)
+{
+    auto throwIfCancelled = [&]
+    {
+        if (shouldCancel && shouldCancel())
+            throw std::runtime_error ("Cancelled");
+    };
+
+    PathsD accumulated;
+
+    for (const auto& path : paths)
+    {
+        throwIfCancelled();
+
+        auto polygons = normalize (path);
+        accumulated.insert (accumulated.end(),
+                            std::make_move_iterator (polygons.begin()),
+                            std::make_move_iterator (polygons.end()));
+    }
+
+    throwIfCancelled();
+    return toPath (combine (ClipType::Union, accumulated, {}, FillRule::NonZero));
+}
+
+double area (const juce::Path& path)
+{
+    double sum = 0.0;
+
+    for (const auto& polygon : normalize (path))
+        sum += area (polygon);
+
+    return std::abs (sum);
+}
+
+juce::Path simplify (const juce::Path& path, double epsilon)
+{
+    if (! (epsilon > 0.0) || hasCurves (path))
+        return path;
+
+    return toPathWithFillRule (VeltraPolygonClipper::simplifyPaths (toPolygons (path), epsilon, true), path);
+}
+
+PathsD filterSlivers (const PathsD& polygons, double minimumWidth)
+{
+    PathsD result;
+
+    for (const auto& polygon : polygons)
+    {
+        const auto perimeter = perimeterOf (polygon);
+
+        if (polygon.empty() || ! (perimeter > 0.0))
+            continue;
+
+        if (minimumWidth <= 2.0 * std::abs (area (polygon)) / perimeter)
+            result.push_back (polygon);
+    }
+
+    return result;
+}
+
+juce::Path removeSlivers (const juce::Path& path, double minimumWidth)
+{
+    const auto polygons = toPolygons (path);
+    const auto kept = filterSlivers (polygons, minimumWidth);
+
+    if (kept.size() == polygons.size())
+        return path;
+
+    return toPathWithFillRule (kept, path);
+}
+
+juce::Path fillOpenings (const juce::Path& path)
+{
+    VeltraPolygonClipper::PolyTreeD tree;
+
+    if (! VeltraPolygonClipper::execute (ClipType::Union, toPolygons (path), {}, fillRuleOf (path), tree))
+        throw std::runtime_error (fillOpeningsFailure);
+
+    PathsD outlines;
+
+    for (size_t i = 0; i < tree.childCount(); ++i)
+        outlines.push_back (tree.child (i).polygon());
+
+    return toPath (outlines);
+}
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "geometry/VeltraPolygonClipper.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+#include <vector>
+
+/**
+    The path operations that all sheet geometry is built from: conversion between
+    framework paths and polygon lists, booleans, area, simplification, sliver
+    removal, opening filling, offsetting with round joins and connected pieces.
+
+    Every function is pure: it keeps no state, builds its own engine object for each
+    call and may run on any thread. Failed booleans throw std::runtime_error with
+    the text shown to the user; a cancelled union throws std::runtime_error
+    "Cancelled".
+
+    Polygon lists hold implicitly closed polygons in double precision. After a
+    union, outer outlines have positive area (see area (const PathD&)) and holes
+    negative area.
+*/
+namespace VeltraSheetGeometry
+{
+    using PointD   = VeltraPolygonClipper::PointD;
+    using PathD    = VeltraPolygonClipper::PathD;
+    using PathsD   = VeltraPolygonClipper::PathsD;
+    using ClipType = VeltraPolygonClipper::ClipType;
+    using FillRule = VeltraPolygonClipper::FillRule;
+
+    /** Answers true when the caller wants the work to stop; an empty one never cancels. */
+    using CancelCallback = std::function<bool()>;
+
+    /** The tolerance curves are flattened with, in path units. */
+    constexpr float flatteningTolerance = 0.01f;
+
+    //==============================================================================
+    /**
+        Flattens a path into polygons, one per sub-path of 3 or more points. Open
+        sub-paths are taken as closed; closed ones end with a repeat of their start.
+        A sub-path that flattens to a single line segment gives no polygon.
+    */
+    PathsD toPolygons (const juce::Path& path);
+
+    /** A straight-edged path with non-zero winding; polygons of fewer than 3 points are left out. */
+    juce::Path toPath (const PathsD& polygons);
+
+    /** The fill rule a path fills with: non-zero or even-odd. */
+    FillRule fillRuleOf (const juce::Path& path) noexcept;
+
+    /**
+        One boolean operation on closed polygon lists (the clip list may be empty),
+        subject and clip under the same fill rule.
+        Throws std::runtime_error "Unable to combine sheet paths." on failure.
+    */
+    PathsD combine (ClipType clipType, const PathsD& subject, const PathsD& clip, FillRule fillRule);
+
+    /** The filled area of a path, under its own fill rule, as non-overlapping outlines and holes. */
+    PathsD normalize (const juce::Path& path);
+
+    /** The area of a minus the area of b, with non-zero winding. */
+    juce::Path subtract (const juce::Path& a, const juce::Path& b);
+
+    /** The area that a and b share, with non-zero winding. */
+    juce::Path intersect (const juce::Path& a, const juce::Path& b);
+
+    /**
+        The union of all paths (each filled with its own rule), with non-zero winding.
+        Asks shouldCancel before each path and once at the end, and throws
+        std::runtime_error "Cancelled" when it answers true.
+    */
+    juce::Path unite (const std::vector<juce::Path>& paths, const CancelCallback& shouldCancel);
+
+    /** The signed area of one polygon (shoelace, closing edge included). */
+    using VeltraPolygonClipper::area;
+
+    /** Whether a point lies inside, outside or on the outline of one polygon. */
+    using VeltraPolygonClipper::pointInPolygon;
+    using PointInPolygonResult = VeltraPolygonClipper::PointInPolygonResult;
+
+    /** The filled area of a path, holes subtracted and overlaps counted once; never negative. */
+    double area (const juce::Path& path);
+
+    /**
+        Drops vertices within epsilon of the line through their neighbours and keeps
+        the path's fill rule. A path with curves, or an epsilon of 0 or less, comes
+        back unchanged.
+    */
+    juce::Path simplify (const juce::Path& path, double epsilon);
+
+    /**
+        Keeps, in order, the polygons whose mean width 2·|area| / perimeter is at
+        least minimumWidth. Polygons without perimeter are always dropped.
+    */
+    PathsD filterSlivers (const PathsD& polygons, double minimumWidth);
+
+    /**
+        Removes the sub-paths narrower than minimumWidth, each judged by itself.
+        When nothing is removed the path comes back as it was, curves included;
+        otherwise flattened, with the path's fill rule.
+    */
+    juce::Path removeSlivers (const juce::Path& path, double minimumWidth);
+
+    /**
+        The outermost outlines of a path's filled area, with every hole filled.
+        Throws std::runtime_error "Unable to fill stamp openings." on failure.
+    */
+    juce::Path fillOpenings (const juce::Path& path);
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "geometry/VeltraSheetGeometry.h"
+
+#include <functional>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+
+/** Shapes and checks shared by the geometry tests. */
+namespace GeometryTestShapes
+{
+    using VeltraSheetGeometry::PathD;
+    using VeltraSheetGeometry::PathsD;
+
+    /** An axis-aligned rectangle as a polygon; counter-clockwise (positive area) unless reversed. */
+    inline PathD rectangle (double x, double y, double w, double h, bool reversed = false)
+    {
+        if (reversed)
+            return { { x, y }, { x, y + h }, { x + w, y + h }, { x + w, y } };
+
+        return { { x, y }, { x + w, y }, { x + w, y + h }, { x, y + h } };
+    }
+
+    /** Adds every polygon as a closed sub-path. */
+    inline void addPolygons (juce::Path& path, const PathsD& polygons)
+    {
+        for (const auto& polygon : polygons)
+        {
+            path.startNewSubPath ((float) polygon[0].x, (float) polygon[0].y);
+
+            for (size_t i = 1; i < polygon.size(); ++i)
+                path.lineTo ((float) polygon[i].x, (float) polygon[i].y);
+
+            path.closeSubPath();
+        }
+    }
+
+    /** A path of closed straight-edged sub-paths with the given fill rule. */
+    inline juce::Path pathOf (const PathsD& polygons, bool nonZero = true)
+    {
+        juce::Path path;
+        path.setUsingNonZeroWinding (nonZero);
+        addPolygons (path, polygons);
+        return path;
+    }
+
+    /** A square ring of outer side `outer` at the origin with a centred square hole, in one path. */
+    inline PathsD ring (double outer, double hole)
+    {
+        const auto inset = (outer - hole) / 2.0;
+        return { rectangle (0, 0, outer, outer), rectangle (inset, inset, hole, hole, true) };
+    }
+
+    /** The sum of the signed areas of a polygon list. */
+    inline double signedArea (const PathsD& polygons)
+    {
+        double sum = 0.0;
+
+        for (const auto& polygon : polygons)
+            sum += VeltraSheetGeometry::area (polygon);
+
+        return sum;
+    }
+
+    inline bool hasCurves (const juce::Path& path)
+    {
+        for (juce::Path::Iterator it (path); it.next();)
+            if (it.elementType == juce::Path::Iterator::quadraticTo
+                 || it.elementType == juce::Path::Iterator::cubicTo)
+                return true;
+
+        return false;
+    }
+
+    inline int subPathCount (const juce::Path& path)
+    {
+        int count = 0;
+
+        for (juce::Path::Iterator it (path); it.next();)
+            if (it.elementType == juce::Path::Iterator::startNewSubPath)
+                ++count;
+
+        return count;
+    }
+
+    /** The text of the std::runtime_error that work throws, or "" when it throws none. */
+    inline std::string runtimeErrorOf (const std::function<void()>& work)
+    {
+        try
+        {
+            work();
+        }
+        catch (const std::runtime_error& error)
+        {
+            return error.what();
+        }
+
+        return {};
+    }
+
+    constexpr double areaTolerance = 2e-3;
+}
