@@ -1,0 +1,98 @@
+#include "foundation/ImageRGBAPixelData.h"
+#include "foundation/KvImageRgbaBytes.h"
+
+namespace
+{
+    void fillBitmapData (juce::Image::BitmapData& bitmap, std::uint8_t* start, int width, int height,
+                         int x, int y, juce::ImagePixelData& owner, juce::Image::BitmapData::ReadWriteMode mode)
+    {
+        const auto lineStride = width * 4;
+        const auto offset = (size_t) x * 4 + (size_t) y * (size_t) lineStride;
+        bitmap.data = start + offset;
+        bitmap.size = (size_t) height * (size_t) lineStride - offset;
+        bitmap.pixelFormat = juce::Image::ARGB;
+        bitmap.lineStride = lineStride;
+        bitmap.pixelStride = 4;
+
+        if (mode != juce::Image::BitmapData::readOnly)
+            owner.sendDataChangeMessage();
+    }
+}
+
+//==============================================================================
+ImageRGBAPixelData::ImageRGBAPixelData (const KvImageRgbaBytes& sourceImage)
+    : juce::ImagePixelData (juce::Image::ARGB, sourceImage.getWidth(), sourceImage.getHeight()),
+      source (&sourceImage)
+{
+    const auto numPixels = (size_t) width * (size_t) std::max (height, 1);
+    data.calloc (numPixels * 4);
+    premultiply (sourceImage.getPixels(), data.get(), (size_t) width * (size_t) height);
+}
+
+ImageRGBAPixelData::~ImageRGBAPixelData() = default;
+
+void ImageRGBAPixelData::premultiply (const std::uint8_t* in, std::uint8_t* out, size_t numPixels) noexcept
+{
+    for (size_t i = 0; i < numPixels; ++i, in += 4, out += 4)
+    {
+        const auto a = in[0], r = in[1], g = in[2], b = in[3];
+        const float f = (float) a / 255.0f;
+        out[0] = (std::uint8_t) ((float) b * f);
+        out[1] = (std::uint8_t) ((float) g * f);
+        out[2] = (std::uint8_t) ((float) r * f);
+        out[3] = a;
+    }
+}
+
+std::unique_ptr<juce::LowLevelGraphicsContext> ImageRGBAPixelData::createLowLevelContext()
+{
+    sendDataChangeMessage();
+    return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (*this));
+}
+
+juce::ImagePixelData::Ptr ImageRGBAPixelData::clone()
+{
+    return *new ImageRGBAPixelData (*source);
+}
+
+std::unique_ptr<juce::ImageType> ImageRGBAPixelData::createType() const
+{
+    return std::make_unique<juce::SoftwareImageType>();
+}
+
+void ImageRGBAPixelData::initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y,
+                                               juce::Image::BitmapData::ReadWriteMode mode)
+{
+    fillBitmapData (bitmap, data.get(), width, height, x, y, *this, mode);
+}
+
+//==============================================================================
+ImageRGBAPixelDataNoCopy::ImageRGBAPixelDataNoCopy (KvImageRgbaBytes& imageToShare)
+    : juce::ImagePixelData (juce::Image::ARGB, imageToShare.getWidth(), imageToShare.getHeight()),
+      image (imageToShare)
+{
+}
+
+ImageRGBAPixelDataNoCopy::~ImageRGBAPixelDataNoCopy() = default;
+
+std::unique_ptr<juce::LowLevelGraphicsContext> ImageRGBAPixelDataNoCopy::createLowLevelContext()
+{
+    sendDataChangeMessage();
+    return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (*this));
+}
+
+juce::ImagePixelData::Ptr ImageRGBAPixelDataNoCopy::clone()
+{
+    return *new ImageRGBAPixelDataNoCopy (image);
+}
+
+std::unique_ptr<juce::ImageType> ImageRGBAPixelDataNoCopy::createType() const
+{
+    return std::make_unique<juce::SoftwareImageType>();
+}
+
+void ImageRGBAPixelDataNoCopy::initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y,
+                                                     juce::Image::BitmapData::ReadWriteMode mode)
+{
+    fillBitmapData (bitmap, image.getPixels(), width, height, x, y, *this, mode);
+}

@@ -1,0 +1,100 @@
+#include "foundation/KvImageStoredForm.h"
+#include "foundation/KvImageRgbaBytes.h"
+#include "foundation/KvMemoryBlockText.h"
+
+namespace KvImageStoredForm
+{
+    namespace
+    {
+        constexpr int compressionLevel = 9;
+        const juce::String dataSuffix ("_data");
+    }
+
+    bool writeSize (juce::OutputStream& out, int width, int height)
+    {
+        return out.writeShort ((short) width) && out.writeShort ((short) height);
+    }
+
+    int readSide (juce::InputStream& in)
+    {
+        std::uint8_t bytes[2];
+        if (in.read (bytes, 2) != 2)
+            return 0;
+        return (int) (std::int16_t) (std::uint16_t) (bytes[0] | (bytes[1] << 8));
+    }
+
+    void readPixels (juce::InputStream& in, std::uint8_t* bytes, size_t numBytes)
+    {
+        constexpr size_t chunk = 1 << 20;
+        size_t done = 0;
+
+        while (done < numBytes)
+        {
+            const auto wanted = (int) std::min (chunk, numBytes - done);
+            const auto got = in.read (bytes + done, wanted);
+            if (got <= 0)
+                break;
+            done += (size_t) got;
+        }
+
+        std::memset (bytes + done, 0, numBytes - done);
+    }
+
+    bool write (juce::PropertySet& set, const juce::String& key,
+                int width, int height, const std::uint8_t* bytes, size_t numBytes)
+    {
+        if (width < 0 || height < 0 || width > KvImageRgbaBytes::maxStoredSide || height > KvImageRgbaBytes::maxStoredSide)
+            return false;
+
+        juce::MemoryOutputStream compressed;
+        {
+            juce::GZIPCompressorOutputStream zipper (compressed, compressionLevel);
+            const bool written = zipper.writeByte (0)
+                              && writeSize (zipper, width, height)
+                              && (numBytes == 0 || zipper.write (bytes, numBytes));
+            zipper.flush();
+            if (! written)
+                return false;
+        }
+
+        set.setValue (key + dataSuffix, KvMemoryBlockText::encode (compressed.getMemoryBlock()));
+        return true;
+    }
+
+    bool read (const juce::PropertySet& set, const juce::String& key, int bytesPerPixel, Content& content)
+    {
+        content = Content();
+        const auto text = set.getValue (key + dataSuffix);
+        if (text.isEmpty())
+            return false;
+
+        juce::MemoryBlock block;
+        if (! KvMemoryBlockText::decode (text, block))
+            return false;
+
+        juce::MemoryInputStream source (block, false);
+        juce::GZIPDecompressorInputStream in (&source, false, juce::GZIPDecompressorInputStream::zlibFormat);
+
+        std::uint8_t flag = 0;
+        if (in.read (&flag, 1) != 1)
+            return false;
+
+        const auto width = readSide (in);
+        const auto height = width != 0 ? readSide (in) : 0;
+        if (width < 0 || height < 0)
+            return false;
+
+        content.swapFlag = flag != 0;
+        if (width == 0 || height == 0)
+            return true;
+
+        const auto numBytes = (size_t) width * (size_t) height * (size_t) bytesPerPixel;
+        content.bytes.reset (static_cast<std::uint8_t*> (std::malloc (numBytes)));
+        if (content.bytes == nullptr)
+            throw std::bad_alloc();
+        readPixels (in, content.bytes.get(), numBytes);
+        content.width = width;
+        content.height = height;
+        return true;
+    }
+}

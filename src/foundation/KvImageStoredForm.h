@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+/** The compressed form in which pictures live inside property sets: under key + "_data",
+    the memory-block text of a zlib stream (level 9) holding a swap flag byte, the width
+    and height as signed 16-bit little-endian values, then the pixel bytes. */
+namespace KvImageStoredForm
+{
+    /** Writes the form; false, storing nothing, when a side does not fit in 16 bits. */
+    bool write (juce::PropertySet& set, const juce::String& key,
+                int width, int height, const std::uint8_t* bytes, size_t numBytes);
+
+    struct FreeBytes
+    {
+        void operator() (std::uint8_t* p) const noexcept    { std::free (p); }
+    };
+
+    struct Content
+    {
+        bool swapFlag = false;
+        int width = 0;
+        int height = 0;
+        std::unique_ptr<std::uint8_t[], FreeBytes> bytes;     // width x height x bytesPerPixel, zero where the data ran out, malloc-owned
+    };
+
+    /** Reads the form. False when the entry is missing or empty, the text is malformed or
+        a stored side is negative. A short stream is accepted: the rest stays zero. */
+    bool read (const juce::PropertySet& set, const juce::String& key, int bytesPerPixel, Content& content);
+
+    /** Writes width and height as signed 16-bit little-endian values. */
+    bool writeSize (juce::OutputStream& out, int width, int height);
+
+    /** Reads a side as stored: 0 when two bytes are not there. */
+    int readSide (juce::InputStream& in);
+
+    /** Reads up to numBytes into the buffer, zeroing what the stream does not hold. */
+    void readPixels (juce::InputStream& in, std::uint8_t* bytes, size_t numBytes);
+}

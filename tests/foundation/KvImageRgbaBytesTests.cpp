@@ -1,0 +1,525 @@
+#include "foundation/KvImageAlphaByte.h"
+#include "foundation/KvImageRgbaBytes.h"
+#include "foundation/KvMemoryBlockText.h"
+#include "foundation/KvPixelMath.h"
+#include "support/VeltraTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using KvPixelMath::makeWord;
+
+namespace
+{
+    // A picture whose every byte differs from its neighbours, so misplaced copies show.
+    KvImageRgbaBytes makePattern (int w, int h, int seed = 0)
+    {
+        KvImageRgbaBytes image (w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.setPixel (x, y, makeWord (x * 7 + y * 3 + seed, x + 40 + seed, y + 80, x * y + 1));
+        return image;
+    }
+
+    juce::MemoryBlock inflate (const juce::String& text)
+    {
+        juce::MemoryBlock compressed;
+        EXPECT_TRUE (KvMemoryBlockText::decode (text, compressed));
+        juce::MemoryInputStream source (compressed, false);
+        juce::GZIPDecompressorInputStream in (&source, false, juce::GZIPDecompressorInputStream::zlibFormat);
+        juce::MemoryBlock out;
+        in.readIntoMemoryBlock (out);
+        return out;
+    }
+
+    juce::String deflateToText (const juce::MemoryBlock& content)
+    {
+        juce::MemoryOutputStream compressed;
+        {
+            juce::GZIPCompressorOutputStream zipper (compressed, 9);
+            zipper.write (content.getData(), content.getSize());
+        }
+        return KvMemoryBlockText::encode (compressed.getMemoryBlock());
+    }
+
+    // The premultiplied blue, green, red, alpha bytes as 0xAARRGGBB.
+    std::uint32_t rawPixel (const juce::Image& image, int x, int y)
+    {
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+        return reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (x, y))->getNativeARGB();
+    }
+
+    struct Released
+    {
+        void operator() (KvSmartPtr* p) const { if (p != nullptr) p->release(); }
+    };
+
+    template <typename T>
+    using Loaded = std::unique_ptr<T, Released>;
+}
+
+TEST (KvImageRgbaBytes, NewImageIsZeroedAndPixelWordsAreAlphaRedGreenBlue)
+{
+    KvImageRgbaBytes image (3, 2);
+    ASSERT_NE (image.getPixels(), nullptr);
+    for (size_t i = 0; i < image.getNumBytes(); ++i)
+        EXPECT_EQ (image.getPixels()[i], 0);
+
+    image.setPixel (1, 1, 0x7F7F7FFFu);
+    const auto* p = image.rowPointer (1) + 4;
+    EXPECT_EQ (p[0], 0xFF);
+    EXPECT_EQ (p[1], 0x7F);
+    EXPECT_EQ (image.getPixel (1, 1), 0x7F7F7FFFu);
+    EXPECT_EQ (image.getBounds(), juce::Rectangle<float> (0, 0, 3, 2));
+}
+
+TEST (KvImageRgbaBytes, GetPixelOutsideIsZero)
+{
+    auto image = makePattern (4, 3);
+    image.fill (0xFFFFFFFFu);
+    const juce::Point<int> outside[] = { { -1, 0 }, { 0, -1 }, { 4, 0 }, { 0, 3 }, { 100000, 5 } };
+    for (auto p : outside)
+        EXPECT_EQ (image.getPixel (p.x, p.y), 0u) << p.x << "," << p.y;
+}
+
+TEST (KvImageRgbaBytes, CopiesAndClonesAreDeepAndCounted)
+{
+    auto image = makePattern (5, 4);
+    auto* copy = image.clone();
+    EXPECT_EQ (copy->getReferenceCount(), 1);
+    copy->retain();
+    EXPECT_EQ (copy->getReferenceCount(), 2);
+    copy->release();
+
+    image.setPixel (0, 0, 0);
+    EXPECT_NE (copy->getPixel (0, 0), 0u);
+    EXPECT_EQ (copy->getPixel (4, 3), image.getPixel (4, 3));
+    copy->release();
+}
+
+TEST (KvImageRgbaBytes, FillRectClampsToTheImage)
+{
+    struct Case { KvPixelRect rect; int expectedCount; const char* what; };
+    const Case cases[] = {
+        { { 1, 1, 2, 2 }, 4, "inside" },
+        { { -10, -10, 1, 0 }, 2, "cut at the top left" },
+        { { 2, 1, 1000, 1000 }, 9, "cut at the bottom right" },
+        { { 0, 0, 0, 0 }, 20, "all zeros means the whole image" },
+        { { 50000, 50000, -50000, -50000 }, 20, "unset means the whole image" },
+        { { 10, 1, 20, 1 }, 1, "right of the image collapses onto the last column" },
+        { { 1.7f, 0.5f, 2.9f, 0.9f }, 2, "fractions truncate the start and floor the end" },
+    };
+
+    for (const auto& c : cases)
+    {
+        KvImageRgbaBytes image (5, 4);
+        image.fillRect (c.rect, 0x11223344u);
+        int count = 0;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x)
+                count += image.getPixel (x, y) == 0x11223344u ? 1 : 0;
+        EXPECT_EQ (count, c.expectedCount) << c.what;
+    }
+}
+
+TEST (KvImageRgbaBytes, CopyPixelsFromSmallerSourceKeepsTheRest)
+{
+    auto target = makePattern (6, 5, 1);
+    const auto before = makePattern (6, 5, 1);
+    const auto source = makePattern (3, 2, 9);
+    target.copyPixelsFrom (source);
+
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ (target.getPixel (x, y), (x < 3 && y < 2) ? source.getPixel (x, y) : before.getPixel (x, y)) << x << "," << y;
+}
+
+TEST (KvImageRgbaBytes, CopyFromAlphaMakesOpaqueGreyOverTheCommonRegion)
+{
+    KvImageAlphaByte mask (2, 3);
+    mask.rowPointer (0)[1] = 200;
+    mask.rowPointer (2)[0] = 7;
+    KvImageRgbaBytes image (4, 2);
+    image.fill (0x01020304u);
+    image.copyFromAlpha (mask);
+
+    EXPECT_EQ (image.getPixel (1, 0), makeWord (255, 200, 200, 200));
+    EXPECT_EQ (image.getPixel (0, 1), makeWord (255, 0, 0, 0));
+    EXPECT_EQ (image.getPixel (2, 0), 0x01020304u);
+}
+
+TEST (KvImageRgbaBytes, BlitCopiesOnlyTheOverlapAndNeverReadsOutside)
+{
+    struct Case { KvPixelRect source; juce::Point<float> position; };
+    const Case cases[] = {
+        { { 0, 0, 3, 2 }, { 0, 0 } },
+        { { 1, 1, 3, 2 }, { 4, 3 } },        // partly past the bottom right
+        { { 0, 0, 3, 2 }, { -2, -1 } },      // partly past the top left
+        { { -3, -2, 10, 10 }, { 1, 1 } },    // source rectangle larger than the source
+        { { 0, 0, 3, 2 }, { 100, 0 } },      // entirely outside
+        { { 2, 0, 3, 2 }, { 1.9f, 0.5f } },  // fractional position truncates
+        { { 0, 0, 1e30f, 1e30f }, { -1e30f, 3 } },
+    };
+
+    const auto source = makePattern (4, 3, 5);
+
+    for (const auto& c : cases)
+    {
+        auto target = makePattern (6, 5, 2);
+        const auto before = makePattern (6, 5, 2);
+        target.blit (source, c.source, c.position);
+
+        // Expected: the plain definition, pixel by pixel.
+        const auto dx = (int) std::max (-1e9f, std::min (1e9f, c.position.x));
+        const auto dy = (int) c.position.y;
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 6; ++x)
+            {
+                const float sx = c.source.left + (float) (x - dx);
+                const float sy = c.source.top + (float) (y - dy);
+                const bool inRect = x >= dx && y >= dy && sx <= c.source.right && sy <= c.source.bottom;
+                const bool inSource = sx >= 0 && sy >= 0 && sx < 4 && sy < 3;
+                const auto expected = inRect && inSource ? source.getPixel ((int) sx, (int) sy) : before.getPixel (x, y);
+                EXPECT_EQ (target.getPixel (x, y), expected) << "case at " << c.position.x << "," << c.position.y << " pixel " << x << "," << y;
+            }
+    }
+}
+
+TEST (KvImageRgbaBytes, AlphaZeroConvertsToTheZeroWordBothWays)
+{
+    KvImageRgbaBytes image (2, 1);
+    image.setPixel (0, 0, makeWord (0, 200, 100, 50));
+    image.setPixel (1, 0, makeWord (255, 255, 255, 255));
+
+    auto framework = image.toImage();
+    ASSERT_TRUE (framework.isValid());
+    EXPECT_EQ (framework.getPixelAt (0, 0).getARGB(), 0u);
+    EXPECT_EQ (framework.getPixelAt (1, 0).getARGB(), 0xFFFFFFFFu) << "an opaque 255 stays 255";
+
+    juce::Image transparent (juce::Image::ARGB, 1, 1, true);
+    const KvImageRgbaBytes back (transparent);
+    EXPECT_EQ (back.getPixel (0, 0), 0u);
+}
+
+TEST (KvImageRgbaBytes, ConversionFromFrameworkFormats)
+{
+    struct Case { juce::Image::PixelFormat format; juce::Colour colour; std::uint32_t expected; };
+    const Case cases[] = {
+        { juce::Image::RGB, juce::Colour (10, 20, 30), makeWord (255, 10, 20, 30) },
+        { juce::Image::ARGB, juce::Colour (10, 20, 30), makeWord (255, 10, 20, 30) },
+        // premultiplied (64, 32, 16) at alpha 128 reads back as c * 255 / 128
+        { juce::Image::ARGB, juce::Colour (juce::PixelARGB (128, 64, 32, 16)), makeWord (128, 127, 63, 31) },
+        { juce::Image::SingleChannel, juce::Colour::fromRGBA (0, 0, 0, 90), makeWord (255, 90, 90, 90) },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::Image image (c.format, 2, 1, true);
+        if (c.format == juce::Image::ARGB && c.colour.getAlpha() != 255)
+        {
+            juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+            *reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (1, 0)) = juce::PixelARGB (128, 64, 32, 16);
+        }
+        else
+        {
+            image.setPixelAt (1, 0, c.colour);
+        }
+
+        const KvImageRgbaBytes converted (image);
+        EXPECT_EQ (converted.getPixel (1, 0), c.expected) << (int) c.format;
+    }
+}
+
+TEST (KvImageRgbaBytes, PremultipliedCopiesTruncateAndWriteToImageDividesBy256)
+{
+    struct Case { int a, r, g, b; std::uint32_t copied; std::uint32_t written; };
+    const Case cases[] = {
+        // trunc(c * a/255) for toImage; (c * a + 127) >> 8 for writeToImage
+        { 255, 255, 128, 0, 0xFFFF8000u, 0xFFFE7F00u },
+        { 128, 255, 100, 1, 0x80803200u, 0x807F3200u },
+        { 0, 99, 99, 99, 0u, 0u },
+    };
+
+    for (const auto& c : cases)
+    {
+        KvImageRgbaBytes image (1, 1);
+        image.setPixel (0, 0, makeWord (c.a, c.r, c.g, c.b));
+
+        const auto copy = image.toImage();
+        EXPECT_EQ (rawPixel (copy, 0, 0), c.copied);
+
+        juce::Image target (juce::Image::ARGB, 1, 1, true);
+        image.writeToImage (target, nullptr, true);
+        EXPECT_EQ (rawPixel (target, 0, 0), c.written);
+
+        KvImageRgbaBytes noCopy (image);
+        const auto shared = noCopy.toImageNoCopy();
+        const juce::Image::BitmapData sharedData (shared, juce::Image::BitmapData::readOnly);
+        EXPECT_EQ (sharedData.data, noCopy.getPixels());
+        EXPECT_EQ (rawPixel (shared, 0, 0), c.copied);
+    }
+}
+
+TEST (KvImageRgbaBytes, FrameworkImagesCanBeDrawnInto)
+{
+    auto image = makePattern (8, 6);
+    auto framework = image.toImage();
+    {
+        juce::Graphics g (framework);
+        g.fillAll (juce::Colours::red);
+    }
+    EXPECT_EQ (framework.getPixelAt (3, 3), juce::Colours::red);
+
+    // A clone converts the source again: it shows the source, not what was drawn.
+    const auto cloned = framework.createCopy();
+    EXPECT_EQ (rawPixel (cloned, 2, 2), rawPixel (image.toImage(), 2, 2));
+    EXPECT_NE (rawPixel (cloned, 2, 2), rawPixel (framework, 2, 2));
+}
+
+TEST (KvImageRgbaBytes, ReadFromImageTakesTheRectangleOnly)
+{
+    juce::Image source (juce::Image::ARGB, 4, 3, true);
+    source.clear (source.getBounds(), juce::Colour (200, 100, 50));
+    KvImageRgbaBytes image (4, 3);
+    const KvPixelRect rect { 1, 1, 2, 1 };
+    image.readFromImage (source, &rect);
+
+    EXPECT_EQ (image.getPixel (1, 1), makeWord (255, 200, 100, 50));
+    EXPECT_EQ (image.getPixel (2, 1), makeWord (255, 200, 100, 50));
+    EXPECT_EQ (image.getPixel (0, 1), 0u);
+    EXPECT_EQ (image.getPixel (3, 1), 0u);
+    EXPECT_EQ (image.getPixel (1, 0), 0u);
+}
+
+//==============================================================================
+TEST (KvImageRgbaBytes, StoredFormRoundTripsAndStartsWithFlagAndSizes)
+{
+    const auto image = makePattern (300, 200);
+    juce::PropertySet set;
+    ASSERT_TRUE (image.save (set, "Picture"));
+
+    const auto text = set.getValue ("Picture_data");
+    ASSERT_TRUE (text.isNotEmpty());
+    const auto content = inflate (text);
+    ASSERT_EQ (content.getSize(), 5u + 300u * 200u * 4u);
+    const auto* bytes = static_cast<const std::uint8_t*> (content.getData());
+    const std::uint8_t header[] = { 0x00, 0x2C, 0x01, 0xC8, 0x00 };
+    EXPECT_EQ (std::memcmp (bytes, header, 5), 0);
+    EXPECT_EQ (std::memcmp (bytes + 5, image.getPixels(), image.getNumBytes()), 0);
+
+    Loaded<KvImageRgbaBytes> back (KvImageRgbaBytes::loadFromPropertySet (set, "Picture"));
+    ASSERT_NE (back, nullptr);
+    ASSERT_EQ (back->getWidth(), 300);
+    ASSERT_EQ (back->getHeight(), 200);
+    EXPECT_EQ (std::memcmp (back->getPixels(), image.getPixels(), image.getNumBytes()), 0);
+}
+
+TEST (KvImageRgbaBytes, SwapFlagReversesEachPixel)
+{
+    const std::uint8_t content[] = { 1, 1, 0, 1, 0, 0x10, 0x20, 0x30, 0x40 };
+    juce::PropertySet set;
+    set.setValue ("P_data", deflateToText (juce::MemoryBlock (content, sizeof (content))));
+    Loaded<KvImageRgbaBytes> image (KvImageRgbaBytes::loadFromPropertySet (set, "P"));
+    ASSERT_NE (image, nullptr);
+    EXPECT_EQ (image->getPixel (0, 0), 0x10203040u);
+}
+
+TEST (KvImageRgbaBytes, DamagedStoredFormsFailCleanly)
+{
+    struct Case { const char* what; juce::String text; bool loads; int width; int height; };
+
+    const std::uint8_t negativeWidth[] = { 0, 0xFF, 0xFF, 1, 0 };
+    const std::uint8_t negativeHeight[] = { 0, 1, 0, 0x00, 0x80 };
+    const std::uint8_t shortPixels[] = { 0, 2, 0, 1, 0, 9, 9, 9, 9, 7 };
+    const std::uint8_t zeroSize[] = { 0, 0, 0 };
+    const std::uint8_t noHeight[] = { 0, 5, 0 };
+
+    auto text = [] (const std::uint8_t* bytes, size_t n) { return deflateToText (juce::MemoryBlock (bytes, n)); };
+    const auto good = text (shortPixels, sizeof (shortPixels));
+
+    const Case cases[] = {
+        { "missing", {}, false, 0, 0 },
+        { "no full stop", "12ABCDEFGHIJKLMNOP", false, 0, 0 },
+        { "negative count", "-5." + good.fromFirstOccurrenceOf (".", false, false), false, 0, 0 },
+        { "huge count", "99999999999." + good.fromFirstOccurrenceOf (".", false, false), false, 0, 0 },
+        { "count larger than the characters", juce::String (good.upToFirstOccurrenceOf (".", false, false).getIntValue() + 3) + "." + good.fromFirstOccurrenceOf (".", false, false), false, 0, 0 },
+        { "characters cut short", good.dropLastCharacters (2), false, 0, 0 },
+        { "foreign character", good.replaceSection (good.indexOfChar ('.') + 2, 1, "*"), false, 0, 0 },
+        { "not zlib", KvMemoryBlockText::encode (juce::MemoryBlock ("garbage!", 8)), false, 0, 0 },
+        { "negative width", text (negativeWidth, sizeof (negativeWidth)), false, 0, 0 },
+        { "negative height", text (negativeHeight, sizeof (negativeHeight)), false, 0, 0 },
+        { "pixels cut short", good, true, 2, 1 },
+        { "zero size", text (zeroSize, sizeof (zeroSize)), true, 0, 0 },
+        { "no height", text (noHeight, sizeof (noHeight)), true, 0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::PropertySet set;
+        if (c.text.isNotEmpty())
+            set.setValue ("P_data", c.text);
+
+        Loaded<KvImageRgbaBytes> image (KvImageRgbaBytes::loadFromPropertySet (set, "P"));
+        Loaded<KvImageAlphaByte> mask (KvImageAlphaByte::loadFromPropertySet (set, "P"));
+        EXPECT_EQ (image != nullptr, c.loads) << c.what;
+        EXPECT_EQ (mask != nullptr, c.loads) << c.what;
+        if (image != nullptr)
+        {
+            EXPECT_EQ (image->getWidth(), c.width) << c.what;
+            EXPECT_EQ (image->getHeight(), c.height) << c.what;
+        }
+    }
+
+    juce::PropertySet set;
+    set.setValue ("P_data", good);
+    Loaded<KvImageRgbaBytes> image (KvImageRgbaBytes::loadFromPropertySet (set, "P"));
+    ASSERT_NE (image, nullptr);
+    EXPECT_EQ (image->getPixel (0, 0), 0x09090909u);
+    EXPECT_EQ (image->getPixel (1, 0), 7u) << "the pixels the stream lacks stay zero";
+}
+
+TEST (KvImageRgbaBytes, SidesBeyondSixteenBitsAreRefused)
+{
+    struct Case { int width, height; bool stored; };
+    const Case cases[] = { { 32767, 1, true }, { 32768, 1, false }, { 1, 40000, false } };
+
+    for (const auto& c : cases)
+    {
+        const KvImageRgbaBytes image (c.width, c.height);
+        juce::PropertySet set;
+        EXPECT_EQ (image.save (set, "P"), c.stored) << c.width << "x" << c.height;
+        EXPECT_EQ (set.containsKey ("P_data"), c.stored);
+
+        const auto file = VeltraTest::freshFolder ("wide").getChildFile ("wide.tmp");
+        EXPECT_EQ (image.saveCacheFile (file), c.stored);
+        EXPECT_EQ (file.existsAsFile(), c.stored);
+    }
+}
+
+TEST (KvImageAlphaByte, StoredFormRoundTripsOneBytePerPixel)
+{
+    KvImageAlphaByte mask (7, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 7; ++x)
+            mask.rowPointer (y)[x] = (std::uint8_t) (x * 30 + y);
+
+    juce::PropertySet set;
+    ASSERT_TRUE (mask.save (set, "Mask"));
+    EXPECT_EQ (inflate (set.getValue ("Mask_data")).getSize(), 5u + 21u);
+
+    Loaded<KvImageAlphaByte> back (KvImageAlphaByte::loadFromPropertySet (set, "Mask"));
+    ASSERT_NE (back, nullptr);
+    ASSERT_EQ (back->getNumBytes(), 21u);
+    EXPECT_EQ (std::memcmp (back->getData(), mask.getData(), 21), 0);
+}
+
+TEST (KvImageAlphaByte, InvertAndFillAndBlit)
+{
+    KvImageAlphaByte mask (4, 3);
+    mask.fillRect ({ 1, 0, 2, 1 }, 100);
+    const KvPixelRect region { 2, 0, 3, 2 };
+    invertMaskRegion (mask, &region);
+
+    const std::uint8_t expected[3][4] = { { 0, 100, 155, 255 }, { 0, 100, 155, 255 }, { 0, 0, 255, 255 } };
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ (mask.getByte (x, y), expected[y][x]) << x << "," << y;
+
+    KvImageAlphaByte target (4, 3);
+    blitAlphaImage (target, mask, { 2, 0, 3, 2 }, { -1, 1 });
+    EXPECT_EQ (target.getByte (0, 1), 255);
+    EXPECT_EQ (target.getByte (0, 2), 255);
+    EXPECT_EQ (target.getByte (1, 1), 0);
+}
+
+TEST (KvImageRgbaBytes, CacheFileRoundTripsAndToleratesShortFiles)
+{
+    const auto folder = VeltraTest::freshFolder ("cache");
+    const auto file = folder.getChildFile ("origBeforeEdit.tmp");
+    const auto image = makePattern (9, 4);
+    ASSERT_TRUE (image.saveCacheFile (file));
+    EXPECT_EQ (file.getSize(), 4 + 9 * 4 * 4);
+
+    KvImageRgbaBytes back;
+    ASSERT_TRUE (back.loadCacheFile (file, true));
+    EXPECT_FALSE (file.existsAsFile());
+    ASSERT_EQ (back.getNumBytes(), image.getNumBytes());
+    EXPECT_EQ (std::memcmp (back.getPixels(), image.getPixels(), image.getNumBytes()), 0);
+
+    struct Case { const char* what; std::vector<std::uint8_t> bytes; bool loads; };
+    const Case cases[] = {
+        { "empty", {}, false },
+        { "sizes only", { 2, 0, 1, 0 }, false },
+        { "negative width", { 0xFE, 0xFF, 1, 0, 1, 2, 3, 4 }, false },
+        { "one pixel byte", { 2, 0, 1, 0, 42 }, true },
+    };
+    for (const auto& c : cases)
+    {
+        file.replaceWithData (c.bytes.data(), c.bytes.size());
+        KvImageRgbaBytes loaded (3, 3);
+        EXPECT_EQ (loaded.loadCacheFile (file, false), c.loads) << c.what;
+        if (c.loads)
+        {
+            EXPECT_EQ (loaded.getPixel (0, 0), 42u);
+            EXPECT_EQ (loaded.getPixel (1, 0), 0u);
+        }
+    }
+
+    KvImageRgbaBytes missing;
+    EXPECT_FALSE (missing.loadCacheFile (folder.getChildFile ("nothing.tmp"), false));
+    EXPECT_FALSE (image.saveCacheFile (folder.getChildFile ("no-folder").getChildFile ("x.tmp")));
+}
+
+TEST (KvImageRgbaBytes, NamedCacheFilesLiveInTheApplicationFolder)
+{
+    const auto file = KvImageRgbaBytes::cacheFileFor ("origBeforeEdit.tmp");
+    EXPECT_EQ (file.getParentDirectory().getFileName(), "Quor Veltra Studio");
+    EXPECT_EQ (file.getParentDirectory().getParentDirectory().getFileName(), "Application Support");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+
+    const auto image = makePattern (3, 3);
+    ASSERT_TRUE (image.saveCacheFile ("origBeforeEdit.tmp"));
+    KvImageRgbaBytes back;
+    ASSERT_TRUE (back.loadCacheFile ("origBeforeEdit.tmp", false));
+    EXPECT_EQ (back.getPixel (2, 2), image.getPixel (2, 2));
+    EXPECT_TRUE (KvImageRgbaBytes::deleteCacheFile ("origBeforeEdit.tmp"));
+    EXPECT_FALSE (file.existsAsFile());
+}
+
+TEST (KvImageRgbaBytes, RandomFloatStaysBelowOne)
+{
+    float low = 1.0f, high = 0.0f;
+    for (int i = 0; i < 20000; ++i)
+    {
+        const auto v = randomFloat();
+        ASSERT_GE (v, 0.0f);
+        ASSERT_LT (v, 1.0f);
+        low = std::min (low, v);
+        high = std::max (high, v);
+    }
+    EXPECT_LT (low, 0.01f);
+    EXPECT_GT (high, 0.99f);
+}
+
+TEST (KvMemoryBlockText, UsesTheFrameworkAlphabetLeastSignificantBitsFirst)
+{
+    struct Case { std::vector<std::uint8_t> bytes; const char* text; };
+    const Case cases[] = {
+        { {}, "0." },
+        { { 0x00 }, "1..." },
+        { { 0x01 }, "1.A." },
+        { { 0x3F }, "1.+." },
+        { { 0xFF }, "1.+C" },
+        { { 0x00, 0x2C, 0x01 }, "3..vR." },
+    };
+
+    for (const auto& c : cases)
+    {
+        const juce::MemoryBlock block (c.bytes.data(), c.bytes.size());
+        EXPECT_EQ (KvMemoryBlockText::encode (block), juce::String (c.text));
+        juce::MemoryBlock back;
+        ASSERT_TRUE (KvMemoryBlockText::decode (c.text, back)) << c.text;
+        ASSERT_EQ (back.getSize(), c.bytes.size()) << c.text;
+        if (! c.bytes.empty())
+            EXPECT_EQ (std::memcmp (back.getData(), c.bytes.data(), c.bytes.size()), 0) << c.text;
+    }
+}
