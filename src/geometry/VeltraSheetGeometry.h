@@ -107,4 +107,23 @@ namespace VeltraSheetGeometry
         Throws std::runtime_error "Unable to fill stamp openings." on failure.
     */
     juce::Path fillOpenings (const juce::Path& path);
+
+    //==============================================================================
+    /**
+        Grows (positive distance) or shrinks (negative distance) the filled area of a
+        path by a disc of that radius: corners that turn towards the offset side get
+        round joins, the others stay sharp. A distance of 0 gives the normalised
+        outline. The result has non-zero winding.
+        Throws std::runtime_error "Unable to combine sheet paths." on failure.
+    */
+    juce::Path offset (const juce::Path& path, double distance);
+
+    /**
+        The offset of normalised polygons (outlines positive, holes negative, as a
+        union leaves them): each polygon's offset outline, built vertex by vertex,
+        then united with the positive fill rule, which removes the loops and the
+        material that vanished.
+        Throws std::runtime_error "Unable to combine sheet paths." on failure.
+    */
+    PathsD offsetPolygons (const PathsD& polygons, double distance);
 }
