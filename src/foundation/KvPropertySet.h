@@ -1,0 +1,134 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <memory>
+
+/** The string-keyed dictionary in which every setting, layer, project and preset is stored.
+
+    Every value is text; the typed setters fix how numbers, booleans and colours become
+    text, and every reader elsewhere relies on those forms. Names are case-sensitive and
+    keep their insertion order. Besides its values a set lists pictures and named nested
+    sets. It persists as plist-style XML or as a binary stream, plain or "CPRP"-compressed.
+
+    The binary reader and the XML restore take untrusted files: they never crash on
+    damaged input, keep what they could read, and tell the caller that the data was
+    damaged.
+*/
+class KvPropertySet : public juce::PropertySet
+{
+public:
+    /** Bytes an inflated "CPRP" body may hold before it counts as damaged. */
+    static constexpr std::int64_t maxInflatedBytes = 256LL * 1024 * 1024;
+    /** Pairs a binary form may announce or an XML form may hold. */
+    static constexpr int maxPropertyCount = 1000000;
+    /** Bytes one name or value of a plain binary form may take. */
+    static constexpr std::int64_t maxFieldBytes = 1024LL * 1024 * 1024;
+    /** Compressed forms that may be nested in one another. */
+    static constexpr int maxCompressedNesting = 4;
+    /** Element nesting an XML text may have before it is refused unparsed. */
+    static constexpr int maxXmlDepth = 1000;
+    /** The tag "CPRP" read as a little-endian 32-bit integer. */
+    static constexpr std::uint32_t compressedTag = 0x50525043;
+    /** The size of the reader's read-ahead buffer. */
+    static constexpr int readBufferSize = 231072;
+
+    /** How much the binary reader accepts before it calls the data damaged. */
+    struct ReadLimits
+    {
+        std::int64_t inflatedBytes = maxInflatedBytes;
+        int propertyCount = maxPropertyCount;
+    };
+
+    KvPropertySet();
+    KvPropertySet (const KvPropertySet& other);
+    KvPropertySet& operator= (const KvPropertySet& other);
+    ~KvPropertySet() override;
+
+    //==============================================================================
+    using juce::PropertySet::setValue;
+
+    /** Stores the element's one-line document text (with its declaration) under a name;
+        no element stores an empty value. */
+    void setValue (juce::StringRef name, const juce::XmlElement* xml);
+
+    void setInt (const juce::String& name, int value);
+    void setString (const juce::String& name, const juce::String& value);
+    /** Stores the value with 6 significant digits (%.6g). */
+    void setDouble (const juce::String& name, float value);
+    /** Stores "1" or "0". */
+    void setBool (const juce::String& name, bool value);
+
+    /** Stores a colour word (alpha in the low byte, then red, green, blue) as the four
+        integer entries name.r, name.g, name.b and name.a. */
+    void setColour (const juce::String& name, std::uint32_t colour);
+    /** Reads the four component entries back; each missing one takes the default's. */
+    std::uint32_t getColour (const juce::String& name, std::uint32_t defaultColour) const;
+
+    /** The leading decimal integer of the text, read as C's atoi does (a leading '+'
+        is accepted, values beyond the int range are clamped). */
+    int getIntValue (juce::StringRef name, int defaultValue = 0) const noexcept;
+    /** True exactly when the integer reading of the text is not 0. */
+    bool getBoolValue (juce::StringRef name, bool defaultValue = false) const noexcept;
+    /** The stored text parsed as XML; none when absent or not XML. */
+    std::unique_ptr<juce::XmlElement> getXmlValue (juce::StringRef name) const;
+
+    //==============================================================================
+    /** Appends a copy of the set under a name not yet listed; an existing one stays. */
+    void addPropertySet (const KvPropertySet& set, const juce::String& name);
+    /** A copy of the nested set with that name, or an empty set. */
+    KvPropertySet getPropertySet (const juce::String& name) const;
+    /** The names of the nested sets, in the order they were added. */
+    const juce::StringArray& getPropertySetNames() const noexcept   { return nestedSetNames; }
+
+    //==============================================================================
+    /** The plist-style element tree: plist / dict / (key, string)... */
+    std::unique_ptr<juce::XmlElement> createXml() const;
+
+    /** Replaces the properties with the pairs of the root's first child element.
+        Returns false when the element held more pairs than a set may take; the pairs
+        before the limit are kept. */
+    bool restoreFromXml (const juce::XmlElement& root);
+    bool restoreFromXml (const juce::XmlElement& root, const ReadLimits& limits);
+
+    /** Writes the plain binary form: the pair count, then name and value, each ended by 0x00. */
+    void writeToStream (juce::OutputStream& output) const;
+    /** Writes "CPRP" and then the plain form through a zlib stream (level 6). */
+    void writeToStreamCompressed (juce::OutputStream& output) const;
+
+    /** Merges either binary form into this set. Returns false when the stream was
+        truncated, damaged or beyond the limits; the pairs read before that are kept.
+        The source may be read ahead beyond the end of the set's bytes. */
+    bool readFromStream (juce::InputStream& input);
+    bool readFromStream (juce::InputStream& input, const ReadLimits& limits);
+
+    /** Parses XML text, refusing text nested deeper than maxXmlDepth; none when it is
+        not XML. */
+    static std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
+
+    /** The text form of a floating-point value (%.6g of the value widened to double). */
+    static juce::String formatFloat (float value);
+
+private:
+    //==============================================================================
+    // Pictures listed in the set travel only in the XML form, as ordinary entries.
+    // These hooks are all the rest of the class knows of them; the lists and the
+    // entry forms live in KvPropertySet_Pictures.cpp.
+
+    /** Lists the pictures of the source here too (shared, not duplicated). */
+    void copyPicturesFrom (const KvPropertySet& source);
+    /** Empties the picture lists, releasing the pictures. */
+    void releasePictures();
+    /** Adds the listed pictures as ordinary entries (called on the copy that is written). */
+    void storePicturesAsEntries();
+    /** Rebuilds the picture lists from the entries of freshly restored properties. */
+    void takePicturesFromEntries();
+
+    void copyNestedSetsFrom (const KvPropertySet& source);
+
+    juce::OwnedArray<KvPropertySet> nestedSets;
+    juce::StringArray nestedSetNames;
+
+    JUCE_LEAK_DETECTOR (KvPropertySet)
+};
