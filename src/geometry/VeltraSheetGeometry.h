@@ -126,4 +126,20 @@ namespace VeltraSheetGeometry
         Throws std::runtime_error "Unable to combine sheet paths." on failure.
     */
     PathsD offsetPolygons (const PathsD& polygons, double distance);
+
+    //==============================================================================
+    /**
+        Splits polygons (united with the non-zero rule) into connected pieces: each
+        piece is its outer outline followed by the holes directly inside it; islands
+        in a hole are pieces of their own. Pieces are ordered by the area of their
+        outer outline, largest first; holes play no part in the order. A union the
+        engine cannot carry out gives no pieces.
+    */
+    std::vector<PathsD> components (const PathsD& polygons);
+
+    /** The pieces of a path's filled area, in the order of components(), each with non-zero winding. */
+    std::vector<juce::Path> pieces (const juce::Path& path);
+
+    /** The number of connected pieces of a path's filled area. */
+    int pieceCount (const juce::Path& path);
 }
