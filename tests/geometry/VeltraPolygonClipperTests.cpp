@@ -138,6 +138,7 @@ TEST (VeltraPolygonClipper, RefusesCoordinatesTheEngineCannotTake)
         { "beyond the range",         limit * 1.01,  false },
         { "beyond the negative range",-limit * 1.01, true },
         { "float maximum",            (double) std::numeric_limits<float>::max(), false },
+        { "beyond 64 bits once scaled", 1.0e16,      true },
     };
 
     for (const auto& c : cases)

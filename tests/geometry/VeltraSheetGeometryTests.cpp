@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 using namespace VeltraSheetGeometry;
 using namespace GeometryTestShapes;
@@ -412,5 +413,46 @@ TEST (VeltraSheetGeometry, FillOpenings)
         EXPECT_TRUE (filled.isUsingNonZeroWinding());
         EXPECT_EQ (subPathCount (filled), c.expectedOutlines);
         EXPECT_NEAR (area (filled), c.expected, areaTolerance);
+    }
+}
+
+TEST (VeltraSheetGeometry, RunsOnManyThreadsAtOnce)
+{
+    // Each thread unites, subtracts and grows its own shapes; shared state would show
+    // as a result that differs from the one computed alone.
+    auto work = [] (int seed)
+    {
+        std::vector<juce::Path> circles;
+
+        for (int i = 0; i < 20; ++i)
+        {
+            juce::Path circle;
+            circle.addEllipse ((float) (i % 5) * 1.5f + (float) seed, (float) (i / 5) * 1.5f, 2.0f, 2.0f);
+            circles.push_back (circle);
+        }
+
+        const auto united = unite (circles, {});
+        const auto cut = subtract (united, pathOf ({ rectangle (seed + 1.0, 1.0, 3.0, 3.0) }));
+        return area (offset (cut, 0.25)) + 1000.0 * pieceCount (cut);
+    };
+
+    constexpr int threadCount = 4;
+    double alone[threadCount], together[threadCount];
+
+    for (int i = 0; i < threadCount; ++i)
+        alone[i] = work (i);
+
+    std::vector<std::thread> threads;
+
+    for (int i = 0; i < threadCount; ++i)
+        threads.emplace_back ([&, i] { together[i] = work (i); });
+
+    for (auto& thread : threads)
+        thread.join();
+
+    for (int i = 0; i < threadCount; ++i)
+    {
+        EXPECT_GT (alone[i], 1000.0);
+        EXPECT_EQ (together[i], alone[i]);
     }
 }
