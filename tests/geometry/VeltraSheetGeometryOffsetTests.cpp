@@ -36,9 +36,20 @@ namespace
     }
 }
 
-TEST (VeltraSheetGeometryOffset, GrowsAndShrinksSquares)
+TEST (VeltraSheetGeometryOffset, GrowsAndShrinksOutlines)
 {
     const auto unitSquare = pathOf ({ rectangle (0, 0, 1, 1) });
+
+    // A 2 × 2 square without its top right quarter: five convex corners and one reflex.
+    const auto lShape = pathOf ({ { { 0, 0 }, { 2, 0 }, { 2, 1 }, { 1, 1 }, { 1, 2 }, { 0, 2 } } });
+
+    // Grown by 0.5: the edges' strips overlap by 0.5² at the reflex corner, and each
+    // convex corner gets a fan of 9 segments (2·acos (1 − 0.002 / 0.5) ≈ 0.179).
+    const auto grownL = 3.0 + 8 * 0.5 - 0.25 + 5 * (9 * 0.5 * 0.25 * std::sin (pi / 18.0));
+
+    // Shrunk by 0.25: a 1.5 × 1.5 square without a 1 × 1 quarter, whose inner corner
+    // keeps the material beyond a quarter disc of 7 segments (2·acos (0.992) ≈ 0.253).
+    const auto shrunkL = 1.5 * 1.5 - 1.0 + 0.25 * 0.25 - 7 * 0.5 * 0.0625 * std::sin (pi / 14.0);
     const auto steppedAtTolerance = segmentsPerRightAngle (2.0 * std::acos (1.0 - 0.002 / 1.0));
 
     struct Case
@@ -62,6 +73,9 @@ TEST (VeltraSheetGeometryOffset, GrowsAndShrinksSquares)
         { "clockwise, grown",           pathOf ({ rectangle (0, 0, 1, 1, true) }),   1.0,   8.13395, 1 },
         { "even-odd, shrunk",           pathOf ({ rectangle (0, 0, 4, 4, true) }, false), -1.0, 4.0, 1 },
         { "empty",                      {},                                          1.0,   0.0, 0 },
+        { "L grown",                    lShape,                                      0.5,   grownL, 1 },
+        { "L shrunk",                   lShape,                                      -0.25, shrunkL, 1 },
+        { "L shrunk away",              lShape,                                      -0.6,  0.0, 0 },
     };
 
     for (const auto& c : cases)
