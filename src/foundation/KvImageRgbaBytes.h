@@ -63,6 +63,13 @@ public:
     /** Replaces the pixels by a new zeroed buffer of the given size. */
     void reset (int newWidth, int newHeight);
 
+    /** Replaces the pixels by a scaled copy of the given size (kinds of KvImageScaling). */
+    void resize (int newWidth, int newHeight, int kind);
+
+    /** Replaces the pixels by the image scaled to cover the target's size, centred and
+        cropped to it. */
+    void resizeToFill (const KvPixelRect& target, int kind);
+
     /** Takes over another image's buffer and size, leaving it empty. */
     void takePixelsFrom (KvImageRgbaBytes& other) noexcept;
 

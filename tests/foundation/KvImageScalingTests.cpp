@@ -1,0 +1,237 @@
+#include "foundation/KvImageScaling.h"
+#include "foundation/KvPixelMath.h"
+
+#include <gtest/gtest.h>
+
+using KvPixelMath::makeWord;
+
+namespace
+{
+    std::uint32_t grey (int v)      { return makeWord (v, v, v, v); }
+
+    KvImageRgbaBytes makePattern (int w, int h)
+    {
+        KvImageRgbaBytes image (w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.setPixel (x, y, makeWord (255 - x, (x * 37 + y * 11) & 255, (x * y) & 255, (y * 53) & 255));
+        return image;
+    }
+
+    bool samePixels (const KvImageRgbaBytes& a, const KvImageRgbaBytes& b)
+    {
+        return a.getWidth() == b.getWidth() && a.getHeight() == b.getHeight()
+            && std::memcmp (a.getPixels(), b.getPixels(), a.getNumBytes()) == 0;
+    }
+
+    KvImageAlphaByte makeMask (std::initializer_list<std::initializer_list<int>> rows)
+    {
+        KvImageAlphaByte mask ((int) rows.begin()->size(), (int) rows.size());
+        int y = 0;
+        for (auto& row : rows)
+        {
+            int x = 0;
+            for (auto v : row)
+                mask.rowPointer (y)[x++] = (std::uint8_t) v;
+            ++y;
+        }
+        return mask;
+    }
+}
+
+TEST (KvImageScaling, EqualSizesCopyExactlyIncludingAlpha)
+{
+    const auto source = makePattern (9, 7);
+    KvImageRgbaBytes target (12, 10);
+    KvImageScaling::copyScaled (target, source, { 2, 1, 6, 4 }, { 5, 6, 9, 9 }, KvImageScaling::bilinear);
+
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 12; ++x)
+        {
+            const bool inside = x >= 5 && x <= 9 && y >= 6 && y <= 9;
+            EXPECT_EQ (target.getPixel (x, y), inside ? source.getPixel (x - 3, y - 5) : 0u) << x << "," << y;
+        }
+}
+
+TEST (KvImageScaling, ScaledCopiesMatchWorkedExamples)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<int> source;          // one grey byte per pixel
+        int sourceWidth;
+        KvPixelRect from, to;
+        int targetWidth;
+        int kind;
+        std::vector<int> expected;        // grey bytes of the target row(s)
+    };
+
+    const Case cases[] = {
+        { "bilinear doubling: positions 0, 0.5, 1, 1.5", { 10, 21 }, 2, { 0, 0, 1, 0 }, { 0, 0, 3, 0 }, 4, 1, { 10, 15, 21, 21 } },
+        { "box halving truncates", { 10, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11 }, 4,
+          { 0, 0, 3, 3 }, { 0, 0, 1, 1 }, 2, 3, { 10, 11, 11, 11 } },
+        { "box window left of the source counts zeros", { 200, 200 }, 2, { -2, 0, 1, 0 }, { 0, 0, 1, 0 }, 2, 3, { 0, 200 } },
+        { "box window cut at the right edge", { 30, 60, 90 }, 3, { 0, 0, 3, 0 }, { 0, 0, 1, 0 }, 2, 3, { 45, 90 } },
+        { "destination rectangle cut to the target", { 10, 20, 30, 40 }, 4, { 0, 0, 3, 0 }, { -2, 0, 5, 0 }, 2, 1, { 20, 25 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const int sourceHeight = (int) c.source.size() / c.sourceWidth;
+        KvImageRgbaBytes source (c.sourceWidth, sourceHeight);
+        for (size_t i = 0; i < c.source.size(); ++i)
+            source.setPixel ((int) i % c.sourceWidth, (int) i / c.sourceWidth, grey (c.source[i]));
+
+        const int targetHeight = (int) c.expected.size() / c.targetWidth;
+        KvImageRgbaBytes target (c.targetWidth, targetHeight);
+        KvImageScaling::copyScaled (target, source, c.from, c.to, c.kind);
+
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ (target.getPixel ((int) i % c.targetWidth, (int) i / c.targetWidth), grey (c.expected[i])) << c.what << " pixel " << i;
+    }
+}
+
+TEST (KvImageScaling, SampleClampsAndTruncatesEachStep)
+{
+    KvImageRgbaBytes image (2, 2);
+    image.setPixel (0, 0, grey (0));
+    image.setPixel (1, 0, grey (101));
+    image.setPixel (0, 1, grey (50));
+    image.setPixel (1, 1, grey (255));
+
+    struct Case { float x, y; int expected; };
+    const Case cases[] = {
+        { 0, 0, 0 }, { -5, -5, 0 }, { 9, 9, 255 }, { 0.5f, 0, 50 },
+        { 0.5f, 0.5f, 101 },    // top 50, bottom 152: (50 + 152) / 2
+        { 1, 0.5f, 178 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (KvImageScaling::sample (image, c.x, c.y), grey (c.expected)) << c.x << "," << c.y;
+}
+
+TEST (KvImageScaling, ResizeKindFourChoosesByTheWidth)
+{
+    struct Case { int width, height, chosenKind; };
+    const Case cases[] = { { 50, 200, 3 }, { 200, 10, 1 } };
+
+    for (const auto& c : cases)
+    {
+        const auto original = makePattern (100, 50);
+        auto resized = original;
+        resized.resize (c.width, c.height, KvImageScaling::boxWhenShrinking);
+
+        KvImageRgbaBytes chosen (c.width, c.height), other (c.width, c.height);
+        KvImageScaling::copyScaled (chosen, original, { 0, 0, 99, 49 }, { 0, 0, (float) c.width - 1, (float) c.height - 1 }, c.chosenKind);
+        KvImageScaling::copyScaled (other, original, { 0, 0, 99, 49 }, { 0, 0, (float) c.width - 1, (float) c.height - 1 }, 4 - c.chosenKind);
+
+        EXPECT_TRUE (samePixels (resized, chosen)) << c.width << "x" << c.height;
+        EXPECT_FALSE (samePixels (resized, other)) << c.width << "x" << c.height;
+    }
+}
+
+TEST (KvImageScaling, ResizeToFillCoversAndCropsTheMiddle)
+{
+    const auto original = makePattern (200, 100);
+    auto filled = original;
+    filled.resizeToFill ({ 0, 0, 99, 99 }, KvImageScaling::bilinear);
+
+    ASSERT_EQ (filled.getWidth(), 100);
+    ASSERT_EQ (filled.getHeight(), 100);
+    for (int y = 0; y < 100; y += 7)
+        for (int x = 0; x < 100; x += 3)
+            EXPECT_EQ (filled.getPixel (x, y), original.getPixel (x + 50, y)) << x << "," << y;
+
+    KvImageRgbaBytes empty;
+    empty.resizeToFill ({ 0, 0, 9, 4 }, KvImageScaling::bilinear);
+    EXPECT_EQ (empty.getWidth(), 10);
+    EXPECT_EQ (empty.getHeight(), 5);
+    EXPECT_EQ (empty.getPixel (3, 3), 0u);
+
+    // A tall image into a wide target: full width, middle rows.
+    auto tall = makePattern (50, 150);
+    const auto tallOriginal = tall;
+    tall.resizeToFill ({ 0, 0, 49, 49 }, KvImageScaling::boxAverage);
+    EXPECT_EQ (tall.getPixel (10, 0), tallOriginal.getPixel (10, 50));
+}
+
+TEST (KvImageScaling, MaskScalingMatchesWorkedExamples)
+{
+    struct Case
+    {
+        const char* what;
+        KvImageAlphaByte source;
+        KvPixelRect from, to;
+        int targetWidth, targetHeight, kind;
+        std::vector<int> expected;
+    };
+
+    const Case cases[] = {
+        { "fixed-point bilinear at E = 128", makeMask ({ { 0, 255 } }), { 0, 0, 1, 0 }, { 0, 0, 2, 0 }, 3, 1, 1, { 0, 127, 255 } },
+        { "spans without + 1", makeMask ({ { 0, 100, 200, 250 } }), { 0, 0, 3, 0 }, { 0, 0, 2, 0 }, 3, 1, 1, { 0, 150, 250 } },
+        { "rectangles are truncated first", makeMask ({ { 0, 100, 200, 250 } }), { 0.9f, 0, 3.7f, 0 }, { 0, 0, 2.5f, 0 }, 3, 1, 1, { 0, 150, 250 } },
+        { "box halving", makeMask ({ { 10, 11, 40, 40 }, { 11, 11, 40, 41 } }), { 0, 0, 4, 2 }, { 0, 0, 2, 1 }, 2, 1, 3, { 10, 40 } },
+        { "equal spans blit", makeMask ({ { 1, 2, 3 } }), { 1, 0, 2, 0 }, { 0, 0, 1, 0 }, 3, 1, 1, { 2, 3, 0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        KvImageAlphaByte target (c.targetWidth, c.targetHeight);
+        auto from = c.from;
+        auto to = c.to;
+        KvImageScaling::copyAlphaImageScaled (target, c.source, from, to, c.kind);
+        EXPECT_EQ (from.left, std::trunc (c.from.left)) << c.what;
+        EXPECT_EQ (to.right, std::trunc (c.to.right)) << c.what;
+
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ (target.getByte ((int) i % c.targetWidth, (int) i / c.targetWidth), c.expected[i]) << c.what << " byte " << i;
+    }
+}
+
+TEST (KvImageScaling, ResizeAlphaImageMapsFullSizes)
+{
+    auto mask = makeMask ({ { 0, 40, 80, 120 }, { 10, 50, 90, 130 } });
+    KvImageScaling::resizeAlphaImage (mask, 2, 1, KvImageScaling::bilinear);
+    ASSERT_EQ (mask.getWidth(), 2);
+    ASSERT_EQ (mask.getHeight(), 1);
+    EXPECT_EQ (mask.getByte (0, 0), 0);
+    EXPECT_EQ (mask.getByte (1, 0), 80) << "column 1 maps to source column 4 x 1 / 2";
+}
+
+TEST (KvImageScaling, OutOfRangeRectanglesStayInsideTheBuffers)
+{
+    struct Case { KvPixelRect from, to; };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        { { -50, -50, 200, 200 }, { 0, 0, 3, 2 } },
+        { { 0, 0, 5, 4 }, { -100, -100, 100, 100 } },
+        { { 3, 2, 100, 90 }, { 1, 1, 2, 2 } },
+        { { -1e30f, 0, 1e30f, 4 }, { 0, 0, 3, 3 } },
+        { { 0, 0, 5, 4 }, { 0.5f, 0, 0, 0 } },
+        { { 0, 0, 5, 4 }, { 2, 2, 2, 9 } },
+        { { nan, 0, 4, 4 }, { 0, 0, nan, 3 } },
+        { { 0, 0, 5, 4 }, { 3, 1, 1, 2 } },
+    };
+
+    const auto source = makePattern (6, 5);
+    const auto mask = makeMask ({ { 1, 2, 3, 4, 5, 6 }, { 7, 8, 9, 10, 11, 12 }, { 1, 1, 1, 1, 1, 1 } });
+
+    for (const auto& c : cases)
+        for (int kind : { 1, 3 })
+        {
+            KvImageRgbaBytes target (4, 3);
+            target.fill (0x01010101u);
+            KvImageScaling::copyScaled (target, source, c.from, c.to, kind);
+
+            // Pixels outside the destination rectangle keep their value.
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 4; ++x)
+                    if (! ((float) x >= std::trunc (c.to.left) && (float) x <= c.to.right && (float) y >= std::trunc (c.to.top) && (float) y <= c.to.bottom))
+                        EXPECT_EQ (target.getPixel (x, y), 0x01010101u) << kind << " at " << x << "," << y;
+
+            KvImageAlphaByte maskTarget (4, 3);
+            auto from = c.from;
+            auto to = c.to;
+            KvImageScaling::copyAlphaImageScaled (maskTarget, mask, from, to, kind);
+            EXPECT_EQ (maskTarget.getWidth(), 4);
+        }
+}
