@@ -19,7 +19,9 @@
 
     Polygon lists hold implicitly closed polygons in double precision. After a
     union, outer outlines have positive area (see area (const PathD&)) and holes
-    negative area.
+    negative area, and every point lies on a grid of 1/1024 units; a coordinate
+    that is not finite or beyond VeltraPolygonClipper::maxCoordinate() makes the
+    operation fail.
 */
 namespace VeltraSheetGeometry
 {
