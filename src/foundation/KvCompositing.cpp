@@ -1,0 +1,122 @@
+#include "foundation/KvCompositing.h"
+#include "foundation/KvPixelMath.h"
+#include "foundation/KvPixelRectClamp.h"
+
+using namespace KvPixelMath;
+
+namespace
+{
+    /** The source-over step on one pixel (alpha, red, green, blue bytes), with the
+        source's alpha and colour bytes given apart. */
+    inline void sourceOver (std::uint8_t* p, int sa, const std::uint8_t* s) noexcept
+    {
+        if (sa == 0)
+            return;
+
+        if (sa == 255)
+        {
+            p[0] = 255;
+            p[1] = s[0];
+            p[2] = s[1];
+            p[3] = s[2];
+            return;
+        }
+
+        const int k = divide255 (p[0] * (255 - sa));
+        const int alpha = sa + k;
+        const float inverse = (float) (1.0 / (double) alpha);
+        p[0] = (std::uint8_t) alpha;
+        for (int c = 1; c < 4; ++c)
+            p[c] = (std::uint8_t) truncateClamped ((float) (s[c - 1] * sa + p[c] * k) * inverse);
+    }
+
+    template <typename Visit>
+    void forEachPixel (const KvPixelRectClamp::Span& span, KvImageRgbaBytes& destination, Visit visit) noexcept
+    {
+        for (int y = span.top; y <= span.bottom; ++y)
+        {
+            auto* p = destination.rowPointer (y) + (size_t) span.left * 4;
+            for (int x = span.left; x <= span.right; ++x, p += 4)
+                visit (p, x, y);
+        }
+    }
+}
+
+void compositeNormal (KvImageRgbaBytes& destination, const KvImageRgbaBytes& source, const KvPixelRect* rect) noexcept
+{
+    const auto span = KvPixelRectClamp::clipRange (rect, std::min (destination.getWidth(), source.getWidth()),
+                                                   std::min (destination.getHeight(), source.getHeight()));
+
+    forEachPixel (span, destination, [&] (std::uint8_t* p, int x, int y)
+    {
+        const auto* s = source.rowPointer (y) + (size_t) x * 4;
+        sourceOver (p, s[0], s + 1);
+    });
+}
+
+void compositeMasked (KvImageRgbaBytes& destination, const KvImageRgbaBytes& source,
+                      const KvImageAlphaByte& mask, const KvPixelRect* rect) noexcept
+{
+    const auto span = KvPixelRectClamp::clipRange (rect, std::min ({ destination.getWidth(), source.getWidth(), mask.getWidth() }),
+                                                   std::min ({ destination.getHeight(), source.getHeight(), mask.getHeight() }));
+
+    forEachPixel (span, destination, [&] (std::uint8_t* p, int x, int y)
+    {
+        const auto* s = source.rowPointer (y) + (size_t) x * 4;
+        int m = mask.rowPointer (y)[x] * s[0];
+        if (m <= 254)
+            return;
+
+        m /= 255;
+        const int ba = p[0];
+        const double a = (double) ((255 - ba) * m) / 255.0 + ba;
+        const double inverse = 1.0 / a;
+        for (int c = 1; c < 4; ++c)
+            p[c] = (std::uint8_t) truncateClamped (((a - m) * p[c] + m * s[c]) * inverse + 0.5);
+        p[0] = (std::uint8_t) truncateClamped (a);
+    });
+}
+
+void paintThroughMask (KvImageRgbaBytes& destination, std::uint32_t colour,
+                       const KvImageAlphaByte& mask, const KvPixelRect* rect) noexcept
+{
+    std::uint8_t c[4];
+    writeWord (c, colour);
+    const float colourAlpha = (float) c[0] / 255.0f;
+
+    const auto span = KvPixelRectClamp::clipRange (rect, std::min (destination.getWidth(), mask.getWidth()),
+                                                   std::min (destination.getHeight(), mask.getHeight()));
+
+    forEachPixel (span, destination, [&] (std::uint8_t* p, int x, int y)
+    {
+        const int f = truncate (colourAlpha * (float) mask.rowPointer (y)[x]);
+        sourceOver (p, f, c + 1);
+    });
+}
+
+void flattenOntoColour (KvImageRgbaBytes& image, std::uint32_t colour) noexcept
+{
+    const auto span = KvPixelRectClamp::clipRange (nullptr, image.getWidth(), image.getHeight());
+
+    // The pixel goes over the colour: the same step with the roles swapped.
+    forEachPixel (span, image, [colour] (std::uint8_t* p, int, int)
+    {
+        std::uint8_t below[4];
+        writeWord (below, colour);
+        sourceOver (below, p[0], p + 1);
+        std::memcpy (p, below, 4);
+    });
+}
+
+void multiplyAlpha (KvImageRgbaBytes& destination, const KvImageRgbaBytes& other, const KvPixelRect* rect) noexcept
+{
+    auto span = KvPixelRectClamp::visitRange (rect, destination.getWidth(), destination.getHeight());
+    span.right = std::min (span.right, other.getWidth() - 1);
+    span.bottom = std::min (span.bottom, other.getHeight() - 1);
+
+    forEachPixel (span, destination, [&] (std::uint8_t* p, int x, int y)
+    {
+        const float factor = (float) other.rowPointer (y)[(size_t) x * 4] / 255.0f;
+        p[0] = (std::uint8_t) truncateClamped ((float) p[0] * factor);
+    });
+}

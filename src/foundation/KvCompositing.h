@@ -1,0 +1,27 @@
+#pragma once
+
+#include "foundation/KvImageAlphaByte.h"
+#include "foundation/KvImageRgbaBytes.h"
+
+#include <cstdint>
+
+// Straight-alpha compositing of KvImageRgbaBytes pictures. Destination, source and mask
+// are indexed at the same (x, y); a rectangle (none meaning the whole picture) is cut to
+// the area that every picture taking part covers, so no call reads or writes outside.
+
+/** Draws the source over the destination. */
+void compositeNormal (KvImageRgbaBytes& destination, const KvImageRgbaBytes& source, const KvPixelRect* rect = nullptr) noexcept;
+
+/** Draws the source over the destination through a mask. */
+void compositeMasked (KvImageRgbaBytes& destination, const KvImageRgbaBytes& source,
+                      const KvImageAlphaByte& mask, const KvPixelRect* rect = nullptr) noexcept;
+
+/** Paints one colour (a pixel word) over the destination, its alpha scaled by the mask. */
+void paintThroughMask (KvImageRgbaBytes& destination, std::uint32_t colour,
+                       const KvImageAlphaByte& mask, const KvPixelRect* rect = nullptr) noexcept;
+
+/** Puts the colour behind every pixel; with an opaque colour the picture becomes opaque. */
+void flattenOntoColour (KvImageRgbaBytes& image, std::uint32_t colour) noexcept;
+
+/** Multiplies the destination's alpha by the other picture's alpha. */
+void multiplyAlpha (KvImageRgbaBytes& destination, const KvImageRgbaBytes& other, const KvPixelRect* rect = nullptr) noexcept;
