@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+class KvPropertySet;
+
 /** How an image is to be traced into coloured pieces. A plain value: copy it freely. */
 struct VeltraTraceSettings
 {
@@ -16,6 +18,13 @@ struct VeltraTraceSettings
     bool removeLightest = false;
     bool invert = false;
     bool shapeCleanup = false;
+
+    /** Writes the eleven "Trace..." keys; nothing else is written or removed. */
+    void saveToPropertySet (KvPropertySet& set) const;
+
+    /** Reads the eleven keys, taking the default for a missing key and clamping
+        every integer into its range. */
+    void loadFromPropertySet (const KvPropertySet& set);
 
     static constexpr juce::int32 minMode = 0, maxMode = 2;
     static constexpr juce::int32 minColors = 2, maxColors = 12;
