@@ -4,6 +4,7 @@
 #include "foundation/KvImageStoredForm.h"
 #include "foundation/KvPixelMath.h"
 #include "foundation/KvPixelRectClamp.h"
+#include "foundation/KvSupportFolder.h"
 
 using namespace KvPixelMath;
 
@@ -330,10 +331,7 @@ KvImageRgbaBytes* KvImageRgbaBytes::loadFromPropertySet (const juce::PropertySet
 
 juce::File KvImageRgbaBytes::cacheFileFor (const juce::String& name)
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-               .getChildFile ("Application Support")
-               .getChildFile (JUCE_APPLICATION_NAME_STRING)
-               .getChildFile (name);
+    return KvSupportFolder::location().getChildFile (name);
 }
 
 bool KvImageRgbaBytes::saveCacheFile (const juce::String& name) const

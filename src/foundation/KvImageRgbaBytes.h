@@ -96,7 +96,8 @@ public:
     /** A new image from the compressed form stored under key + "_data", or null. */
     static KvImageRgbaBytes* loadFromPropertySet (const juce::PropertySet& set, const juce::String& key);
 
-    /** The file that holds a cache file of the given name. */
+    /** The file that holds a cache file of the given name, in the application's support
+        folder (which is not created here). */
     static juce::File cacheFileFor (const juce::String& name);
 
     bool saveCacheFile (const juce::String& name) const;

@@ -1,5 +1,6 @@
 #include "foundation/KvPixelRectClamp.h"
 #include "foundation/KvPixelMath.h"
+#include "foundation/KvUtilities.h"
 
 #include <algorithm>
 
@@ -48,16 +49,9 @@ namespace KvPixelRectClamp
     {
         if (width <= 0 || height <= 0 || hasNaN (r.left, r.top, r.right, r.bottom))
             return {};
-        if (isNullRect (r))
-            return wholeImage (width, height);
-
-        // A rectangle outside the image collapses onto its nearest edge, as the clamp does.
-        const auto maxX = (float) (width - 1);
-        const auto maxY = (float) (height - 1);
-        return spanOf (std::min (std::max (r.left, 0.0f), maxX),
-                       std::min (std::max (r.top, 0.0f), maxY),
-                       std::max (std::min (r.right, maxX), 0.0f),
-                       std::max (std::min (r.bottom, maxY), 0.0f));
+        auto clamped = r;
+        clampRectToBounds (clamped, KvPixelRect::wholeImage (width, height));
+        return spanOf (clamped.left, clamped.top, clamped.right, clamped.bottom);
     }
 
     Span visitRange (const KvPixelRect* rect, int width, int height) noexcept

@@ -2,6 +2,7 @@
 #include "foundation/KvImageRgbaBytes.h"
 #include "foundation/KvMemoryBlockText.h"
 #include "foundation/KvPixelMath.h"
+#include "foundation/KvSupportFolder.h"
 #include "support/VeltraTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -472,9 +473,8 @@ TEST (KvImageRgbaBytes, CacheFileRoundTripsAndToleratesShortFiles)
 TEST (KvImageRgbaBytes, NamedCacheFilesLiveInTheApplicationFolder)
 {
     const auto file = KvImageRgbaBytes::cacheFileFor ("origBeforeEdit.tmp");
-    EXPECT_EQ (file.getParentDirectory().getFileName(), "Quor Veltra Studio");
-    EXPECT_EQ (file.getParentDirectory().getParentDirectory().getFileName(), "Application Support");
-    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    EXPECT_EQ (file.getParentDirectory(), KvSupportFolder::location());
+    ASSERT_TRUE (KvSupportFolder::get().isDirectory());
 
     const auto image = makePattern (3, 3);
     ASSERT_TRUE (image.saveCacheFile ("origBeforeEdit.tmp"));
