@@ -431,10 +431,16 @@ std::unique_ptr<juce::XmlElement> KvPropertySet::createXml() const
     auto* dict = plist->createNewChildElement ("dict");
     const auto& properties = copy.getAllProperties();
 
-    for (int i = 0; i < properties.size(); ++i)
+    // Appending walks the whole child list each time; prepending from the end does not.
+    for (int i = properties.size(); --i >= 0;)
     {
-        dict->createNewChildElement ("key")->addTextElement (properties.getAllKeys()[i]);
-        dict->createNewChildElement ("string")->addTextElement (properties.getAllValues()[i]);
+        auto* value = new juce::XmlElement ("string");
+        value->addTextElement (properties.getAllValues()[i]);
+        dict->prependChildElement (value);
+
+        auto* name = new juce::XmlElement ("key");
+        name->addTextElement (properties.getAllKeys()[i]);
+        dict->prependChildElement (name);
     }
 
     return plist;

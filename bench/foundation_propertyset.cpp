@@ -1,0 +1,91 @@
+#include <benchmark/benchmark.h>
+
+#include "foundation/KvPropertySet.h"
+
+namespace
+{
+    constexpr int entryCount = 10000;
+
+    /** Names and values shaped like a layer's settings: keyed numbers, colours and flags. */
+    KvPropertySet makeSet()
+    {
+        KvPropertySet set;
+
+        for (int i = 0; i < entryCount; ++i)
+        {
+            const auto name = "layer" + juce::String (i / 40) + ".setting" + juce::String (i % 40);
+
+            switch (i % 4)
+            {
+                case 0:  set.setDouble (name, (float) i * 0.37f); break;
+                case 1:  set.setInt (name, i * 13); break;
+                case 2:  set.setBool (name, (i & 8) != 0); break;
+                default: set.setString (name, "Value text of entry " + juce::String (i)); break;
+            }
+        }
+
+        return set;
+    }
+
+    juce::MemoryBlock written (const KvPropertySet& set, bool compressed)
+    {
+        juce::MemoryOutputStream out;
+
+        if (compressed)
+            set.writeToStreamCompressed (out);
+        else
+            set.writeToStream (out);
+
+        return out.getMemoryBlock();
+    }
+
+    void writeBinary (benchmark::State& state)
+    {
+        const auto set = makeSet();
+        const bool compressed = state.range (0) != 0;
+
+        for (auto _ : state)
+            benchmark::DoNotOptimize (written (set, compressed));
+    }
+
+    void readBinary (benchmark::State& state)
+    {
+        const auto bytes = written (makeSet(), state.range (0) != 0);
+
+        for (auto _ : state)
+        {
+            KvPropertySet set;
+            juce::MemoryInputStream in (bytes, false);
+            benchmark::DoNotOptimize (set.readFromStream (in));
+        }
+
+        state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) bytes.getSize());
+    }
+
+    void writeXml (benchmark::State& state)
+    {
+        const auto set = makeSet();
+
+        for (auto _ : state)
+            benchmark::DoNotOptimize (set.createXml()->toString());
+    }
+
+    void readXml (benchmark::State& state)
+    {
+        const auto text = makeSet().createXml()->toString();
+
+        for (auto _ : state)
+        {
+            KvPropertySet set;
+            const auto element = KvPropertySet::parseXmlText (text);
+            benchmark::DoNotOptimize (set.restoreFromXml (*element));
+        }
+    }
+}
+
+BENCHMARK (writeBinary)->ArgName ("compressed")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (readBinary)->ArgName ("compressed")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (writeXml)->Unit (benchmark::kMillisecond);
+BENCHMARK (readXml)->Unit (benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
