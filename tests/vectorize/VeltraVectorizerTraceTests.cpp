@@ -423,3 +423,25 @@ TEST (VeltraVectorizerTrace, AnalysisIsReusedUnlessItsKeyChanges)
         }
     }
 }
+
+TEST (VeltraVectorizerTrace, TinyPicturesTraceToTheirOnePixel)
+{
+    struct Case { int width, height, mode; };
+    const Case cases[] = { { 1, 1, 0 }, { 1, 1, 1 }, { 1, 1, 2 }, { 3, 1, 0 }, { 1, 5, 2 }, { 2, 2, 1 } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + "x" + juce::String (c.height) + " mode " + juce::String (c.mode));
+        auto image = draw (c.width, c.height, [] (int x, int y) { return x == 0 && y == 0 ? juce::Colour (10, 10, 120) : juce::Colours::transparentBlack; });
+        auto settings = colourSettings();
+        settings.mode = c.mode;
+        settings.speckles = 0;
+
+        auto result = VeltraVectorizer::trace (image, settings, never, nullptr);
+        ASSERT_TRUE (result.hasPieces()) << result.error;
+        ASSERT_EQ (1u, result.pieces.size());
+        EXPECT_EQ (c.width, result.width);
+        EXPECT_EQ (c.height, result.height);
+        expectNear ({ 0.0f, 0.0f, 1.0f, 1.0f }, boundsOf (result, 0), 0.01f);
+    }
+}
