@@ -183,7 +183,8 @@ VeltraTraceSuggestion VeltraVectorizer::suggestSettings (const juce::Image& imag
         return suggestion;
 
     auto& s = suggestion.settings;
-    suggestion.hasTransparency = n.transparent >= (width * height) / 50;
+    // On pictures under 50 pixels the 2% share rounds down to nothing; a share of nothing is no transparency.
+    suggestion.hasTransparency = n.transparent > 0 && n.transparent >= (width * height) / 50;
 
     juce::Colour shape;
 
@@ -233,6 +234,7 @@ VeltraTraceSuggestion VeltraVectorizer::suggestSettings (const juce::Image& imag
     {
         int dominantCells = 0, dominantPixels = 0;
 
+        // Only cells that hold pixels: under 50 opaque pixels the 2% share rounds down to 0.
         for (auto count : n.cells)
         {
             if (count > 0 && count >= n.opaque / 50)

@@ -108,6 +108,11 @@ TEST (VeltraTraceSuggestion, ProposesSettingsForTypicalPictures)
         { "no dominant colours",     busyColours(), 0, 6, -1, -1, false, false, false, "Color, 6 colors" },
         { "one grey level",          greyBands ({ 128, 128, 128 }), 1, 2, 128, 0, false, false, false, "Grayscale, 2 tones" },
         { "eight grey peaks",        greyBands ({ 8, 40, 72, 104, 136, 168, 200, 232 }), 1, 6, -1, -1, false, false, false, "Grayscale, 6 tones" },
+        // Under 50 opaque pixels the share thresholds round down to 0: empty cells and bins still do not count.
+        { "tiny two-colour picture", draw (6, 6, [] (int x, int) { return x < 3 ? juce::Colour (255, 0, 0) : juce::Colour (0, 0, 255); }),
+                                     0, 2, -1, -1, false, false, false, "Color, 2 colors" },
+        { "tiny two-tone picture",   draw (5, 5, [] (int x, int) { return x < 3 ? juce::Colour (100, 100, 100) : juce::Colour (160, 160, 160); }),
+                                     1, 2, -1, -1, false, false, false, "Grayscale, 2 tones" },
         { "three grey peaks",        greyBands ({ 8, 8, 120, 120, 232, 232 }), 1, 3, -1, -1, false, false, false, "Grayscale, 3 tones" },
     };
 
