@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <memory>
 
+class KvImageAlphaByte;
+class KvImageRgbaBytes;
+
 /** The string-keyed dictionary in which every setting, layer, project and preset is stored.
 
     Every value is text; the typed setters fix how numbers, booleans and colours become
@@ -75,6 +78,19 @@ public:
     std::unique_ptr<juce::XmlElement> getXmlValue (juce::StringRef name) const;
 
     //==============================================================================
+    /** Lists a picture under a path not yet listed, keeping a reference to it; a path
+        already listed keeps its first picture. */
+    void addImage (KvImageRgbaBytes* image, const juce::String& path);
+    void addAlphaImage (KvImageAlphaByte* image, const juce::String& path);
+
+    int getNumImages() const noexcept                                   { return images.size(); }
+    KvImageRgbaBytes* getImage (int index) const noexcept               { return images[index]; }
+    juce::String getImagePath (int index) const                         { return imagePaths[index]; }
+    int getNumAlphaImages() const noexcept                              { return alphaImages.size(); }
+    KvImageAlphaByte* getAlphaImage (int index) const noexcept          { return alphaImages[index]; }
+    juce::String getAlphaImagePath (int index) const                    { return alphaImagePaths[index]; }
+
+    //==============================================================================
     /** Appends a copy of the set under a name not yet listed; an existing one stays. */
     void addPropertySet (const KvPropertySet& set, const juce::String& name);
     /** A copy of the nested set with that name, or an empty set. */
@@ -126,6 +142,12 @@ private:
     void takePicturesFromEntries();
 
     void copyNestedSetsFrom (const KvPropertySet& source);
+
+    // Each listed picture holds one reference of this set's.
+    juce::Array<KvImageRgbaBytes*> images;
+    juce::StringArray imagePaths;
+    juce::Array<KvImageAlphaByte*> alphaImages;
+    juce::StringArray alphaImagePaths;
 
     juce::OwnedArray<KvPropertySet> nestedSets;
     juce::StringArray nestedSetNames;
