@@ -3,6 +3,8 @@
 #include "foundation/KvPropertySet.h"
 
 #include <climits>
+#include <cmath>
+#include <limits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -450,6 +452,20 @@ TEST (KvPropertySetValues, FloatReadingTakesTheLeadingNumber)
         EXPECT_DOUBLE_EQ (set.getDoubleValue ("f", 9.0), c.expected) << c.text;
     }
 
+    const auto infinity = std::numeric_limits<double>::infinity();
+    const Case words[] { { "inf", infinity }, { "-INF", -infinity }, { "Infinity", infinity } };
+
+    for (const auto& c : words)
+    {
+        KvPropertySet set;
+        set.setString ("f", c.text);
+        EXPECT_EQ (set.getDoubleValue ("f", 9.0), c.expected) << c.text;
+    }
+
+    KvPropertySet notANumber;
+    notANumber.setString ("f", "nan");
+    EXPECT_TRUE (std::isnan (notANumber.getDoubleValue ("f", 9.0)));
+
     KvPropertySet empty;
     EXPECT_DOUBLE_EQ (empty.getDoubleValue ("missing", 9.0), 9.0);
 }
@@ -545,6 +561,8 @@ TEST (KvPropertySetXml, RestoreWalksChildrenInPairsWhateverTheirTags)
     struct Case { const char* what; const char* xml; Pairs expected; };
     const Case cases[] {
         { "plist form",           "<plist><dict><key>a</key><string>1</string></dict></plist>",          { { "a", "1" } } },
+        { "indented",             "<?xml version=\"1.0\"?>\n<plist>\n  <dict>\n    <key>a</key>\n    <string>1</string>\n"
+                                  "    <key>b</key>\n    <string>x y</string>\n  </dict>\n</plist>\n", { { "a", "1" }, { "b", "x y" } } },
         { "odd child count",      "<plist><dict><key>a</key><string>1</string><key>b</key></dict></plist>",
                                   { { "a", "1" }, { "b", "" } } },
         { "other tags",           "<r><d><x>a</x><y>1</y><z>b</z><w><i>2</i>3</w></d></r>",           { { "a", "1" }, { "b", "23" } } },
