@@ -1,0 +1,246 @@
+#include "layers/LayerManager.h"
+
+#include "foundation/KvPropertySet.h"
+#include "layers/Layer.h"
+#include "layers/LayerHost.h"
+#include "layers/LayerRegistry.h"
+#include "layers/SubLayer.h"
+
+#include <algorithm>
+
+namespace
+{
+    /** Sub-layer entries tried over a whole document, however many the counts claim. */
+    constexpr int maxSubLayerAttempts = 65536;
+
+    /** Stores a settings dictionary as one line of XML text under a key. */
+    void writeDictionary (KvPropertySet& target, const juce::String& key, const KvPropertySet& settings)
+    {
+        const auto xml = settings.createXml();
+        target.setValue (key, xml.get());
+    }
+
+    /** The dictionary stored as XML text under a key, or false when it is missing or not XML. */
+    bool readDictionary (const KvPropertySet& source, const juce::String& key, KvPropertySet& result)
+    {
+        const auto xml = source.getXmlValue (key);
+
+        if (xml == nullptr)
+            return false;
+
+        result.restoreFromXml (*xml);
+        return true;
+    }
+
+    /** A stored count; files may claim anything. */
+    int storedCount (const KvPropertySet& source, const juce::String& key, int limit)
+    {
+        return juce::jlimit (0, limit, source.getIntValue (key, 0));
+    }
+}
+
+//==============================================================================
+void LayerManager::writeLayerEntry (KvPropertySet& target, const Layer& layer, const juce::String& index,
+                                    const LayerIoOptions& options, bool nestedDictionary) const
+{
+    target.setString ("ClassName" + index, layer.getClassName());
+
+    KvPropertySet settings;
+    layer.saveSettings (settings, options);
+
+    if (nestedDictionary)
+        target.addPropertySet (settings, "EffectDictionary" + index);
+    else
+        writeDictionary (target, "EffectDictionary" + index, settings);
+
+    const auto& subs = layer.getSubLayers();
+    target.setInt ("SubLayerCount" + index, (int) subs.size());
+
+    for (size_t j = 0; j < subs.size(); ++j)
+    {
+        const auto suffix = index + "Sub" + juce::String ((int) j);
+        target.setString ("SubLayerClassName" + suffix, subs[j]->getClassName());
+
+        KvPropertySet subSettings;
+        subs[j]->saveSettings (subSettings, options);
+        writeDictionary (target, "SubLayerEffectDictionary" + suffix, subSettings);
+    }
+}
+
+void LayerManager::saveDocument (KvPropertySet& target, const LayerIoOptions& options) const
+{
+    target.setInt ("LayerCount", std::max (0, getNumLayers() - 1));
+    target.setInt ("SelectedLayer", getSelectedLayerIndex());
+
+    int selectedSub = -1;
+
+    if (auto* selection = getSelectedLayer())
+        if (auto* owner = selection->getParent())
+            selectedSub = owner->indexOfSubLayer (selection);
+
+    target.setInt ("SelectedSubLayer", selectedSub);
+
+    for (int i = 1; i < getNumLayers(); ++i)
+        writeLayerEntry (target, *layers[(size_t) i], juce::String (i), options, options.undoSnapshot);
+}
+
+void LayerManager::saveSelectedLayers (KvPropertySet& target, bool presetFile) const
+{
+    LayerIoOptions options;
+    options.presetFile = presetFile;
+
+    std::vector<const Layer*> chosen;
+
+    for (int i = 1; i < getNumLayers(); ++i)
+        if (layers[(size_t) i]->isSelected())
+            chosen.push_back (layers[(size_t) i].get());
+
+    target.setInt ("LayerCount", (int) chosen.size());
+
+    for (size_t k = 0; k < chosen.size(); ++k)
+        writeLayerEntry (target, *chosen[k], juce::String ((int) k), options, false);
+}
+
+//==============================================================================
+std::unique_ptr<Layer> LayerManager::makeStoredLayer (const KvPropertySet& source, const juce::String& index,
+                                                      LayerCallback* layerCallback)
+{
+    auto layer = createLayerByClassName (source.getValue ("ClassName" + index, juce::String()));
+
+    // The layer may ask its manager and callback for the document while it loads.
+    if (layer != nullptr)
+    {
+        layer->setLayerManager (this);
+        layer->setLayerCallback (layerCallback);
+    }
+
+    return layer;
+}
+
+Layer* LayerManager::loadSubLayer (const KvPropertySet& source, const juce::String& suffix,
+                                   Layer* parent, const LayerIoOptions& options)
+{
+    if (parent == nullptr)
+        return nullptr;
+
+    KvPropertySet settings;
+
+    if (! readDictionary (source, "SubLayerEffectDictionary" + suffix, settings))
+        return nullptr;
+
+    auto made = createLayerByClassName (source.getValue ("SubLayerClassName" + suffix, juce::String()));
+    auto* sub = dynamic_cast<SubLayer*> (made.get());
+
+    if (sub == nullptr)
+        return nullptr;
+
+    made.release();
+    parent->addSubLayer (sub);
+    sub->loadSettings (settings, options);
+    return sub;
+}
+
+void LayerManager::loadSubLayers (const KvPropertySet& source, const juce::String& index, Layer& parent,
+                                  const LayerIoOptions& options, int& attemptsLeft, int selectedSub, Layer** chosen)
+{
+    const auto count = storedCount (source, "SubLayerCount" + index, maxStoredSubLayers);
+
+    for (int j = 0; j < count && attemptsLeft > 0; ++j, --attemptsLeft)
+    {
+        auto* sub = loadSubLayer (source, index + "Sub" + juce::String (j), &parent, options);
+
+        if (sub != nullptr && chosen != nullptr && j == selectedSub)
+            *chosen = sub;
+    }
+}
+
+void LayerManager::loadDocument (const KvPropertySet& source, LayerCallback* layerCallback,
+                                 const LayerIoOptions& options, bool requestRenderAfter)
+{
+    const auto selectedIndex = source.getIntValue ("SelectedLayer", -1);
+    const auto count = storedCount (source, "LayerCount", maxStoredLayers);
+    const auto selectedSub = source.getIntValue ("SelectedSubLayer", -1);
+
+    removeAllLayers (false, true);
+    int attemptsLeft = maxSubLayerAttempts;
+
+    Layer* chosen = nullptr;
+
+    for (int i = 1; i <= count; ++i)
+    {
+        const auto index = juce::String (i);
+        auto layer = makeStoredLayer (source, index, layerCallback);
+
+        if (layer == nullptr)
+            continue;
+
+        KvPropertySet settings;
+
+        if (options.undoSnapshot)
+            settings = source.getPropertySet ("EffectDictionary" + index);
+        else if (! readDictionary (source, "EffectDictionary" + index, settings))
+            continue;
+
+        layer->loadSettings (settings, options);
+        layer->setLayerManager (this);
+
+        if (i == selectedIndex)
+            chosen = layer.get();
+
+        loadSubLayers (source, index, *layer, options, attemptsLeft, selectedSub, i == selectedIndex ? &chosen : nullptr);
+        layers.push_back (std::move (layer));
+    }
+
+    if (chosen != nullptr)
+        selectLayer (chosen, true);
+    else if (getNumLayers() > 1)
+        selectLayer (layers.back().get(), true);
+
+    if (requestRenderAfter)
+        requestRender (nullptr);
+}
+
+bool LayerManager::addLayersFromDocument (const KvPropertySet& source, LayerCallback* layerCallback,
+                                          bool requestRenderAfter)
+{
+    if (auto* host = LayerHost::current())
+    {
+        const auto limit = host->maximumLayerCount();
+        const auto claimed = (juce::int64) source.getIntValue ("LayerCount", 0);
+
+        if (limit != -1 && (juce::int64) (getNumLayers() - 1) + claimed > (juce::int64) limit)
+            return false;
+    }
+
+    const auto count = storedCount (source, "LayerCount", maxStoredLayers);
+    const LayerIoOptions options;
+    int attemptsLeft = maxSubLayerAttempts;
+
+    for (int k = 0; k < count; ++k)
+    {
+        const auto index = juce::String (k);
+        auto layer = makeStoredLayer (source, index, layerCallback);
+
+        if (layer == nullptr)
+            continue;
+
+        KvPropertySet settings;
+
+        if (readDictionary (source, "EffectDictionary" + index, settings))
+        {
+            layer->loadSettings (settings, options);
+            layer->setLayerManager (this);
+            loadSubLayers (source, index, *layer, options, attemptsLeft, -1, nullptr);
+        }
+
+        layers.push_back (std::move (layer));
+    }
+
+    if (getNumLayers() > 1)
+        selectLayer (layers.back().get(), true);
+
+    if (requestRenderAfter)
+        requestRender (nullptr);
+
+    return true;
+}
