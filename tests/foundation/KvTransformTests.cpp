@@ -240,49 +240,32 @@ TEST (KvTransform, MovingHandlesOfTheUnrotatedRectangle)
     }
 }
 
-TEST (KvTransform, DraggedCornerFollowsThePointAndTheOppositeOneStays)
+TEST (KvTransform, DraggedHandleFollowsThePointAndTheOppositeOneStays)
 {
-    constexpr int anchorOf[] { 3, 2, 1, 0 };
+    // The handle opposite each handle, and which sizes a drag away from it grows.
+    struct Handle { int opposite; bool growsWidth, growsHeight; };
+    constexpr Handle handles[] {
+        { 3, true, true }, { 2, true, true }, { 1, true, true }, { 0, true, true },
+        { 5, false, true }, { 4, false, true }, { 7, true, false }, { 6, true, false },
+    };
 
     for (const auto& s : shapes)
-        for (int handle = 0; handle < 4; ++handle)
+        for (int handle = 0; handle < 8; ++handle)
         {
             SCOPED_TRACE (testing::Message() << s.orientation << " handle " << handle);
             auto t = rectangle (s.cx, s.cy, s.w, s.h, s.orientation);
-            const auto anchor = t.corners[anchorOf[handle]];
-
-            // Push the corner outwards along both own axes, to where the corner of a
-            // rectangle 1.5 times as wide and 1.25 times as high about the same centre is.
-            const auto target = cornerFromAxes (rectangle (s.cx, s.cy, s.w * 1.5f, s.h * 1.25f, s.orientation),
-                                                cornerSigns[handle][0], cornerSigns[handle][1]);
-            t.moveHandle (handle, target, false, false, KvPoint::at (1, 1));
-            t.recomputeCorners();
-
-            expectNear (t.corners[anchorOf[handle]], anchor, 0.05f);
-            expectNear (t.corners[handle], target, 0.05f);
-            expectNear (t.scale, s.w * 1.25f, s.h * 1.125f, 0.05f);
-        }
-}
-
-TEST (KvTransform, DraggedEdgeKeepsTheOppositeEdge)
-{
-    constexpr int opposite[] { 5, 4, 7, 6 };
-
-    for (const auto& s : shapes)
-        for (int handle = 4; handle < 8; ++handle)
-        {
-            SCOPED_TRACE (testing::Message() << s.orientation << " handle " << handle);
-            auto t = rectangle (s.cx, s.cy, s.w, s.h, s.orientation);
-            const auto anchor = t.handlePoint (opposite[handle - 4]);
+            const auto anchor = t.handlePoint (handles[handle].opposite);
             const auto dragged = t.handlePoint (handle);
 
-            // Drag the edge outwards by a fifth of the distance between the edges.
+            // Drag away from the anchor by a fifth of the distance between them.
             const auto target = KvPoint::at (dragged.x + (dragged.x - anchor.x) / 5, dragged.y + (dragged.y - anchor.y) / 5);
             t.moveHandle (handle, target, false, false, KvPoint::at (1, 1));
             t.recomputeCorners();
 
-            expectNear (t.handlePoint (opposite[handle - 4]), anchor, 0.05f);
+            expectNear (t.handlePoint (handles[handle].opposite), anchor, 0.05f);
             expectNear (t.handlePoint (handle), target, 0.05f);
+            expectNear (t.scale, handles[handle].growsWidth ? s.w * 1.2f : s.w,
+                        handles[handle].growsHeight ? s.h * 1.2f : s.h, 0.05f);
         }
 }
 
