@@ -255,7 +255,8 @@ namespace
                 continue;
             }
 
-            // An opening tag: walk to its end, past quoted attribute values.
+            // An opening tag: walk to its end, past quoted attribute values. Only "/>" closes
+            // it at once; anything looser counts as an opening, which errs on the safe side.
             ++s;
             char previous = 0;
 
@@ -270,10 +271,7 @@ namespace
                     continue;
                 }
 
-                if (*s != ' ' && *s != '\t' && *s != '\n' && *s != '\r')
-                    previous = *s;
-
-                ++s;
+                previous = *s++;
             }
 
             if (*s == '>')

@@ -611,9 +611,13 @@ TEST (KvPropertySetXml, MalformedOrHostileTextGivesNoElement)
     for (int i = 0; i < 5000; ++i)
         deepSelfClosingTrick += "<a x=\"/>\">";
 
+    std::string deepLooseClosing;
+    for (int i = 0; i < 5000; ++i)
+        deepLooseClosing += "<a x=\"1\"/ >";
+
     const std::string cases[] {
         "", "not xml", "<plist><dict><key>a</key>", "<plist><dict></plist>", "<<<>>>", "<?xml version=\"1.0\"?>",
-        deep, deepSelfClosingTrick,
+        deep, deepSelfClosingTrick, deepLooseClosing,
     };
 
     for (const auto& text : cases)
