@@ -36,8 +36,6 @@ namespace KvImageStoredForm
                 break;
             done += (size_t) got;
         }
-
-        std::memset (bytes + done, 0, numBytes - done);
     }
 
     bool write (juce::PropertySet& set, const juce::String& key,
@@ -89,7 +87,9 @@ namespace KvImageStoredForm
             return true;
 
         const auto numBytes = (size_t) width * (size_t) height * (size_t) bytesPerPixel;
-        content.bytes.reset (static_cast<std::uint8_t*> (std::malloc (numBytes)));
+        // Zeroed by calloc: a short stream leaves the rest zero without touching the
+        // pages, so a small file claiming a huge picture costs address space, not memory.
+        content.bytes.reset (static_cast<std::uint8_t*> (std::calloc (numBytes, 1)));
         if (content.bytes == nullptr)
             throw std::bad_alloc();
         readPixels (in, content.bytes.get(), numBytes);

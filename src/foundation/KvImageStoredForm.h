@@ -23,7 +23,7 @@ namespace KvImageStoredForm
         bool swapFlag = false;
         int width = 0;
         int height = 0;
-        std::unique_ptr<std::uint8_t[], FreeBytes> bytes;     // width x height x bytesPerPixel, zero where the data ran out, malloc-owned
+        std::unique_ptr<std::uint8_t[], FreeBytes> bytes;     // width x height x bytesPerPixel, zero where the data ran out, calloc-owned
     };
 
     /** Reads the form. False when the entry is missing or empty, the text is malformed or
@@ -36,6 +36,6 @@ namespace KvImageStoredForm
     /** Reads a side as stored: 0 when two bytes are not there. */
     int readSide (juce::InputStream& in);
 
-    /** Reads up to numBytes into the buffer, zeroing what the stream does not hold. */
+    /** Reads up to numBytes into a zeroed buffer; what the stream does not hold stays zero. */
     void readPixels (juce::InputStream& in, std::uint8_t* bytes, size_t numBytes);
 }
