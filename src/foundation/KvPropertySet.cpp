@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 namespace
 {
@@ -152,6 +153,56 @@ namespace
         bool sourceEnded = false, overLimit = false;
     };
 
+    /** Stores pairs into a property list in linear time.
+
+        The framework's list only offers set(), which compares the name with every name
+        it holds: reading n new names costs n² comparisons, and a hostile file of a
+        million short names would stall a load for an hour. The two arrays belong to the
+        list of the set being filled (they are not const objects), so they are extended
+        here directly, always together.
+    */
+    class PairMerger
+    {
+    public:
+        explicit PairMerger (juce::StringPairArray& targetList)
+            : target (targetList),
+              names (const_cast<juce::StringArray&> (targetList.getAllKeys())),
+              values (const_cast<juce::StringArray&> (targetList.getAllValues()))
+        {
+            for (int i = 0; i < names.size(); ++i)
+                index.emplace (names[i], i);
+        }
+
+        void set (const juce::String& name, const juce::String& value)
+        {
+            if (target.getIgnoresCase())
+            {
+                target.set (name, value);
+                return;
+            }
+
+            const auto [entry, isNew] = index.emplace (name, names.size());
+
+            if (isNew)
+            {
+                names.add (name);
+                values.add (value);
+            }
+            else
+            {
+                values.getReference (entry->second) = value;
+            }
+        }
+
+        int size() const noexcept   { return target.size(); }
+
+    private:
+        juce::StringPairArray& target;
+        juce::StringArray& names;
+        juce::StringArray& values;
+        std::unordered_map<juce::String, int> index;
+    };
+
     juce::String fromUtf8 (const std::string& bytes)
     {
         // std::string keeps a 0 after its data, so a sequence cut off at the end stops there.
@@ -159,7 +210,7 @@ namespace
     }
 
     /** Reads one binary form (plain or compressed) and merges its pairs. */
-    bool readBinaryForm (juce::InputStream& source, juce::StringPairArray& properties,
+    bool readBinaryForm (juce::InputStream& source, PairMerger& properties,
                          const KvPropertySet::ReadLimits& limits, std::int64_t byteLimit, int nesting)
     {
         FieldReader in (source, byteLimit);
@@ -452,8 +503,8 @@ bool KvPropertySet::restoreFromXml (const juce::XmlElement& root)
 bool KvPropertySet::restoreFromXml (const juce::XmlElement& root, const ReadLimits& limits)
 {
     const juce::ScopedLock sl (getLock());
-    auto& properties = getAllProperties();
-    properties.clear();
+    getAllProperties().clear();
+    PairMerger properties (getAllProperties());
 
     const auto* dict = root.getFirstChildElement();
 
@@ -502,7 +553,8 @@ bool KvPropertySet::readFromStream (juce::InputStream& input)
 
 bool KvPropertySet::readFromStream (juce::InputStream& input, const ReadLimits& limits)
 {
-    return readBinaryForm (input, getAllProperties(), limits, -1, 0);
+    PairMerger properties (getAllProperties());
+    return readBinaryForm (input, properties, limits, -1, 0);
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "foundation/KvPropertySet.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -182,6 +183,38 @@ TEST (KvPropertySetBinary, CompressedFormNestedInACompressedFormIsRead)
     KvPropertySet refused;
     EXPECT_FALSE (readBytes (refused, tooDeep));
     EXPECT_EQ (refused.getAllProperties().size(), 0);
+}
+
+TEST (KvPropertySetBinary, ReadSetsBehaveLikeSetsFilledBySetters)
+{
+    Pairs pairs;
+    for (int i = 0; i < 2000; ++i)
+        pairs.emplace_back ("key" + std::to_string (i), std::to_string (i * 7));
+
+    const auto filled = setOf (pairs);
+
+    for (const auto& bytes : { plainBytes (filled), compressedBytes (filled) })
+    {
+        // A name already held keeps its place: key5 stays first.
+        auto read = setOf ({ { "key5", "old" } });
+        ASSERT_TRUE (readBytes (read, bytes));
+
+        auto expected = pairs;
+        std::rotate (expected.begin(), expected.begin() + 5, expected.begin() + 6);
+        EXPECT_EQ (pairsOf (read), expected);
+
+        // Lookups, replacement and removal see the read pairs exactly as stored.
+        EXPECT_EQ (read.getValue ("key1999"), "13993");
+        EXPECT_EQ (read.getIntValue ("key5"), 35);
+        read.setString ("key1000", "changed");
+        read.removeValue ("key0");
+        read.setString ("new", "last");
+
+        expected[1000].second = "changed";
+        expected.erase (expected.begin() + 1);
+        expected.emplace_back ("new", "last");
+        EXPECT_EQ (pairsOf (read), expected);
+    }
 }
 
 TEST (KvPropertySetBinary, EmptyNamesAreSkippedAndLaterDuplicatesWin)
