@@ -9,6 +9,7 @@
 #include "layers/SubLayer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <typeinfo>
 
 namespace
@@ -65,7 +66,8 @@ std::unique_ptr<Layer> Layer::createInstance() const
 
 void Layer::copyFrom (const Layer* other)
 {
-    if (other == nullptr || other == this)
+    // Our own sub-layers go before the copy is made, so one of them cannot be the source.
+    if (other == nullptr || other->isSelfOrAncestor (this))
         return;
 
     LayerIoOptions options;
@@ -226,11 +228,22 @@ void Layer::saveSettings (KvPropertySet& set, const LayerIoOptions&) const
     set.setInt ("compositeMode", compositeMode);
 }
 
+float Layer::readOpacity (const KvPropertySet& set)
+{
+    // Files are untrusted; whatever draws with the opacity expects 0 to 1.
+    const auto stored = set.getDoubleValue ("layerOpacity", 1.0);
+
+    if (! std::isfinite (stored))
+        return 1.0f;
+
+    return (float) juce::jlimit (0.0, 1.0, stored);
+}
+
 void Layer::loadSettings (const KvPropertySet& set, const LayerIoOptions&)
 {
     layerName = set.getValue ("layerName", juce::String());
     subLayersShown = set.getBoolValue ("subLayersShown", true);
-    opacity = (float) set.getDoubleValue ("layerOpacity", 1.0);
+    opacity = readOpacity (set);
     visible = set.getIntValue ("visible", 1) != 0;
     compositeMode = set.getIntValue ("compositeMode", 0);
     setNeedsRender (true);

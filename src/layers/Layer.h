@@ -219,6 +219,7 @@ private:
     void deleteTabs();
     void deleteSubLayers();
     bool isSelfOrAncestor (const Layer* candidate) const noexcept;
+    static float readOpacity (const KvPropertySet& set);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Layer)
 };

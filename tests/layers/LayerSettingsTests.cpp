@@ -42,6 +42,10 @@ TEST (LayerSettings, LoadTakesStoredValuesAndDefaultsForMissingKeys)
         { "visible 0 hides", { { "visible", "0" } }, "", true, 1.0f, false, 0 },
         { "visible 2 shows", { { "visible", "2" } }, "", true, 1.0f, true, 0 },
         { "opacity read as a number", { { "layerOpacity", "0.5" } }, "", true, 0.5f, true, 0 },
+        { "opacity above 1 is clamped", { { "layerOpacity", "1.5" } }, "", true, 1.0f, true, 0 },
+        { "negative opacity is clamped", { { "layerOpacity", "-0.25" } }, "", true, 0.0f, true, 0 },
+        { "infinite opacity takes the default", { { "layerOpacity", "-1e999" } }, "", true, 1.0f, true, 0 },
+        { "opacity that is not a number reads as 0", { { "layerOpacity", "half" } }, "", true, 0.0f, true, 0 },
         { "sub-layers hidden", { { "subLayersShown", "0" } }, "", false, 1.0f, true, 0 },
         { "composite mode out of range is kept", { { "compositeMode", "42" } }, "", true, 1.0f, true, 42 },
         { "all keys", { { "layerName", "Frame" }, { "subLayersShown", "1" }, { "layerOpacity", "0.75" },
@@ -170,6 +174,30 @@ TEST (LayerSettings, CopyFromNullOrItselfChangesNothing)
     EXPECT_EQ (layer.getLayerName(), "Keep");
     EXPECT_EQ (layer.getSubLayers().size(), 1u);
     EXPECT_FALSE (layer.needsRender());
+}
+
+TEST (LayerSettings, CopyFromOwnSubLayerIsRefused)
+{
+    PaintTestLayer parent;
+    parent.setLayerName ("parent");
+    auto* sub = new KindTestSubLayer();
+    sub->setLayerName ("sub");
+    auto* inner = new KindTestSubLayer();
+    sub->addSubLayer (inner);
+    parent.addSubLayer (sub);
+
+    parent.copyFrom (sub);
+    parent.copyFrom (inner);
+
+    EXPECT_EQ (parent.getLayerName(), "parent");
+    ASSERT_EQ (parent.getSubLayers().size(), 1u);
+    EXPECT_EQ (parent.getSubLayers()[0], sub);
+
+    // Copying from an ancestor is fine: the source's sub-layers are cloned.
+    inner->copyFrom (&parent);
+    EXPECT_EQ (inner->getLayerName(), "parent");
+    ASSERT_EQ (inner->getSubLayers().size(), 1u);
+    EXPECT_EQ (inner->getSubLayers()[0]->getLayerName(), "sub");
 }
 
 TEST (LayerSettings, ClassNameIsThePlainRuntimeClassName)
