@@ -398,6 +398,30 @@ TEST (LayerManagerStack, ReplaceFirstEffectLayer)
     EXPECT_EQ (stack.manager->getFirstEffectLayer(), first);
 }
 
+TEST (LayerManagerStack, SettingsNotificationsReachEveryTopLevelLayer)
+{
+    struct CountingLayer : public Layer
+    {
+        void settingsApplied() override { ++applied; }
+        int applied = 0;
+    };
+
+    auto picture = LayerTest::makePicture (2, 2, 0xffffffffu);
+    auto manager = LayerTest::makeManager (*picture);
+    auto* first = new CountingLayer();
+    auto* second = new CountingLayer();
+    manager->addLayer (first);
+    manager->addLayer (second);
+
+    manager->notifySettingsApplied();
+    EXPECT_EQ (first->applied, 1);
+
+    // Applying to all falls back to the single-layer hook.
+    manager->notifySettingsAppliedToAll();
+    EXPECT_EQ (first->applied, 2);
+    EXPECT_EQ (second->applied, 2);
+}
+
 TEST (LayerManagerStack, ImageSwapAndSettingsNotificationsReachEveryLayer)
 {
     Stack stack { "A" };

@@ -9,8 +9,8 @@ namespace
     /** A name outside ASCII, which the XML form writes as character references. */
     const juce::String accentedName = juce::CharPointer_UTF8 ("S1 caf\xc3\xa9");
 
-    /** What a stack looks like, for comparing a stack before and after a round trip. */
-    juce::String describe (const LayerManager& manager)
+    /** One layer and its sub-layers, every stored setting spelled out. */
+    juce::String describeTree (const Layer& top)
     {
         juce::StringArray lines;
 
@@ -32,15 +32,23 @@ namespace
             return text;
         };
 
-        for (auto* layer : manager.getLayers())
-        {
-            lines.add (describeLayer (*layer));
+        lines.add (describeLayer (top));
 
-            for (auto* sub : layer->getSubLayers())
-                lines.add ("  " + describeLayer (*sub));
-        }
+        for (auto* sub : top.getSubLayers())
+            lines.add ("  " + describeLayer (*sub));
 
         return lines.joinIntoString ("\n");
+    }
+
+    /** What a stack looks like, for comparing a stack before and after a round trip. */
+    juce::String describe (const LayerManager& manager)
+    {
+        juce::StringArray trees;
+
+        for (auto* layer : manager.getLayers())
+            trees.add (describeTree (*layer));
+
+        return trees.joinIntoString ("\n");
     }
 
     struct Fixture
@@ -308,8 +316,13 @@ TEST (LayerPersistence, PresetFormWritesSelectedLayersFromZeroAndAppendsThem)
 
     auto* a = dynamic_cast<PaintTestLayer*> (restored[2]);
     ASSERT_NE (a, nullptr);
-    EXPECT_EQ (a->colour, 0xff102030u);
     EXPECT_FALSE (a->lastLoadOptions.presetFile);
+
+    // Apart from the selection the appended layers are the ones written.
+    original.manager->selectLayer (nullptr, true);
+    target.manager->selectLayer (nullptr, true);
+    EXPECT_EQ (describeTree (*restored[2]), describeTree (*layers[1]));
+    EXPECT_EQ (describeTree (*restored[3]), describeTree (*layers[3]));
     EXPECT_EQ (a->callbackSeenOnLoad, &target.layerCallback);
 }
 
