@@ -2,10 +2,26 @@
 #include "foundation/KvPixelMath.h"
 #include "foundation/KvPixelRectClamp.h"
 
+#include <array>
+
 using namespace KvPixelMath;
 
 namespace
 {
+    /** 1 / alpha for every possible new alpha, computed in double and rounded to single
+        precision as the step below needs it: one lookup instead of a division a pixel. */
+    const float* inverseAlphas() noexcept
+    {
+        static const auto table = []
+        {
+            std::array<float, 256> inverses {};
+            for (int a = 1; a < 256; ++a)
+                inverses[(size_t) a] = (float) (1.0 / (double) a);
+            return inverses;
+        }();
+        return table.data();
+    }
+
     /** The source-over step on one pixel (alpha, red, green, blue bytes), with the
         source's alpha and colour bytes given apart. */
     inline void sourceOver (std::uint8_t* p, int sa, const std::uint8_t* s) noexcept
@@ -22,12 +38,14 @@ namespace
             return;
         }
 
+        // The new alpha never exceeds 255, and the weighted colours divided by it never
+        // exceed 255 by more than rounding: a plain conversion and a clamp truncate them.
         const int k = divide255 (p[0] * (255 - sa));
         const int alpha = sa + k;
-        const float inverse = (float) (1.0 / (double) alpha);
+        const float inverse = inverseAlphas()[alpha];
         p[0] = (std::uint8_t) alpha;
         for (int c = 1; c < 4; ++c)
-            p[c] = (std::uint8_t) truncateClamped ((float) (s[c - 1] * sa + p[c] * k) * inverse);
+            p[c] = (std::uint8_t) clampByte ((int) ((float) (s[c - 1] * sa + p[c] * k) * inverse));
     }
 
     template <typename Visit>

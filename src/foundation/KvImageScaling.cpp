@@ -3,6 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 using namespace KvPixelMath;
 
@@ -67,41 +72,106 @@ namespace KvImageScaling
     }
 
     //==============================================================================
-    std::uint32_t sample (const KvImageRgbaBytes& source, float x, float y) noexcept
+    namespace
     {
-        const auto w = source.getWidth();
-        const auto h = source.getHeight();
-        if (w <= 0 || h <= 0 || ! (x == x) || ! (y == y))
-            return 0;
-
-        x = std::min (std::max (x, 0.0f), (float) (w - 1));
-        y = std::min (std::max (y, 0.0f), (float) (h - 1));
-
-        const int y0 = std::min (std::max ((int) y, 0), h - 1);
-        const float fy = y - (float) y0;
-        const int y1 = y0 < h - 1 ? y0 + 1 : y0;
-        const int x0 = (int) x;
-        const float fx = x - (float) x0;
-        const int x1 = x0 < w - 1 ? x0 + 1 : x0;
-
-        const auto* p00 = source.rowPointer (y0) + (size_t) x0 * 4;
-        const auto* p10 = source.rowPointer (y0) + (size_t) x1 * 4;
-        const auto* p01 = source.rowPointer (y1) + (size_t) x0 * 4;
-        const auto* p11 = source.rowPointer (y1) + (size_t) x1 * 4;
-
-        std::uint8_t result[4];
-        for (int k = 0; k < 4; ++k)
+        /** Where a bilinear sample reads along one axis: the two neighbours and the weights
+            of each. Columns and rows map independently, so a scaled copy works these out
+            once per column and once per row instead of once per pixel. */
+        struct Tap
         {
-            const float top = (float) truncateClamped ((float) p00[k] * (1.0f - fx) + (float) p10[k] * fx);
-            const float bottom = (float) truncateClamped ((float) p01[k] * (1.0f - fx) + (float) p11[k] * fx);
-            result[k] = (std::uint8_t) truncateClamped (top * (1.0f - fy) + bottom * fy);
+            int first = 0, second = 0;
+            float weightFirst = 1.0f, weightSecond = 0.0f;
+            bool valid = false;
+        };
+
+        Tap tapOf (float position, int size) noexcept
+        {
+            Tap tap;
+            if (size <= 0 || ! (position == position))
+                return tap;
+
+            position = std::min (std::max (position, 0.0f), (float) (size - 1));
+            tap.first = std::min (std::max ((int) position, 0), size - 1);
+            tap.second = tap.first < size - 1 ? tap.first + 1 : tap.first;
+            tap.weightSecond = position - (float) tap.first;
+            tap.weightFirst = 1.0f - tap.weightSecond;
+            tap.valid = true;
+            return tap;
         }
 
-        return readWord (result);
+        // Bytes blended with weights that sum to one stay inside [0, 255.x]: a plain
+        // conversion and a clamp truncate them exactly.
+        inline int blendByte (float a, float b, const Tap& tap) noexcept
+        {
+            return clampByte ((int) (a * tap.weightFirst + b * tap.weightSecond));
+        }
+
+#if defined (__SSE2__)
+        // The four bytes of a pixel in four lanes. Each lane does the same single-precision
+        // operations as the scalar code below, so the results are the same bit for bit.
+        inline __m128 lanesOf (const std::uint8_t* p) noexcept
+        {
+            const auto zero = _mm_setzero_si128();
+            const auto bytes = _mm_cvtsi32_si128 ((int) readWord (p));
+            return _mm_cvtepi32_ps (_mm_unpacklo_epi16 (_mm_unpacklo_epi8 (bytes, zero), zero));
+        }
+
+        // Truncates each lane and clamps it to [0, 255] (by saturating packs); the bytes
+        // land in the low 32 bits.
+        inline __m128i truncatedBytes (__m128 a, __m128 b, __m128 weightA, __m128 weightB) noexcept
+        {
+            const auto whole = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (a, weightA), _mm_mul_ps (b, weightB)));
+            const auto words = _mm_packs_epi32 (whole, whole);
+            return _mm_packus_epi16 (words, words);
+        }
+
+        inline __m128 bytesAsLanes (__m128i bytes) noexcept
+        {
+            const auto zero = _mm_setzero_si128();
+            return _mm_cvtepi32_ps (_mm_unpacklo_epi16 (_mm_unpacklo_epi8 (bytes, zero), zero));
+        }
+#endif
+
+        inline std::uint32_t sampleAt (const KvImageRgbaBytes& source, const Tap& column, const Tap& row) noexcept
+        {
+            if (! (column.valid && row.valid))
+                return 0;
+
+            const auto* top = source.rowPointer (row.first);
+            const auto* bottom = source.rowPointer (row.second);
+            const auto* p00 = top + (size_t) column.first * 4;
+            const auto* p10 = top + (size_t) column.second * 4;
+            const auto* p01 = bottom + (size_t) column.first * 4;
+            const auto* p11 = bottom + (size_t) column.second * 4;
+
+#if defined (__SSE2__)
+            const auto columnFirst = _mm_set1_ps (column.weightFirst);
+            const auto columnSecond = _mm_set1_ps (column.weightSecond);
+            const auto upper = bytesAsLanes (truncatedBytes (lanesOf (p00), lanesOf (p10), columnFirst, columnSecond));
+            const auto lower = bytesAsLanes (truncatedBytes (lanesOf (p01), lanesOf (p11), columnFirst, columnSecond));
+            const auto result = truncatedBytes (upper, lower, _mm_set1_ps (row.weightFirst), _mm_set1_ps (row.weightSecond));
+            return (std::uint32_t) _mm_cvtsi128_si32 (result);
+#else
+            std::uint8_t result[4];
+            for (int k = 0; k < 4; ++k)
+            {
+                const auto upper = (float) blendByte ((float) p00[k], (float) p10[k], column);
+                const auto lower = (float) blendByte ((float) p01[k], (float) p11[k], column);
+                result[k] = (std::uint8_t) blendByte (upper, lower, row);
+            }
+
+            return readWord (result);
+#endif
+        }
+    }
+
+    std::uint32_t sample (const KvImageRgbaBytes& source, float x, float y) noexcept
+    {
+        return sampleAt (source, tapOf (x, source.getWidth()), tapOf (y, source.getHeight()));
     }
 
     void copyScaled (KvImageRgbaBytes& destination, const KvImageRgbaBytes& source,
-                     const KvPixelRect& s, const KvPixelRect& d, int kind) noexcept
+                     const KvPixelRect& s, const KvPixelRect& d, int kind)
     {
         const auto sourceSpanX = truncate (s.right - s.left);
         const auto sourceSpanY = truncate (s.bottom - s.top);
@@ -121,35 +191,48 @@ namespace KvImageScaling
 
         const float rx = (float) truncate (s.right - s.left + 1.0f) / (float) destinationSpanX;
         const float ry = (float) truncate (s.bottom - s.top + 1.0f) / (float) destinationSpanY;
+        const auto columnCount = (size_t) (range.right - range.left + 1);
 
-        for (int y = range.top; y <= range.bottom; ++y)
+        if (kind == boxAverage)
         {
-            auto* out = destination.rowPointer (y) + (size_t) range.left * 4;
+            std::vector<Window> columns (columnCount);
+            for (int x = range.left; x <= range.right; ++x)
+                columns[(size_t) (x - range.left)] = windowOf (s.left + ((float) x - d.left) * rx,
+                                                               s.left + ((float) (x + 1) - d.left) * rx, source.getWidth());
 
-            if (kind == boxAverage)
+            for (int y = range.top; y <= range.bottom; ++y)
             {
                 const auto rows = windowOf (s.top + ((float) y - d.top) * ry,
                                             s.top + ((float) (y + 1) - d.top) * ry, source.getHeight());
-
-                for (int x = range.left; x <= range.right; ++x, out += 4)
+                auto* out = destination.rowPointer (y) + (size_t) range.left * 4;
+                for (const auto& window : columns)
                 {
-                    const auto columns = windowOf (s.left + ((float) x - d.left) * rx,
-                                                   s.left + ((float) (x + 1) - d.left) * rx, source.getWidth());
-                    boxAverageInto<4> (out, rows, columns, [&] (int r) { return source.rowPointer (r); });
+                    boxAverageInto<4> (out, rows, window, [&] (int r) { return source.rowPointer (r); });
+                    out += 4;
                 }
             }
-            else
+            return;
+        }
+
+        std::vector<Tap> columns (columnCount);
+        for (int x = range.left; x <= range.right; ++x)
+            columns[(size_t) (x - range.left)] = tapOf (s.left + ((float) x - d.left) * rx, source.getWidth());
+
+        for (int y = range.top; y <= range.bottom; ++y)
+        {
+            const auto row = tapOf (s.top + ((float) y - d.top) * ry, source.getHeight());
+            auto* out = destination.rowPointer (y) + (size_t) range.left * 4;
+            for (const auto& column : columns)
             {
-                const float sy = s.top + ((float) y - d.top) * ry;
-                for (int x = range.left; x <= range.right; ++x, out += 4)
-                    writeWord (out, sample (source, s.left + ((float) x - d.left) * rx, sy));
+                writeWord (out, sampleAt (source, column, row));
+                out += 4;
             }
         }
     }
 
     //==============================================================================
     void copyAlphaImageScaled (KvImageAlphaByte& destination, const KvImageAlphaByte& source,
-                               KvPixelRect& s, KvPixelRect& d, int kind) noexcept
+                               KvPixelRect& s, KvPixelRect& d, int kind)
     {
         for (auto* v : { &s.left, &s.top, &s.right, &s.bottom, &d.left, &d.top, &d.right, &d.bottom })
             *v = std::trunc (*v);

@@ -24,12 +24,12 @@ namespace KvImageScaling
         line up; destination pixels outside the destination (and outside its rectangle)
         keep their values. */
     void copyScaled (KvImageRgbaBytes& destination, const KvImageRgbaBytes& source,
-                     const KvPixelRect& sourceRect, const KvPixelRect& destinationRect, int kind) noexcept;
+                     const KvPixelRect& sourceRect, const KvPixelRect& destinationRect, int kind);
 
     /** The mask counterpart of copyScaled, in 8.8 fixed point for bilinear. Truncates the
         values of both rectangles to whole numbers in place first. */
     void copyAlphaImageScaled (KvImageAlphaByte& destination, const KvImageAlphaByte& source,
-                               KvPixelRect& sourceRect, KvPixelRect& destinationRect, int kind) noexcept;
+                               KvPixelRect& sourceRect, KvPixelRect& destinationRect, int kind);
 
     /** Replaces the mask's data by a scaled copy of the given size. */
     void resizeAlphaImage (KvImageAlphaByte& mask, int width, int height, int kind);

@@ -180,3 +180,34 @@ TEST (KvCompositing, RectanglesAndSmallerPicturesNeverReachOutside)
         EXPECT_EQ (countChanged (multiplied), c.expected.multiplied) << c.what;
     }
 }
+
+TEST (KvCompositing, NormalCompositeMatchesTheFormulaForEveryPairOfAlphas)
+{
+    // The source-over step written out, for every source and destination alpha.
+    auto reference = [] (int ba, int b, int sa, int s)
+    {
+        const auto r255 = [] (int x) { return (x + 128 + ((x + 128) >> 8)) >> 8; };
+        const int k = r255 (ba * (255 - sa));
+        const float inverse = (float) (1.0 / (double) (sa + k));
+        return std::make_pair (sa + k, (int) ((float) (s * sa + b * k) * inverse));
+    };
+
+    KvImageRgbaBytes destination (256, 255), source (256, 255);
+    for (int ba = 0; ba < 256; ++ba)
+        for (int sa = 1; sa < 255; ++sa)
+        {
+            destination.setPixel (ba, sa - 1, makeWord (ba, 255, (ba * 7) & 255, 0));
+            source.setPixel (ba, sa - 1, makeWord (sa, 0, (sa * 13) & 255, 255));
+        }
+
+    compositeNormal (destination, source);
+
+    for (int ba = 0; ba < 256; ++ba)
+        for (int sa = 1; sa < 255; ++sa)
+        {
+            const auto red = reference (ba, 255, sa, 0);
+            const auto green = reference (ba, (ba * 7) & 255, sa, (sa * 13) & 255);
+            const auto blue = reference (ba, 0, sa, 255);
+            ASSERT_EQ (destination.getPixel (ba, sa - 1), makeWord (red.first, red.second, green.second, blue.second)) << ba << " under " << sa;
+        }
+}

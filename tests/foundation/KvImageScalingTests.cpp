@@ -235,3 +235,85 @@ TEST (KvImageScaling, OutOfRangeRectanglesStayInsideTheBuffers)
             EXPECT_EQ (maskTarget.getWidth(), 4);
         }
 }
+
+namespace
+{
+    // The formulas written out pixel by pixel, as plainly as they read.
+    int byteOf (const KvImageRgbaBytes& image, int x, int y, int k)
+    {
+        return (int) ((image.getPixel (x, y) >> (8 * k)) & 255);
+    }
+
+    int clamp255 (float v)     { return v <= 0 ? 0 : (v >= 255 ? 255 : (int) v); }
+
+    std::uint32_t referenceSample (const KvImageRgbaBytes& s, float x, float y)
+    {
+        const int w = s.getWidth(), h = s.getHeight();
+        x = std::min (std::max (x, 0.0f), (float) (w - 1));
+        y = std::min (std::max (y, 0.0f), (float) (h - 1));
+        const int y0 = std::min (std::max ((int) y, 0), h - 1), y1 = y0 < h - 1 ? y0 + 1 : y0;
+        const int x0 = (int) x, x1 = x0 < w - 1 ? x0 + 1 : x0;
+        const float fy = y - (float) y0, fx = x - (float) x0;
+        std::uint32_t word = 0;
+        for (int k = 0; k < 4; ++k)
+        {
+            const float top = (float) clamp255 ((float) byteOf (s, x0, y0, k) * (1 - fx) + (float) byteOf (s, x1, y0, k) * fx);
+            const float bottom = (float) clamp255 ((float) byteOf (s, x0, y1, k) * (1 - fx) + (float) byteOf (s, x1, y1, k) * fx);
+            word |= (std::uint32_t) clamp255 (top * (1 - fy) + bottom * fy) << (8 * k);
+        }
+        return word;
+    }
+
+    std::uint32_t referenceBox (const KvImageRgbaBytes& s, float xa, float xb, float ya, float yb)
+    {
+        if (yb <= ya) yb = ya + 1;
+        if (yb > (float) s.getHeight()) yb = (float) s.getHeight();
+        if (xb <= xa) xb = xa + 1;
+        if (xb > (float) s.getWidth()) xb = (float) s.getWidth();
+        float sums[4] = {};
+        int count = 0;
+        for (int r = (int) ya; (float) r < yb; ++r)
+            for (int c = (int) xa; (float) c < xb; ++c)
+            {
+                ++count;
+                for (int k = 0; k < 4; ++k)
+                    sums[k] += (float) byteOf (s, c, r, k);     // outside reads as 0
+            }
+        std::uint32_t word = 0;
+        for (int k = 0; k < 4; ++k)
+            word |= (std::uint32_t) (int) (sums[k] * (1.0f / (float) count)) << (8 * k);
+        return word;
+    }
+}
+
+TEST (KvImageScaling, ScaledCopiesMatchTheFormulasPixelForPixel)
+{
+    struct Case { KvPixelRect from, to; };
+    const Case cases[] = {
+        { { 0, 0, 12, 9 }, { 0, 0, 30, 21 } },           // enlarge
+        { { 0, 0, 12, 9 }, { 0, 0, 4, 3 } },             // shrink
+        { { 2.5f, 1.25f, 9.75f, 8 }, { 1, 2, 17, 12 } }, // fractional source
+        { { -3, -2, 14, 11 }, { 0, 0, 6, 5 } },          // window starting outside
+        { { 0, 0, 12, 9 }, { -4.5f, -3, 25, 18.5f } },   // destination cut
+    };
+
+    const auto source = makePattern (13, 10);
+    for (const auto& c : cases)
+        for (int kind : { 1, 3 })
+        {
+            KvImageRgbaBytes target (20, 15);
+            KvImageScaling::copyScaled (target, source, c.from, c.to, kind);
+
+            const float rx = (float) (int) (c.from.right - c.from.left + 1) / (float) (int) (c.to.right - c.to.left + 1);
+            const float ry = (float) (int) (c.from.bottom - c.from.top + 1) / (float) (int) (c.to.bottom - c.to.top + 1);
+            for (int y = std::max ((int) c.to.top, 0); y <= std::min ((int) c.to.bottom, 14); ++y)
+                for (int x = std::max ((int) c.to.left, 0); x <= std::min ((int) c.to.right, 19); ++x)
+                {
+                    const auto expected = kind == 1
+                        ? referenceSample (source, c.from.left + ((float) x - c.to.left) * rx, c.from.top + ((float) y - c.to.top) * ry)
+                        : referenceBox (source, c.from.left + ((float) x - c.to.left) * rx, c.from.left + ((float) (x + 1) - c.to.left) * rx,
+                                        c.from.top + ((float) y - c.to.top) * ry, c.from.top + ((float) (y + 1) - c.to.top) * ry);
+                    ASSERT_EQ (target.getPixel (x, y), expected) << "kind " << kind << " at " << x << "," << y;
+                }
+        }
+}
