@@ -258,6 +258,40 @@ TEST (VeltraPieceJoining, LandingZoneFarFromThePieceIsEmpty)
     EXPECT_FALSE (coreAsked);
 }
 
+TEST (VeltraPieceJoining, LandingZonesFollowThePieceNearThePoint)
+{
+    const auto strip = combine (ClipType::Union, { rectangle (0, 0, 40, 40), rectangle (40, 19.8, 30, 0.4) }, {}, FillRule::NonZero);
+    const auto stripCore = pieceCore (strip, 1.0);
+    const auto sliver = block (24, 9.8, 2, 0.5);
+    const PathsD noCore;
+
+    struct Case { const char* what; PathsD piece; juce::Point<float> p; const PathsD* core;
+                  size_t primaryCount; size_t primaryPoints; size_t secondaryCount; };
+
+    const Case cases[] =
+    {
+        // Wide material: the inset neighbourhood, one polygon.
+        { "wide",           block (0, 0, 20, 20), { 20, 10 }, &noCore,    1, 0, 0 },
+        // A small thin piece: the whole piece as it is.
+        { "small and thin", sliver,               { 24, 10 }, &noCore,    1, 4, 0 },
+        // A strip near the core: the core first, the strip's two long edges second.
+        { "strip by core",  strip,                { 44, 20.2f }, &stripCore, 1, 0, 2 },
+        // A strip far from any core: its two long edges only.
+        { "strip alone",    strip,                { 60, 20.2f }, &stripCore, 2, 2, 0 },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto zone = landingZone (c.piece, c.p, [&]() -> const PathsD& { return *c.core; }, landingReach, 1.0);
+        ASSERT_EQ (zone.primary.size(), c.primaryCount) << c.what;
+        EXPECT_EQ (zone.secondary.size(), c.secondaryCount) << c.what;
+
+        if (c.primaryPoints > 0)
+            for (auto& polygon : zone.primary)
+                EXPECT_EQ (polygon.size(), c.primaryPoints) << c.what;
+    }
+}
+
 TEST (VeltraPieceJoining, CoresAndInsetsLoseHalfTheWidthAlongEveryOutline)
 {
     // Outer corners stay sharp; a hole's corners grow round under the inset and beveled in the core.
