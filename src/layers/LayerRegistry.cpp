@@ -11,7 +11,7 @@ namespace
 
         LayerRegistry registry;
 
-        JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (ProcessWideRegistry)
+        JUCE_DECLARE_SINGLETON (ProcessWideRegistry, false)
     };
 
     JUCE_IMPLEMENT_SINGLETON (ProcessWideRegistry)
