@@ -540,6 +540,48 @@ TEST (LayerPersistence, CorruptPresetsAddWhatCanBeRead)
     }
 }
 
+TEST (LayerPersistence, StoredCountsAreCappedWhateverTheFileClaims)
+{
+    struct Case
+    {
+        const char* name;
+        int layerIndex;         // stored index of the one layer entry
+        int subLayerIndex;      // stored index of its one sub-layer entry
+        int expectedLayers;
+        int expectedSubLayers;
+    };
+
+    const Case cases[] = {
+        { "last layer and sub-layer inside the caps", LayerManager::maxStoredLayers, LayerManager::maxStoredSubLayers - 1, 1, 1 },
+        { "sub-layer beyond its cap", 1, LayerManager::maxStoredSubLayers, 1, 0 },
+        { "layer beyond its cap", LayerManager::maxStoredLayers + 1, 0, 0, 0 },
+    };
+
+    const auto emptyDictionary = "<plist><dict/></plist>";
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto index = juce::String (c.layerIndex);
+        const auto suffix = index + "Sub" + juce::String (c.subLayerIndex);
+
+        KvPropertySet stored;
+        stored.setInt ("LayerCount", 1000000);
+        stored.setString ("ClassName" + index, "PaintTestLayer");
+        stored.setString ("EffectDictionary" + index, emptyDictionary);
+        stored.setInt ("SubLayerCount" + index, 1000000);
+        stored.setString ("SubLayerClassName" + suffix, "KindTestSubLayer");
+        stored.setString ("SubLayerEffectDictionary" + suffix, emptyDictionary);
+
+        Fixture restored;
+        restored.manager->loadDocument (stored, nullptr, {}, false);
+        ASSERT_EQ (restored.manager->getNumLayers() - 1, c.expectedLayers);
+
+        if (c.expectedLayers > 0)
+            EXPECT_EQ ((int) restored.manager->getLayers()[1]->getSubLayers().size(), c.expectedSubLayers);
+    }
+}
+
 TEST (LayerPersistence, LoadSubLayerReadsOneEntryIntoAParent)
 {
     LayerTest::registerTestLayers();
