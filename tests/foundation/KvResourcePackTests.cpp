@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace
 {
     juce::MemoryBlock bytesOf (const juce::String& text)
@@ -274,4 +276,29 @@ TEST (KvNamedResources, FindsTheEmbeddedResourcesByName)
         EXPECT_EQ (getNamedResource (name, size), nullptr);
         EXPECT_EQ (size, 0);
     }
+}
+
+TEST (KvResourcePack, ThePackIsLookedForInTheConfiguredFolderElseBesideTheProgram)
+{
+    const auto beside = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Veltra.bin");
+
+    struct Case { const char* setting; juce::File expected; };
+    const Case cases[] = {
+        { nullptr, beside },
+        { "/opt/veltra/resources", juce::File ("/opt/veltra/resources/Veltra.bin") },
+        { "relative/folder", beside },
+        { "", beside },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.setting != nullptr)
+            ::setenv ("VELTRA_RESOURCES", c.setting, 1);
+        else
+            ::unsetenv ("VELTRA_RESOURCES");
+
+        EXPECT_EQ (resourcePackFile(), c.expected) << (c.setting != nullptr ? c.setting : "(unset)");
+    }
+
+    ::unsetenv ("VELTRA_RESOURCES");
 }
