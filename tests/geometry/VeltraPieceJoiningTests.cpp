@@ -89,10 +89,13 @@ TEST (VeltraPieceJoining, TwoPiecesJoinTheLooseOneToTheBody)
 
 TEST (VeltraPieceJoining, EveryLoosePieceIsHeldOnceThroughATree)
 {
-    for (int count : { 2, 3, 7, 25 })
+    struct Case { int count; double width; };
+    const Case cases[] = { { 2, 0.0 }, { 3, 0.0 }, { 7, -1.0 }, { 25, 0.0 } };
+
+    for (auto [count, width] : cases)
     {
         const auto pieces = scatteredPieces (count);
-        const auto joins = connectPieces (pieces, {}, 0.0);
+        const auto joins = connectPieces (pieces, {}, width);
         ASSERT_EQ (joins.size(), (size_t) count - 1) << count;
 
         std::set<std::uint64_t> held { 0 };
@@ -101,7 +104,7 @@ TEST (VeltraPieceJoining, EveryLoosePieceIsHeldOnceThroughATree)
         {
             EXPECT_TRUE (held.count (join.pieceB) == 1) << "piece " << join.pieceB << " is not held yet";
             EXPECT_TRUE (held.insert (join.pieceA).second) << "piece " << join.pieceA << " joined twice";
-            EXPECT_NEAR (distanceToEdges (join.a, pieces[join.pieceA]), 0.0, 1e-4);
+            EXPECT_TRUE (isVertexOf (join.a, pieces[join.pieceA][0], 1)) << "unrefined ends start at a vertex";
             EXPECT_NEAR (distanceToEdges (join.b, pieces[join.pieceB]), 0.0, 1e-4);
         }
 
