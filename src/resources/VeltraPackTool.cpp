@@ -1,6 +1,7 @@
 // Build step: turns the folder resources/pack into the application's image resource pack,
 // and (run by hand) draws the two embedded assets that live in resources/embedded.
 
+#include "VeltraPaperTexture.h"
 #include "VeltraWoodTexture.h"
 #include "foundation/KvResourcePackWriter.h"
 
@@ -56,8 +57,29 @@ namespace
         return visible;
     }
 
+    /** Draws the texture a ".wood" or ".paper" recipe describes. */
+    juce::Result renderRecipe (const juce::File& file, juce::Image& texture)
+    {
+        const auto text = file.loadFileAsString();
+
+        if (file.hasFileExtension ("wood"))
+        {
+            VeltraWoodTexture wood;
+            const auto parsed = VeltraWoodTexture::parse (text, wood);
+            if (parsed.wasOk())
+                texture = wood.render (textureSize, textureSize);
+            return parsed;
+        }
+
+        VeltraPaperTexture paper;
+        const auto parsed = VeltraPaperTexture::parse (text, paper);
+        if (parsed.wasOk())
+            texture = paper.render (textureSize, textureSize);
+        return parsed;
+    }
+
     /** groups.txt lists the groups in index order, one a line; a group's items are the
-        files of the folder of the same name. A ".wood" recipe becomes a rendered JPEG,
+        files of the folder of the same name. A ".wood" or ".paper" recipe becomes a rendered JPEG,
         plus a thumbnail when the list names the group "Thumbnail_" + the group. */
     int buildPack (const juce::File& source, const juce::File& output)
     {
@@ -79,14 +101,13 @@ namespace
         {
             for (const auto& file : itemFilesOf (source.getChildFile (group)))
             {
-                if (file.hasFileExtension ("wood"))
+                if (file.hasFileExtension ("wood;paper"))
                 {
-                    VeltraWoodTexture recipe;
-                    const auto parsed = VeltraWoodTexture::parse (file.loadFileAsString(), recipe);
-                    if (parsed.failed())
-                        return fail (file.getFullPathName() + ": " + parsed.getErrorMessage());
+                    juce::Image texture;
+                    const auto rendered = renderRecipe (file, texture);
+                    if (rendered.failed())
+                        return fail (file.getFullPathName() + ": " + rendered.getErrorMessage());
 
-                    const auto texture = recipe.render (textureSize, textureSize);
                     const auto stem = file.getFileNameWithoutExtension();
                     writer.addItem (group, stem + ".jpg", encode (texture, true));
 

@@ -14,7 +14,7 @@ struct VeltraWoodTexture
     float sharpness = 3.0f;      // higher makes the dark part of each band narrower
     int seed = 1;
 
-    /** Reads "key = value" lines (colours as RRGGBB); unknown keys are errors. */
+    /** Reads a recipe (colours as RRGGBB); unknown settings are errors. */
     static juce::Result parse (const juce::String& text, VeltraWoodTexture& recipe);
 
     juce::Image render (int width, int height) const;

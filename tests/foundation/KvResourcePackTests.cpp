@@ -232,6 +232,10 @@ TEST (KvResourcePack, TheApplicationPackHoldsOurWoodTexturesAndShapes)
         varies = oak.getPixelAt (0, y) != oak.getPixelAt (0, 0);
     EXPECT_TRUE (varies);
 
+    EXPECT_TRUE (groups.contains ("ScrapbookPapers"));
+    for (const auto& paper : resourcePackItemNames ("ScrapbookPapers"))
+        EXPECT_TRUE (resourcePackItemData ("ScrapbookPapers", paper).isValid()) << paper;
+
     juce::MemoryBlock shape ("keep", 4);
     resourcePackItemMemory ("Essentials", "heart", shape);
     EXPECT_TRUE (shape.toString().startsWith ("<svg"));
