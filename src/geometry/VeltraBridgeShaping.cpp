@@ -25,6 +25,7 @@ namespace
     /** How much solver bridges reach beyond their ends. */
     constexpr double automaticReach = 0.01;
 
+    /** A bridge's own frame: positions along it from its start a, and across it towards its left. */
     struct Frame
     {
         Vec origin, u, n;
