@@ -1,0 +1,433 @@
+#include "geometry/VeltraSheetBuild.h"
+#include "geometry/VeltraSupportDispatch.h"
+#include "geometry/VeltraBridgeShaping.h"
+#include "geometry/VeltraBarFillets.h"
+
+#include <cmath>
+
+namespace VeltraSheetGeometry
+{
+namespace
+{
+    const char* const cancelledText = "Cancelled";
+    const char* const invalidSizeText = "Invalid sheet dimensions.";
+
+    bool cancelled (const CancelCallback& cancel)
+    {
+        return cancel != nullptr && cancel();
+    }
+
+    bool isUsableLength (double value) noexcept
+    {
+        return std::isfinite (value) && value > 0.0;
+    }
+
+    float clampedBorder (double border, double side) noexcept
+    {
+        // A NaN border fails both comparisons and ends up as 0 like a negative one.
+        const auto limit = maxBorderShare * side;
+        auto clamped = border > limit ? limit : border;
+        return clamped > 0.0 ? (float) clamped : 0.0f;
+    }
+
+    PathsD unionOf (const PathsD& polygons)
+    {
+        return combine (ClipType::Union, polygons, {}, FillRule::NonZero);
+    }
+
+    void append (PathsD& target, const PathsD& source)
+    {
+        target.insert (target.end(), source.begin(), source.end());
+    }
+
+    bool isStrongPattern (int pattern) noexcept
+    {
+        return pattern == 20 || pattern == 21;
+    }
+
+    bool solvesSinglePiece (int pattern) noexcept
+    {
+        // The strong and smart solvers also strengthen thin material of one piece.
+        return pattern == 20 || pattern == 21 || pattern == 22;
+    }
+
+    //==============================================================================
+    /** The working state of one build; nothing of it survives the call. */
+    class SheetBuild
+    {
+    public:
+        SheetBuild (double widthToUse, double heightToUse, const VeltraTextSheet& sheetToUse,
+                    const CancelCallback& cancelToUse, VeltraSheetResult& resultToFill)
+            : width (widthToUse), height (heightToUse), sheet (sheetToUse),
+              cancel (cancelToUse), result (resultToFill)
+        {
+        }
+
+        void layOutFrame (bool fullSheet, const juce::Path* outline)
+        {
+            const auto left   = clampedBorder (sheet.borderLeftMM, width);
+            const auto right  = clampedBorder (sheet.borderRightMM, width);
+            const auto top    = clampedBorder (sheet.borderTopMM, height);
+            const auto bottom = clampedBorder (sheet.borderBottomMM, height);
+
+            juce::Path frame;
+            frame.addRectangle (0.0f, 0.0f, (float) width, (float) height);
+
+            juce::Path inside;
+            inside.addRectangle (left, top, (float) width - left - right, (float) height - top - bottom);
+
+            sheetPolygons = toPolygons (frame);
+            interior = toPolygons (inside);
+
+            if (outline != nullptr && ! outline->isEmpty())
+            {
+                sheetPolygons = combine (ClipType::Intersection, toPolygons (*outline), sheetPolygons, FillRule::NonZero);
+
+                // The interior also keeps the smallest border's distance from the outline.
+                const auto margin = std::min ({ left, right, top, bottom });
+                const auto inner = margin > 0.0f ? insetByStroke (sheetPolygons, 2.0 * margin) : sheetPolygons;
+                interior = combine (ClipType::Intersection, inner, interior, FillRule::NonZero);
+            }
+
+            material = fullSheet ? sheetPolygons
+                                 : combine (ClipType::Difference, sheetPolygons, interior, FillRule::NonZero);
+        }
+
+        /** Applies the artwork in order; false when the build was cancelled. */
+        bool applyArtwork (const std::vector<SheetArtwork>& artwork, bool withSupports)
+        {
+            for (const auto& entry : artwork)
+            {
+                if (cancelled (cancel))
+                    return false;
+
+                if (! entry.engrave.isEmpty())
+                    engraving.push_back (combine (ClipType::Union, toPolygons (entry.engrave), {}, fillRuleOf (entry.engrave)));
+
+                if (entry.cut.isEmpty())
+                    continue;
+
+                auto shape = combine (ClipType::Union, toPolygons (entry.cut), {}, fillRuleOf (entry.cut));
+
+                if (withSupports)
+                {
+                    applyToMaterial (shape, entry.subtract);
+                }
+                else
+                {
+                    // Consecutive items of the same side are applied as one operation.
+                    if (entry.subtract != runSubtracts)
+                        flushRun();
+
+                    runSubtracts = entry.subtract;
+                    append (run, shape);
+                }
+            }
+
+            return true;
+        }
+
+        /** The build without supports: only the material and the engraving. */
+        void finishWithoutSupports()
+        {
+            flushRun();
+            material = filterSlivers (material, sliverWidth);
+            result.material = toPath (material);
+            result.materialEngrave = engravingClip();
+            result.resolved = false;
+        }
+
+        void addHandDrawnBridges()
+        {
+            auto segments = bridgeSegments (sheet.bridges, false);
+            auto bridgePolygons = shapeBridges (segments, material, sheet, cancel, manualBars);
+
+            if (bridgePolygons.empty())
+                return;
+
+            auto clipped = combine (ClipType::Intersection, unionOf (bridgePolygons), sheetPolygons, FillRule::NonZero);
+            result.overlay2 = toPath (combine (ClipType::Difference, clipped, material, FillRule::NonZero));
+            material = combine (ClipType::Union, material, clipped, FillRule::NonZero);
+        }
+
+        void splitIntoPieces()
+        {
+            material = filterSlivers (combine (ClipType::Intersection, material, sheetPolygons, FillRule::NonZero), sliverWidth);
+            pieces = components (material);
+        }
+
+        /** Drops loose pieces too small to carry a bar of the strong patterns. */
+        void dropCrumbs()
+        {
+            if (! sheet.autoSupports || ! isStrongPattern (sheet.supportPattern))
+                return;
+
+            const auto crumbArea = sheet.bridgeMM * sheet.bridgeMM;
+            std::vector<PathsD> kept;
+            PathsD dropped;
+
+            for (size_t i = 0; i < pieces.size(); ++i)
+            {
+                const auto& piece = pieces[i];
+
+                if (i > 0 && (piece.empty() || std::abs (area (piece.front())) < crumbArea))
+                    append (dropped, piece);
+                else
+                    kept.push_back (piece);
+            }
+
+            if (kept.size() == pieces.size())
+                return;
+
+            material = combine (ClipType::Difference, material, dropped, FillRule::NonZero);
+            pieces = std::move (kept);
+        }
+
+        /** Adds the automatic supports; false when the build was cancelled. */
+        bool addSupports (const SolvedSupports* solved, const std::vector<VeltraSheetBridge>* guideBridges)
+        {
+            if (! sheet.autoSupports)
+                return true;
+
+            const auto needsSolving = pieces.size() >= 2 || solvesSinglePiece (sheet.supportPattern);
+
+            if (solved != nullptr && needsSolving)
+            {
+                const auto stored = solved->internalSupports;
+                result.internalSupports = stored >= 0 ? (int) std::min ((size_t) stored, solved->bridges.size()) : 0;
+                return applySolution (solved->bridges);
+            }
+
+            if (! needsSolving)
+                return true;
+
+            SupportProblem problem { sheet, material, pieces,
+                                     bridgeSegmentsInMillimetres (sheet.bridges, width, height),
+                                     guideBridges != nullptr ? bridgeSegmentsInMillimetres (*guideBridges, width, height)
+                                                             : std::vector<SupportSegment>(),
+                                     cancel };
+
+            auto solution = solveSupports (problem);
+            result.internalSupports = solution.internalSupports;
+            result.warning = solution.warning;
+
+            return applySolution (bridgesFromJoins (solution.joins));
+        }
+
+        void finish()
+        {
+            if (! manualBars.empty() || ! autoBars.empty())
+            {
+                PathsD extra;
+                const BarContext context { material, sheet, BarWeights(), cancel, extra, sheetPolygons };
+                auto manual = finishBars (manualBars, context);
+                auto automatic = finishBars (autoBars, context);
+
+                if (! manual.empty())
+                    result.overlay2 = toPath (combine (ClipType::Union, toPolygons (result.overlay2), manual, FillRule::NonZero));
+
+                if (! automatic.empty())
+                    result.overlay1 = toPath (combine (ClipType::Union, toPolygons (result.overlay1), automatic, FillRule::NonZero));
+
+                if (! manual.empty() || ! automatic.empty())
+                {
+                    auto all = manual;
+                    append (all, automatic);
+                    append (all, extra);
+                    material = filterSlivers (combine (ClipType::Union, material, all, FillRule::NonZero), sliverWidth);
+                    pieces = components (material);
+                }
+            }
+
+            material = filterSlivers (material, sliverWidth);
+            result.material = toPath (material);
+            result.materialEngrave = engravingClip();
+            result.components = (juce::int32) pieces.size();
+
+            for (size_t i = 1; i < pieces.size(); ++i)
+                result.loosePieces.addPath (toPath (pieces[i]));
+
+            if (result.components != 1)
+                result.warning = loosePiecesWarning (sheet);
+        }
+
+    private:
+        void applyToMaterial (const PathsD& shape, bool subtracts)
+        {
+            auto clipped = combine (ClipType::Intersection, shape, interior, FillRule::NonZero);
+            material = combine (subtracts ? ClipType::Difference : ClipType::Union, material, clipped, FillRule::NonZero);
+        }
+
+        void flushRun()
+        {
+            if (run.empty())
+                return;
+
+            applyToMaterial (run, runSubtracts);
+            run.clear();
+        }
+
+        juce::Path engravingClip() const
+        {
+            if (engraving.empty())
+                return {};
+
+            PathsD all;
+
+            for (const auto& polygons : engraving)
+                append (all, polygons);
+
+            return toPath (combine (ClipType::Intersection, unionOf (all), material, FillRule::NonZero));
+        }
+
+        std::vector<BridgeSegment> bridgeSegments (const std::vector<VeltraSheetBridge>& bridges, bool allAutomatic) const
+        {
+            std::vector<BridgeSegment> segments;
+            segments.reserve (bridges.size());
+
+            for (const auto& end : bridgeSegmentsInMillimetres (bridges, width, height))
+            {
+                const auto& bridge = bridges[segments.size()];
+                BridgeSegment segment;
+                segment.a = { end.x1, end.y1 };
+                segment.b = { end.x2, end.y2 };
+                segment.automatic = allAutomatic || bridge.automatic;
+                segment.width = (double) bridge.width * sheet.bridgeMM;
+                segments.push_back (segment);
+            }
+
+            return segments;
+        }
+
+        std::vector<VeltraSheetBridge> bridgesFromJoins (const std::vector<SupportJoin>& joins) const
+        {
+            const auto w = (float) width;
+            const auto h = (float) height;
+
+            std::vector<VeltraSheetBridge> bridges;
+            bridges.reserve (joins.size());
+
+            for (const auto& join : joins)
+            {
+                VeltraSheetBridge bridge;
+                bridge.x1 = join.a.x / w;
+                bridge.y1 = join.a.y / h;
+                bridge.x2 = join.b.x / w;
+                bridge.y2 = join.b.y / h;
+                bridge.automatic = true;
+                bridge.width = join.width;
+                bridges.push_back (bridge);
+            }
+
+            return bridges;
+        }
+
+        /** Adds a support solution to the material; false when the build was cancelled. */
+        bool applySolution (const std::vector<VeltraSheetBridge>& bridges)
+        {
+            for (const auto& bridge : bridges)
+            {
+                if (cancelled (cancel))
+                    return false;
+
+                result.solvedBridges.push_back (bridge);
+            }
+
+            auto bridgePolygons = shapeBridges (bridgeSegments (bridges, true), material, sheet, cancel, autoBars);
+            result.supports = (juce::int32) bridges.size() - result.internalSupports;
+
+            auto placed = combine (ClipType::Intersection, unionOf (bridgePolygons), sheetPolygons, FillRule::NonZero);
+            result.overlay1 = toPath (combine (ClipType::Difference, placed, material, FillRule::NonZero));
+
+            if (cancelled (cancel))
+                return false;
+
+            material = combine (ClipType::Intersection,
+                                combine (ClipType::Union, material, bridgePolygons, FillRule::NonZero),
+                                sheetPolygons, FillRule::NonZero);
+            pieces = components (material);
+            return true;
+        }
+
+        const double width, height;
+        const VeltraTextSheet& sheet;
+        const CancelCallback& cancel;
+        VeltraSheetResult& result;
+
+        PathsD sheetPolygons, interior, material;
+        std::vector<PathsD> engraving;
+        PathsD run;
+        bool runSubtracts = false;
+        std::vector<PathsD> pieces;
+        std::vector<BridgeBar> manualBars, autoBars;
+    };
+}
+
+//==============================================================================
+VeltraSheetResult buildSheet (double width, double height,
+                              const std::vector<SheetArtwork>& artwork,
+                              bool fullSheet,
+                              const VeltraTextSheet& sheet,
+                              const CancelCallback& cancel,
+                              bool withSupports,
+                              const juce::Path* outline,
+                              const SolvedSupports* solved,
+                              const std::vector<VeltraSheetBridge>* guideBridges)
+{
+    VeltraSheetResult result;
+
+    if (cancelled (cancel))
+    {
+        result.error = cancelledText;
+        return result;
+    }
+
+    if (! isUsableLength (width) || ! isUsableLength (height))
+    {
+        result.error = invalidSizeText;
+        return result;
+    }
+
+    SheetBuild build (width, height, sheet, cancel, result);
+    build.layOutFrame (fullSheet, outline);
+
+    if (! build.applyArtwork (artwork, withSupports))
+    {
+        result.error = cancelledText;
+        return result;
+    }
+
+    if (! withSupports)
+    {
+        if (cancelled (cancel))
+        {
+            result.error = cancelledText;
+            return result;
+        }
+
+        build.finishWithoutSupports();
+        return result;
+    }
+
+    build.addHandDrawnBridges();
+    build.splitIntoPieces();
+    build.dropCrumbs();
+
+    if (! build.addSupports (solved, guideBridges))
+    {
+        result.error = cancelledText;
+        return result;
+    }
+
+    build.finish();
+    return result;
+}
+
+juce::String loosePiecesWarning (const VeltraTextSheet& sheet)
+{
+    if (! sheet.autoSupports || sheet.supportPattern == 0)
+        return "Loose pieces remain. Add bridges or enable automatic supports.";
+
+    return "Loose pieces remain. Add a bridge or choose another support pattern.";
+}
+}

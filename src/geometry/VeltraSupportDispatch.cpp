@@ -1,0 +1,132 @@
+#include "geometry/VeltraSupportDispatch.h"
+#include "geometry/VeltraSupportOptions.h"
+
+#include <stdexcept>
+
+namespace VeltraSheetGeometry
+{
+namespace
+{
+    bool cancelled (const CancelCallback& cancel)
+    {
+        return cancel != nullptr && cancel();
+    }
+
+    std::vector<SupportJoin> shortestJoins (const SupportProblem& problem)
+    {
+        return connectPieces (problem.pieces, problem.cancel, problem.sheet.bridgeMM);
+    }
+
+    // The pattern solvers that this build does not carry yet. Each one fails, and the failure
+    // is answered like any other solver failure: with the shortest joins and a note.
+    const char* const solverMissing = "this support pattern is not available yet";
+
+    std::vector<SupportJoin> linePatternJoins (const SupportProblem&, int& /*internalSupports*/)
+    {
+        throw std::runtime_error (solverMissing);
+    }
+
+    std::vector<SupportJoin> eachPieceJoins (const SupportProblem&)
+    {
+        throw std::runtime_error (solverMissing);
+    }
+
+    std::vector<SupportJoin> strongJoins (const SupportProblem&, const StrongOptions&)
+    {
+        throw std::runtime_error (solverMissing);
+    }
+
+    void smartJoins (const SupportProblem&, std::vector<SupportJoin>& /*joins*/, const SmartOptions&)
+    {
+        throw std::runtime_error (solverMissing);
+    }
+
+    juce::String fallbackWarning (const char* solverName, const std::exception& failure)
+    {
+        return juce::String (solverName) + " supports could not be solved ("
+             + juce::String (failure.what()) + "); the shortest joins were used.";
+    }
+}
+
+SupportSolver solverForPattern (int pattern) noexcept
+{
+    if (pattern == 0)                       return SupportSolver::shortest;
+    if (pattern >= 10 && pattern <= 14)     return SupportSolver::eachPiece;
+    if (pattern == 20 || pattern == 21)     return SupportSolver::strong;
+    if (pattern == 22)                      return SupportSolver::smart;
+    return SupportSolver::linePattern;
+}
+
+std::vector<SupportSegment> bridgeSegmentsInMillimetres (const std::vector<VeltraSheetBridge>& bridges,
+                                                         double width, double height)
+{
+    // Bridge ends are floats: scale them with the sheet size rounded to float as well.
+    const auto w = (float) width;
+    const auto h = (float) height;
+
+    std::vector<SupportSegment> segments;
+    segments.reserve (bridges.size());
+
+    for (const auto& bridge : bridges)
+        segments.push_back ({ bridge.x1 * w, bridge.y1 * h, bridge.x2 * w, bridge.y2 * h });
+
+    return segments;
+}
+
+SupportSolution solveSupports (const SupportProblem& problem)
+{
+    SupportSolution solution;
+    const auto pattern = problem.sheet.supportPattern;
+
+    // A solver that fails for any reason but cancellation leaves the shortest joins.
+    auto solveOrFallBack = [&] (const char* solverName, auto&& solve, const std::vector<SupportJoin>* shortest)
+    {
+        try
+        {
+            solve();
+        }
+        catch (const std::exception& failure)
+        {
+            if (cancelled (problem.cancel))
+                throw;
+
+            solution.internalSupports = 0;
+            solution.joins = shortest != nullptr ? *shortest : shortestJoins (problem);
+            solution.warning = fallbackWarning (solverName, failure);
+        }
+    };
+
+    switch (solverForPattern (pattern))
+    {
+        case SupportSolver::shortest:
+            solution.joins = shortestJoins (problem);
+            break;
+
+        case SupportSolver::linePattern:
+            solveOrFallBack ("Line", [&] { solution.joins = linePatternJoins (problem, solution.internalSupports); }, nullptr);
+            break;
+
+        case SupportSolver::eachPiece:
+            solveOrFallBack ("Each-piece", [&] { solution.joins = eachPieceJoins (problem); }, nullptr);
+            break;
+
+        case SupportSolver::strong:
+        {
+            const auto options = pattern == 20 ? strongerOptions (problem.sheet.unitScale) : strongOptions();
+            solveOrFallBack ("Strong", [&] { solution.joins = strongJoins (problem, options); }, nullptr);
+            break;
+        }
+
+        case SupportSolver::smart:
+        {
+            // Smart refines the shortest joins in place; a failure keeps them as they were.
+            solution.joins = shortestJoins (problem);
+            const auto shortest = solution.joins;
+            solveOrFallBack ("Smart", [&] { smartJoins (problem, solution.joins, smartOptions()); }, &shortest);
+            break;
+        }
+    }
+
+    return solution;
+}
+}
