@@ -283,7 +283,14 @@ PathsD shapeBridges (const std::vector<BridgeSegment>& bridges,
             const auto span = m.all.length();
 
             if (span < minimumSpan || std::abs (area (outline)) < span * w / 4.0)
+            {
+                // Too short or thin for a bar of its own, but should another gap of this
+                // bridge be bent, this one must still be crossed or the bridge holds nothing.
+                if (span >= 0.0)
+                    straightGaps.emplace_back (m.all.low, m.all.high);
+
                 continue;
+            }
 
             BridgeBar pending;
             pending.ends = { frame.at (m.all.low), frame.at (m.all.high) };
@@ -315,7 +322,7 @@ PathsD shapeBridges (const std::vector<BridgeSegment>& bridges,
         }
 
         // Once a gap is bent, the bar over material is left out: only ribbons and the
-        // straight gaps' rectangles, each reaching one width into the material, remain.
+        // rectangles over the other gaps, each reaching one width into the material, remain.
         const auto reach = bridge.automatic ? automaticReach : 0.0;
 
         for (const auto& [low, high] : straightGaps)

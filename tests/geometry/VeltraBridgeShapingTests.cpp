@@ -315,3 +315,24 @@ TEST (VeltraBridgeShaping, CancelIsAskedBeforeEachBridge)
     const CancelCallback always = [] { return true; };
     EXPECT_EQ (runtimeErrorOf ([&] { shapeBridges ({}, material, sheetWithBridge (1.0), always, bars); }), "");
 }
+
+TEST (VeltraBridgeShaping, BentBridgeStillCrossesItsTooShortGaps)
+{
+    // A slanted gap that gets bent, then a cut only 0.05 wide: too short for a bar of its
+    // own, yet the bridge must still hold the right block.
+    const PathsD material {
+        { { -20, 0 }, { 0, 0 }, { 20, 20 }, { -20, 20 } },
+        { { 10, 0 }, { 40, 0 }, { 40, 20 }, { 30, 20 } },
+        rectangle (40.05, 0, 20, 20),
+    };
+
+    std::vector<BridgeBar> bars;
+    const auto polygons = shapeBridges ({ segment (-10, 10, 55, 10, 1.0) }, material, sheetWithBridge (1.0), {}, bars);
+
+    ASSERT_EQ (bars.size(), 1u);
+    ASSERT_NE (bars[0].directions[0], (juce::Point<double> { 1.0, 0.0 }));
+    EXPECT_EQ (components (material).size(), 3u);
+    EXPECT_EQ (piecesWithBridges (material, polygons), 1u);
+    EXPECT_TRUE (covers (polygons, 39.1, 10.0));
+    EXPECT_FALSE (covers (polygons, 38.9, 10.0));
+}
