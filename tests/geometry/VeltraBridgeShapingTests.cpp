@@ -116,28 +116,27 @@ TEST (VeltraBridgeShaping, WidthLengthAndReach)
     {
         const char* name;
         BridgeSegment bridge;
+        double gap;         // between the two blocks
         double sheetWidth;
         double area;        // of the bridge's polygons
         size_t bars;
     };
 
     const Case cases[] = {
-        { "own width",              segment (5, 5, 25, 5, 3.0),          1.5, 20.0 * 3.0,  1 },
-        { "sheet width for 0",      segment (5, 5, 25, 5, 0.0),          1.5, 20.0 * 1.5,  1 },
-        { "sheet width for < 0",    segment (5, 5, 25, 5, -1.0),         2.5, 20.0 * 2.5,  1 },
-        { "automatic reaches on",   segment (5, 5, 25, 5, 1.0, true),    1.5, 20.02 * 1.0, 1 },
-        { "zero length",            segment (5, 5, 5, 5, 1.0),           1.5, 0.0,         0 },
-        { "length 1e-4",            segment (5, 5, 5.00005f, 5, 1.0),    1.5, 0.0,         0 },
-        { "wholly over material",   segment (1, 5, 9, 5, 1.0),           1.5, 8.0,         0 },
-        { "gap shorter than 0.1",   segment (5, 5, 15, 5, 1.0),          1.5, 10.0,        0 },
+        { "own width",              segment (5, 5, 25, 5, 3.0),       10.0, 1.5, 20.0 * 3.0,  1 },
+        { "sheet width for 0",      segment (5, 5, 25, 5, 0.0),       10.0, 1.5, 20.0 * 1.5,  1 },
+        { "sheet width for < 0",    segment (5, 5, 25, 5, -1.0),      10.0, 2.5, 20.0 * 2.5,  1 },
+        { "automatic reaches on",   segment (5, 5, 25, 5, 1.0, true), 10.0, 1.5, 20.02 * 1.0, 1 },
+        { "zero length",            segment (5, 5, 5, 5, 1.0),        10.0, 1.5, 0.0,         0 },
+        { "length 1e-4",            segment (5, 5, 5.00005f, 5, 1.0), 10.0, 1.5, 0.0,         0 },
+        { "wholly over material",   segment (1, 5, 9, 5, 1.0),        10.0, 1.5, 8.0,         0 },
+        { "gap shorter than 0.1",   segment (5, 5, 15, 5, 1.0),       0.05, 1.5, 10.0,        0 },
     };
 
     for (const auto& c : cases)
     {
-        // The last case puts the blocks 0.05 apart; the others 10 apart.
-        const auto material = juce::String (c.name) == "gap shorter than 0.1" ? twoBlocks (0.05) : twoBlocks (10);
         std::vector<BridgeBar> bars;
-        const auto polygons = shapeBridges ({ c.bridge }, material, sheetWithBridge (c.sheetWidth), {}, bars);
+        const auto polygons = shapeBridges ({ c.bridge }, twoBlocks (c.gap), sheetWithBridge (c.sheetWidth), {}, bars);
 
         EXPECT_NEAR (signedAreaOf (polygons), c.area, GeometryTestShapes::areaTolerance) << c.name;
         EXPECT_EQ (bars.size(), c.bars) << c.name;
