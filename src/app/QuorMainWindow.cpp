@@ -1,4 +1,5 @@
 #include "app/QuorMainWindow.h"
+#include "foundation/KvNamedResources.h"
 
 QuorMainWindow::QuorMainWindow (const juce::String& title)
     : juce::DocumentWindow (title,
@@ -9,6 +10,10 @@ QuorMainWindow::QuorMainWindow (const juce::String& title)
     setUsingNativeTitleBar (true);
     setResizable (true, false);
     setResizeLimits (minimumWidth, minimumHeight, maximumSize, maximumSize);
+
+    int iconSize = 0;
+    if (const auto* iconData = getNamedResource ("icon_png", iconSize))
+        setIcon (juce::ImageCache::getFromMemory (iconData, iconSize));
 
     auto content = std::make_unique<juce::Component>();
     content->setSize (minimumWidth, minimumHeight);

@@ -1,5 +1,6 @@
 #include "app/VeltraStudioApp.h"
 #include "app/QuorMainWindow.h"
+#include "foundation/KvResourcePack.h"
 
 VeltraStudioApp::VeltraStudioApp() = default;
 VeltraStudioApp::~VeltraStudioApp() = default;
@@ -10,8 +11,28 @@ bool VeltraStudioApp::moreThanOneInstanceAllowed()          { return true; }
 
 void VeltraStudioApp::initialise (const juce::String&)
 {
+    const auto resourceProblem = loadResources();
+
     mainWindow = std::make_unique<QuorMainWindow> (getApplicationName());
     mainWindow->setVisible (true);
+
+    // Without its pack the application still edits and saves; it only lacks textures
+    // and shapes, so the user is told and carries on.
+    if (resourceProblem.isNotEmpty())
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                getApplicationName(), resourceProblem);
+}
+
+juce::String VeltraStudioApp::loadResources()
+{
+    loadResourcePackIndex();
+
+    if (resourcePackGroupNames().isEmpty())
+        return "The resource file \"" + resourcePackFile().getFullPathName()
+             + "\" is missing or damaged, so wood textures and shapes are not available. "
+               "Reinstall Quor Veltra Studio to restore it.";
+
+    return {};
 }
 
 void VeltraStudioApp::shutdown()

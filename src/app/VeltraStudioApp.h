@@ -20,6 +20,10 @@ public:
     void systemRequestedQuit() override;
     void anotherInstanceStarted (const juce::String& commandLine) override;
 
+    /** Reads the index of the image resource pack. Returns the message for the user
+        when the pack is missing or unreadable, an empty string when all is well. */
+    static juce::String loadResources();
+
 private:
     std::unique_ptr<QuorMainWindow> mainWindow;
 

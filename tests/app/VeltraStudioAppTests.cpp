@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "app/VeltraStudioApp.h"
+#include "foundation/KvResourcePackWriter.h"
+#include "support/VeltraTestSupport.h"
+
+#include <cstdlib>
+
+namespace
+{
+    struct ScopedResourceFolder
+    {
+        explicit ScopedResourceFolder (const juce::File& folder)
+        {
+            ::setenv ("VELTRA_RESOURCES", folder.getFullPathName().toRawUTF8(), 1);
+        }
+
+        ~ScopedResourceFolder() { ::unsetenv ("VELTRA_RESOURCES"); }
+    };
+}
+
+TEST (VeltraStudioApp, TellsTheUserWhenTheResourcePackIsMissingOrDamaged)
+{
+    const auto folder = VeltraTest::freshFolder ("app-resources");
+    ScopedResourceFolder resources (folder);
+
+    const auto missing = VeltraStudioApp::loadResources();
+    EXPECT_TRUE (missing.contains (folder.getChildFile ("Veltra.bin").getFullPathName())) << missing;
+    EXPECT_TRUE (missing.contains ("missing or damaged")) << missing;
+
+    folder.getChildFile ("Veltra.bin").replaceWithText ("not a pack");
+    EXPECT_FALSE (VeltraStudioApp::loadResources().isEmpty());
+}
+
+TEST (VeltraStudioApp, LoadsAReadablePackWithoutComplaint)
+{
+    const auto folder = VeltraTest::freshFolder ("app-resources-ok");
+
+    KvResourcePackWriter writer;
+    writer.setVersion (1);
+    juce::MemoryBlock bytes ("wood", 4);
+    writer.addItem ("Wood Textures", "white_oak_t.png", bytes);
+    ASSERT_TRUE (writer.writeTo (folder.getChildFile ("Veltra.bin")).wasOk());
+
+    ScopedResourceFolder resources (folder);
+    EXPECT_EQ (VeltraStudioApp::loadResources(), juce::String());
+}
