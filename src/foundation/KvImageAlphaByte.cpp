@@ -85,18 +85,6 @@ KvImageAlphaByte* KvImageAlphaByte::loadFromPropertySet (const juce::PropertySet
     mask->data = content.bytes.release();
     mask->width = content.width;
     mask->height = content.height;
-
-    // The same swap as for RGBA pixels, over whole groups of four of the mask's own bytes.
-    if (content.swapFlag)
-    {
-        auto* p = mask->data;
-        for (size_t i = 0, n = mask->getNumBytes() / 4; i < n; ++i, p += 4)
-        {
-            std::swap (p[0], p[3]);
-            std::swap (p[1], p[2]);
-        }
-    }
-
     return mask;
 }
 

@@ -315,17 +315,6 @@ KvImageRgbaBytes* KvImageRgbaBytes::loadFromPropertySet (const juce::PropertySet
     image->pixels = content.bytes.release();
     image->width = content.width;
     image->height = content.height;
-
-    if (content.swapFlag)
-    {
-        auto* p = image->pixels;
-        for (size_t i = 0, n = (size_t) image->width * (size_t) image->height; i < n; ++i, p += 4)
-        {
-            std::swap (p[0], p[3]);
-            std::swap (p[1], p[2]);
-        }
-    }
-
     return image;
 }
 

@@ -23,7 +23,7 @@ namespace KvImageStoredForm
         return (int) (std::int16_t) (std::uint16_t) (bytes[0] | (bytes[1] << 8));
     }
 
-    void readPixels (juce::InputStream& in, std::uint8_t* bytes, size_t numBytes)
+    size_t readPixels (juce::InputStream& in, std::uint8_t* bytes, size_t numBytes)
     {
         constexpr size_t chunk = 1 << 20;
         size_t done = 0;
@@ -36,6 +36,8 @@ namespace KvImageStoredForm
                 break;
             done += (size_t) got;
         }
+
+        return done;
     }
 
     bool write (juce::PropertySet& set, const juce::String& key,
@@ -82,7 +84,6 @@ namespace KvImageStoredForm
         if (width < 0 || height < 0)
             return false;
 
-        content.swapFlag = flag != 0;
         if (width == 0 || height == 0)
             return true;
 
@@ -92,7 +93,20 @@ namespace KvImageStoredForm
         content.bytes.reset (static_cast<std::uint8_t*> (std::calloc (numBytes, 1)));
         if (content.bytes == nullptr)
             throw std::bad_alloc();
-        readPixels (in, content.bytes.get(), numBytes);
+        const auto bytesRead = readPixels (in, content.bytes.get(), numBytes);
+
+        // Reversed zeros stay zeros: only what the stream delivered is swapped, so the
+        // untouched pages of a short stream stay untouched.
+        if (flag != 0)
+        {
+            auto* p = content.bytes.get();
+            for (size_t i = 0, n = std::min (numBytes / 4, (bytesRead + 3) / 4); i < n; ++i, p += 4)
+            {
+                std::swap (p[0], p[3]);
+                std::swap (p[1], p[2]);
+            }
+        }
+
         content.width = width;
         content.height = height;
         return true;

@@ -20,14 +20,15 @@ namespace KvImageStoredForm
 
     struct Content
     {
-        bool swapFlag = false;
         int width = 0;
         int height = 0;
         std::unique_ptr<std::uint8_t[], FreeBytes> bytes;     // width x height x bytesPerPixel, zero where the data ran out, calloc-owned
     };
 
     /** Reads the form. False when the entry is missing or empty, the text is malformed or
-        a stored side is negative. A short stream is accepted: the rest stays zero. */
+        a stored side is negative. A short stream is accepted: the rest stays zero. When
+        the swap flag is set, every group of four bytes comes back reversed (for RGBA
+        pixels, alpha, red, green, blue again). */
     bool read (const juce::PropertySet& set, const juce::String& key, int bytesPerPixel, Content& content);
 
     /** Writes width and height as signed 16-bit little-endian values. */
@@ -36,6 +37,7 @@ namespace KvImageStoredForm
     /** Reads a side as stored: 0 when two bytes are not there. */
     int readSide (juce::InputStream& in);
 
-    /** Reads up to numBytes into a zeroed buffer; what the stream does not hold stays zero. */
-    void readPixels (juce::InputStream& in, std::uint8_t* bytes, size_t numBytes);
+    /** Reads up to numBytes into a zeroed buffer; what the stream does not hold stays zero.
+        Returns the number of bytes read. */
+    size_t readPixels (juce::InputStream& in, std::uint8_t* bytes, size_t numBytes);
 }

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 using KvPixelMath::makeWord;
 
 namespace
@@ -56,6 +59,22 @@ namespace
 
     template <typename T>
     using Loaded = std::unique_ptr<T, Released>;
+
+    /** The share of the pages of a block that the process has touched. */
+    double residentShare (const std::uint8_t* bytes, size_t numBytes)
+    {
+        const auto page = (std::uintptr_t) ::sysconf (_SC_PAGESIZE);
+        const auto first = (std::uintptr_t) bytes / page * page;
+        const auto pages = ((std::uintptr_t) bytes + numBytes - first + page - 1) / page;
+        std::vector<unsigned char> states (pages);
+        if (::mincore (reinterpret_cast<void*> (first), pages * page, states.data()) != 0)
+            return 1.0;
+
+        size_t resident = 0;
+        for (auto state : states)
+            resident += (state & 1) != 0 ? 1 : 0;
+        return (double) resident / (double) pages;
+    }
 }
 
 TEST (KvImageRgbaBytes, NewImageIsZeroedAndPixelWordsAreAlphaRedGreenBlue)
@@ -322,6 +341,29 @@ TEST (KvImageRgbaBytes, SwapFlagReversesEachPixel)
     Loaded<KvImageRgbaBytes> image (KvImageRgbaBytes::loadFromPropertySet (set, "P"));
     ASSERT_NE (image, nullptr);
     EXPECT_EQ (image->getPixel (0, 0), 0x10203040u);
+}
+
+TEST (KvImageRgbaBytes, SwappedShortPicturesLeaveTheMissingPixelsUntouched)
+{
+    // A few bytes claiming a 4096 x 4096 picture with the swap flag set: only the pixels
+    // the stream holds are swapped, so the rest of the buffer never becomes real memory.
+    const std::uint8_t content[] = { 1, 0x00, 0x10, 0x00, 0x10, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60 };
+    juce::PropertySet set;
+    set.setValue ("P_data", deflateToText (juce::MemoryBlock (content, sizeof (content))));
+
+    Loaded<KvImageRgbaBytes> image (KvImageRgbaBytes::loadFromPropertySet (set, "P"));
+    ASSERT_NE (image, nullptr);
+    ASSERT_EQ (image->getWidth(), 4096);
+    EXPECT_EQ (image->getPixel (0, 0), 0x10203040u);
+    EXPECT_EQ (image->getPixel (1, 0), 0x50600000u) << "a pixel cut short is swapped too";
+    EXPECT_EQ (image->getPixel (4095, 4095), 0u);
+    EXPECT_LT (residentShare (image->getPixels(), image->getNumBytes()), 0.25);
+
+    Loaded<KvImageAlphaByte> mask (KvImageAlphaByte::loadFromPropertySet (set, "P"));
+    ASSERT_NE (mask, nullptr);
+    const std::uint8_t swapped[] = { 0x40, 0x30, 0x20, 0x10, 0, 0, 0x60, 0x50 };
+    EXPECT_EQ (std::memcmp (mask->getData(), swapped, sizeof (swapped)), 0);
+    EXPECT_LT (residentShare (mask->getData(), mask->getNumBytes()), 0.25);
 }
 
 TEST (KvImageRgbaBytes, DamagedStoredFormsFailCleanly)
