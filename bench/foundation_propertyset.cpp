@@ -81,11 +81,40 @@ namespace
             benchmark::DoNotOptimize (set.restoreFromXml (*element));
         }
     }
+
+    /** A set claiming as many pictures as it has entries, none of them a picture. */
+    void restorePictureClaims (benchmark::State& state)
+    {
+        const auto count = (int) state.range (0);
+        // Set up through the binary form, whose reader stores new names without a search.
+        juce::MemoryOutputStream plain;
+        plain.writeInt (count + 1);
+        plain.writeString ("propertyImageCount");
+        plain.writeString (juce::String (count));
+
+        for (int i = 0; i < count; ++i)
+        {
+            plain.writeString ("propertyPath" + juce::String (i));
+            plain.writeString ("path");
+        }
+
+        KvPropertySet claims;
+        juce::MemoryInputStream in (plain.getData(), plain.getDataSize(), false);
+        claims.readFromStream (in);
+        const auto plist = claims.createXml();
+
+        for (auto _ : state)
+        {
+            KvPropertySet set;
+            benchmark::DoNotOptimize (set.restoreFromXml (*plist));
+        }
+    }
 }
 
 BENCHMARK (writeBinary)->ArgName ("compressed")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (readBinary)->ArgName ("compressed")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (writeXml)->Unit (benchmark::kMillisecond);
 BENCHMARK (readXml)->Unit (benchmark::kMillisecond);
+BENCHMARK (restorePictureClaims)->ArgName ("entries")->Arg (1000)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -10,6 +10,11 @@ namespace KvImageStoredForm
         const juce::String dataSuffix ("_data");
     }
 
+    juce::String entryName (const juce::String& key)
+    {
+        return key + dataSuffix;
+    }
+
     bool writeSize (juce::OutputStream& out, int width, int height)
     {
         return out.writeShort ((short) width) && out.writeShort ((short) height);
@@ -57,14 +62,14 @@ namespace KvImageStoredForm
                 return false;
         }
 
-        set.setValue (key + dataSuffix, KvMemoryBlockText::encode (compressed.getMemoryBlock()));
+        set.setValue (entryName (key), KvMemoryBlockText::encode (compressed.getMemoryBlock()));
         return true;
     }
 
     bool read (const juce::PropertySet& set, const juce::String& key, int bytesPerPixel, Content& content)
     {
         content = Content();
-        const auto text = set.getValue (key + dataSuffix);
+        const auto text = set.getValue (entryName (key));
         if (text.isEmpty())
             return false;
 

@@ -9,6 +9,9 @@
     and height as signed 16-bit little-endian values, then the pixel bytes. */
 namespace KvImageStoredForm
 {
+    /** The name of the one entry that holds a picture stored under the key. */
+    juce::String entryName (const juce::String& key);
+
     /** Writes the form; false, storing nothing, when a side does not fit in 16 bits. */
     bool write (juce::PropertySet& set, const juce::String& key,
                 int width, int height, const std::uint8_t* bytes, size_t numBytes);

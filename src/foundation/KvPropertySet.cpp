@@ -378,6 +378,33 @@ void KvPropertySet::copyNestedSetsFrom (const KvPropertySet& source)
     nestedSetNames = source.nestedSetNames;
 }
 
+void KvPropertySet::removeEntries (const std::vector<bool>& doomed)
+{
+    // Removing names one by one would shift the list once per name. As for PairMerger,
+    // the two arrays belong to this set's list and change together.
+    auto& list = getAllProperties();
+    auto& names = const_cast<juce::StringArray&> (list.getAllKeys());
+    auto& values = const_cast<juce::StringArray&> (list.getAllValues());
+    int kept = 0;
+
+    for (int i = 0; i < names.size(); ++i)
+    {
+        if ((size_t) i < doomed.size() && doomed[(size_t) i])
+            continue;
+
+        if (kept != i)
+        {
+            names.getReference (kept) = std::move (names.getReference (i));
+            values.getReference (kept) = std::move (values.getReference (i));
+        }
+
+        ++kept;
+    }
+
+    names.removeRange (kept, names.size() - kept);
+    values.removeRange (kept, values.size() - kept);
+}
+
 //==============================================================================
 void KvPropertySet::setValue (juce::StringRef name, const juce::XmlElement* xml)
 {

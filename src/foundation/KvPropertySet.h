@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class KvImageAlphaByte;
 class KvImageRgbaBytes;
@@ -142,6 +143,9 @@ private:
     void takePicturesFromEntries();
 
     void copyNestedSetsFrom (const KvPropertySet& source);
+
+    /** Removes the entries at the marked positions in one pass, keeping the order of the rest. */
+    void removeEntries (const std::vector<bool>& doomed);
 
     // Each listed picture holds one reference of this set's.
     juce::Array<KvImageRgbaBytes*> images;

@@ -1,6 +1,10 @@
 #include "foundation/KvPropertySet.h"
 #include "foundation/KvImageAlphaByte.h"
 #include "foundation/KvImageRgbaBytes.h"
+#include "foundation/KvImageStoredForm.h"
+
+#include <unordered_map>
+#include <vector>
 
 // Pictures listed in a set travel only in its XML form, as ordinary entries: a count,
 // and per picture its compressed form and its path. The binary form never carries them.
@@ -53,27 +57,50 @@ namespace
         }
     }
 
-    template <typename Picture>
-    void takeEntries (KvPropertySet& set, juce::Array<Picture*>& pictures, juce::StringArray& paths, const EntryNames& names)
+    /** Where each name stands in the list. The framework's lookups walk the whole list,
+        so a hostile count would make taking the pictures quadratic in the entries. */
+    using Positions = std::unordered_map<juce::String, int>;
+
+    int positionOf (const Positions& positions, const juce::String& name)
     {
-        // Every picture needs an entry of its own, so a count beyond the entries present
-        // (a damaged or hostile file) is cut there instead of looping for ever.
-        const auto count = std::min (set.getIntValue (names.count, 0), set.getAllProperties().size());
+        const auto found = positions.find (name);
+        return found != positions.end() ? found->second : -1;
+    }
+
+    /** Lists the pictures the entries hold and marks their picture and path entries for
+        removal. Every picture needs an entry of its own, so a count beyond the entries
+        present (a damaged or hostile file) is cut there. */
+    template <typename Picture>
+    void takeEntries (KvPropertySet& set, const Positions& positions, std::vector<bool>& doomed,
+                      juce::Array<Picture*>& pictures, juce::StringArray& paths, const EntryNames& names)
+    {
+        const auto& values = set.getAllProperties().getAllValues();
+        const auto count = std::min (set.getIntValue (names.count, 0), values.size());
 
         for (int i = 0; i < count; ++i)
         {
             const auto index = juce::String (i);
             const auto pictureName = names.picture + index;
-            const auto pathName = names.path + index;
+            const auto dataName = KvImageStoredForm::entryName (pictureName);
+            const auto data = positionOf (positions, dataName);
+            const auto path = positionOf (positions, names.path + index);
 
-            if (auto* picture = Picture::loadFromPropertySet (set, pictureName))
+            if (data >= 0)
             {
-                addPicture (pictures, paths, picture, set.getValue (pathName));
-                picture->release();
+                // The picture's entry on its own, where the reader finds it at once.
+                juce::PropertySet entry;
+                entry.setValue (dataName, values[data]);
+
+                if (auto* picture = Picture::loadFromPropertySet (entry, pictureName))
+                {
+                    addPicture (pictures, paths, picture, path >= 0 ? values[path] : juce::String());
+                    picture->release();
+                }
             }
 
-            set.removeValue (pictureName);
-            set.removeValue (pathName);
+            for (const auto position : { positionOf (positions, pictureName), path })
+                if (position >= 0)
+                    doomed[(size_t) position] = true;
         }
     }
 }
@@ -111,6 +138,20 @@ void KvPropertySet::storePicturesAsEntries()
 
 void KvPropertySet::takePicturesFromEntries()
 {
-    takeEntries (*this, images, imagePaths, imageEntries);
-    takeEntries (*this, alphaImages, alphaImagePaths, alphaEntries);
+    if (getIntValue (imageEntries.count, 0) <= 0 && getIntValue (alphaEntries.count, 0) <= 0)
+        return;
+
+    const auto& names = getAllProperties().getAllKeys();
+    Positions positions;
+    positions.reserve ((size_t) names.size());
+
+    for (int i = 0; i < names.size(); ++i)
+        positions.emplace (names[i], i);
+
+    // The two kinds use different entry names, so removing the taken entries once at
+    // the end gives what removing them as they are read would.
+    std::vector<bool> doomed ((size_t) names.size());
+    takeEntries (*this, positions, doomed, images, imagePaths, imageEntries);
+    takeEntries (*this, positions, doomed, alphaImages, alphaImagePaths, alphaEntries);
+    removeEntries (doomed);
 }

@@ -47,6 +47,21 @@ namespace
         return restored;
     }
 
+    using Entries = std::vector<std::pair<const char*, juce::String>>;
+
+    /** The XML form of the entries, in their order. */
+    std::unique_ptr<juce::XmlElement> plistOf (const Entries& entries)
+    {
+        auto plist = std::make_unique<juce::XmlElement> ("plist");
+        auto* dict = plist->createNewChildElement ("dict");
+        for (const auto& e : entries)
+        {
+            dict->createNewChildElement ("key")->addTextElement (e.first);
+            dict->createNewChildElement ("string")->addTextElement (e.second);
+        }
+        return plist;
+    }
+
     KvPropertySet throughBinary (const KvPropertySet& set)
     {
         juce::MemoryOutputStream out;
@@ -156,7 +171,7 @@ TEST (KvPropertySetPictures, DamagedPictureEntriesAddOnlyWhatLoads)
     image.picture->save (source, "propertyImage1");
     const auto goodData = source.getValue ("propertyImage1_data");
 
-    struct Case { const char* what; std::vector<std::pair<const char*, juce::String>> entries; juce::StringArray expectedPaths; };
+    struct Case { const char* what; Entries entries; juce::StringArray expectedPaths; };
     const Case cases[] = {
         { "count larger than the pictures", { { "propertyImageCount", "3" }, { "propertyImage1_data", goodData }, { "propertyPath1", "b" } }, { "b" } },
         { "huge count", { { "propertyImageCount", "2000000000" }, { "propertyImage0_data", goodData }, { "propertyPath0", "a" } }, { "a" } },
@@ -168,16 +183,8 @@ TEST (KvPropertySetPictures, DamagedPictureEntriesAddOnlyWhatLoads)
 
     for (const auto& c : cases)
     {
-        auto plist = std::make_unique<juce::XmlElement> ("plist");
-        auto* dict = plist->createNewChildElement ("dict");
-        for (const auto& e : c.entries)
-        {
-            dict->createNewChildElement ("key")->addTextElement (e.first);
-            dict->createNewChildElement ("string")->addTextElement (e.second);
-        }
-
         KvPropertySet set;
-        set.restoreFromXml (*plist);
+        set.restoreFromXml (*plistOf (c.entries));
         juce::StringArray paths;
         for (int i = 0; i < set.getNumImages(); ++i)
         {
@@ -186,4 +193,45 @@ TEST (KvPropertySetPictures, DamagedPictureEntriesAddOnlyWhatLoads)
         }
         EXPECT_EQ (paths, c.expectedPaths) << c.what;
     }
+}
+
+TEST (KvPropertySetPictures, TakenEntriesLeaveTheOthersInTheirOrder)
+{
+    Owned<KvImageRgbaBytes> image { makeImage (2, 1, 6) };
+    Owned<KvImageAlphaByte> mask { makeMask (3, 1, 2) };
+    KvPropertySet source;
+    image.picture->save (source, "propertyImage0");
+    mask.picture->save (source, "propertyAlphaImage1");
+
+    const Entries entries = {
+        { "a", "1" },
+        { "propertyImageCount", "2" },
+        { "propertyImage0_data", source.getValue ("propertyImage0_data") },
+        { "b", "2" },
+        { "propertyPath0", "photo" },
+        { "propertyImage0", "stray entry under the picture's own name" },
+        { "propertyAlphaImageCount", "2" },
+        { "propertyAlphaPath0", "no mask here" },
+        { "c", "3" },
+        { "propertyAlphaImage1_data", source.getValue ("propertyAlphaImage1_data") },
+        { "propertyPath1", "no image here" },
+        { "propertyAlphaPath1", "cut" },
+        { "d", "4" },
+    };
+
+    KvPropertySet set;
+    set.restoreFromXml (*plistOf (entries));
+
+    ASSERT_EQ (set.getNumImages(), 1);
+    EXPECT_EQ (set.getImagePath (0), "photo");
+    EXPECT_TRUE (samePixels (*set.getImage (0), *image.picture));
+    ASSERT_EQ (set.getNumAlphaImages(), 1);
+    EXPECT_EQ (set.getAlphaImagePath (0), "cut");
+    EXPECT_TRUE (samePixels (*set.getAlphaImage (0), *mask.picture));
+
+    EXPECT_EQ (set.getAllProperties().getAllKeys(),
+               juce::StringArray ({ "a", "propertyImageCount", "propertyImage0_data", "b", "propertyAlphaImageCount",
+                                    "c", "propertyAlphaImage1_data", "d" }));
+    EXPECT_EQ (set.getAllProperties().getAllValues()[3], "2");
+    EXPECT_EQ (set.getAllProperties().getAllValues()[7], "4");
 }
