@@ -461,9 +461,13 @@ int KvPropertySet::getIntValue (juce::StringRef name, int defaultValue) const no
     if (! containsKey (name))
         return defaultValue;
 
+    return intFromText (getValue (name));
+}
+
+int KvPropertySet::intFromText (const juce::String& text) noexcept
+{
     // strtol rather than atoi: the same reading, but an overflow is defined.
-    const auto text = getValue (name).toStdString();
-    const auto value = std::strtol (text.c_str(), nullptr, 10);
+    const auto value = std::strtol (text.toRawUTF8(), nullptr, 10);
     return (int) std::clamp<long> (value, INT_MIN, INT_MAX);
 }
 

@@ -73,6 +73,9 @@ public:
     /** The leading decimal integer of the text, read as C's atoi does (a leading '+'
         is accepted, values beyond the int range are clamped). */
     int getIntValue (juce::StringRef name, int defaultValue = 0) const noexcept;
+    /** The integer reading of a stored text, as getIntValue reads it. */
+    static int intFromText (const juce::String& text) noexcept;
+
     /** True exactly when the integer reading of the text is not 0. */
     bool getBoolValue (juce::StringRef name, bool defaultValue = false) const noexcept;
     /** The stored text parsed as XML; none when absent or not XML. */

@@ -2,8 +2,8 @@
 #include "foundation/KvImageAlphaByte.h"
 #include "foundation/KvImageRgbaBytes.h"
 #include "foundation/KvImageStoredForm.h"
+#include "foundation/KvPropertyIndex.h"
 
-#include <unordered_map>
 #include <vector>
 
 // Pictures listed in a set travel only in its XML form, as ordinary entries: a count,
@@ -57,21 +57,11 @@ namespace
         }
     }
 
-    /** Where each name stands in the list. The framework's lookups walk the whole list,
-        so a hostile count would make taking the pictures quadratic in the entries. */
-    using Positions = std::unordered_map<juce::String, int>;
-
-    int positionOf (const Positions& positions, const juce::String& name)
-    {
-        const auto found = positions.find (name);
-        return found != positions.end() ? found->second : -1;
-    }
-
     /** Lists the pictures the entries hold and marks their picture and path entries for
         removal. Every picture needs an entry of its own, so a count beyond the entries
         present (a damaged or hostile file) is cut there. */
     template <typename Picture>
-    void takeEntries (KvPropertySet& set, const Positions& positions, std::vector<bool>& doomed,
+    void takeEntries (KvPropertySet& set, const KvPropertyIndex& index, std::vector<bool>& doomed,
                       juce::Array<Picture*>& pictures, juce::StringArray& paths, const EntryNames& names)
     {
         const auto& values = set.getAllProperties().getAllValues();
@@ -79,11 +69,11 @@ namespace
 
         for (int i = 0; i < count; ++i)
         {
-            const auto index = juce::String (i);
-            const auto pictureName = names.picture + index;
+            const auto number = juce::String (i);
+            const auto pictureName = names.picture + number;
             const auto dataName = KvImageStoredForm::entryName (pictureName);
-            const auto data = positionOf (positions, dataName);
-            const auto path = positionOf (positions, names.path + index);
+            const auto data = index.positionOf (dataName);
+            const auto path = index.positionOf (names.path + number);
 
             if (data >= 0)
             {
@@ -98,7 +88,7 @@ namespace
                 }
             }
 
-            for (const auto position : { positionOf (positions, pictureName), path })
+            for (const auto position : { index.positionOf (pictureName), path })
                 if (position >= 0)
                     doomed[(size_t) position] = true;
         }
@@ -141,17 +131,13 @@ void KvPropertySet::takePicturesFromEntries()
     if (getIntValue (imageEntries.count, 0) <= 0 && getIntValue (alphaEntries.count, 0) <= 0)
         return;
 
-    const auto& names = getAllProperties().getAllKeys();
-    Positions positions;
-    positions.reserve ((size_t) names.size());
-
-    for (int i = 0; i < names.size(); ++i)
-        positions.emplace (names[i], i);
+    // The framework's lookups would make a hostile picture count quadratic in the entries.
+    const KvPropertyIndex index (getAllProperties());
 
     // The two kinds use different entry names, so removing the taken entries once at
     // the end gives what removing them as they are read would.
-    std::vector<bool> doomed ((size_t) names.size());
-    takeEntries (*this, positions, doomed, images, imagePaths, imageEntries);
-    takeEntries (*this, positions, doomed, alphaImages, alphaImagePaths, alphaEntries);
+    std::vector<bool> doomed ((size_t) getAllProperties().size());
+    takeEntries (*this, index, doomed, images, imagePaths, imageEntries);
+    takeEntries (*this, index, doomed, alphaImages, alphaImagePaths, alphaEntries);
     removeEntries (doomed);
 }

@@ -1,4 +1,5 @@
 #include "foundation/KvResourcePack.h"
+#include "foundation/KvPropertyIndex.h"
 #include "foundation/KvPropertySet.h"
 
 namespace
@@ -35,14 +36,16 @@ namespace
         set.restoreFromXml (*xml);
 
         // Item keys with no entry read as empty items; a count beyond the entries the
-        // group holds would only add such empty items, so it is cut there.
+        // group holds would only add such empty items, so it is cut there. The index
+        // keeps a large count from making the reading quadratic in the entries.
         const auto count = std::min (set.getIntValue ("Count", 0), set.getAllProperties().size());
+        const KvPropertyIndex entries (set.getAllProperties());
         for (int i = 0; i < count; ++i)
         {
             const auto index = juce::String (i);
-            group.itemNames.add (set.getValue ("Name" + index));
-            group.itemLocations.add (set.getIntValue ("Location" + index, 0));
-            group.itemSizes.add (set.getIntValue ("Size" + index, 0));
+            group.itemNames.add (entries.getValue ("Name" + index));
+            group.itemLocations.add (entries.getIntValue ("Location" + index, 0));
+            group.itemSizes.add (entries.getIntValue ("Size" + index, 0));
         }
 
         group.itemCount = std::max (count, 0);
