@@ -1,6 +1,7 @@
 // Cost of the layer stack: rendering a preview-sized stack after its bottom layer changed
 // against rendering it unchanged (every layer hands back its cached image), and saving and
-// loading a stack in the undo form (nested sets) against the file form (XML text).
+// loading a stack in the undo form (nested sets) against the file form (XML text), and
+// loading a large file that claims the most layers a stack may hold.
 
 #include "foundation/KvImageRgbaBytes.h"
 #include "foundation/KvPropertySet.h"
@@ -92,6 +93,39 @@ namespace
         }
     }
 
+    /** A file-form set of many entries claiming the most layers a stack may load, each
+        with a known class and a dictionary that is not XML, so every layer is dropped. */
+    void loadClaimedStack (benchmark::State& state)
+    {
+        static const bool registered = [] { registerLayerPrototype (new BenchFillLayer()); return true; }();
+        juce::ignoreUnused (registered);
+
+        const auto entryCount = (int) state.range (0);
+        const auto layerCount = juce::jmin (entryCount / 2, LayerManager::maxStoredLayers);
+
+        // Written as the plain binary form, whose reader stores new names without a search.
+        juce::MemoryOutputStream plain;
+        plain.writeInt (entryCount + 1);
+        plain.writeString ("LayerCount");
+        plain.writeString (juce::String (layerCount));
+
+        for (int i = 0; i < entryCount; ++i)
+        {
+            const auto layer = juce::String (i / 2 + 1);
+            plain.writeString ((i % 2 == 0 ? "ClassName" : "EffectDictionary") + layer);
+            plain.writeString (i % 2 == 0 ? "BenchFillLayer" : "not XML");
+        }
+
+        KvPropertySet claims;
+        juce::MemoryInputStream in (plain.getData(), plain.getDataSize(), false);
+        claims.readFromStream (in);
+
+        Stack stack (0);
+
+        for (auto _ : state)
+            stack.manager.loadDocument (claims, nullptr, {}, false);
+    }
+
     void saveAndLoadUndoForm (benchmark::State& state) { saveAndLoad (state, true); }
     void saveAndLoadFileForm (benchmark::State& state) { saveAndLoad (state, false); }
 }
@@ -100,6 +134,7 @@ BENCHMARK (renderAfterBottomLayerChanged)->Arg (1)->Arg (4)->Arg (16)->Unit (ben
 BENCHMARK (renderUnchanged)->Arg (1)->Arg (4)->Arg (16)->Unit (benchmark::kMicrosecond);
 BENCHMARK (saveAndLoadUndoForm)->Arg (10)->Arg (100)->Unit (benchmark::kMicrosecond);
 BENCHMARK (saveAndLoadFileForm)->Arg (10)->Arg (100)->Unit (benchmark::kMicrosecond);
+BENCHMARK (loadClaimedStack)->ArgName ("entries")->Arg (1000)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {

@@ -1,8 +1,9 @@
 #include "foundation/KvPropertyIndex.h"
 #include "foundation/KvPropertySet.h"
 
-KvPropertyIndex::KvPropertyIndex (const juce::StringPairArray& propertiesToIndex)
-    : properties (propertiesToIndex)
+KvPropertyIndex::KvPropertyIndex (const juce::PropertySet& set)
+    // The framework offers the list of a set only through a non-const accessor; it is only read here.
+    : properties (const_cast<juce::PropertySet&> (set).getAllProperties())
 {
     const auto& names = properties.getAllKeys();
     positions.reserve ((size_t) names.size());

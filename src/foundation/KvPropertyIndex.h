@@ -13,7 +13,7 @@
 class KvPropertyIndex
 {
 public:
-    explicit KvPropertyIndex (const juce::StringPairArray& properties);
+    explicit KvPropertyIndex (const juce::PropertySet& set);
 
     /** The position of the name in the list, or -1. */
     int positionOf (const juce::String& name) const;

@@ -132,7 +132,7 @@ void KvPropertySet::takePicturesFromEntries()
         return;
 
     // The framework's lookups would make a hostile picture count quadratic in the entries.
-    const KvPropertyIndex index (getAllProperties());
+    const KvPropertyIndex index (*this);
 
     // The two kinds use different entry names, so removing the taken entries once at
     // the end gives what removing them as they are read would.

@@ -39,7 +39,7 @@ namespace
         // group holds would only add such empty items, so it is cut there. The index
         // keeps a large count from making the reading quadratic in the entries.
         const auto count = std::min (set.getIntValue ("Count", 0), set.getAllProperties().size());
-        const KvPropertyIndex entries (set.getAllProperties());
+        const KvPropertyIndex entries (set);
         for (int i = 0; i < count; ++i)
         {
             const auto index = juce::String (i);

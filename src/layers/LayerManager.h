@@ -10,6 +10,7 @@
 
 class KvImageRgbaBytes;
 struct KvPixelRect;
+class KvPropertyIndex;
 class KvPropertySet;
 class Layer;
 class LayerCallback;
@@ -133,9 +134,13 @@ private:
     void deleteAt (int index);
     void writeLayerEntry (KvPropertySet& target, const Layer& layer, const juce::String& index,
                           const LayerIoOptions& options, bool nestedDictionary) const;
-    std::unique_ptr<Layer> makeStoredLayer (const KvPropertySet& source, const juce::String& index,
+    // The readers look entries up through one index of the stored set: the framework's
+    // lookups walk the whole set, once per entry read.
+    std::unique_ptr<Layer> makeStoredLayer (const KvPropertyIndex& entries, const juce::String& index,
                                             LayerCallback* layerCallback);
-    void loadSubLayers (const KvPropertySet& source, const juce::String& index, Layer& parent,
+    Layer* loadSubLayer (const KvPropertyIndex& entries, const juce::String& suffix,
+                         Layer* parent, const LayerIoOptions& options);
+    void loadSubLayers (const KvPropertyIndex& entries, const juce::String& index, Layer& parent,
                         const LayerIoOptions& options, int& attemptsLeft, int selectedSub, Layer** chosen);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LayerManager)

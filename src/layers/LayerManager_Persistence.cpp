@@ -1,5 +1,6 @@
 #include "layers/LayerManager.h"
 
+#include "foundation/KvPropertyIndex.h"
 #include "foundation/KvPropertySet.h"
 #include "layers/Layer.h"
 #include "layers/LayerHost.h"
@@ -21,9 +22,9 @@ namespace
     }
 
     /** The dictionary stored as XML text under a key, or false when it is missing or not XML. */
-    bool readDictionary (const KvPropertySet& source, const juce::String& key, KvPropertySet& result)
+    bool readDictionary (const KvPropertyIndex& entries, const juce::String& key, KvPropertySet& result)
     {
-        const auto xml = source.getXmlValue (key);
+        const auto xml = KvPropertySet::parseXmlText (entries.getValue (key));
 
         if (xml == nullptr)
             return false;
@@ -33,9 +34,9 @@ namespace
     }
 
     /** A stored count; files may claim anything. */
-    int storedCount (const KvPropertySet& source, const juce::String& key, int limit)
+    int storedCount (const KvPropertyIndex& entries, const juce::String& key, int limit)
     {
-        return juce::jlimit (0, limit, source.getIntValue (key, 0));
+        return juce::jlimit (0, limit, entries.getIntValue (key, 0));
     }
 }
 
@@ -102,10 +103,10 @@ void LayerManager::saveSelectedLayers (KvPropertySet& target, bool presetFile) c
 }
 
 //==============================================================================
-std::unique_ptr<Layer> LayerManager::makeStoredLayer (const KvPropertySet& source, const juce::String& index,
+std::unique_ptr<Layer> LayerManager::makeStoredLayer (const KvPropertyIndex& entries, const juce::String& index,
                                                       LayerCallback* layerCallback)
 {
-    auto layer = createLayerByClassName (source.getValue ("ClassName" + index, juce::String()));
+    auto layer = createLayerByClassName (entries.getValue ("ClassName" + index));
 
     // The layer may ask its manager and callback for the document while it loads.
     if (layer != nullptr)
@@ -120,15 +121,21 @@ std::unique_ptr<Layer> LayerManager::makeStoredLayer (const KvPropertySet& sourc
 Layer* LayerManager::loadSubLayer (const KvPropertySet& source, const juce::String& suffix,
                                    Layer* parent, const LayerIoOptions& options)
 {
+    return loadSubLayer (KvPropertyIndex (source), suffix, parent, options);
+}
+
+Layer* LayerManager::loadSubLayer (const KvPropertyIndex& entries, const juce::String& suffix,
+                                   Layer* parent, const LayerIoOptions& options)
+{
     if (parent == nullptr)
         return nullptr;
 
     KvPropertySet settings;
 
-    if (! readDictionary (source, "SubLayerEffectDictionary" + suffix, settings))
+    if (! readDictionary (entries, "SubLayerEffectDictionary" + suffix, settings))
         return nullptr;
 
-    auto made = createLayerByClassName (source.getValue ("SubLayerClassName" + suffix, juce::String()));
+    auto made = createLayerByClassName (entries.getValue ("SubLayerClassName" + suffix));
     auto* sub = dynamic_cast<SubLayer*> (made.get());
 
     if (sub == nullptr)
@@ -140,14 +147,14 @@ Layer* LayerManager::loadSubLayer (const KvPropertySet& source, const juce::Stri
     return sub;
 }
 
-void LayerManager::loadSubLayers (const KvPropertySet& source, const juce::String& index, Layer& parent,
+void LayerManager::loadSubLayers (const KvPropertyIndex& entries, const juce::String& index, Layer& parent,
                                   const LayerIoOptions& options, int& attemptsLeft, int selectedSub, Layer** chosen)
 {
-    const auto count = storedCount (source, "SubLayerCount" + index, maxStoredSubLayers);
+    const auto count = storedCount (entries, "SubLayerCount" + index, maxStoredSubLayers);
 
     for (int j = 0; j < count && attemptsLeft > 0; ++j, --attemptsLeft)
     {
-        auto* sub = loadSubLayer (source, index + "Sub" + juce::String (j), &parent, options);
+        auto* sub = loadSubLayer (entries, index + "Sub" + juce::String (j), &parent, options);
 
         if (sub != nullptr && chosen != nullptr && j == selectedSub)
             *chosen = sub;
@@ -157,9 +164,10 @@ void LayerManager::loadSubLayers (const KvPropertySet& source, const juce::Strin
 void LayerManager::loadDocument (const KvPropertySet& source, LayerCallback* layerCallback,
                                  const LayerIoOptions& options, bool requestRenderAfter)
 {
-    const auto selectedIndex = source.getIntValue ("SelectedLayer", -1);
-    const auto count = storedCount (source, "LayerCount", maxStoredLayers);
-    const auto selectedSub = source.getIntValue ("SelectedSubLayer", -1);
+    const KvPropertyIndex entries (source);
+    const auto selectedIndex = entries.getIntValue ("SelectedLayer", -1);
+    const auto count = storedCount (entries, "LayerCount", maxStoredLayers);
+    const auto selectedSub = entries.getIntValue ("SelectedSubLayer", -1);
 
     removeAllLayers (false, true);
     int attemptsLeft = maxSubLayerAttempts;
@@ -169,7 +177,7 @@ void LayerManager::loadDocument (const KvPropertySet& source, LayerCallback* lay
     for (int i = 1; i <= count; ++i)
     {
         const auto index = juce::String (i);
-        auto layer = makeStoredLayer (source, index, layerCallback);
+        auto layer = makeStoredLayer (entries, index, layerCallback);
 
         if (layer == nullptr)
             continue;
@@ -178,7 +186,7 @@ void LayerManager::loadDocument (const KvPropertySet& source, LayerCallback* lay
 
         if (options.undoSnapshot)
             settings = source.getPropertySet ("EffectDictionary" + index);
-        else if (! readDictionary (source, "EffectDictionary" + index, settings))
+        else if (! readDictionary (entries, "EffectDictionary" + index, settings))
             continue;
 
         layer->loadSettings (settings, options);
@@ -187,7 +195,7 @@ void LayerManager::loadDocument (const KvPropertySet& source, LayerCallback* lay
         if (i == selectedIndex)
             chosen = layer.get();
 
-        loadSubLayers (source, index, *layer, options, attemptsLeft, selectedSub, i == selectedIndex ? &chosen : nullptr);
+        loadSubLayers (entries, index, *layer, options, attemptsLeft, selectedSub, i == selectedIndex ? &chosen : nullptr);
         layers.push_back (std::move (layer));
     }
 
@@ -212,25 +220,26 @@ bool LayerManager::addLayersFromDocument (const KvPropertySet& source, LayerCall
             return false;
     }
 
-    const auto count = storedCount (source, "LayerCount", maxStoredLayers);
+    const KvPropertyIndex entries (source);
+    const auto count = storedCount (entries, "LayerCount", maxStoredLayers);
     const LayerIoOptions options;
     int attemptsLeft = maxSubLayerAttempts;
 
     for (int k = 0; k < count; ++k)
     {
         const auto index = juce::String (k);
-        auto layer = makeStoredLayer (source, index, layerCallback);
+        auto layer = makeStoredLayer (entries, index, layerCallback);
 
         if (layer == nullptr)
             continue;
 
         KvPropertySet settings;
 
-        if (readDictionary (source, "EffectDictionary" + index, settings))
+        if (readDictionary (entries, "EffectDictionary" + index, settings))
         {
             layer->loadSettings (settings, options);
             layer->setLayerManager (this);
-            loadSubLayers (source, index, *layer, options, attemptsLeft, -1, nullptr);
+            loadSubLayers (entries, index, *layer, options, attemptsLeft, -1, nullptr);
         }
 
         layers.push_back (std::move (layer));

@@ -13,7 +13,7 @@ TEST (KvPropertyIndex, FindsEntriesWhereTheListHoldsThem)
     set.setString ("", "unnamed");
     set.setString ("third", "");
 
-    const KvPropertyIndex index (set.getAllProperties());
+    const KvPropertyIndex index (set);
 
     struct Case { const char* name; int position; const char* value; };
     const Case cases[] = {
@@ -50,7 +50,7 @@ TEST (KvPropertyIndex, ReadsIntegersAsTheSetDoes)
     for (int i = 0; i < (int) std::size (cases); ++i)
         set.setString ("n" + juce::String (i), cases[i].text);
 
-    const KvPropertyIndex index (set.getAllProperties());
+    const KvPropertyIndex index (set);
 
     for (int i = 0; i < (int) std::size (cases); ++i)
     {
