@@ -29,16 +29,6 @@ namespace
     constexpr double shareStep = 0.05;
     constexpr double shareOffset = 0.03;
 
-    void append (PathsD& target, const PathsD& source)
-    {
-        target.insert (target.end(), source.begin(), source.end());
-    }
-
-    PathsD unionOf (const PathsD& polygons)
-    {
-        return combine (ClipType::Union, polygons, {}, FillRule::NonZero);
-    }
-
     /**
         The frame of one bar end, stretched along the bar by a / b, in which the ellipse of
         reaches b (along) and a (across) is a disc of radius a: the elliptic closing is then
@@ -289,8 +279,7 @@ PathsD finishBars (const std::vector<BridgeBar>& bars, const BarContext& context
 
     for (const auto& bar : bars)
     {
-        if (context.shouldCancel != nullptr && context.shouldCancel())
-            throw std::runtime_error ("Cancelled");
+        throwIfCancelled (context.shouldCancel);
 
         const auto barWidth = barWidthOf (bar, context.sheet);
         const auto a = w.acrossFactor * barWidth;

@@ -60,16 +60,6 @@ namespace
     Vec toVec (PointD p) noexcept               { return { p.x, p.y }; }
     PointD toPoint (Vec p) noexcept             { return { p.x, p.y }; }
 
-    void append (PathsD& target, const PathsD& source)
-    {
-        target.insert (target.end(), source.begin(), source.end());
-    }
-
-    PathsD unionOf (const PathsD& polygons)
-    {
-        return combine (ClipType::Union, polygons, {}, FillRule::NonZero);
-    }
-
     GapMeasure measure (const PathD& outline, const Frame& frame, double w)
     {
         GapMeasure m;
@@ -248,8 +238,7 @@ PathsD shapeBridges (const std::vector<BridgeSegment>& bridges,
 
     for (const auto& bridge : bridges)
     {
-        if (shouldCancel != nullptr && shouldCancel())
-            throw std::runtime_error ("Cancelled");
+        throwIfCancelled (shouldCancel);
 
         const auto w = bridge.width > 0.0 ? bridge.width : sheet.bridgeMM;
         const auto difference = bridge.b - bridge.a;

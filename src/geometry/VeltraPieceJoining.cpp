@@ -16,12 +16,6 @@ namespace
     constexpr float shortestBar = 1e-4f;
     constexpr float barExtension = 0.01f;
 
-    void throwIfCancelled (const std::function<bool()>& cancel)
-    {
-        if (cancel && cancel())
-            throw std::runtime_error ("Cancelled");
-    }
-
     /** The point of the edge s -> e nearest to v; a zero-length edge is its start. */
     PointD projectOnEdge (PointD v, PointD s, PointD e) noexcept
     {

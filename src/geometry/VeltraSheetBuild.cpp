@@ -12,11 +12,6 @@ namespace
     const char* const cancelledText = "Cancelled";
     const char* const invalidSizeText = "Invalid sheet dimensions.";
 
-    bool cancelled (const CancelCallback& cancel)
-    {
-        return cancel != nullptr && cancel();
-    }
-
     bool isUsableLength (double value) noexcept
     {
         return std::isfinite (value) && value > 0.0;
@@ -28,16 +23,6 @@ namespace
         const auto limit = maxBorderShare * side;
         auto clamped = border > limit ? limit : border;
         return clamped > 0.0 ? (float) clamped : 0.0f;
-    }
-
-    PathsD unionOf (const PathsD& polygons)
-    {
-        return combine (ClipType::Union, polygons, {}, FillRule::NonZero);
-    }
-
-    void append (PathsD& target, const PathsD& source)
-    {
-        target.insert (target.end(), source.begin(), source.end());
     }
 
     bool isStrongPattern (int pattern) noexcept
@@ -98,7 +83,7 @@ namespace
         {
             for (const auto& entry : artwork)
             {
-                if (cancelled (cancel))
+                if (isCancelled (cancel))
                     return false;
 
                 if (! entry.engrave.isEmpty())
@@ -327,7 +312,7 @@ namespace
         {
             for (const auto& bridge : bridges)
             {
-                if (cancelled (cancel))
+                if (isCancelled (cancel))
                     return false;
 
                 result.solvedBridges.push_back (bridge);
@@ -339,7 +324,7 @@ namespace
             auto placed = combine (ClipType::Intersection, unionOf (bridgePolygons), sheetPolygons, FillRule::NonZero);
             result.overlay1 = toPath (combine (ClipType::Difference, placed, material, FillRule::NonZero));
 
-            if (cancelled (cancel))
+            if (isCancelled (cancel))
                 return false;
 
             material = combine (ClipType::Intersection,
@@ -376,7 +361,7 @@ VeltraSheetResult buildSheet (double width, double height,
 {
     VeltraSheetResult result;
 
-    if (cancelled (cancel))
+    if (isCancelled (cancel))
     {
         result.error = cancelledText;
         return result;
@@ -399,7 +384,7 @@ VeltraSheetResult buildSheet (double width, double height,
 
     if (! withSupports)
     {
-        if (cancelled (cancel))
+        if (isCancelled (cancel))
         {
             result.error = cancelledText;
             return result;

@@ -133,19 +133,34 @@ juce::Path intersect (const juce::Path& a, const juce::Path& b)
     return combinePaths (ClipType::Intersection, a, b);
 }
 
+PathsD unionOf (const PathsD& polygons)
+{
+    return combine (ClipType::Union, polygons, {}, FillRule::NonZero);
+}
+
+void append (PathsD& target, const PathsD& source)
+{
+    target.insert (target.end(), source.begin(), source.end());
+}
+
+bool isCancelled (const CancelCallback& cancel)
+{
+    return cancel != nullptr && cancel();
+}
+
+void throwIfCancelled (const CancelCallback& cancel)
+{
+    if (isCancelled (cancel))
+        throw std::runtime_error ("Cancelled");
+}
+
 juce::Path unite (const std::vector<juce::Path>& paths, const CancelCallback& shouldCancel)
 {
-    auto throwIfCancelled = [&]
-    {
-        if (shouldCancel && shouldCancel())
-            throw std::runtime_error ("Cancelled");
-    };
-
     PathsD accumulated;
 
     for (const auto& path : paths)
     {
-        throwIfCancelled();
+        throwIfCancelled (shouldCancel);
 
         auto polygons = normalize (path);
         accumulated.insert (accumulated.end(),
@@ -153,8 +168,8 @@ juce::Path unite (const std::vector<juce::Path>& paths, const CancelCallback& sh
                             std::make_move_iterator (polygons.end()));
     }
 
-    throwIfCancelled();
-    return toPath (combine (ClipType::Union, accumulated, {}, FillRule::NonZero));
+    throwIfCancelled (shouldCancel);
+    return toPath (unionOf (accumulated));
 }
 
 double area (const juce::Path& path)

@@ -58,6 +58,18 @@ namespace VeltraSheetGeometry
     */
     PathsD combine (ClipType clipType, const PathsD& subject, const PathsD& clip, FillRule fillRule);
 
+    /** The union of polygons under the non-zero rule. */
+    PathsD unionOf (const PathsD& polygons);
+
+    /** Adds the polygons of source to the end of target. */
+    void append (PathsD& target, const PathsD& source);
+
+    /** True when there is a cancel callback and it answers yes. */
+    bool isCancelled (const CancelCallback& cancel);
+
+    /** Throws std::runtime_error "Cancelled" when isCancelled answers yes. */
+    void throwIfCancelled (const CancelCallback& cancel);
+
     /** The filled area of a path, under its own fill rule, as non-overlapping outlines and holes. */
     PathsD normalize (const juce::Path& path);
 

@@ -7,11 +7,6 @@ namespace VeltraSheetGeometry
 {
 namespace
 {
-    bool cancelled (const CancelCallback& cancel)
-    {
-        return cancel != nullptr && cancel();
-    }
-
     std::vector<SupportJoin> shortestJoins (const SupportProblem& problem)
     {
         return connectPieces (problem.pieces, problem.cancel, problem.sheet.bridgeMM);
@@ -87,7 +82,7 @@ SupportSolution solveSupports (const SupportProblem& problem)
         }
         catch (const std::exception& failure)
         {
-            if (cancelled (problem.cancel))
+            if (isCancelled (problem.cancel))
                 throw;
 
             solution.internalSupports = 0;

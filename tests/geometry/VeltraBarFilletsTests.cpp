@@ -20,11 +20,6 @@ namespace
         return sheet;
     }
 
-    PathsD unionOf (PathsD polygons)
-    {
-        return combine (ClipType::Union, polygons, {}, FillRule::NonZero);
-    }
-
     /** The sheet's material with a bridge shaped across it, and the bridge's pending bars. */
     struct BridgedSheet
     {
@@ -235,7 +230,7 @@ TEST (VeltraBarFillets, ThickCandidateKeepsOnlyItsThinPieces)
     // A ledge 2 above the bar reaches 2 over the gap: the closing fills the whole slot
     // under it, which is too thick to be a fillet; the smaller closing of the second pass
     // still fillets the corner against the bar.
-    const PathsD blocks = unionOf ({ rectangle (0, 0, 10, 20), rectangle (10, 13, 2, 7), rectangle (30, 0, 10, 20) });
+    const PathsD blocks = unionOf (PathsD { rectangle (0, 0, 10, 20), rectangle (10, 13, 2, 7), rectangle (30, 0, 10, 20) });
     const auto sheet = bridged (blocks, { 5, 10 }, { 35, 10 }, 2.0);
     const auto& bar = sheet.bars.front();
 
@@ -276,7 +271,7 @@ TEST (VeltraBarFillets, ShortGapRetriesSmallCandidatesThatFaceOpenSpace)
     // A bar 2 wide whose gap is only 2 long: a = 1.5 > b = 1. The corner candidates are
     // small and face open space along their arc, so the round closing of the second pass
     // (reach 1 both ways) makes the fillets instead.
-    const auto material = unionOf ({ rectangle (0, 0, 10, 20), rectangle (10, 9, 12, 2) });
+    const auto material = unionOf (PathsD { rectangle (0, 0, 10, 20), rectangle (10, 9, 12, 2) });
     BridgeBar bar;
     bar.outline = { rectangle (10, 9, 2, 2) };
     bar.ends = { juce::Point<double> { 10, 10 }, juce::Point<double> { 12, 10 } };
