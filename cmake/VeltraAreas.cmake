@@ -1,51 +1,73 @@
 # One static library per area of src/, named veltra_<area>, and one GoogleTest
 # executable per area of tests/, labelled with the area's name.
 #
+# An area whose code sits at two levels keeps the upper level in a subfolder
+# (src/design/layer/) that is an area of its own: veltra_design_layer. The
+# lower area's glob leaves such subfolders out.
+#
 # Sources are globbed with CONFIGURE_DEPENDS so that a new file in an area is
 # picked up by the next build without editing any list.
 
-function(veltra_add_area area)
+set(VELTRA_LEVEL_SUBFOLDERS design/layer layers/view vectorize/wizard platform/ui)
+
+function(veltra_area_target out folder)
+    string(REPLACE "/" "_" name "${folder}")
+    set(${out} "veltra_${name}" PARENT_SCOPE)
+endfunction()
+
+function(veltra_glob_area out root folder)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${root}/${folder}/*.cpp" "${root}/${folder}/*.h")
+    foreach(sub IN LISTS VELTRA_LEVEL_SUBFOLDERS)
+        string(FIND "${sub}" "${folder}/" at)
+        if(at EQUAL 0)
+            list(FILTER sources EXCLUDE REGEX "^${root}/${sub}/")
+        endif()
+    endforeach()
+    set(${out} "${sources}" PARENT_SCOPE)
+endfunction()
+
+function(veltra_add_area folder)
     cmake_parse_arguments(ARG "" "" "DEPENDS;LIBRARIES;EXCLUDE" ${ARGN})
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-        "${VELTRA_ROOT}/src/${area}/*.cpp"
-        "${VELTRA_ROOT}/src/${area}/*.h")
+    veltra_area_target(target "${folder}")
+    veltra_glob_area(sources "${VELTRA_ROOT}/src" "${folder}")
     foreach(excluded IN LISTS ARG_EXCLUDE)
-        list(REMOVE_ITEM sources "${VELTRA_ROOT}/src/${area}/${excluded}")
+        list(REMOVE_ITEM sources "${VELTRA_ROOT}/src/${folder}/${excluded}")
+    endforeach()
+    set(deps "")
+    foreach(dep IN LISTS ARG_DEPENDS)
+        veltra_area_target(dep_target "${dep}")
+        list(APPEND deps ${dep_target})
     endforeach()
     if(NOT sources)
         # An area without code yet still passes its dependencies on.
-        add_library(veltra_${area} INTERFACE)
-        target_include_directories(veltra_${area} INTERFACE "${VELTRA_ROOT}/src")
-        target_link_libraries(veltra_${area} INTERFACE veltra_juce ${ARG_LIBRARIES})
-        foreach(dep IN LISTS ARG_DEPENDS)
-            target_link_libraries(veltra_${area} INTERFACE veltra_${dep})
-        endforeach()
+        add_library(${target} INTERFACE)
+        target_include_directories(${target} INTERFACE "${VELTRA_ROOT}/src")
+        target_link_libraries(${target} INTERFACE veltra_juce ${ARG_LIBRARIES} ${deps})
         return()
     endif()
-    add_library(veltra_${area} STATIC ${sources})
-    target_include_directories(veltra_${area} PUBLIC "${VELTRA_ROOT}/src")
-    target_link_libraries(veltra_${area} PUBLIC veltra_juce ${ARG_LIBRARIES})
-    foreach(dep IN LISTS ARG_DEPENDS)
-        target_link_libraries(veltra_${area} PUBLIC veltra_${dep})
-    endforeach()
-    target_compile_options(veltra_${area} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC "${VELTRA_ROOT}/src")
+    target_link_libraries(${target} PUBLIC veltra_juce ${ARG_LIBRARIES} ${deps})
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
 
-function(veltra_add_area_tests area)
+# Tests of a level subfolder (tests/design/layer/) carry the label of the
+# subsystem (design).
+function(veltra_add_area_tests folder)
     cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-        "${VELTRA_ROOT}/tests/${area}/*.cpp"
-        "${VELTRA_ROOT}/tests/${area}/*.h")
+    veltra_area_target(target "${folder}")
+    veltra_glob_area(sources "${VELTRA_ROOT}/tests" "${folder}")
     if(NOT sources)
         return()
     endif()
-    add_executable(veltra_${area}_tests ${sources})
-    target_include_directories(veltra_${area}_tests PRIVATE "${VELTRA_ROOT}/tests")
-    target_link_libraries(veltra_${area}_tests PRIVATE veltra_${area} veltra_test_main ${ARG_LIBRARIES})
-    target_compile_definitions(veltra_${area}_tests PRIVATE
+    string(REGEX MATCH "^[a-z]+" label "${folder}")
+    add_executable(${target}_tests ${sources})
+    target_include_directories(${target}_tests PRIVATE "${VELTRA_ROOT}/tests")
+    target_link_libraries(${target}_tests PRIVATE ${target} veltra_test_main ${ARG_LIBRARIES})
+    target_compile_definitions(${target}_tests PRIVATE
         VELTRA_TEST_DATA_DIR="${VELTRA_ROOT}/tests/data")
-    gtest_discover_tests(veltra_${area}_tests
+    gtest_discover_tests(${target}_tests
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 120
-        PROPERTIES LABELS ${area} TIMEOUT 900)
+        PROPERTIES LABELS ${label} TIMEOUT 900)
 endfunction()

@@ -1,6 +1,6 @@
 # Shared by scripts/run and scripts/test: where the checkout is and how ccache is set up.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-jobs="$(nproc)"
+jobs="${VELTRA_JOBS:-$(nproc)}"
 
 # A fresh clone in another folder reuses the cache: paths are hashed relative to the checkout.
 export CCACHE_BASEDIR="$root"
