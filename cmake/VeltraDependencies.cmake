@@ -9,6 +9,9 @@ find_package(PkgConfig REQUIRED)
 
 pkg_check_modules(VELTRA_LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 pkg_check_modules(VELTRA_POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
+pkg_check_modules(VELTRA_TIFF REQUIRED IMPORTED_TARGET libtiff-4)
+pkg_check_modules(VELTRA_LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
+pkg_check_modules(VELTRA_CAIRO REQUIRED IMPORTED_TARGET cairo)
 
 find_path(VELTRA_POTRACE_INCLUDE potracelib.h REQUIRED)
 find_library(VELTRA_POTRACE_LIBRARY potrace REQUIRED)

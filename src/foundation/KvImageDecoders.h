@@ -1,0 +1,43 @@
+#pragma once
+
+#include "foundation/KvImageRgbaBytes.h"
+#include "foundation/KvSmartPtr.h"
+
+#include <juce_core/juce_core.h>
+
+/** The picture decoders behind loadImageFileRgba. Each reads bytes from a file the user
+    chose, so each checks the declared size before it allocates and fails on anything
+    it cannot make sense of; none throws. */
+namespace KvImageDecoders
+{
+    /** A decoded picture with what the file said about it. */
+    struct Decoded
+    {
+        KvRetained<KvImageRgbaBytes> image;
+        juce::MemoryBlock iccProfile;       // empty when none is embedded
+        double ppiX = 0.0, ppiY = 0.0;      // 0 when the file does not say
+    };
+
+    /** The most pixels a decoded picture may have: 1 GiB of pixel bytes. */
+    constexpr juce::int64 maxPixels = (juce::int64) 1 << 28;
+
+    /** True when a picture of the declared size may be allocated. */
+    bool sizeAllowed (juce::int64 width, juce::int64 height) noexcept;
+
+    /** Gives the result a zeroed picture of the size; false when it may not or cannot. */
+    bool allocate (Decoded& result, int width, int height);
+
+    enum class Format { unknown, png, jpeg, gif, tiff, psd };
+
+    /** The format by the file's first bytes, whatever its name says. */
+    Format sniff (const void* data, size_t size) noexcept;
+
+    bool decodePng (const void* data, size_t size, Decoded& result);
+    bool decodeJpeg (const void* data, size_t size, Decoded& result);
+    bool decodeGif (const void* data, size_t size, Decoded& result);
+    bool decodeTiff (const void* data, size_t size, Decoded& result);
+    bool decodePsd (const void* data, size_t size, Decoded& result);
+
+    /** Camera raw (NEF, CR2) developed with the camera's white balance into sRGB. */
+    bool decodeRaw (const void* data, size_t size, Decoded& result);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "foundation/KvImageRgbaBytes.h"
+#include "foundation/KvSmartPtr.h"
+
+#include <juce_core/juce_core.h>
+
+/** What a picture file said about itself, besides its pixels. */
+struct KvImageFileInfo
+{
+    double ppiX = 72.0, ppiY = 72.0;    // 72 when the file does not say
+    bool convertedFromProfile = false;  // an embedded colour profile was applied
+};
+
+/**
+    Decodes a picture file into straight-alpha ARGB pixels: PNG, JPEG, GIF, TIFF and the
+    merged picture of PSD by their content, camera raw (NEF, CR2) by the extension.
+    Colours of an embedded ICC profile are converted to sRGB.
+
+    Null when the file cannot be read. A file that is read but cannot be decoded, or
+    declares a size beyond what may be allocated, gives an empty picture (0 x 0).
+*/
+KvRetained<KvImageRgbaBytes> loadImageFileRgba (const juce::File& file, KvImageFileInfo* info = nullptr);
+
+/** True for the camera raw extensions, whatever their case. */
+bool isCameraRawFile (const juce::File& file);
+
+/** The picture types the open dialog offers. */
+extern const char* const imageFilePatterns;
+
+/**
+    Asks for one picture file, starting in the folder remembered under "LastDirectory"
+    (else the home folder). On a choice the folder is remembered; a cancel returns an
+    empty file and remembers nothing.
+*/
+juce::File chooseImageFile (juce::PropertySet& settings);
+
+/** The folder the dialog starts in. */
+juce::File imageChooserStartFolder (const juce::PropertySet& settings);
+
+/** Remembers the folder of a chosen picture. */
+void rememberChosenImageFolder (juce::PropertySet& settings, const juce::File& chosen);
