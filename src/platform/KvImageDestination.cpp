@@ -1,0 +1,249 @@
+#include "platform/KvImageDestination.h"
+
+#include <csetjmp>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <png.h>
+#include <jpeglib.h>
+#include <tiffio.h>
+#include <opencv2/imgcodecs.hpp>
+
+namespace KvImageDestination
+{
+namespace
+{
+    // The encoders report errors by longjmp, so these functions keep no C++ objects
+    // of their own between setjmp and the end.
+
+    struct PngTarget
+    {
+        juce::MemoryBlock* bytes;
+    };
+
+    void writePngBytes (png_structp png, png_bytep data, png_size_t count)
+    {
+        auto* target = static_cast<PngTarget*> (png_get_io_ptr (png));
+        target->bytes->append (data, count);
+    }
+
+    void flushPng (png_structp) {}
+
+    [[noreturn]] void pngFailed (png_structp png, png_const_charp)
+    {
+        png_longjmp (png, 1);
+    }
+
+    void ignorePngWarning (png_structp, png_const_charp) {}
+
+    bool encodePngRows (png_structp png, png_infop info, const KvImageRgbaBytes& image, double ppiX, double ppiY)
+    {
+        if (setjmp (png_jmpbuf (png)))
+            return false;
+
+        png_set_IHDR (png, info, (png_uint_32) image.getWidth(), (png_uint_32) image.getHeight(), 8,
+                      PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_pHYs (png, info, (png_uint_32) std::lround (ppiX / 0.0254), (png_uint_32) std::lround (ppiY / 0.0254),
+                      PNG_RESOLUTION_METER);
+        png_write_info (png, info);
+        png_set_swap_alpha (png);   // our rows are alpha first
+        for (int y = 0; y < image.getHeight(); ++y)
+            png_write_row (png, image.rowPointer (y));
+        png_write_end (png, info);
+        return true;
+    }
+
+    bool encodePng (const KvImageRgbaBytes& image, double ppiX, double ppiY, juce::MemoryBlock& bytes)
+    {
+        auto* png = png_create_write_struct (PNG_LIBPNG_VER_STRING, nullptr, pngFailed, ignorePngWarning);
+        if (png == nullptr)
+            return false;
+        auto* info = png_create_info_struct (png);
+        PngTarget target { &bytes };
+        png_set_write_fn (png, &target, writePngBytes, flushPng);
+        const bool encoded = info != nullptr && encodePngRows (png, info, image, ppiX, ppiY);
+        png_destroy_write_struct (&png, info != nullptr ? &info : nullptr);
+        return encoded;
+    }
+
+    struct JpegError
+    {
+        jpeg_error_mgr manager;
+        std::jmp_buf jump;
+    };
+
+    void jpegFailed (j_common_ptr info)
+    {
+        std::longjmp (reinterpret_cast<JpegError*> (info->err)->jump, 1);
+    }
+
+    bool encodeJpegRows (jpeg_compress_struct& info, const KvImageRgbaBytes& image, const KvImageWriteProperties& properties,
+                         unsigned char** buffer, unsigned long* size)
+    {
+        if (setjmp (reinterpret_cast<JpegError*> (info.err)->jump))
+            return false;
+
+        jpeg_mem_dest (&info, buffer, size);
+        info.image_width = (JDIMENSION) image.getWidth();
+        info.image_height = (JDIMENSION) image.getHeight();
+        info.input_components = 4;
+        info.in_color_space = JCS_EXT_ARGB;
+        jpeg_set_defaults (&info);
+        jpeg_set_quality (&info, juce::jlimit (0, 100, juce::roundToInt (properties.quality * 100.0f)), TRUE);
+        info.write_JFIF_header = TRUE;
+        info.density_unit = 1;   // dots per inch
+        info.X_density = (UINT16) juce::jlimit (1, 65535, juce::roundToInt (properties.ppiX));
+        info.Y_density = (UINT16) juce::jlimit (1, 65535, juce::roundToInt (properties.ppiY));
+        jpeg_start_compress (&info, TRUE);
+        while (info.next_scanline < info.image_height)
+        {
+            JSAMPROW rows[] = { image.rowPointer ((int) info.next_scanline) };
+            jpeg_write_scanlines (&info, rows, 1);
+        }
+        jpeg_finish_compress (&info);
+        return true;
+    }
+
+    bool encodeJpeg (const KvImageRgbaBytes& image, const KvImageWriteProperties& properties, juce::MemoryBlock& bytes)
+    {
+        jpeg_compress_struct info {};
+        JpegError error {};
+        info.err = jpeg_std_error (&error.manager);
+        error.manager.error_exit = jpegFailed;
+        jpeg_create_compress (&info);
+        unsigned char* buffer = nullptr;
+        unsigned long size = 0;
+        const bool encoded = encodeJpegRows (info, image, properties, &buffer, &size);
+        jpeg_destroy_compress (&info);
+        if (encoded)
+            bytes.append (buffer, size);
+        std::free (buffer);
+        return encoded;
+    }
+
+    void quietTiff()
+    {
+        static std::once_flag once;
+        std::call_once (once, []
+        {
+            TIFFSetErrorHandler (nullptr);
+            TIFFSetWarningHandler (nullptr);
+        });
+    }
+
+    bool writeTiff (const KvImageRgbaBytes& image, const juce::File& file, const KvImageWriteProperties& properties)
+    {
+        quietTiff();
+        auto* tiff = TIFFOpen (file.getFullPathName().toRawUTF8(), "w");
+        if (tiff == nullptr)
+            return false;
+
+        const auto width = image.getWidth();
+        const uint16_t extra[] = { EXTRASAMPLE_UNASSALPHA };
+        TIFFSetField (tiff, TIFFTAG_IMAGEWIDTH, (uint32_t) width);
+        TIFFSetField (tiff, TIFFTAG_IMAGELENGTH, (uint32_t) image.getHeight());
+        TIFFSetField (tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField (tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
+        TIFFSetField (tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
+        TIFFSetField (tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField (tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField (tiff, TIFFTAG_COMPRESSION, properties.tiffCompression);
+        TIFFSetField (tiff, TIFFTAG_XRESOLUTION, (float) properties.ppiX);
+        TIFFSetField (tiff, TIFFTAG_YRESOLUTION, (float) properties.ppiY);
+        TIFFSetField (tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        TIFFSetField (tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize (tiff, 0));
+
+        bool written = true;
+        std::vector<std::uint8_t> row ((size_t) width * 4);
+        for (int y = 0; y < image.getHeight() && written; ++y)
+        {
+            const auto* source = image.rowPointer (y);
+            for (int x = 0; x < width; ++x)
+            {
+                row[(size_t) x * 4 + 0] = source[x * 4 + 1];
+                row[(size_t) x * 4 + 1] = source[x * 4 + 2];
+                row[(size_t) x * 4 + 2] = source[x * 4 + 3];
+                row[(size_t) x * 4 + 3] = source[x * 4 + 0];
+            }
+            written = TIFFWriteScanline (tiff, row.data(), (uint32_t) y, 0) == 1;
+        }
+        TIFFClose (tiff);
+        return written;
+    }
+
+    bool encodeJpeg2000 (const KvImageRgbaBytes& image, float quality, juce::MemoryBlock& bytes)
+    {
+        cv::Mat bgra (image.getHeight(), image.getWidth(), CV_8UC4);
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            const auto* source = image.rowPointer (y);
+            auto* target = bgra.ptr<std::uint8_t> (y);
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                target[x * 4 + 0] = source[x * 4 + 3];
+                target[x * 4 + 1] = source[x * 4 + 2];
+                target[x * 4 + 2] = source[x * 4 + 1];
+                target[x * 4 + 3] = source[x * 4 + 0];
+            }
+        }
+        std::vector<std::uint8_t> encoded;
+        const std::vector<int> parameters { cv::IMWRITE_JPEG2000_COMPRESSION_X1000,
+                                            juce::jlimit (0, 1000, juce::roundToInt (quality * 1000.0f)) };
+        try
+        {
+            if (! cv::imencode (".jp2", bgra, encoded, parameters))
+                return false;
+        }
+        catch (const cv::Exception&)
+        {
+            return false;
+        }
+        bytes.append (encoded.data(), encoded.size());
+        return true;
+    }
+}
+
+bool encode (const KvImageRgbaBytes& image, const KvImageWriteProperties& properties, juce::MemoryBlock& bytes)
+{
+    bytes.reset();
+    if (image.getWidth() <= 0 || image.getHeight() <= 0)
+        return false;
+    switch (properties.format)
+    {
+        case KvImageFormat::jpeg:      return encodeJpeg (image, properties, bytes);
+        case KvImageFormat::jpeg2000:  return encodeJpeg2000 (image, properties.quality, bytes);
+        case KvImageFormat::png:       return encodePng (image, properties.ppiX, properties.ppiY, bytes);
+        case KvImageFormat::tiff:
+        {
+            juce::TemporaryFile scratch (".tiff");
+            juce::MemoryBlock written;
+            if (! writeTiff (image, scratch.getFile(), properties) || ! scratch.getFile().loadFileAsData (written))
+                return false;
+            bytes = std::move (written);
+            return true;
+        }
+    }
+    return false;
+}
+
+juce::String write (const KvImageRgbaBytes& image, const juce::File& file, const KvImageWriteProperties& properties)
+{
+    const juce::String failed ("The picture could not be saved. Choose a writable location and try again.");
+    if (image.getWidth() <= 0 || image.getHeight() <= 0)
+        return "There is no picture to save.";
+
+    juce::TemporaryFile temporary (file);
+    bool written = false;
+    if (properties.format == KvImageFormat::tiff)
+    {
+        written = writeTiff (image, temporary.getFile(), properties);
+    }
+    else
+    {
+        juce::MemoryBlock bytes;
+        written = encode (image, properties, bytes) && temporary.getFile().replaceWithData (bytes.getData(), bytes.getSize());
+    }
+    return written && temporary.overwriteTargetFileWithTemporary() ? juce::String() : failed;
+}
+}

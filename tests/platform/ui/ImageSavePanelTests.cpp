@@ -1,0 +1,63 @@
+#include "platform/ui/ImageSavePanel.h"
+
+#include <gtest/gtest.h>
+
+TEST (ImageSavePanel, TheNameChoosesTheFormatAndTheFormatRewritesTheName)
+{
+    struct Case { const char* given; KvImageFormat format; const char* shown; bool quality; };
+    const Case cases[] = {
+        { "Picture.tif", KvImageFormat::tiff, "Picture.tiff", false },
+        { "Picture.TIFF", KvImageFormat::tiff, "Picture.tiff", false },
+        { "Picture.bmp", KvImageFormat::jpeg, "Picture.jpg", true },
+        { "Picture.PNG", KvImageFormat::png, "Picture.png", false },
+        { "Picture.jp2", KvImageFormat::jpeg2000, "Picture.jp2", true },
+        { "Picture", KvImageFormat::jpeg, "Picture", true },
+    };
+    for (const auto& c : cases)
+    {
+        ImageSavePanel panel;
+        panel.setNameFieldStringValue (c.given);
+        EXPECT_EQ (panel.imageType(), c.format) << c.given;
+        panel.configureSavePanel();
+        EXPECT_EQ (panel.getNameFieldText(), juce::String (c.shown)) << c.given;
+        EXPECT_EQ (panel.qualityControlsShown(), c.quality) << c.given;
+    }
+}
+
+TEST (ImageSavePanel, ChoosingFormatsKeepsTheSliderAndTheLabels)
+{
+    ImageSavePanel panel;
+    panel.setNameFieldStringValue ("Picture.jpg");
+    panel.configureSavePanel();
+    EXPECT_EQ (panel.bestLabelText(), "Best");
+    panel.qualitySlider().setValue (35.0);
+
+    panel.formatPopUp().setSelectedId (2, juce::sendNotificationSync);   // JPEG2000
+    EXPECT_EQ (panel.getNameFieldText(), "Picture.jp2");
+    EXPECT_EQ (panel.bestLabelText(), "Lossless");
+    EXPECT_EQ (panel.allowedFileType(), "jp2");
+
+    panel.formatPopUp().setSelectedId (3, juce::sendNotificationSync);   // PNG
+    EXPECT_FALSE (panel.qualityControlsShown());
+    EXPECT_EQ (panel.getImageProperties().format, KvImageFormat::png);
+
+    panel.formatPopUp().setSelectedId (1, juce::sendNotificationSync);   // JPEG
+    EXPECT_TRUE (panel.qualityControlsShown());
+    EXPECT_EQ (panel.bestLabelText(), "Best");
+    EXPECT_FLOAT_EQ (panel.getImageProperties().quality, 0.35f);
+
+    panel.qualitySlider().setValue (0.0);
+    EXPECT_FLOAT_EQ (panel.getImageProperties().quality, 0.0f);
+    panel.qualitySlider().setValue (100.0);
+    EXPECT_FLOAT_EQ (panel.getImageProperties().quality, 1.0f);
+    EXPECT_EQ (panel.getImageProperties().tiffCompression, 5);
+}
+
+TEST (ImageSavePanel, TheFolderIsKeptWithTheName)
+{
+    ImageSavePanel panel;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    panel.setNameFieldStringValue ("card.png");
+    panel.setDirectoryURL (folder);
+    EXPECT_EQ (panel.URL(), folder.getChildFile ("card.png"));
+}
