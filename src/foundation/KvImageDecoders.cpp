@@ -204,17 +204,6 @@ namespace
     int mapTiff (thandle_t, void**, toff_t*)            { return 0; }
     void unmapTiff (thandle_t, void*, toff_t)           {}
 
-    void quietTiff()
-    {
-        // The library prints to stderr by default; a damaged file is reported by our result.
-        static std::once_flag once;
-        std::call_once (once, []
-        {
-            TIFFSetErrorHandler (nullptr);
-            TIFFSetWarningHandler (nullptr);
-        });
-    }
-
     /** The raster interface hands out premultiplied pixels for files with alpha. */
     void unpremultiply (std::uint8_t* pixel) noexcept
     {
@@ -227,6 +216,16 @@ namespace
 }
 
 //==============================================================================
+void silenceTiffMessages()
+{
+    static std::once_flag once;
+    std::call_once (once, []
+    {
+        TIFFSetErrorHandler (nullptr);
+        TIFFSetWarningHandler (nullptr);
+    });
+}
+
 bool allocate (Decoded& result, int width, int height)
 {
     if (! sizeAllowed (width, height))
@@ -318,7 +317,7 @@ bool decodeGif (const void* data, size_t size, Decoded& result)
 
 bool decodeTiff (const void* data, size_t size, Decoded& result)
 {
-    quietTiff();
+    silenceTiffMessages();
     TiffSource source { static_cast<const std::uint8_t*> (data), (toff_t) size, 0 };
     auto* tiff = TIFFClientOpen ("picture", "rm", &source, readTiff, writeTiff, seekTiff, closeTiff, sizeTiff, mapTiff, unmapTiff);
     if (tiff == nullptr)

@@ -38,6 +38,9 @@ namespace KvImageDecoders
     bool decodeTiff (const void* data, size_t size, Decoded& result);
     bool decodePsd (const void* data, size_t size, Decoded& result);
 
+    /** The TIFF library prints to stderr by default; our callers report failures themselves. */
+    void silenceTiffMessages();
+
     /** Camera raw (NEF, CR2) developed with the camera's white balance into sRGB. */
     bool decodeRaw (const void* data, size_t size, Decoded& result);
 }

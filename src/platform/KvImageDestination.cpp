@@ -1,5 +1,7 @@
 #include "platform/KvImageDestination.h"
 
+#include "foundation/KvImageDecoders.h"
+
 #include <csetjmp>
 #include <cstring>
 #include <mutex>
@@ -122,19 +124,9 @@ namespace
         return encoded;
     }
 
-    void quietTiff()
-    {
-        static std::once_flag once;
-        std::call_once (once, []
-        {
-            TIFFSetErrorHandler (nullptr);
-            TIFFSetWarningHandler (nullptr);
-        });
-    }
-
     bool writeTiff (const KvImageRgbaBytes& image, const juce::File& file, const KvImageWriteProperties& properties)
     {
-        quietTiff();
+        KvImageDecoders::silenceTiffMessages();
         auto* tiff = TIFFOpen (file.getFullPathName().toRawUTF8(), "w");
         if (tiff == nullptr)
             return false;

@@ -204,29 +204,29 @@ void ImageSavePanel::finish (int result)
         handler (result);
 }
 
-int ImageSavePanel::runModal()
+void ImageSavePanel::prepareLaunch (juce::DialogWindow::LaunchOptions& options, juce::Component* window)
 {
     configureSavePanel();
-    juce::DialogWindow::LaunchOptions options;
-    options.content.setNonOwned (this);
-    options.dialogTitle = title;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = true;
-    return options.runModal() == 1 ? 1 : 0;
-}
-
-void ImageSavePanel::beginSheetModalForWindow (juce::Component* window, std::function<void (int)> handler)
-{
-    configureSavePanel();
-    completion = std::move (handler);
-    juce::DialogWindow::LaunchOptions options;
     options.content.setNonOwned (this);
     options.dialogTitle = title;
     options.componentToCentreAround = window;
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;
     options.resizable = true;
+}
+
+int ImageSavePanel::runModal()
+{
+    juce::DialogWindow::LaunchOptions options;
+    prepareLaunch (options, nullptr);
+    return options.runModal() == 1 ? 1 : 0;
+}
+
+void ImageSavePanel::beginSheetModalForWindow (juce::Component* window, std::function<void (int)> handler)
+{
+    completion = std::move (handler);
+    juce::DialogWindow::LaunchOptions options;
+    prepareLaunch (options, window);
     if (auto* dialog = options.create())
         dialog->enterModalState (true, juce::ModalCallbackFunction::create ([this] (int result)
         {

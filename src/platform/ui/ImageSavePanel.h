@@ -69,6 +69,7 @@ private:
 
     std::function<void (int)> completion;
 
+    void prepareLaunch (juce::DialogWindow::LaunchOptions& options, juce::Component* window);
     void finish (int result);
     bool confirmReplace (const juce::File& file) const;
 
