@@ -2,6 +2,7 @@
 #include "geometry/VeltraSupportDispatch.h"
 #include "geometry/VeltraBridgeShaping.h"
 #include "geometry/VeltraBarFillets.h"
+#include "geometry/VeltraLineSupports.h"
 
 #include <cmath>
 
@@ -81,6 +82,8 @@ namespace
         /** Applies the artwork in order; false when the build was cancelled. */
         bool applyArtwork (const std::vector<SheetArtwork>& artwork, bool withSupports)
         {
+            const auto recordsRegions = withSupports && sheet.autoSupports && linePatternsActive (sheet.supportPattern);
+
             for (const auto& entry : artwork)
             {
                 if (isCancelled (cancel))
@@ -97,6 +100,10 @@ namespace
                 if (withSupports)
                 {
                     applyToMaterial (shape, entry.subtract);
+
+                    // One region per item, whichever way the items reach the material.
+                    if (recordsRegions)
+                        itemRegions.record (shape, entry.subtract, interior, material, cancel);
                 }
                 else
                 {
@@ -190,7 +197,7 @@ namespace
                                      bridgeSegmentsInMillimetres (sheet.bridges, width, height),
                                      guideBridges != nullptr ? bridgeSegmentsInMillimetres (*guideBridges, width, height)
                                                              : std::vector<SupportSegment>(),
-                                     cancel };
+                                     cancel, &itemRegions.regions(), &interior };
 
             auto solution = solveSupports (problem);
             result.internalSupports = solution.internalSupports;
@@ -345,6 +352,7 @@ namespace
         bool runSubtracts = false;
         std::vector<PathsD> pieces;
         std::vector<BridgeBar> manualBars, autoBars;
+        ItemRegionRecorder itemRegions;
     };
 }
 

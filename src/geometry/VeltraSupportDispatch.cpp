@@ -16,9 +16,12 @@ namespace
     // is answered like any other solver failure: with the shortest joins and a note.
     const char* const solverMissing = "this support pattern is not available yet";
 
-    std::vector<SupportJoin> linePatternJoins (const SupportProblem&, int& /*internalSupports*/)
+    std::vector<SupportJoin> linePatternJoins (const SupportProblem& problem, int& internalSupports)
     {
-        throw std::runtime_error (solverMissing);
+        static const std::vector<ItemRegion> noRegions;
+        return lineSupports (problem.sheet.supportPattern, problem.pieces,
+                             problem.regions != nullptr ? *problem.regions : noRegions,
+                             problem.sheet.bridgeMM, problem.cancel, internalSupports);
     }
 
     std::vector<SupportJoin> eachPieceJoins (const SupportProblem&)
