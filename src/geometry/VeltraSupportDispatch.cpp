@@ -1,5 +1,6 @@
 #include "geometry/VeltraSupportDispatch.h"
 #include "geometry/VeltraSupportOptions.h"
+#include "geometry/VeltraEachPieceSupports.h"
 
 #include <stdexcept>
 
@@ -24,9 +25,12 @@ namespace
                              problem.sheet.bridgeMM, problem.cancel, internalSupports);
     }
 
-    std::vector<SupportJoin> eachPieceJoins (const SupportProblem&)
+    std::vector<SupportJoin> eachPieceJoins (const SupportProblem& problem)
     {
-        throw std::runtime_error (solverMissing);
+        const auto pattern = problem.sheet.supportPattern;
+        const auto horizontal = pattern == 10 || pattern == 11 || pattern == 14;
+        const auto twoBars = pattern == 11 || pattern == 13;
+        return joinEachPiece (problem.pieces, horizontal, twoBars, pattern == 14, problem.cancel, problem.sheet.bridgeMM);
     }
 
     std::vector<SupportJoin> strongJoins (const SupportProblem&, const StrongOptions&)

@@ -566,7 +566,11 @@ TEST (SupportDispatch, EveryPatternYieldsAConnectedSheet)
         EXPECT_EQ (result.components, 1);
         EXPECT_GE (result.solvedBridges.size(), 1u);
 
-        if (! result.warning.isEmpty())
+        if (pattern < 20)
+        {
+            EXPECT_TRUE (result.warning.isEmpty()) << result.warning;
+        }
+        else if (! result.warning.isEmpty())
         {
             EXPECT_TRUE (result.warning.endsWith ("); the shortest joins were used.")) << result.warning;
         }
