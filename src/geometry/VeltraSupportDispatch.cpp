@@ -1,6 +1,7 @@
 #include "geometry/VeltraSupportDispatch.h"
 #include "geometry/VeltraSupportOptions.h"
 #include "geometry/VeltraEachPieceSupports.h"
+#include "geometry/VeltraSmartSupports.h"
 
 #include <stdexcept>
 
@@ -13,8 +14,8 @@ namespace
         return connectPieces (problem.pieces, problem.cancel, problem.sheet.bridgeMM);
     }
 
-    // The pattern solvers that this build does not carry yet. Each one fails, and the failure
-    // is answered like any other solver failure: with the shortest joins and a note.
+    // The strong solvers are not part of this build yet. They fail, and the failure is
+    // answered like any other solver failure: with the shortest joins and a note.
     const char* const solverMissing = "this support pattern is not available yet";
 
     std::vector<SupportJoin> linePatternJoins (const SupportProblem& problem, int& internalSupports)
@@ -38,9 +39,10 @@ namespace
         throw std::runtime_error (solverMissing);
     }
 
-    void smartJoins (const SupportProblem&, std::vector<SupportJoin>& /*joins*/, const SmartOptions&)
+    void smartJoins (const SupportProblem& problem, std::vector<SupportJoin>& joins, const SmartOptions& options)
     {
-        throw std::runtime_error (solverMissing);
+        smartSupports (problem.material, problem.holding, problem.pieces, joins, options, problem.cancel,
+                       problem.sheet.bridgeMM, problem.sheet.unitScale);
     }
 
     juce::String fallbackWarning (const char* solverName, const std::exception& failure)

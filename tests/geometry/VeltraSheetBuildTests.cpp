@@ -566,7 +566,7 @@ TEST (SupportDispatch, EveryPatternYieldsAConnectedSheet)
         EXPECT_EQ (result.components, 1);
         EXPECT_GE (result.solvedBridges.size(), 1u);
 
-        if (pattern < 20)
+        if (pattern != 20 && pattern != 21)
         {
             EXPECT_TRUE (result.warning.isEmpty()) << result.warning;
         }
