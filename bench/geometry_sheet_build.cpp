@@ -1,7 +1,8 @@
 // How the sheet build grows with the number of openings: a 300 x 300 mm sheet has
 // N ring-shaped openings cut into it, each leaving a loose island in its middle that
-// the shortest joins must hold. Each run reports the time per opening; a figure that
-// grows with N shows the cost of joining the islands.
+// the supports must hold: the shortest joins (pattern 0), line bars (1), each-piece
+// joins (10) or smart supports (22). Each run reports the time per opening; a figure
+// that grows with N shows the cost of joining the islands.
 
 #include "geometry/VeltraSheetBuild.h"
 
@@ -42,11 +43,12 @@ namespace
     void buildSheetWithOpenings (benchmark::State& state)
     {
         const auto openings = (int) state.range (0);
+        const auto pattern = (int) state.range (1);
         const auto artwork = ringsWithIslands (openings);
 
         VeltraTextSheet sheet;
         sheet.autoSupports = true;
-        sheet.supportPattern = 0;
+        sheet.supportPattern = pattern;
 
         int pieces = 0;
 
@@ -64,6 +66,9 @@ namespace
     }
 }
 
-BENCHMARK (buildSheetWithOpenings)->Arg (25)->Arg (100)->Arg (400)->Unit (benchmark::kMillisecond);
+BENCHMARK (buildSheetWithOpenings)
+    ->ArgNames ({ "openings", "pattern" })
+    ->ArgsProduct ({ { 25, 100, 400 }, { 0, 1, 10, 22 } })
+    ->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
