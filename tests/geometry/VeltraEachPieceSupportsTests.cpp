@@ -252,3 +252,24 @@ TEST (VeltraEachPieceSupports, CancellingStopsAtTheFirstTargetVisited)
     EXPECT_EQ (text, "Cancelled");
     EXPECT_EQ (polls, 1);
 }
+
+TEST (VeltraEachPieceSupports, JoinsStartFromTheGentleSideRatherThanASteepSpike)
+{
+    // A square with a thin spike pointing at the body on its right: the spike's tip faces the
+    // body, but its silhouette is too steep to carry a join, so the join leaves the square's side.
+    const PathsD spiked { { { 0, 0 }, { 10, 0 }, { 10, 4 }, { 30, 5 }, { 10, 6 }, { 10, 10 }, { 0, 10 } } };
+    const std::vector<PathsD> pieces { { rectangle (35, -20, 20, 50) }, spiked };
+
+    const auto joins = joinsFor (10, pieces);
+    ASSERT_EQ (joins.size(), 1u);
+    EXPECT_LT (joins[0].a.x, 10.0f);
+    EXPECT_GT (joins[0].b.x, 35.0f);
+    EXPECT_TRUE (runsAlongX (joins[0]));
+
+    // With nothing gentler facing the body, the steep samples still count: a lone wedge gets its join.
+    const PathsD wedge { { { 10, 4 }, { 30, 5 }, { 10, 6 } } };
+    const auto fromTip = joinsFor (10, { pieces[0], wedge });
+    ASSERT_EQ (fromTip.size(), 1u);
+    EXPECT_GT (fromTip[0].a.x, 10.0f);
+    EXPECT_GT (fromTip[0].b.x, 35.0f);
+}
