@@ -246,11 +246,6 @@ bool linePatternsActive (int supportPattern) noexcept
     }
 }
 
-bool usesLineSolver (int supportPattern) noexcept
-{
-    return supportPattern == 3 || linePatternsActive (supportPattern);
-}
-
 void ItemRegionRecorder::record (const PathsD& shape, bool subtracts, const PathsD& interior,
                                  const PathsD& material, const CancelCallback& cancel)
 {

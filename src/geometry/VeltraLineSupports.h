@@ -32,9 +32,6 @@ namespace VeltraSheetGeometry
     /** True for the patterns whose groups come from the item regions: 1, 2, 4, 5 and unnamed values. */
     bool linePatternsActive (int supportPattern) noexcept;
 
-    /** True for every pattern the line solver serves, pattern 3 ("4 sides") included. */
-    bool usesLineSolver (int supportPattern) noexcept;
-
     //==============================================================================
     /**
         Records one region per artwork item, in item order, while the item pass runs.

@@ -67,9 +67,6 @@ TEST (VeltraLineSupports, PatternsThatUseItemRegions)
 
     for (const int pattern : { 0, 3, 10, 11, 12, 13, 14, 20, 21, 22 })
         EXPECT_FALSE (linePatternsActive (pattern)) << pattern;
-
-    EXPECT_TRUE (usesLineSolver (3));
-    EXPECT_FALSE (usesLineSolver (22));
 }
 
 TEST (VeltraLineSupports, ACutItemRecordsTheIslandsItEnclosesAndCutsEarlierRegions)
