@@ -319,3 +319,50 @@ TEST (FitMaps, WarpCardsWarpsItemsBridgesAndOpeningsEvenWithoutItems)
 
     EXPECT_FLOAT_EQ (empty.textSheet.bridges[0].x1, warp->map (0.3f));
 }
+
+TEST (FitMaps, BentItemLandsWhereTheMapSendsItsOutlineWhateverItsTurnAndMirror)
+{
+    struct Case { double orientation; bool flipX, flipY, spareX; };
+
+    const Case cases[] =
+    {
+        { 0.0,  false, false, true },
+        { 0.5,  false, false, true },
+        { 0.5,  true,  false, true },
+        { -1.2, true,  true,  false },
+        { 2.0,  false, true,  false },
+    };
+
+    const auto width = 150.0, height = 100.0, targetAspect = 3.0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.orientation) + (c.flipX ? " flipX" : "") + (c.flipY ? " flipY" : ""));
+
+        juce::Path triangle;
+        triangle.addTriangle (0.0f, 1.0f, 0.3f, 0.0f, 1.0f, 0.8f);
+        auto item = outlined (triangle, 0.3f, 0.3f, 0.7f, 0.6f);
+        item.placement.orientation = c.orientation;
+        item.flipX = c.flipX;
+        item.flipY = c.flipY;
+        item.placement.recomputeCorners();
+
+        const auto toCard = VeltraDesignItemGeometry::sheetTransform (item, width, height)
+                                .scaled ((float) (1.0 / width), (float) (1.0 / height));
+        const auto expected = mapPath (item.outline, toCard, kneeMap(), c.spareX, {});
+
+        mapItem (item, kneeMap(), c.spareX, targetAspect, width, height);
+
+        // On the target card (normalised) the item now covers exactly the mapped outline.
+        auto landed = item.outline;
+        landed.applyTransform (VeltraDesignItemGeometry::sheetTransform (item, targetAspect, 1.0)
+                                   .scaled ((float) (1.0 / targetAspect), 1.0f));
+
+        const auto a = landed.getBounds(), b = expected.getBounds();
+        EXPECT_NEAR (a.getX(), b.getX(), 1e-4f);
+        EXPECT_NEAR (a.getY(), b.getY(), 1e-4f);
+        EXPECT_NEAR (a.getRight(), b.getRight(), 1e-4f);
+        EXPECT_NEAR (a.getBottom(), b.getBottom(), 1e-4f);
+        EXPECT_EQ (item.placement.orientation, c.orientation);
+    }
+}

@@ -455,3 +455,31 @@ TEST (PresetFit, TraceNeverWritesThroughLinksOrIntoOtherKindsOfFile)
     EXPECT_TRUE (VeltraFitTrace::appendToRegularFile (fresh.getFullPathName().toRawUTF8(), bytes, 1));
     EXPECT_EQ (fresh.loadFileAsString(), "xx");
 }
+
+TEST (PresetFit, BridgeEndsTakeTheNearestArtworkBeforeABandAndLooseEndsFollowTheOtherEnd)
+{
+    // One empty row of cells between the dot and the stripe below it.
+    auto d = design (100.0, 100.0, { shape (0.0f, 0.5f, 1.0f, 0.55f, 2, "Stripe"),
+                                     shape (0.4f, 0.3f, 0.5f, 79.0f / 160.0f, 2, "Dot") });
+    d.textSheet.bridges.push_back ({ 0.45f, 79.5f / 160.0f, 0.003f, 0.2f });   // between dot and stripe
+    d.textSheet.bridges.push_back ({ 0.45f, 0.35f, 0.8f, 0.2f });              // from the dot into open space
+    std::vector<FitCard> cards { FitCard::forDesign (d) };
+
+    const auto trace = tracedFit (cards, analyse, 1.0, 2.0);
+    ASSERT_TRUE (lineStartingWith (trace, "  cluster 0 stretch").endsWith ("'Stripe'")) << trace;
+
+    // The dot's map: rigid at 0.5 over its 16 slices and the two border slices, the gaps share
+    // the rest.
+    const auto k = 0.5f, gap = (160.0f - 18.0f * k) / 142.0f;
+    const auto dotMap = [&] (float x)
+    {
+        const auto atDot = k / 160.0f + (0.4f - 1.0f / 160.0f) * gap;
+        return x <= 0.5f ? atDot + (x - 0.4f) * k : atDot + 0.1f * k + (x - 0.5f) * gap;
+    };
+
+    EXPECT_NEAR (d.items[1].placement.center.x, dotMap (0.45f), 1e-5f);
+    EXPECT_NEAR (d.textSheet.bridges[0].x1, d.items[1].placement.center.x, 1e-5f);
+    EXPECT_EQ (d.textSheet.bridges[0].x2, 0.003f);    // in the edge band, near nothing
+    EXPECT_NEAR (d.textSheet.bridges[1].x1, d.items[1].placement.center.x, 1e-5f);
+    EXPECT_NEAR (d.textSheet.bridges[1].x2, dotMap (0.8f), 1e-4f);
+}
