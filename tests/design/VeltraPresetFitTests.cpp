@@ -483,3 +483,30 @@ TEST (PresetFit, BridgeEndsTakeTheNearestArtworkBeforeABandAndLooseEndsFollowThe
     EXPECT_NEAR (d.textSheet.bridges[1].x1, d.items[1].placement.center.x, 1e-5f);
     EXPECT_NEAR (d.textSheet.bridges[1].x2, dotMap (0.8f), 1e-4f);
 }
+
+TEST (PresetFit, TooMuchStretchWarpsWhenBigArtworkReachesBothBordersOfAFramedSheet)
+{
+    // k = 0.1: two discs reaching both ends, a bar between them and a short gap, held together
+    // by a bridge; stretching would need a slope of 6.
+    struct Case { bool fullSheet; bool warps; };
+    const Case cases[] = { { true, false }, { false, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fullSheet);
+        auto d = design (100.0, 100.0, { shape (0.0f, 0.0f, 0.6f, 1.0f, 3, "Disc"),
+                                         shape (0.6f, 0.0f, 0.7f, 1.0f, 2, "Bar"),
+                                         shape (0.75f, 0.0f, 1.0f, 1.0f, 3, "Far disc") });
+        d.fullSheet = c.fullSheet;
+        d.textSheet.borderLeftMM = d.textSheet.borderTopMM = d.textSheet.borderRightMM = d.textSheet.borderBottomMM = 0.0;
+        d.textSheet.bridges.push_back ({ 0.65f, 0.5f, 0.875f, 0.5f });
+        std::vector<FitCard> cards { FitCard::forDesign (d) };
+
+        const auto trace = tracedFit (cards, analyse, 1.0, 10.0);
+        EXPECT_EQ (countLinesStartingWith (trace, "  cluster "), 1) << trace;
+        EXPECT_EQ (lineStartingWith (trace, "  cluster 0 map=warp").isNotEmpty(), c.warps) << trace;
+
+        if (! c.warps)
+            EXPECT_NEAR (d.items[1].placement.scale.x, 0.1f * 4.0f, 1e-4f) << trace;
+    }
+}
