@@ -131,3 +131,26 @@ TEST (FakeGrbl, PlantedFaultsHappen)
     EXPECT_FALSE (alive);
 }
 }
+
+namespace
+{
+TEST (FakeGrbl, RestartsHoldsAndFallsSilentMidJob)
+{
+    FakeGrbl::Options options;
+    options.faults.bannerAtLine = 1;
+    options.faults.holdAtLine = 2;
+    options.faults.holdForMs = 150;
+    options.faults.silentAfterLine = 3;
+    options.speedFactor = 100.0;
+    Connected c (options);
+    ASSERT_TRUE (c.opened);
+    EXPECT_EQ (c.exchange ("G0 X1\n", "help]\r\n"), "ok\r\n\r\nGrbl 1.1h ['$' for help]\r\n");
+    c.exchange ("G0 X2\n", "ok");
+    EXPECT_TRUE (c.exchange ("?", ">").startsWith ("<Hold:"));
+    juce::Thread::sleep (200);
+    EXPECT_TRUE (c.exchange ("?", ">").startsWith ("<Run|"));
+    EXPECT_EQ (c.exchange ("G0 X3\n", "ok"), "ok\r\n");
+    EXPECT_EQ (c.exchange ("?$I\n", ">", 300), "");
+    EXPECT_EQ (c.grbl.receivedLines().back(), "G0 X3");
+}
+}

@@ -36,9 +36,19 @@ namespace
         return length;
     }
 
-    bool hasNul (const char* data, size_t size)
+    // The framework's own check lets overlong forms and surrogates through, so every
+    // sequence is checked here.
+    bool isWellFormed (const unsigned char* bytes, size_t size)
     {
-        return std::memchr (data, 0, size) != nullptr;
+        for (size_t i = 0; i < size;)
+        {
+            juce::juce_wchar value = 0;
+            const int length = wellFormedLength (bytes + i, size - i, value);
+            if (length == 0)
+                return false;
+            i += (size_t) length;
+        }
+        return true;
     }
 }
 
@@ -46,13 +56,13 @@ juce::String fromDeviceBytes (const char* data, size_t size)
 {
     if (size == 0)
         return {};
-    if (size <= (size_t) std::numeric_limits<int>::max() && ! hasNul (data, size)
+    auto* bytes = reinterpret_cast<const unsigned char*> (data);
+    if (size <= (size_t) std::numeric_limits<int>::max() && isWellFormed (bytes, size)
         && juce::CharPointer_UTF8::isValidString (data, (int) size))
         return juce::String::fromUTF8 (data, (int) size);
 
     juce::String text;
     text.preallocateBytes (size + 16);
-    auto* bytes = reinterpret_cast<const unsigned char*> (data);
     for (size_t i = 0; i < size;)
     {
         juce::juce_wchar value = 0;

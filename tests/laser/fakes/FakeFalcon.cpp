@@ -94,13 +94,13 @@ FakeFalcon::~FakeFalcon()
 {
     stopping = true;
     acceptThread.join();
-    std::vector<std::thread> open;
+    std::vector<Connection> open;
     {
         const std::lock_guard<std::mutex> guard (lock);
         open.swap (connections);
     }
-    for (auto& t : open)
-        t.join();
+    for (auto& c : open)
+        c.thread.join();
     ::close (listenFd);
 }
 
@@ -159,8 +159,26 @@ void FakeFalcon::acceptLoop()
         const int connection = ::accept4 (listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0)
             continue;
-        const std::lock_guard<std::mutex> guard (lock);
-        connections.emplace_back ([this, connection] { serve (connection); });
+        std::vector<Connection> finished;
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            for (auto c = connections.begin(); c != connections.end();)
+            {
+                if (c->done->load())
+                {
+                    finished.push_back (std::move (*c));
+                    c = connections.erase (c);
+                }
+                else
+                {
+                    ++c;
+                }
+            }
+            auto done = std::make_shared<std::atomic<bool>> (false);
+            connections.push_back ({ std::thread ([this, connection, done] { serve (connection); *done = true; }), done });
+        }
+        for (auto& c : finished)
+            c.thread.join();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -79,7 +80,13 @@ private:
     std::atomic<bool> stopping { false };
     std::thread acceptThread;
     mutable std::mutex lock;
-    std::vector<std::thread> connections;
+    struct Connection
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    // Finished connections are joined as new ones come, so long driver runs do not pile up threads.
+    std::vector<Connection> connections;
     std::map<std::string, Reply> standing;
     std::map<std::string, std::deque<Reply>> queued;
     Handler handler;
