@@ -144,7 +144,7 @@ struct Announcer
 
 // Runs a search on 127.0.0.1 at an ephemeral port; announce is called once it listens.
 std::vector<Result> search (int listenMs, const std::function<void (int port)>& announce,
-                            const juce::String& address = {}, std::vector<Device> usb = {},
+                            const juce::String& address = {}, std::vector<UsbPortRecord> usb = {},
                             const VeltraLaserFrame::Cancel& cancel = never)
 {
     std::vector<Result> reports;
@@ -152,7 +152,7 @@ std::vector<Result> search (int listenMs, const std::function<void (int port)>& 
     settings.bindAddress = "127.0.0.1";
     settings.port = 0;
     settings.listenMs = listenMs;
-    settings.listUsbPorts = [usb] { return usb; };
+    settings.readUsbRecords = [usb] { return usb; };
     std::unique_ptr<std::thread> sender;
     settings.onListening = [&] (int port) { sender = std::make_unique<std::thread> ([announce, port] { announce (port); }); };
     run (cancel, [&] (const Result& r) { reports.push_back (r); }, address, settings);
@@ -177,10 +177,8 @@ TEST (VeltraLaserSearch, ChecksAnnouncingFalconsOnceAndIgnoresBadAnnouncements)
     falcon.actAsFalcon();
     FakeFalcon decoy;
     decoy.actAsFalcon();
-    Device usb;
-    usb.connection = usbSerial;
-    usb.endpoint = "/dev/ttyUSB0";
-    usb.name = "USB serial";
+    // The USB records go through the identity table: the 303A port with another product is left out.
+    const std::vector<UsbPortRecord> usb = { { "/dev/ttyUSB0", 0x1A86, 0x7523 }, { "/dev/ttyACM0", 0x303A, 0x1001 } };
 
     const auto reports = search (1200, [&] (int port)
     {
@@ -194,7 +192,7 @@ TEST (VeltraLaserSearch, ChecksAnnouncingFalconsOnceAndIgnoresBadAnnouncements)
         juce::Thread::sleep (200);
         a.send (port, Announcer::falcon (falcon.port()));
         a.send (port, Announcer::falcon (falcon.port()));
-    }, {}, { usb });
+    }, {}, usb);
 
     EXPECT_EQ (decoy.requests().size(), 0u);
     EXPECT_EQ (falcon.countRequests ("/system/getDeviceModel"), 1);
@@ -206,6 +204,7 @@ TEST (VeltraLaserSearch, ChecksAnnouncingFalconsOnceAndIgnoresBadAnnouncements)
     EXPECT_EQ (last.message, "Found 1 Falcon Wi-Fi device(s) and 1 USB port(s).");
     ASSERT_EQ (last.devices.size(), 2u);
     EXPECT_EQ (last.devices[0].endpoint, "/dev/ttyUSB0");
+    EXPECT_EQ (last.devices[0].name, "USB serial");
     EXPECT_EQ (last.devices[1].endpoint, falcon.endpoint());
     EXPECT_TRUE (last.devices[1].verified);
 }
@@ -214,10 +213,10 @@ TEST (VeltraLaserSearch, AFailedCheckIsRepeatedOnlyAfterThreeSeconds)
 {
     FakeFalcon other;
     other.actAsFalcon ("Other Laser");
-    search (3600, [&] (int port)
+    search (4200, [&] (int port)
     {
         Announcer a;
-        for (int i = 0; i < 16; ++i)
+        for (int i = 0; i < 19; ++i)
         {
             a.send (port, Announcer::falcon (other.port()));
             juce::Thread::sleep (200);
@@ -282,7 +281,7 @@ TEST (VeltraLaserSearch, BusyPortAndCancelEndTheSearch)
     settings.bindAddress = "127.0.0.1";
     settings.port = busyPort;
     settings.listenMs = 5000;
-    settings.listUsbPorts = [] { return std::vector<Device>(); };
+    settings.readUsbRecords = [] { return std::vector<UsbPortRecord>(); };
     run (never, [&] (const Result& r) { reports.push_back (r); }, {}, settings);
     ASSERT_EQ (reports.size(), 2u);
     EXPECT_TRUE (reports[1].finished);

@@ -150,7 +150,7 @@ void run (const VeltraLaserFrame::Cancel& cancel, const std::function<void (cons
           const juce::String& address, const SearchSettings& settings)
 {
     Result result;
-    result.devices = settings.listUsbPorts ? settings.listUsbPorts() : listUsbSerialPorts();
+    result.devices = usbSerialPortsFrom (settings.readUsbRecords ? settings.readUsbRecords() : readUsbPortRecords());
     int wifiCount = 0;
     juce::StringArray found;
     std::map<juce::String, double> notBefore;

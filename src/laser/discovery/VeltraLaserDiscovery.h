@@ -63,8 +63,8 @@ namespace VeltraLaserDiscovery
         juce::String bindAddress { "0.0.0.0" };
         int port = announcementPort;
         int listenMs = listenTimeMs;
-        /** Lists the USB ports; listUsbSerialPorts when empty. */
-        std::function<std::vector<Device>()> listUsbPorts;
+        /** Where the serial ports come from; readUsbPortRecords when empty. */
+        std::function<std::vector<UsbPortRecord>()> readUsbRecords;
         /** Told the port actually bound (useful when port 0 asks for any free port). */
         std::function<void (int)> onListening;
     };

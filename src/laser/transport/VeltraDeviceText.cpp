@@ -1,5 +1,8 @@
 #include "VeltraDeviceText.h"
 
+#include <cstring>
+#include <limits>
+
 namespace VeltraDeviceText
 {
 namespace

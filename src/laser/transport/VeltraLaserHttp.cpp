@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cmath>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>

@@ -1,6 +1,10 @@
 #include "FakeGrbl.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <fcntl.h>
 #include <poll.h>
@@ -55,7 +59,6 @@ FakeGrbl::FakeGrbl (Options opts) : options (opts)
     path = name;
     alarm = options.faults.startState == StartState::alarm;
     door = options.faults.startState == StartState::door;
-    lastTick = nowMs();
     worker = std::thread ([this] { loop(); });
 }
 
@@ -194,7 +197,6 @@ void FakeGrbl::loop()
 
         takeLines (now);
         execute (now);
-        lastTick = now;
     }
 }
 

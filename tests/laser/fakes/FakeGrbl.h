@@ -118,7 +118,6 @@ private:
     std::deque<unsigned char> rx;
     std::deque<Block> planner;
     double blockStartedAt = 0;
-    double lastTick = 0;
     bool alarm = false, door = false, held = false, silent = false;
     double heldAt = 0, resumeAt = -1;
     double x = 0, y = 0, z = 0, feed = 0;
