@@ -53,10 +53,16 @@ endfunction()
 
 # Tests of a level subfolder (tests/design/layer/) carry the label of the
 # subsystem (design).
+# EXCLUDE_FOLDERS names subfolders of the area's tests that are built on their
+# own (tests/laser/fakes/ is a library the tests link).
 function(veltra_add_area_tests folder)
-    cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LIBRARIES;EXCLUDE_FOLDERS;SOURCES" ${ARGN})
     veltra_area_target(target "${folder}")
     veltra_glob_area(sources "${VELTRA_ROOT}/tests" "${folder}")
+    foreach(excluded IN LISTS ARG_EXCLUDE_FOLDERS)
+        list(FILTER sources EXCLUDE REGEX "^${VELTRA_ROOT}/tests/${folder}/${excluded}/")
+    endforeach()
+    list(APPEND sources ${ARG_SOURCES})
     if(NOT sources)
         return()
     endif()

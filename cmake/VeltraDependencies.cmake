@@ -9,6 +9,8 @@ find_package(PkgConfig REQUIRED)
 
 pkg_check_modules(VELTRA_LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 pkg_check_modules(VELTRA_POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
+# The USB serial ports a laser may sit on are listed through udev.
+pkg_check_modules(VELTRA_UDEV REQUIRED IMPORTED_TARGET libudev)
 
 find_path(VELTRA_POTRACE_INCLUDE potracelib.h REQUIRED)
 find_library(VELTRA_POTRACE_LIBRARY potrace REQUIRED)
