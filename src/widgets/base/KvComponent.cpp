@@ -96,6 +96,8 @@ KvComponent::~KvComponent()
         }
         else
         {
+            // Its expression must not be evaluated once it has left this component.
+            child->setPositioner (nullptr);
             delete child;  // its destructor takes it out of the child list
         }
     }

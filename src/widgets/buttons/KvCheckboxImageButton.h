@@ -1,0 +1,18 @@
+#pragma once
+
+#include "widgets/buttons/KvImageButton.h"
+
+/** An image button that draws its picture at 65 % of the place the framework would give
+    it, centred there: the box of a check box. */
+class KvCheckboxImageButton : public KvImageButton
+{
+public:
+    explicit KvCheckboxImageButton (const juce::String& name = {}) : KvImageButton (name) {}
+
+    void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+    static constexpr float imageScale = 0.65f;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KvCheckboxImageButton)
+};
