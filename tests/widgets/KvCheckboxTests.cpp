@@ -34,6 +34,11 @@ TEST (KvCheckbox, AClickTogglesItAndReportsOnce)
     EXPECT_EQ (box.getComponentAt (10, 15), box.getImageButton());
     EXPECT_EQ (box.getComponentAt (120, 15), box.getImageButton());
 
+    // The box sits at the left end, before the title.
+    WidgetTest::paint (box);
+    EXPECT_EQ (box.getImageButton()->getImageBounds(), juce::Rectangle<int> (6, 6, 20, 20));
+    EXPECT_GE (box.getTitleLabel()->getX(), 26);
+
     box.setChecked (true);
     EXPECT_TRUE (box.isChecked());
     EXPECT_TRUE (receiver.changed.empty()) << "setChecked never reports";

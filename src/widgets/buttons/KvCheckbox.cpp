@@ -46,7 +46,10 @@ KvCheckbox::KvCheckbox (const juce::String& name, const juce::String& title, KvC
     uncheckedImage = makeUnchecked (KvWidgetImages::get (KvResourceNames::checkboxUnchecked));
     checkedImage = makeChecked (KvWidgetImages::get (KvResourceNames::checkboxChecked));
 
+    // The button covers the whole check box, so the title takes clicks too; the box is
+    // drawn at the left end, where the title's place leaves room for it.
     imageButton = new KvCheckboxImageButton (name);
+    imageButton->alignLeft = true;
     addAndMakeVisible (imageButton);
     kvSetRelativeBounds (*imageButton, "0,0, parent.width, parent.height");
     setChecked (false);

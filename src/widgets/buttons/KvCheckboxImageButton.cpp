@@ -9,7 +9,9 @@ void KvCheckboxImageButton::paintButton (juce::Graphics& g, bool shouldDrawButto
     if (image.isNull())
         return;
 
-    const auto place = placeAsFramework (image);
+    auto place = placeAsFramework (image);
+    if (alignLeft)
+        place.setX (0);
     const int w = juce::roundToInt ((float) place.getWidth() * imageScale);
     const int h = juce::roundToInt ((float) place.getHeight() * imageScale);
     const int x = place.getX() + juce::roundToInt ((float) (place.getWidth() - w) * 0.5f);

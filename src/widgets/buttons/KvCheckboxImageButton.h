@@ -9,6 +9,10 @@ class KvCheckboxImageButton : public KvImageButton
 public:
     explicit KvCheckboxImageButton (const juce::String& name = {}) : KvImageButton (name) {}
 
+    /** Puts the framework's place at the left end instead of the middle, so a wide
+        check box shows its box before its title. */
+    bool alignLeft = false;
+
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
     static constexpr float imageScale = 0.65f;
