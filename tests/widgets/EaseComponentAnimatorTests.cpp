@@ -47,7 +47,7 @@ TEST (EaseComponentAnimator, LandsOnItsTargetAndStopsWhenDone)
         seen.addIfNotAlreadyThere (scene.child.getBounds());
         return ! animator.isAnimating (&scene.child);
     }));
-    WidgetTest::runLoop (30);
+    WidgetTest::runLoopUntil ([&] { return counter.changes >= 2; }, 1000);
 
     EXPECT_EQ (scene.child.getBounds(), target);
     EXPECT_TRUE (scene.child.isVisible());
@@ -70,7 +70,7 @@ TEST (EaseComponentAnimator, ASecondCallOnTheSameComponentRedirectsItsOneTask)
 
     EXPECT_EQ (animator.getComponentDestination (&scene.child), second);
     ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return ! animator.isAnimating (&scene.child); }));
-    WidgetTest::runLoop (30);
+    WidgetTest::runLoopUntil ([&] { return counter.changes >= 2; }, 1000);
     EXPECT_EQ (scene.child.getBounds(), second);
     EXPECT_NEAR (scene.child.getAlpha(), 0.5f, 1.0f / 255.0f);
     EXPECT_EQ (counter.changes, 2) << "still one task: one added, one removed";
@@ -164,15 +164,16 @@ TEST (EaseComponentAnimator, AnimatingToWhereItIsEndsAtTheFirstTickAndShortDurat
 {
     Scene scene;
     EaseComponentAnimator animator;
+    // Well before the second of the duration is over: the first tick ends it.
+    auto endsWithin = [&] (int ms) { return WidgetTest::runLoopUntil ([&] { return ! animator.isAnimating (&scene.child); }, ms); };
+
     animator.animateComponent (&scene.child, scene.child.getBounds(), 1000, false, 0, 1.0f, 0.5, 0.5);
-    WidgetTest::runLoop (40);
-    EXPECT_FALSE (animator.isAnimating (&scene.child));
+    EXPECT_TRUE (endsWithin (500));
 
     for (int duration : { 0, 1, 2 })
     {
         animator.animateComponent (&scene.child, { 5, 5, 20, 20 }, duration, false, 0, 1.0f, 0.5, 0.5);
-        WidgetTest::runLoop (40);
-        EXPECT_FALSE (animator.isAnimating (&scene.child)) << duration;
+        EXPECT_TRUE (endsWithin (500)) << duration;
         EXPECT_EQ (scene.child.getBounds(), juce::Rectangle<int> (5, 5, 20, 20));
         scene.child.setBounds (10, 20, 100, 50);
     }
