@@ -182,3 +182,58 @@ TEST (KvNoDisableButton, DisabledLabelsLookLikeEnabledOnes)
     EXPECT_FALSE (sameImages (paintLabel (main, true), disabled));
     EXPECT_NEAR (disabled.getPixelAt (0, 0).getAlpha(), 127, 2) << "half-alpha outline";
 }
+
+TEST (KvMainLookAndFeel, TheMenuBarShinesWhenEnabledAndIsFlatWhenDisabled)
+{
+    KvMainLookAndFeel lf;
+    juce::MenuBarComponent bar;
+    bar.setLookAndFeel (&lf);
+    bar.setSize (300, 24);
+
+    auto paintBar = [&]
+    {
+        auto image = transparentImage (300, 24);
+        juce::Graphics g (image);
+        lf.drawMenuBarBackground (g, 300, 24, false, bar);
+        return image;
+    };
+
+    const auto base = bar.findColour (juce::PopupMenu::backgroundColourId).withMultipliedSaturation (0.9f);
+    const auto shiny = paintBar();
+    EXPECT_NE (shiny.getPixelAt (150, 5), shiny.getPixelAt (150, 18)) << "the two halves differ";
+    EXPECT_EQ (shiny.getPixelAt (0, 12).getAlpha(), 255) << "no side outline: the shape reaches past both ends";
+
+    bar.setEnabled (false);
+    const auto flat = paintBar();
+    EXPECT_EQ (flat.getPixelAt (150, 5), base);
+    EXPECT_EQ (flat.getPixelAt (150, 18), base);
+    bar.setLookAndFeel (nullptr);
+}
+
+TEST (KvMainLookAndFeel, ScrollArrowsPointTheirWay)
+{
+    KvMainLookAndFeel lf;
+    auto arrowRows = [&] (bool up)
+    {
+        auto image = transparentImage (100, 20);
+        {
+            juce::Graphics g (image);
+            lf.drawPopupMenuUpDownArrow (g, 100, 20, up);
+        }
+        // Count arrow pixels (darker than the background) in the row nearest the tip and the base.
+        const auto background = lf.findColour (juce::PopupMenu::backgroundColourId);
+        auto width = [&] (int y)
+        {
+            int n = 0;
+            for (int x = 0; x < 100; ++x)
+                n += image.getPixelAt (x, y).getBrightness() < background.getBrightness() - 0.1f ? 1 : 0;
+            return n;
+        };
+        return std::make_pair (width (7), width (11));
+    };
+
+    const auto up = arrowRows (true);
+    EXPECT_LT (up.first, up.second) << "the up arrow narrows toward the top";
+    const auto down = arrowRows (false);
+    EXPECT_GT (down.first, down.second) << "the down arrow narrows toward the bottom";
+}

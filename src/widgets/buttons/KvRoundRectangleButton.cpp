@@ -2,6 +2,7 @@
 
 #include "widgets/base/KvColorComponent.h"
 #include "widgets/base/KvRelativeBounds.h"
+#include "widgets/buttons/KvButtonLabel.h"
 
 KvRoundRectangleButton::KvRoundRectangleButton (const juce::String& name, const juce::String& text,
                                                 const juce::String& tooltip, int corner,
@@ -14,15 +15,7 @@ KvRoundRectangleButton::KvRoundRectangleButton (const juce::String& name, const 
     setTooltip (tooltip);
 
     if (labelText.isNotEmpty())
-    {
-        label = new juce::Label (name + "label", labelText);
-        label->setFont (juce::Font (12.0f));
-        label->setColour (juce::Label::textColourId, juce::Colour (250, 250, 250));
-        label->setJustificationType (juce::Justification::centred);
-        label->setInterceptsMouseClicks (false, false);
-        addAndMakeVisible (label);
-        kvSetRelativeBounds (*label, "0, 0, left + parent.width, top + parent.height");
-    }
+        label = kvAddButtonLabel (*this, name, labelText);
 }
 
 KvRoundRectangleButton::~KvRoundRectangleButton()

@@ -3,10 +3,10 @@
 #include "foundation/KvNamedResources.h"
 #include "widgets/base/KvRelativeBounds.h"
 #include "widgets/base/KvWidgetImages.h"
+#include "widgets/buttons/KvButtonLabel.h"
 
 namespace
 {
-    const juce::Colour labelTextColour (250, 250, 250);
     constexpr int middleInset = 12;
 }
 
@@ -16,15 +16,7 @@ KvThreeImageButton::KvThreeImageButton (const juce::String& name, const juce::St
     loadImages();
 
     if (labelText.isNotEmpty())
-    {
-        label = new juce::Label (name + "label", labelText);
-        label->setFont (juce::Font (12.0f));
-        label->setColour (juce::Label::textColourId, labelTextColour);
-        label->setJustificationType (juce::Justification::centred);
-        label->setInterceptsMouseClicks (false, false);
-        addAndMakeVisible (label);
-        kvSetRelativeBounds (*label, "0, 0, left + parent.width, top + parent.height");
-    }
+        label = kvAddButtonLabel (*this, name, labelText);
     repaint();
 }
 
