@@ -1,6 +1,10 @@
 #include "geometry/VeltraBarFillets.h"
 
+#include "foundation/KvParallelFor.h"
+
 #include <cmath>
+#include <exception>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 
@@ -114,14 +118,27 @@ namespace
         return total > 0.0 ? open / total : 1.0;
     }
 
+    /** Landed ends handed to each thread per batch: enough to keep every core busy between cancel polls. */
+    constexpr size_t endsPerThread = 4;
+
+    /** One landed end of a bar waiting for its fillets, and what they add. */
+    struct BarEnd
+    {
+        const BridgeBar* bar;
+        int end;
+        double a, b, barWidth;
+        PathsD fillets, extra;
+        std::exception_ptr failure;
+    };
+
     /** The fillets of one landed end of a bar. */
     class EndFillets
     {
     public:
         EndFillets (const BridgeBar& bar, int end, double a, double b, double barWidth,
-                    const BarContext& context, const PolygonBounds& bounds, PathsD& fillets)
+                    const BarContext& context, const PolygonBounds& bounds, PathsD& fillets, PathsD& extra)
             : bar (bar), end (end), a (a), b (b), barWidth (barWidth),
-              context (context), bounds (bounds), fillets (fillets) {}
+              context (context), bounds (bounds), fillets (fillets), extra (extra) {}
 
         void run()
         {
@@ -144,7 +161,7 @@ namespace
                 }
 
                 if (isThin (candidate, w.thinFactor, barWidth))
-                    acceptFillet (fillets, context.extra, candidate, region.closing);
+                    acceptFillet (fillets, extra, candidate, region.closing);
                 else
                     secondPass (candidate);
             }
@@ -175,7 +192,7 @@ namespace
 
             for (const auto& piece : components (overlap))
                 if (touchesBar (bar, piece) && isThin (piece, w.thinFactor, barWidth))
-                    acceptFillet (fillets, context.extra, piece, second->closing);
+                    acceptFillet (fillets, extra, piece, second->closing);
         }
 
         const BridgeBar& bar;
@@ -184,6 +201,7 @@ namespace
         const BarContext& context;
         const PolygonBounds& bounds;
         PathsD& fillets;
+        PathsD& extra;
 
         std::optional<juce::Path> materialPath;
         std::optional<FilletRegion> second;
@@ -277,6 +295,40 @@ PathsD finishBars (const std::vector<BridgeBar>& bars, const BarContext& context
     const auto bounds = pathBounds (context.material);
     PathsD fillets;
 
+    // Every end works on its own neighbourhood of the material only, so a batch of ends
+    // runs on all cores; their fillets and rims are then added in end order, as if the
+    // ends had been filleted one after the other.
+    const auto batchSize = (size_t) std::max (1, parallelThreadCount (std::numeric_limits<int>::max())) * endsPerThread;
+    std::vector<BarEnd> batch;
+
+    auto runBatch = [&]
+    {
+        parallelFor ((int) batch.size(), [&] (int index)
+        {
+            auto& e = batch[(size_t) index];
+
+            try
+            {
+                EndFillets (*e.bar, e.end, e.a, e.b, e.barWidth, context, bounds, e.fillets, e.extra).run();
+            }
+            catch (...)
+            {
+                e.failure = std::current_exception();
+            }
+        });
+
+        for (auto& e : batch)
+        {
+            append (fillets, e.fillets);
+            append (context.extra, e.extra);
+
+            if (e.failure != nullptr)
+                std::rethrow_exception (e.failure);
+        }
+
+        batch.clear();
+    };
+
     for (const auto& bar : bars)
     {
         throwIfCancelled (context.shouldCancel);
@@ -294,8 +346,13 @@ PathsD finishBars (const std::vector<BridgeBar>& bars, const BarContext& context
 
         for (int end = 0; end < 2; ++end)
             if (bar.landed[(size_t) end])
-                EndFillets (bar, end, a, b, barWidth, context, bounds, fillets).run();
+                batch.push_back ({ &bar, end, a, b, barWidth, {}, {}, nullptr });
+
+        if (batch.size() >= batchSize)
+            runBatch();
     }
+
+    runBatch();
 
     if (fillets.empty())
         return {};
