@@ -1,13 +1,16 @@
 // How the sheet build grows with the number of openings: a 300 x 300 mm sheet has
 // N ring-shaped openings cut into it, each leaving a loose island in its middle that
 // the shortest joins must hold. Each run reports the time per opening; a figure that
-// grows with N shows the cost of joining the islands.
+// grows with N shows the cost of joining the islands. Each run also prints how its time
+// per opening compares with the smallest run's (growth); flat work gives about 1.
 
 #include "geometry/VeltraSheetBuild.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -49,6 +52,7 @@ namespace
         sheet.supportPattern = 0;
 
         int pieces = 0;
+        const auto started = std::chrono::steady_clock::now();
 
         for (auto _ : state)
         {
@@ -57,13 +61,21 @@ namespace
             benchmark::DoNotOptimize (result.material);
         }
 
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+        const auto perOpening = seconds / (double) state.iterations() / (double) openings;
+
+        // The latest time per opening of every size run so far: the smallest sets the scale.
+        static std::map<int, double> perOpeningBySize;
+        perOpeningBySize[openings] = perOpening;
+
         state.counters["pieces"] = pieces;
+        state.counters["growth"] = perOpening / perOpeningBySize.begin()->second;
         state.counters["time_per_opening"] = benchmark::Counter ((double) openings,
                                                                  benchmark::Counter::kIsIterationInvariantRate
                                                                    | benchmark::Counter::kInvert);
     }
 }
 
-BENCHMARK (buildSheetWithOpenings)->Arg (25)->Arg (100)->Arg (400)->Unit (benchmark::kMillisecond);
+BENCHMARK (buildSheetWithOpenings)->Arg (25)->Arg (100)->Arg (400)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -94,20 +94,17 @@ namespace
 
                 auto shape = combine (ClipType::Union, toPolygons (entry.cut), {}, fillRuleOf (entry.cut));
 
-                if (withSupports)
-                {
-                    applyToMaterial (shape, entry.subtract);
-                }
-                else
-                {
-                    // Consecutive items of the same side are applied as one operation.
-                    if (entry.subtract != runSubtracts)
-                        flushRun();
+                // Consecutive items of the same side are applied as one operation: one
+                // combination with the whole material per stretch instead of per item.
+                if (entry.subtract != runSubtracts)
+                    flushRun();
 
-                    runSubtracts = entry.subtract;
-                    append (run, shape);
-                }
+                runSubtracts = entry.subtract;
+                append (run, shape);
             }
+
+            if (withSupports)
+                flushRun();
 
             return true;
         }
