@@ -22,6 +22,8 @@ namespace
     constexpr int ellipsePoints = 48;
     /** The closing is shrunk by this much more before it becomes candidates, so they do not merely touch. */
     constexpr double closingMargin = 0.01;
+    /** Room kept around the ellipse beyond what its erosion reaches, in frame units. */
+    constexpr double erosionRoom = 0.5;
     /** Candidates smaller or thinner than these are noise of the polygon engine. */
     constexpr double smallestFilletArea = 0.001;
     constexpr double thinnestFillet = 0.015;
@@ -232,7 +234,13 @@ FilletRegion filletRegion (const BridgeBar& bar, int i, double a, double b, doub
     if (region.localMaterial.empty())
         return {};
 
-    const auto grown = offsetPolygons (frame.toFrame (region.localMaterial), a);
+    // Only the closing inside the ellipse is used (the candidates, and rims just beside
+    // them), and eroding a point there needs the grown material within a + margin of it:
+    // the grown material is cut to the ellipse's box widened by that much, plus room, so
+    // the costly erosions leave out what lies farther from the end.
+    const auto reach = a + closingMargin + erosionRoom;
+    const auto grown = unionOf (clipToRect (offsetPolygons (frame.toFrame (region.localMaterial), a), nullptr,
+                                            -rx - reach, -ry - reach, rx + reach, ry + reach));
     auto limited = combine (ClipType::Intersection, { ellipse },
                             offsetPolygons (grown, -(a + closingMargin)), FillRule::NonZero);
     const auto closing = offsetPolygons (grown, -a);
