@@ -118,6 +118,17 @@ namespace
         return std::max (1, processors);
     }
 
+    /** Set on every thread while it runs the indices of a loop. */
+    thread_local bool insideLoop = false;
+
+    /** Marks the current thread as running a loop for as long as it lives. */
+    struct LoopMark
+    {
+        LoopMark() noexcept : previous (insideLoop)    { insideLoop = true; }
+        ~LoopMark()                                    { insideLoop = previous; }
+        const bool previous;
+    };
+
     /** What the threads of one call share: it lives on the caller's stack. */
     struct SharedLoop
     {
@@ -125,6 +136,8 @@ namespace
 
         void run() noexcept
         {
+            const LoopMark mark;
+
             // A 64-bit counter: claims past the end by every thread can never wrap round.
             for (auto i = next.fetch_add (1); i < n && ! failed.load(); i = next.fetch_add (1))
             {
@@ -184,6 +197,11 @@ int parallelThreadCount (int n) noexcept
 {
     if (n <= 0)
         return 0;
+
+    // A loop inside a loop's work stays on its thread: the outer loop already keeps
+    // every processor busy, and threads of threads would multiply.
+    if (insideLoop)
+        return 1;
 
     auto count = std::min (availableProcessorCount(), n);
     const auto limit = renderThreadLimit();

@@ -15,7 +15,8 @@
     concurrently and must write only what belongs to its own index.
 
     Threads used: min (max (1, processors), n), further limited by the process-wide
-    thread limit. A thread that cannot be started is no error: the indices are shared
+    thread limit; a parallelFor called from inside the work of another runs on its
+    caller alone. A thread that cannot be started is no error: the indices are shared
     among those that run. When a call of work throws, no further index is handed out,
     every thread is joined, and the first exception is rethrown on the caller.
 */
@@ -34,7 +35,7 @@ int renderThreadLimit() noexcept;
 /** The processors this process may run on: its CPU affinity, cut to its cgroup's CPU quota. */
 int availableProcessorCount() noexcept;
 
-/** The number of threads, caller included, that parallelFor (n, ...) uses now. */
+/** The number of threads, caller included, that parallelFor (n, ...) uses now on this thread. */
 int parallelThreadCount (int n) noexcept;
 
 namespace KvParallelFor

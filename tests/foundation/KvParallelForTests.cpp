@@ -131,6 +131,38 @@ TEST_F (KvParallelForTest, ThreadCountFollowsProcessorsIndicesAndLimit)
     }
 }
 
+TEST_F (KvParallelForTest, ALoopInsideALoopStaysOnItsThread)
+{
+    const auto outer = std::min (4, availableProcessorCount());
+    std::mutex lock;
+    std::vector<int> innerCounts;
+    bool innerOffThread = false;
+
+    parallelFor (outer, [&] (int)
+    {
+        const auto self = std::this_thread::get_id();
+        int calls = 0;
+        bool offThread = false;
+
+        parallelFor (50, [&] (int) { ++calls; offThread = offThread || std::this_thread::get_id() != self; });
+
+        std::lock_guard<std::mutex> guard (lock);
+        innerCounts.push_back (parallelThreadCount (50));
+        innerCounts.push_back (calls);
+        innerOffThread = innerOffThread || offThread;
+    });
+
+    EXPECT_FALSE (innerOffThread);
+    for (size_t i = 0; i < innerCounts.size(); i += 2)
+    {
+        EXPECT_EQ (1, innerCounts[i]);
+        EXPECT_EQ (50, innerCounts[i + 1]);
+    }
+
+    // Once the outer loop is over, the caller's loops use every processor again.
+    EXPECT_EQ (std::min (50, availableProcessorCount()), parallelThreadCount (50));
+}
+
 TEST_F (KvParallelForTest, FewerIndicesThanThreadsStartOneThreadLessThanIndices)
 {
     for (const int n : { 2, 3, 5 })
