@@ -97,24 +97,21 @@ namespace
 
                 auto shape = combine (ClipType::Union, toPolygons (entry.cut), {}, fillRuleOf (entry.cut));
 
-                if (withSupports)
-                {
-                    applyToMaterial (shape, entry.subtract);
+                // Consecutive items of the same side are applied as one operation: one
+                // combination with the whole material per stretch instead of per item.
+                if (entry.subtract != runSubtracts)
+                    flushRun();
 
-                    // One region per item, whichever way the items reach the material.
-                    if (recordsRegions)
-                        itemRegions.record (shape, entry.subtract, interior, material, cancel);
-                }
-                else
-                {
-                    // Consecutive items of the same side are applied as one operation.
-                    if (entry.subtract != runSubtracts)
-                        flushRun();
+                // One region per item, whichever way the items reach the material.
+                if (recordsRegions)
+                    itemRegions.record (shape, entry.subtract, interior, material, cancel);
 
-                    runSubtracts = entry.subtract;
-                    append (run, shape);
-                }
+                runSubtracts = entry.subtract;
+                append (run, shape);
             }
+
+            if (withSupports)
+                flushRun();
 
             return true;
         }
