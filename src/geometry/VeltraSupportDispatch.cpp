@@ -1,5 +1,6 @@
 #include "geometry/VeltraSupportDispatch.h"
 #include "geometry/VeltraSupportOptions.h"
+#include "geometry/supports/VeltraStrongSupports.h"
 
 #include <stdexcept>
 
@@ -26,9 +27,12 @@ namespace
         throw std::runtime_error (solverMissing);
     }
 
-    std::vector<SupportJoin> strongJoins (const SupportProblem&, const StrongOptions&)
+    std::vector<SupportJoin> strongJoins (const SupportProblem& problem, const StrongOptions& options)
     {
-        throw std::runtime_error (solverMissing);
+        std::vector<SupportJoin> joins;
+        strongSupports (joins, problem.material, problem.holding, problem.guide, problem.pieces, options,
+                        problem.sheet.bridgeMM, problem.sheet.unitScale, problem.cancel);
+        return joins;
     }
 
     void smartJoins (const SupportProblem&, std::vector<SupportJoin>& /*joins*/, const SmartOptions&)

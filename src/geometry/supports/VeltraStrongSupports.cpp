@@ -2,6 +2,7 @@
 #include "geometry/supports/VeltraStrongDiagnostics.h"
 #include "geometry/supports/VeltraStrongRaster.h"
 #include "geometry/supports/VeltraStrongRegions.h"
+#include "geometry/supports/VeltraStrongStations.h"
 
 namespace VeltraSheetGeometry
 {
@@ -65,9 +66,19 @@ void strongSupports (std::vector<SupportJoin>& result, const PathsD& material,
     const auto grids = buildRegionGrids (parts.regions);
     times.grids = strongClock();
 
-    juce::ignoreUnused (holding, guide, scale, grids);
+    // Reach: bars at stations along every region, improved, completed and thinned out.
+    StrongSolver solver (parts.regions, grids, raster, pieces, parts.pieceTests, options, bridgeWidth, erodeWidth,
+                         holding, guide, cancel, trace, result);
+    reachStage (solver);
 
     if (environmentSwitch (bridgeTimingVariable))
         juce::Logger::writeToLog (timingLine (times, strongClock(), parts.regions.size(), result.size()));
+
+    // Bars between small regions may be narrower, down to half the bridge width.
+    if (options.weightByArea)
+        for (auto& bar : result)
+            bar.width = areaWidthFactor (std::min (parts.regions[(size_t) bar.pieceA].netArea,
+                                                   parts.regions[(size_t) bar.pieceB].netArea),
+                                         bridgeWidth, scale);
 }
 }
