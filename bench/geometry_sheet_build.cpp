@@ -1,7 +1,7 @@
 // How the sheet build grows with the number of openings: a 300 x 300 mm sheet has
 // N ring-shaped openings cut into it, each leaving a loose island in its middle that
-// the shortest joins must hold. Each run reports the time per opening; a figure that
-// grows with N shows the cost of joining the islands.
+// the supports must hold, with the shortest joins and with both strong patterns. Each run
+// reports the time per opening; a figure that grows with N shows the cost of joining the islands.
 
 #include "geometry/VeltraSheetBuild.h"
 
@@ -46,7 +46,7 @@ namespace
 
         VeltraTextSheet sheet;
         sheet.autoSupports = true;
-        sheet.supportPattern = 0;
+        sheet.supportPattern = (int) state.range (1);
 
         int pieces = 0;
 
@@ -64,6 +64,7 @@ namespace
     }
 }
 
-BENCHMARK (buildSheetWithOpenings)->Arg (25)->Arg (100)->Arg (400)->Unit (benchmark::kMillisecond);
+// Shortest joins (0), "Automatic - Stronger" (20) and "Automatic - Strong" (21).
+BENCHMARK (buildSheetWithOpenings)->ArgsProduct ({ { 25, 100, 400 }, { 0, 20, 21 } })->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
