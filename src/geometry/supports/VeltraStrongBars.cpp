@@ -547,6 +547,10 @@ void nearestRegionPoint (StrongSolver& s, std::int64_t j, const RegionEdge& prob
                 if (dist <= 1e-9 || (! anyDirection && offAxis (dx, dy, axis)) || (samePiece && dist < s.erodeWidth))
                     continue;
 
+                // The placement factors other than the edge's and the probe's are at least 1.
+                if (dist * factor * edgeFactor (e) * probeFactor >= std::min (candidate.cost, cap))
+                    continue;
+
                 const double q = centralityFactor (s, (px + qx) * 0.5, (py + qy) * 0.5) * lengthFactor (s, dist, j)
                                * axisFactor (dx, dy) * edgeFactor (e) * probeFactor;
                 const double cost = dist * factor * q;
