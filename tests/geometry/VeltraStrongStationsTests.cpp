@@ -137,3 +137,49 @@ TEST (StrongStations, ConnectedToFrameFollowsTheBarsLeftIn)
     const auto removedFirst = connectedToFrame (regions, bars, RegionBits ({ true, false, false }), bars.size());
     EXPECT_EQ (removedFirst, RegionBits ({ true, false, false, false }));
 }
+
+TEST (StrongStations, CrowdingCountsEachNearBarOnceAndHandDrawnBridges)
+{
+    // r = max (4 W, spacing / 4) = max (6, 4.9) = 6.
+    EmptySolver fixture;
+    fixture.holding.push_back ({ 3.0f, 0.0f, 50.0f, 50.0f });
+    auto s = fixture.solver();
+    s.bars.push_back ({ { 1, 0 }, { 2, 0 }, 1, 0 });       // both ends near: counted once
+    s.bars.push_back ({ { 0, 5.9f }, { 40, 40 }, 2, 0 });
+    s.bars.push_back ({ { 0, 6.0f }, { 40, 40 }, 3, 0 });   // exactly r away: not near
+
+    EXPECT_DOUBLE_EQ (crowdingFactor (s, -1, 0.0f, 0.0f), 2.5);
+    EXPECT_DOUBLE_EQ (crowdingFactor (s, 0, 0.0f, 0.0f), 2.0);
+    EXPECT_DOUBLE_EQ (crowdingFactor (s, -1, 100.0f, -100.0f), 1.0);
+}
+
+TEST (StrongStations, OnlyProperCrossingsCount)
+{
+    EmptySolver fixture;
+    fixture.guide.push_back ({ 20.0f, -5.0f, 20.0f, 5.0f });
+    auto s = fixture.solver();
+    s.bars.push_back ({ { 5, -5 }, { 5, 5 }, 1, 0 });
+
+    EXPECT_TRUE (crossesSupports (s, -1, 0, 0, 10, 0));        // across the bar
+    EXPECT_FALSE (crossesSupports (s, 0, 0, 0, 10, 0));        // the bar is excluded
+    EXPECT_TRUE (crossesSupports (s, 0, 15, 0, 25, 0));        // across the guide
+    EXPECT_FALSE (crossesSupports (s, -1, 5, 5, 10, 5));       // touching at an end
+    EXPECT_FALSE (crossesSupports (s, -1, 5, -10, 5, -6));     // collinear, apart
+}
+
+TEST (StrongStations, OverlapMeasuresOnlyTheMiddleOfLongEnoughBars)
+{
+    OccupancyRaster raster;
+    const PathsD material { GeometryTestShapes::rectangle (0, 0, 40, 20) };
+    buildOccupancyRaster (raster, material, components (material), smallHoleArea);
+
+    // W = 1.5: bars of 2 W + 0.5 = 3.5 or less are not measured.
+    EXPECT_EQ (overlapFraction (raster, { 5, 10 }, { 8.5f, 10 }, 1.5), 0.0);
+    EXPECT_EQ (overlapFraction (raster, { 5, 10 }, { 8.75f, 10 }, 1.5), 1.0);
+    EXPECT_EQ (overlapFraction (raster, { 5, 10 }, { 35, 10 }, 1.5), 1.0);
+
+    // Half over material, half beyond the raster (which counts as a sample, not a hit).
+    const double half = overlapFraction (raster, { 20, 10 }, { 60, 10 }, 1.5);
+    EXPECT_GT (half, 0.45);
+    EXPECT_LT (half, 0.55);
+}
