@@ -533,14 +533,8 @@ void nearestRegionPoint (StrongSolver& s, std::int64_t j, const RegionEdge& prob
             for (auto index : cell)
             {
                 const auto& e = edges[(size_t) index];
-                const double ex = e.x1 - e.x0, ey = e.y1 - e.y0;
-                const double lengthSquared = ex * ex + ey * ey;
-                double u = 0.0;
-
-                if (lengthSquared > 0.0)
-                    u = std::clamp (((px - e.x0) * ex + (py - e.y0) * ey) / lengthSquared, 0.0, 1.0);
-
-                const double qx = e.x0 + u * ex, qy = e.y0 + u * ey;
+                const auto nearest = nearestOnSegment (px, py, e.x0, e.y0, e.x1, e.y1);
+                const double qx = nearest.x, qy = nearest.y;
                 const double dx = qx - px, dy = qy - py;
                 const double dist = length (dx, dy);
 

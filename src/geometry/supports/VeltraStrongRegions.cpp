@@ -33,17 +33,11 @@ namespace
         return sum;
     }
 
-    /** Whether the segment a-b passes within reach of m. */
+    /** Whether the segment passes within reach of m. */
     bool segmentNear (const SegmentGrid::Segment& s, double mx, double my, double reach) noexcept
     {
-        const double dx = s.x1 - s.x0, dy = s.y1 - s.y0;
-        const double lengthSquared = dx * dx + dy * dy;
-        double t = 0.0;
-
-        if (lengthSquared > 0.0)
-            t = std::clamp (((mx - s.x0) * dx + (my - s.y0) * dy) / lengthSquared, 0.0, 1.0);
-
-        const double nx = s.x0 + t * dx - mx, ny = s.y0 + t * dy - my;
+        const auto q = nearestOnSegment (mx, my, s.x0, s.y0, s.x1, s.y1);
+        const double nx = q.x - mx, ny = q.y - my;
         return reach * reach >= nx * nx + ny * ny;
     }
 

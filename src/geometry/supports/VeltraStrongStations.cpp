@@ -58,9 +58,8 @@ namespace
 
                     const bool near = std::any_of (region.edges.begin(), region.edges.end(), [&] (const RegionEdge& e)
                     {
-                        const double ex = e.x1 - e.x0, ey = e.y1 - e.y0, l2 = ex * ex + ey * ey;
-                        const double t = l2 > 0.0 ? std::clamp (((end.x - e.x0) * ex + (end.y - e.y0) * ey) / l2, 0.0, 1.0) : 0.0;
-                        return std::hypot (e.x0 + t * ex - end.x, e.y0 + t * ey - end.y) <= w;
+                        const auto q = nearestOnSegment (end.x, end.y, e.x0, e.y0, e.x1, e.y1);
+                        return std::hypot (q.x - end.x, q.y - end.y) <= w;
                     });
 
                     if (near)
