@@ -612,15 +612,25 @@ BarCandidate chooseBar (StrongSolver& s, const std::vector<std::int64_t>& source
 }
 
 //==============================================================================
-double crowdingFactor (const StrongSolver& s, int excludedBar, float x, float y)
+double crowdingFactor (StrongSolver& s, int excludedBar, float x, float y)
 {
-    const auto r = (float) std::max (4.0 * s.bridgeWidth, 0.25 * s.options.stationSpacing);
+    const auto r = crowdingRadius (s.options, s.bridgeWidth);
     const PointF p (x, y);
     int count = 0;
 
-    for (size_t k = 0; k < s.bars.size(); ++k)
-        if ((int) k != excludedBar && (s.bars[k].a.getDistanceFrom (p) < r || s.bars[k].b.getDistanceFrom (p) < r))
+    // Each bar once, though both its ends may be near.
+    std::vector<size_t> seen;
+    s.crowdIndex.sync (s.bars);
+    s.crowdIndex.forEachNear (p, [&] (size_t k)
+    {
+        if ((int) k == excludedBar || std::find (seen.begin(), seen.end(), k) != seen.end())
+            return;
+
+        seen.push_back (k);
+
+        if (s.bars[k].a.getDistanceFrom (p) < r || s.bars[k].b.getDistanceFrom (p) < r)
             ++count;
+    });
 
     for (const auto& h : s.holding)
         if (PointF (h.x1, h.y1).getDistanceFrom (p) < r || PointF (h.x2, h.y2).getDistanceFrom (p) < r)

@@ -61,7 +61,7 @@ namespace VeltraSheetGeometry
                             int excludedBar);
 
     /** 1 + 0.5 per other bar or hand-drawn bridge with an end near the point. */
-    double crowdingFactor (const StrongSolver& solver, int excludedBar, float x, float y);
+    double crowdingFactor (StrongSolver& solver, int excludedBar, float x, float y);
 
     /** The share of a bar's middle that runs over material or detail on the raster. */
     double overlapFraction (const OccupancyRaster& raster, juce::Point<float> a, juce::Point<float> b, double bridgeWidth);

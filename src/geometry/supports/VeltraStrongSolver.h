@@ -7,7 +7,9 @@
 #include "geometry/VeltraSupportDispatch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <unordered_map>
 #include <limits>
 #include <vector>
 
@@ -96,6 +98,86 @@ namespace VeltraSheetGeometry
     /** One flag per region (or bar). */
     using RegionBits = std::vector<bool>;
 
+    /**
+        The bars with an end near a point: bar ends hashed by cells of the crowding radius, so
+        a question looks at the 3 x 3 cells around the point instead of at every bar. Bars are
+        taken in by sync as the list grows; a bar replaced in place is moved with replace.
+    */
+    class BarEndIndex
+    {
+    public:
+        explicit BarEndIndex (float radius) : cell (std::max (radius, 1e-3f)) {}
+
+        void sync (const std::vector<SupportJoin>& bars)
+        {
+            for (; indexed < bars.size(); ++indexed)
+            {
+                add (bars[indexed].a, indexed);
+                add (bars[indexed].b, indexed);
+            }
+        }
+
+        void replace (size_t bar, const SupportJoin& before, const SupportJoin& after)
+        {
+            if (bar >= indexed)
+                return;
+
+            remove (before.a, bar);
+            remove (before.b, bar);
+            add (after.a, bar);
+            add (after.b, bar);
+        }
+
+        /** Calls visit (bar) for every bar with an end in the cells around p, possibly twice. */
+        template <typename Visit>
+        void forEachNear (juce::Point<float> p, Visit&& visit) const
+        {
+            const auto [cx, cy] = cellOf (p);
+
+            for (long long y = cy - 1; y <= cy + 1; ++y)
+                for (long long x = cx - 1; x <= cx + 1; ++x)
+                    if (auto it = cells.find (key (x, y)); it != cells.end())
+                        for (auto k : it->second)
+                            visit (k);
+        }
+
+    private:
+        float cell;
+        size_t indexed = 0;
+        std::unordered_map<unsigned long long, std::vector<size_t>> cells;
+
+        std::pair<long long, long long> cellOf (juce::Point<float> p) const noexcept
+        {
+            return { (long long) std::floor ((double) p.x / cell), (long long) std::floor ((double) p.y / cell) };
+        }
+
+        static unsigned long long key (long long x, long long y) noexcept
+        {
+            return ((unsigned long long) (x & 0xffffffffLL) << 32) | (unsigned long long) (y & 0xffffffffLL);
+        }
+
+        void add (juce::Point<float> p, size_t bar)
+        {
+            const auto [x, y] = cellOf (p);
+            cells[key (x, y)].push_back (bar);
+        }
+
+        void remove (juce::Point<float> p, size_t bar)
+        {
+            const auto [x, y] = cellOf (p);
+            auto& list = cells[key (x, y)];
+
+            if (auto it = std::find (list.begin(), list.end(), bar); it != list.end())
+                list.erase (it);
+        }
+    };
+
+    /** The radius within which other bar ends crowd a bar end. */
+    inline float crowdingRadius (const StrongOptions& options, double bridgeWidth) noexcept
+    {
+        return (float) std::max (4.0 * bridgeWidth, 0.25 * options.stationSpacing);
+    }
+
     struct StrongSolver
     {
         StrongSolver (const std::vector<StrongRegion>& regionList, const std::vector<RegionGrid>& regionGrids,
@@ -107,7 +189,8 @@ namespace VeltraSheetGeometry
             : regions (regionList), grids (regionGrids), raster (occupancy), pieces (pieceList),
               pieceTests (pieceInsideTests), options (strongOptions), bridgeWidth (width), erodeWidth (erosion),
               holding (holdingSegments), guide (guideSegments), cancel (cancelCallback), trace (solveTrace),
-              bars (barList), sets (regionList.size()), barEnds (regionList.size())
+              bars (barList), sets (regionList.size()), barEnds (regionList.size()),
+              crowdIndex (crowdingRadius (strongOptions, width))
         {
             // The cheapest edge factor of each region bounds every bar into it from below.
             for (const auto& region : regions)
@@ -144,5 +227,6 @@ namespace VeltraSheetGeometry
         std::vector<HeldWindow> heldWindows;
         std::vector<Station> stations;
         std::vector<double> minEdgeFactor;         // per region
+        BarEndIndex crowdIndex;                     // the bars' ends, for crowding
     };
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace VeltraSheetGeometry
 {
@@ -170,7 +169,9 @@ namespace
                                    + pointText (c.b) + " cost " + fixedNumber (c.cost, 1));
 
                 // The bar (a reference into the list) is replaced in place.
-                s.bars[(size_t) i] = { c.a, c.b, (std::uint64_t) c.regionA, (std::uint64_t) c.regionB, 1.0f };
+                const SupportJoin replacement { c.a, c.b, (std::uint64_t) c.regionA, (std::uint64_t) c.regionB, 1.0f };
+                s.crowdIndex.replace ((size_t) i, s.bars[(size_t) i], replacement);
+                s.bars[(size_t) i] = replacement;
                 s.q[(size_t) i] = c.q;
                 s.pen[(size_t) i] = c.pen;
                 swapped = true;
@@ -220,56 +221,6 @@ namespace
         }
     }
 
-    /** The bars with an end near a point, found through a hash of bar ends by cells of the crowd radius. */
-    class BarEndIndex
-    {
-    public:
-        BarEndIndex (const std::vector<SupportJoin>& bars, float radius) : cell (std::max (radius, 1e-3f))
-        {
-            for (size_t k = 0; k < bars.size(); ++k)
-            {
-                add (bars[k].a, k);
-                add (bars[k].b, k);
-            }
-        }
-
-        /** Every bar with an end in the cells around p (a superset of those within the radius). */
-        template <typename Visit>
-        void forEachNear (PointF p, Visit&& visit) const
-        {
-            const auto [cx, cy] = cellOf (p);
-
-            for (long long y = cy - 1; y <= cy + 1; ++y)
-                for (long long x = cx - 1; x <= cx + 1; ++x)
-                    if (auto it = cells.find (key (x, y)); it != cells.end())
-                        for (auto k : it->second)
-                            visit (k);
-        }
-
-    private:
-        float cell;
-        std::unordered_map<unsigned long long, std::vector<size_t>> cells;
-
-        std::pair<long long, long long> cellOf (PointF p) const noexcept
-        {
-            return { (long long) std::floor ((double) p.x / cell), (long long) std::floor ((double) p.y / cell) };
-        }
-
-        static unsigned long long key (long long x, long long y) noexcept
-        {
-            return ((unsigned long long) (x & 0xffffffffLL) << 32) | (unsigned long long) (y & 0xffffffffLL);
-        }
-
-        void add (PointF p, size_t k)
-        {
-            const auto [x, y] = cellOf (p);
-            auto& list = cells[key (x, y)];
-
-            if (list.empty() || list.back() != k)
-                list.push_back (k);
-        }
-    };
-
     bool endsWithin (const SupportJoin& j, PointF p, PointF q, float r) noexcept
     {
         return j.a.getDistanceFrom (p) < r || j.b.getDistanceFrom (p) < r || j.a.getDistanceFrom (q) < r || j.b.getDistanceFrom (q) < r;
@@ -277,10 +228,11 @@ namespace
 
     void removeSpareBars (StrongSolver& s)
     {
-        const auto radius = (float) std::max (s.options.stationSpacing * 0.25, s.bridgeWidth * 4.0);
+        const auto radius = crowdingRadius (s.options, s.bridgeWidth);
         const size_t count = s.bars.size();
         RegionBits removed (count, false);
-        const BarEndIndex index (s.bars, radius);
+        auto& index = s.crowdIndex;
+        index.sync (s.bars);
 
         std::vector<std::vector<size_t>> windowsOf (s.regions.size()), barsOf (s.regions.size());
         for (size_t i = 0; i < s.stationWindows.size(); ++i)
