@@ -1,10 +1,10 @@
 // How the sheet build grows with the number of openings: a 300 x 300 mm sheet has
 // N ring-shaped openings cut into it, each leaving a loose island in its middle that
 // the supports must hold: the shortest joins (pattern 0), line bars (1), each-piece
-// joins (10) or smart supports (22). Each run reports the time per opening; a figure
-// that grows with N shows the cost of joining the islands. Each run also prints how its
-// time per opening compares with the smallest run of its pattern (growth); flat work
-// gives about 1.
+// joins (10), the strong patterns (20, 21) or smart supports (22). Each run reports the
+// time per opening; a figure that grows with N shows the cost of joining the islands.
+// Each run also prints how its time per opening compares with the smallest run of its
+// pattern (growth); flat work gives about 1.
 
 #include "geometry/VeltraSheetBuild.h"
 
@@ -82,7 +82,7 @@ namespace
 
 BENCHMARK (buildSheetWithOpenings)
     ->ArgNames ({ "openings", "pattern" })
-    ->ArgsProduct ({ { 25, 100, 400 }, { 0, 1, 10, 22 } })
+    ->ArgsProduct ({ { 25, 100, 400 }, { 0, 1, 10, 20, 21, 22 } })
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime();
 

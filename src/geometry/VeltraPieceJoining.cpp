@@ -89,15 +89,19 @@ namespace
         return { x0, y0, x1 - x0, y1 - y0 };
     }
 
-    /** The filled outline of a stroke along the polygons' edges, as one non-zero union. */
-    PathsD strokeBand (const PathsD& polygons, double thickness,
-                       juce::PathStrokeType::JointStyle joints, juce::PathStrokeType::EndCapStyle caps)
-    {
-        juce::Path stroke;
-        juce::PathStrokeType ((float) thickness, joints, caps)
-            .createStrokedPath (stroke, toPath (polygons), juce::AffineTransform(), 1.0f);
-        return combine (ClipType::Union, toPolygons (stroke), {}, FillRule::NonZero);
-    }
+}
+
+PathsD strokeBand (const PathsD& polygons, double thickness,
+                   juce::PathStrokeType::JointStyle joints, juce::PathStrokeType::EndCapStyle caps)
+{
+    juce::Path stroke;
+    juce::PathStrokeType ((float) thickness, joints, caps)
+        .createStrokedPath (stroke, toPath (polygons), juce::AffineTransform(), 1.0f);
+    return combine (ClipType::Union, toPolygons (stroke), {}, FillRule::NonZero);
+}
+
+namespace
+{
 
     /** One Sutherland-Hodgman pass: keeps the side of the line where inside() holds. */
     template <typename Inside, typename Crossing>

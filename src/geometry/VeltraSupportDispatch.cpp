@@ -2,6 +2,7 @@
 #include "geometry/VeltraSupportOptions.h"
 #include "geometry/VeltraEachPieceSupports.h"
 #include "geometry/VeltraSmartSupports.h"
+#include "geometry/supports/VeltraStrongSupports.h"
 
 #include <stdexcept>
 
@@ -13,10 +14,6 @@ namespace
     {
         return connectPieces (problem.pieces, problem.cancel, problem.sheet.bridgeMM);
     }
-
-    // The strong solvers are not part of this build yet. They fail, and the failure is
-    // answered like any other solver failure: with the shortest joins and a note.
-    const char* const solverMissing = "this support pattern is not available yet";
 
     std::vector<SupportJoin> linePatternJoins (const SupportProblem& problem, int& internalSupports)
     {
@@ -34,9 +31,12 @@ namespace
         return joinEachPiece (problem.pieces, horizontal, twoBars, pattern == 14, problem.cancel, problem.sheet.bridgeMM);
     }
 
-    std::vector<SupportJoin> strongJoins (const SupportProblem&, const StrongOptions&)
+    std::vector<SupportJoin> strongJoins (const SupportProblem& problem, const StrongOptions& options)
     {
-        throw std::runtime_error (solverMissing);
+        std::vector<SupportJoin> joins;
+        strongSupports (joins, problem.material, problem.holding, problem.guide, problem.pieces, options,
+                        problem.sheet.bridgeMM, problem.sheet.unitScale, problem.cancel);
+        return joins;
     }
 
     void smartJoins (const SupportProblem& problem, std::vector<SupportJoin>& joins, const SmartOptions& options)
