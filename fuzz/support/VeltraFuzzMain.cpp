@@ -22,9 +22,10 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
         ::setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
     }
 
-    // Kept for the whole run: the framework's singletons (fonts, the message thread)
-    // are created once, not per input.
+    // Never shut down: the framework's singletons (fonts, the message thread) are made
+    // once for the run, and a shutdown among the static destructors would meet them
+    // already gone.
     juce::JUCEApplicationBase::createInstance = &createNoApplication;
-    static juce::ScopedJuceInitialiser_GUI initialiser;
+    juce::initialiseJuce_GUI();
     return 0;
 }

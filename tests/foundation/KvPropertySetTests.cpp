@@ -855,7 +855,9 @@ TEST (KvPropertySetUntrustedText, ProcessingInstructionsBeforeTextDoNotStallTheP
     const Case cases[] = {
         { "<a><?p?>x</a>",                                          "x" },
         { "<a><?xml version=\"1.0\"?>-\n<b>y</b></a>",              "-\ny" },
-        { "<a><!-- <?p?> --><![CDATA[<?q?>]]></a>",                 "<?q?>" },
+        { "<a><!-- <?p?> --><![CDATA[x<?q?>]]></a>",                "x" },
+        { "<a></<![CDATA[ <b/>\n<?p?>\n<c/></a>",                   "" },
+        { "<a><<?p?>?q?>t</a>",                                     "t" },
         { "<?xml version=\"1.0\"?><?style x?><a>z<?p unterminated", nullptr },
     };
 
