@@ -695,9 +695,8 @@ bool KvPropertySet::readFromStream (juce::InputStream& input, const ReadLimits& 
 //==============================================================================
 std::unique_ptr<juce::XmlElement> KvPropertySet::parseXmlText (const juce::String& text)
 {
-    // The framework's parser walks past the end of malformed UTF-8, and recurses once
-    // per element, so a hostile file could exhaust the stack.
-    if (text.isEmpty() || ! isValidUtf8 (text) || xmlNestingDepth (text) > maxXmlDepth)
+    // The framework's parser walks past the end of malformed UTF-8.
+    if (text.isEmpty() || ! isValidUtf8 (text))
         return {};
 
     std::string safeText;
@@ -705,7 +704,14 @@ std::unique_ptr<juce::XmlElement> KvPropertySet::parseXmlText (const juce::Strin
     if (! textForTheParser (text, safeText))
         return {};
 
-    return juce::parseXML (juce::String::fromUTF8 (safeText.data(), (int) safeText.size()));
+    // It also recurses once per element, so a hostile file could exhaust the stack; the
+    // depth is measured on exactly the text it will see.
+    const auto parsed = juce::String::fromUTF8 (safeText.data(), (int) safeText.size());
+
+    if (parsed.isEmpty() || xmlNestingDepth (parsed) > maxXmlDepth)
+        return {};
+
+    return juce::parseXML (parsed);
 }
 
 juce::String KvPropertySet::formatFloat (float value)
