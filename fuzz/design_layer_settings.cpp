@@ -4,12 +4,13 @@
 
 #include "design/layer/VeltraEffect.h"
 #include "foundation/KvPropertySet.h"
+#include "VeltraFuzz.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 
-int fuzzDesignLayerSettings (const std::uint8_t* data, std::size_t size)
+int veltraFuzzDesignLayerSettings (const std::uint8_t* data, std::size_t size)
 {
     juce::MemoryInputStream input (data, size, false);
     KvPropertySet settings;
@@ -43,3 +44,5 @@ int fuzzDesignLayerSettings (const std::uint8_t* data, std::size_t size)
 
     return 0;
 }
+
+VELTRA_FUZZ_TARGET (veltraFuzzDesignLayerSettings)
