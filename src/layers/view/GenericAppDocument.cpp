@@ -197,14 +197,16 @@ void GenericAppDocument::setDocumentImage (KvImageRgbaBytes* image)
 
 void GenericAppDocument::updateDocumentRegion (const KvPixelRect& rect)
 {
-    if (documentImage == nullptr)
-        return;
-
-    setAlternateImage (nullptr);
-
     const ViewLock lock;
     if (! lock.gained() || documentImage == nullptr)
         return;
+
+    if (alternateImage)
+    {
+        alternateImage = {};
+        alternateImageCache = {};
+        repaint();
+    }
 
     refreshCache (*documentImage, documentImageCache, &rect);
     announce (documentImageCache);

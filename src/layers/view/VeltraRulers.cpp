@@ -102,16 +102,16 @@ void VeltraRulers::paint (juce::Graphics& g, juce::Rectangle<float> imageRect, j
         g.setColour (gridColour);
         for (auto i = across.first; i <= across.last; ++i)
             if (isMajor (i))
-                g.drawLine ((float) juce::roundToInt (xAt (i)), top, (float) juce::roundToInt (xAt (i)), bottom);
+                g.fillRect (juce::Rectangle<float> ((float) juce::roundToInt (xAt (i)), top, 1.0f, bottom - top));
         for (auto i = down.first; i <= down.last; ++i)
             if (isMajor (i))
-                g.drawLine (left, (float) juce::roundToInt (yAt (i)), right, (float) juce::roundToInt (yAt (i)));
+                g.fillRect (juce::Rectangle<float> (left, (float) juce::roundToInt (yAt (i)), right - left, 1.0f));
 
         g.setColour (centreLineColour);
         const float cx = (float) juce::roundToInt (left + imageRect.getWidth() / 2.0f);
         const float cy = (float) juce::roundToInt (top + imageRect.getHeight() / 2.0f);
-        g.drawLine (cx, top, cx, bottom);
-        g.drawLine (left, cy, right, cy);
+        g.fillRect (juce::Rectangle<float> (cx, top, 1.0f, bottom - top));
+        g.fillRect (juce::Rectangle<float> (left, cy, right - left, 1.0f));
     }
 
     g.setColour (bandColour);
@@ -123,25 +123,27 @@ void VeltraRulers::paint (juce::Graphics& g, juce::Rectangle<float> imageRect, j
 
     for (auto i = across.first; i <= across.last; ++i)
     {
-        const auto x = (float) juce::roundToInt (xAt (i));
+        const auto x = juce::roundToInt (xAt (i));
         const bool major = isMajor (i);
-        g.drawLine (x, (float) (major ? majorTickStart : minorTickStart), x, (float) thickness);
+        const int from = major ? majorTickStart : minorTickStart;
+        g.fillRect (x, from, 1, thickness - from);
         if (major)
             g.drawText (label ((double) i * scale.minor, scale.decimals),
-                        juce::Rectangle<float> (x + 2.0f, 1.0f, (float) labelWidth, (float) topLabelHeight),
+                        juce::Rectangle<float> ((float) x + 2.0f, 1.0f, (float) labelWidth, (float) topLabelHeight),
                         juce::Justification::centredLeft, false);
     }
 
     for (auto i = down.first; i <= down.last; ++i)
     {
-        const auto y = (float) juce::roundToInt (yAt (i));
+        const auto y = juce::roundToInt (yAt (i));
         const bool major = isMajor (i);
-        g.drawLine ((float) (major ? majorTickStart : minorTickStart), y, (float) thickness, y);
+        const int from = major ? majorTickStart : minorTickStart;
+        g.fillRect (from, y, thickness - from, 1);
         if (major)
         {
             // Labels of the left ruler read upwards, starting just above their tick.
             juce::Graphics::ScopedSaveState state (g);
-            g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi).translated (2.0f, y - 2.0f));
+            g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi).translated (2.0f, (float) y - 2.0f));
             g.drawText (label ((double) i * scale.minor, scale.decimals),
                         juce::Rectangle<float> (0.0f, 0.0f, (float) labelWidth, (float) leftLabelHeight),
                         juce::Justification::centredLeft, false);
