@@ -7,14 +7,30 @@
 
 #include <cmath>
 
+namespace
+{
+    /** The options panel fills whatever the tool strip puts it in; without a parent it has
+        nothing to follow, so its layout comes and goes with the parent. */
+    class ToolPanel final : public KvComponent
+    {
+    public:
+        ToolPanel()  { setComponentID ("toolUIComponent"); }
+
+        void parentHierarchyChanged() override
+        {
+            if (getParentComponent() != nullptr)
+                kvSetRelativeBounds (*this, "0, 0, left + parent.width, top + parent.height");
+            else
+                setPositioner (nullptr);
+        }
+    };
+}
+
 KvTool::KvTool (const juce::String& name, const juce::Image& normal, const juce::Image& over, const juce::Image& down)
     : juce::ImageButton (juce::String()),
-      toolUIComponent (std::make_unique<KvComponent>()),
+      toolUIComponent (std::make_unique<ToolPanel>()),
       normalImage (normal), overImage (over), downImage (down)
 {
-    toolUIComponent->setComponentID ("toolUIComponent");
-    kvSetRelativeBounds (*toolUIComponent, "0, 0, left + parent.width, top + parent.height");
-
     setName (name);
     showFaces (false);
     // Tools are switched in code; a click on the face does nothing by itself.
