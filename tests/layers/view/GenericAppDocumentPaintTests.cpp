@@ -1,3 +1,4 @@
+#include "foundation/KvPlacement.h"
 #include "layers/view/GenericAppDocumentMouseInterceptCallback.h"
 #include "layers/view/GenericAppDocumentPaintCallback.h"
 #include "layers/view/ViewTestSupport.h"
@@ -369,4 +370,48 @@ TEST (GenericAppDocumentThreads, ImageSettersFromAWorkerWhileTheViewPaints)
     view.setOverlayImage (nullptr);
     view.setMaskOverlay (nullptr);
     view.setAlternateImage (nullptr);
+}
+
+TEST_F (PaintFixture, PlacementsMapOntoTheViewAroundTheirCentre)
+{
+    view.setViewState (2.0f, 5.0f, 7.0f);
+    KvImageRgbaBytes picture (10, 5);
+
+    KvPlacement placement;
+    placement.center = KvPoint::at (50.0f, 40.0f);
+    placement.scale = KvPoint::at (20.0f, 10.0f);
+
+    struct Case { double orientation; float px, py; float expectX, expectY; };
+    const float halfPi = juce::MathConstants<float>::halfPi;
+    const Case cases[] = {
+        { 0.0, 0.0f, 0.0f, 85.0f, 77.0f },       // top-left corner: (40, 35) in the document
+        { 0.0, 10.0f, 5.0f, 125.0f, 97.0f },     // bottom-right corner: (60, 45)
+        { 0.0, 5.0f, 2.5f, 105.0f, 87.0f },      // the centre
+        { halfPi, 5.0f, 2.5f, 105.0f, 87.0f },   // turning keeps the centre
+        { halfPi, 0.0f, 0.0f, 105.0f - 10.0f, 87.0f + 20.0f },   // a counter-clockwise quarter turn on the y-down canvas
+    };
+    for (const auto& c : cases)
+    {
+        placement.orientation = c.orientation;
+        float x = c.px, y = c.py;
+        view.placementTransform (placement, picture).transformPoint (x, y);
+        EXPECT_NEAR (x, c.expectX, 1e-3f) << c.orientation << " " << c.px << "," << c.py;
+        EXPECT_NEAR (y, c.expectY, 1e-3f) << c.orientation << " " << c.px << "," << c.py;
+    }
+
+    EXPECT_TRUE (view.placementTransform (placement, KvImageRgbaBytes()).isIdentity());
+}
+
+TEST_F (PaintFixture, ThePreviewScaleIsTheLongerSideOver1024)
+{
+    EXPECT_FLOAT_EQ (view.getPreviewScale(), 40.0f / 1024.0f);
+    auto tall = filledImage (1000, 2048, opaqueRed);
+    view.setDocumentImage (tall.get());
+    EXPECT_FLOAT_EQ (view.getPreviewScale(), 2.0f);
+    EXPECT_FLOAT_EQ (view.getDocumentSize().y, 2048.0f);
+    const auto bounds = view.getDocumentBounds();
+    EXPECT_FLOAT_EQ (bounds.right, 999.0f);
+    EXPECT_FLOAT_EQ (bounds.bottom, 2047.0f);
+    view.setDocumentImage (nullptr);
+    EXPECT_FLOAT_EQ (view.getDocumentBounds().right, 0.0f);
 }
