@@ -96,7 +96,7 @@ namespace
     }
 
     /** The albedo of a layer's side face, and how far shading rays start off it. */
-    Vector sideAlbedo (const PreparedLayer& layer, Vector p, Vector n) noexcept
+    Vector sideAlbedo (const PreparedLayer& layer, Vector p, Vector n, const float* table) noexcept
     {
         const auto longSide = layer.edgeAlongX ? std::abs (n.y) > std::abs (n.x) : std::abs (n.x) > std::abs (n.y);
 
@@ -105,7 +105,7 @@ namespace
             const auto& edge = *layer.edgeRaster;
             const auto along = layer.edgeAlongX ? p.x : p.y;
             const auto e = edge.pixelsPerUnit;
-            return rasterColourAt (edge, (along - layer.edgeStart) * e, (layer.back - p.z) * e, srgbToLinearTable());
+            return rasterColourAt (edge, (along - layer.edgeStart) * e, (layer.back - p.z) * e, table);
         }
 
         const auto d = std::max (0.0, std::min (p.z - layer.front, layer.back - p.z));
@@ -155,7 +155,7 @@ Vector shadePartsRay (const Prepared& scene, Vector origin, Vector direction, co
     {
         const auto pixelsPerUnit = layer->raster != nullptr ? layer->raster->pixelsPerUnit : 1.0;
         offset = std::max (0.05, 1.5 / pixelsPerUnit);
-        albedo = sideAlbedo (*layer, p, normal);
+        albedo = sideAlbedo (*layer, p, normal, scene.srgbToLinear);
     }
 
     const auto start = p + normal * offset;
