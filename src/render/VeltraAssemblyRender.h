@@ -74,7 +74,7 @@ namespace VeltraAssemblyRender
         std::unique_ptr<Photographer> boxScene;
         std::unique_ptr<FlatLay> flatLayScene;
 
-        JUCE_DECLARE_NON_COPYABLE (Prepared)
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Prepared)
     };
 
     //==============================================================================

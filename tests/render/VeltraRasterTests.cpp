@@ -250,3 +250,44 @@ TEST (VeltraRasterTest, ColourLookupBlendsDecodedPixelsAndClampsToTheRaster)
     raster.colour.resize (3);
     EXPECT_EQ (0.0, rasterColourAt (raster, 1.5, 1.5, table).x);
 }
+
+TEST (VeltraRasterTest, ColoursAreReadFromAnyPictureFormatAndOnlyWhereThePictureReaches)
+{
+    struct Case { juce::Image::PixelFormat format; int rasterWidth, rasterHeight; };
+    const Case cases[] = {
+        { juce::Image::ARGB, 3, 2 },
+        { juce::Image::RGB, 3, 2 },
+        { juce::Image::ARGB, 4, 3 },        // larger than the picture: the rest stays 0
+        { juce::Image::RGB, 2, 1 },         // smaller: only what it holds is read
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::Image picture (c.format, 3, 2, true, juce::SoftwareImageType());
+        picture.setPixelAt (0, 0, juce::Colour (0xff102030));
+        picture.setPixelAt (1, 0, juce::Colour (0x80ff0000));     // alpha is ignored; the stored bytes count
+        picture.setPixelAt (2, 1, juce::Colour (0xff405060));
+
+        Raster raster;
+        raster.width = c.rasterWidth;
+        raster.height = c.rasterHeight;
+        raster.colour.assign (7, 99);
+        readRasterColours (picture, raster);
+
+        ASSERT_EQ ((size_t) c.rasterWidth * (size_t) c.rasterHeight * 3, raster.colour.size());
+        EXPECT_EQ ((std::array<int, 3> { 0x10, 0x20, 0x30 }), colourAt (raster, 0, 0));
+        EXPECT_NEAR (0x80, colourAt (raster, 1, 0)[0], 1);        // both formats hold it premultiplied
+
+        if (c.rasterHeight > 1)
+            EXPECT_EQ ((std::array<int, 3> { 0x40, 0x50, 0x60 }), colourAt (raster, 2, 1));
+
+        if (c.rasterWidth > 3)
+            EXPECT_EQ ((std::array<int, 3> { 0, 0, 0 }), colourAt (raster, 3, 2));
+    }
+
+    Raster raster;
+    raster.width = 2;
+    raster.height = 2;
+    readRasterColours (juce::Image(), raster);
+    EXPECT_EQ (std::vector<std::uint8_t> (12, 0), raster.colour);
+}
