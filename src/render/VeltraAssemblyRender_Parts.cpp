@@ -424,6 +424,11 @@ std::shared_ptr<Prepared> prepareParts (const std::vector<VeltraAssemblyPart>& p
     const auto far = projectedBounds (*scene, target, 20.0 * reach, framing);
     const auto dx = far.maxA - far.minA, dy = far.maxB - far.minB;
     auto aspect = dx / std::max (dy, 1e-9);
+
+    // Depths so large that the framing overflows still get a picture of a defined size.
+    if (! std::isfinite (aspect))
+        aspect = 1.0;
+
     aspect = aspect < 0.8 ? 0.8 : std::min (aspect, 1.6);
 
     scene->halfHeight = std::max (dx / aspect, dy) * 0.5 / framedShare;

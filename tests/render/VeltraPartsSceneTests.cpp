@@ -42,6 +42,12 @@ TEST (VeltraPartsSceneTest, NothingUsableGivesNoScene)
     for (const auto& c : cases)
         EXPECT_EQ (nullptr, prepareParts (c.parts, 2400, 4)) << c.what;
 
+    // A depth beyond any real box still gives a scene of a defined size.
+    const auto deep = prepareParts ({ part (0, rectangle (0, 0, 10, 10), oak, 0, 1e300) }, 600, 1);
+    ASSERT_NE (nullptr, deep);
+    EXPECT_EQ (600, std::max (deep->imageWidth, deep->imageHeight));
+    EXPECT_GT (std::min (deep->imageWidth, deep->imageHeight), 0);
+
     // One usable part among unusable ones is enough.
     const std::vector<VeltraAssemblyPart> mixed { part (0, {}, oak, 0, 3), part (0, rectangle (0, 0, 10, 10), oak, 0, 3) };
     const auto scene = prepareParts (mixed, 2400, 4);
@@ -301,5 +307,34 @@ TEST (VeltraPartsSceneTest, AssembledBoxIsTheSamePictureOnEveryRunAndThreadCount
         // Something was drawn: the box differs from the bare table in the corner.
         const auto picture = trace (scene);
         EXPECT_NE (picture.getPixelAt (1, 1), picture.getPixelAt (picture.getWidth() / 2, picture.getHeight() / 2));
+    }
+}
+
+TEST (VeltraPartsSceneTest, WallsShowTheirStripOnLongSidesAndCutEdgesAtTheirEnds)
+{
+    // A red wall 100 mm long along x whose side strip is blue, so the two looks tell apart.
+    auto scene = prepareParts ({ part (1, rectangle (0, 0, 100, 4), juce::FillType (juce::Colours::red), 0, 20) }, 64, 1);
+    ASSERT_NE (nullptr, scene);
+    auto& wall = scene->layers[0];
+    ASSERT_TRUE (wall.hasEdge && wall.edgeAlongX);
+    wall.edgeRaster = makeFillRaster (juce::FillType (juce::Colours::blue), 100, 20, 2);
+    trace (scene);
+
+    const double samples[4] = { 0.5, 0.5, 0.5, 0.5 };
+
+    struct Case { const char* what; Vector origin, direction; bool showsStrip; };
+    const Case cases[] = {
+        { "long side from -y", { 50, -20, 10 }, { 0, 1, 0 }, true },
+        { "long side from +y", { 50, 30, 10 }, { 0, -1, 0 }, true },
+        { "end-on from -x", { -20, 2, 10 }, { 1, 0, 0 }, false },
+        { "end-on from +x", { 130, 2, 10 }, { -1, 0, 0 }, false },
+        { "top face", { 50, 2, 40 }, { 0, 0, -1 }, false },       // an edge layer's top shows its tint
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto colour = shadePartsRay (*scene, c.origin, c.direction, samples);
+        EXPECT_GT (colour.x + colour.z, 0.0) << c.what;
+        EXPECT_EQ (c.showsStrip, colour.z > colour.x) << c.what;
     }
 }
