@@ -128,6 +128,54 @@ std::uint8_t quantise (double s) noexcept
     return (std::uint8_t) roundHalfEven (std::min (1.0, s) * 255.0);
 }
 
+namespace
+{
+    /**
+        The sRGB curve sampled at 4096 steps from 0 to 1. Between samples above the fast
+        start the linear blend lies within encodingError of the curve, which bounds how
+        close to a rounding edge a byte may fall before the exact curve decides it.
+    */
+    constexpr int encodingSteps = 4096;
+    constexpr double fastEncodingStart = 0.01;
+    constexpr double encodingError = 4e-6;
+
+    const double* encodingTable()
+    {
+        static double table[encodingSteps + 2];
+        static std::once_flag built;
+
+        std::call_once (built, []
+        {
+            for (int i = 0; i <= encodingSteps + 1; ++i)
+                table[i] = encodeSrgb (std::min (1.0, i / (double) encodingSteps));
+        });
+
+        return table;
+    }
+}
+
+std::uint8_t quantiseLinear (double linear, double dither) noexcept
+{
+    if (linear >= fastEncodingStart && linear <= 1.0)
+    {
+        static const double* table = encodingTable();
+        const auto position = linear * encodingSteps;
+        const auto i = (int) position;
+        const auto s = table[i] + (table[i + 1] - table[i]) * (position - i) + dither;
+        const auto scaled = s * 255.0;
+        const auto margin = encodingError * 255.0;
+
+        if (s > 1.0 + encodingError)
+            return 255;
+
+        // Far enough from a rounding edge and from the top that the exact curve gives the same byte.
+        if (s < 1.0 - encodingError && std::abs (scaled - std::floor (scaled) - 0.5) > margin)
+            return (std::uint8_t) (int) std::floor (scaled + 0.5);
+    }
+
+    return quantise (encodeSrgb (linear) + dither);
+}
+
 juce::Image develop (const std::vector<float>& light, int width, int height, double exposure)
 {
     if (! holdsPixels (light, width, height))
@@ -212,7 +260,7 @@ juce::Image develop (const std::vector<float>& light, int width, int height, dou
                 auto t = value * (2.51 * value + 0.03) / (value * (2.43 * value + 0.59) + 0.14);
                 t = std::isfinite (t) ? std::clamp (t, 0.0, 1.0) : 0.0;
 
-                bytes[c] = quantise (encodeSrgb (t) + dither);
+                bytes[c] = quantiseLinear (t, dither);
             }
 
             reinterpret_cast<juce::PixelRGB*> (pixels.getPixelPointer (x, y))->setARGB (255, bytes[0], bytes[1], bytes[2]);

@@ -54,4 +54,10 @@ namespace VeltraAssemblyRender
 
     /** An encoded value plus its dither as a byte, rounding halves to even; NaN gives 0. */
     std::uint8_t quantise (double encodedPlusDither) noexcept;
+
+    /**
+        quantise (encodeSrgb (linear) + dither) for linear light in 0 ... 1, the same byte
+        for every input, without a power function for nearly all of them.
+    */
+    std::uint8_t quantiseLinear (double linear, double dither) noexcept;
 }

@@ -285,7 +285,7 @@ juce::Image traceParts (Prepared& scene)
             {
                 // A value that is not a number (a degenerate scene) shows as black, never as undefined bytes.
                 const auto value = std::isfinite (in[c]) ? std::clamp ((double) in[c], 0.0, 1.0) : 0.0;
-                bytes[c] = quantise (encodeSrgb (value) + dither);
+                bytes[c] = quantiseLinear (value, dither);
             }
 
             reinterpret_cast<juce::PixelRGB*> (pixels.getPixelPointer (x, y))->setARGB (255, bytes[0], bytes[1], bytes[2]);

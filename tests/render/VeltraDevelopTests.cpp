@@ -109,6 +109,40 @@ TEST (VeltraDevelopTest, SrgbTableDecodesBytesToLinearLight)
         EXPECT_EQ (i, (int) std::lround (encodeSrgb (table[i]) * 255.0)) << i;
 }
 
+TEST (VeltraDevelopTest, QuickQuantisingGivesTheBytesOfTheExactCurve)
+{
+    // Every dither the pictures use, over a dense sweep of light, and exactly at the table's steps.
+    const double dithers[] = { -0.8 / 255, -0.5 / 255, -0.123 / 255, 0.0, 0.3 / 255, 0.5 / 255, 0.8 / 255 };
+    int differing = 0;
+
+    for (const auto d : dithers)
+    {
+        for (int i = 0; i <= 400000; ++i)
+        {
+            const auto t = i / 400000.0;
+            differing += quantiseLinear (t, d) != quantise (encodeSrgb (t) + d) ? 1 : 0;
+        }
+
+        for (int i = 0; i <= 4096; ++i)
+            differing += quantiseLinear (i / 4096.0, d) != quantise (encodeSrgb (i / 4096.0) + d) ? 1 : 0;
+    }
+
+    EXPECT_EQ (0, differing);
+
+    // Light exactly on a byte's rounding edge: the exact curve decides, halves to even.
+    for (int b = 30; b < 255; ++b)
+    {
+        const auto edge = (b + 0.5) / 255.0;
+        const auto linear = edge <= 0.04045 ? edge / 12.92 : std::pow ((edge + 0.055) / 1.055, 2.4);
+        EXPECT_EQ (quantise (encodeSrgb (linear)), quantiseLinear (linear, 0.0)) << b;
+    }
+
+    EXPECT_EQ (0, quantiseLinear (0.0, -0.8 / 255));
+    EXPECT_EQ (255, quantiseLinear (1.0, 0.0));
+    EXPECT_EQ (254, quantiseLinear (1.0, -0.8 / 255));
+    EXPECT_EQ (0, quantiseLinear (std::nan (""), 0.0));
+}
+
 TEST (VeltraDevelopTest, BoxBlurAveragesItsWindowAndRepeatsTheEdge)
 {
     struct Case { int impulseAt; std::vector<float> expected; };
