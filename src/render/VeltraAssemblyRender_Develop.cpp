@@ -63,9 +63,31 @@ void boxBlurRgb (std::vector<float>& image, int width, int height, int radius)
         for (int c = 0; c < 3; ++c)
             blurLine (image.data() + y * rowStride + c, scratch.data() + y * rowStride + c, width, 3, radius, scale);
 
-    for (int x = 0; x < width; ++x)
-        for (int c = 0; c < 3; ++c)
-            blurLine (scratch.data() + x * 3 + c, image.data() + x * 3 + c, height, rowStride, radius, scale);
+    // Columns run side by side, row after row, so the pass reads memory in order; each
+    // column's sum still takes its samples in the order a single column would.
+    auto row = [&] (int y) { return scratch.data() + (std::ptrdiff_t) std::clamp (y, 0, height - 1) * rowStride; };
+    std::vector<float> sums ((size_t) rowStride, 0.0f);
+
+    for (int i = -radius; i <= radius; ++i)
+    {
+        const auto* in = row (i);
+
+        for (std::ptrdiff_t k = 0; k < rowStride; ++k)
+            sums[(size_t) k] += in[k];
+    }
+
+    for (int y = 0; y < height; ++y)
+    {
+        auto* out = image.data() + y * rowStride;
+        const auto* entering = row (std::min (y + radius + 1, height - 1));
+        const auto* leaving = row (std::max (y - radius, 0));
+
+        for (std::ptrdiff_t k = 0; k < rowStride; ++k)
+        {
+            out[k] = scale * sums[(size_t) k];
+            sums[(size_t) k] += entering[k] - leaving[k];
+        }
+    }
 }
 
 double valueNoise (double x, double y) noexcept

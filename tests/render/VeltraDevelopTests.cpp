@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -177,6 +178,52 @@ TEST (VeltraDevelopTest, BoxBlurAveragesItsWindowAndRepeatsTheEdge)
     boxBlurRgb (shortBuffer, 2, 2, 1);
     boxBlurRgb (shortBuffer, 3, 1, 0);
     EXPECT_EQ (std::vector<float> (9, 5.0f), shortBuffer);
+}
+
+TEST (VeltraDevelopTest, BoxBlurEqualsThePlainSlidingWindowBitForBit)
+{
+    // The sliding window written plainly: one line of one channel at a time.
+    auto blurLine = [] (std::vector<float>& to, const std::vector<float>& from, int count, size_t first, size_t stride, int radius)
+    {
+        const auto scale = 1.0f / (float) (2 * radius + 1);
+        auto at = [&] (int i) { return from[first + (size_t) std::clamp (i, 0, count - 1) * stride]; };
+        float sum = 0.0f;
+
+        for (int i = -radius; i <= radius; ++i)
+            sum += at (i);
+
+        for (int i = 0; i < count; ++i)
+        {
+            to[first + (size_t) i * stride] = scale * sum;
+            sum += at (std::min (i + radius + 1, count - 1)) - at (std::max (i - radius, 0));
+        }
+    };
+
+    struct Case { int width, height, radius; };
+    const Case cases[] = { { 37, 23, 1 }, { 37, 23, 4 }, { 5, 40, 9 }, { 64, 1, 2 }, { 1, 64, 30 }, { 13, 11, 50 } };
+
+    for (const auto& c : cases)
+    {
+        std::vector<float> image ((size_t) c.width * (size_t) c.height * 3);
+
+        for (size_t i = 0; i < image.size(); ++i)
+            image[i] = (float) ((i * 2654435761u) % 10007) / 97.0f;
+
+        auto expected = image;
+        std::vector<float> scratch (image.size(), 0.0f);
+
+        for (int y = 0; y < c.height; ++y)
+            for (size_t ch = 0; ch < 3; ++ch)
+                blurLine (scratch, expected, c.width, (size_t) y * (size_t) c.width * 3 + ch, 3, c.radius);
+
+        for (int x = 0; x < c.width; ++x)
+            for (size_t ch = 0; ch < 3; ++ch)
+                blurLine (expected, scratch, c.height, (size_t) x * 3 + ch, (size_t) c.width * 3, c.radius);
+
+        boxBlurRgb (image, c.width, c.height, c.radius);
+        EXPECT_EQ (0, std::memcmp (expected.data(), image.data(), image.size() * sizeof (float)))
+            << c.width << "x" << c.height << " radius " << c.radius;
+    }
 }
 
 TEST (VeltraDevelopTest, BlackGivesDitherOnlyAndBrightSaturatesWithoutWrapping)
