@@ -1,5 +1,7 @@
 // Throughput of the pixel kernels on a 4000 x 3000 picture, in megapixels of that picture
-// per second, next to a plain memcpy of its bytes: the memory-bandwidth bound.
+// per second, next to a plain memcpy of its bytes: the memory-bandwidth bound. The kernels
+// split their rows over all cores, so the rates are wall-clock rates; x_memcpy is the share
+// of the memcpy rate of the same run.
 
 #include "foundation/KvCompositing.h"
 #include "foundation/KvImageScaling.h"
@@ -7,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -25,66 +28,80 @@ namespace
         return image;
     }
 
-    void reportRate (benchmark::State& state)
+    /** Pictures per second of the memcpy run, which goes first: the others print their share of it. */
+    double memcpyPicturesPerSecond = 0.0;
+
+    void reportRate (benchmark::State& state, std::chrono::steady_clock::time_point started, bool isMemcpy = false)
     {
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+        const auto picturesPerSecond = (double) state.iterations() / seconds;
+
+        if (isMemcpy)
+            memcpyPicturesPerSecond = picturesPerSecond;
+
         state.counters["Mpx/s"] = benchmark::Counter (megapixels, benchmark::Counter::kIsIterationInvariantRate);
+        state.counters["x_memcpy"] = memcpyPicturesPerSecond > 0.0 ? picturesPerSecond / memcpyPicturesPerSecond : 0.0;
         state.SetBytesProcessed ((int64_t) state.iterations() * width * (int64_t) height * 4);
     }
 
     void memcpyOfThePicture (benchmark::State& state)
     {
         std::vector<std::uint8_t> from ((size_t) width * height * 4, 7), to (from.size());
+        const auto started = std::chrono::steady_clock::now();
         for (auto _ : state)
         {
             std::memcpy (to.data(), from.data(), from.size());
             benchmark::DoNotOptimize (to.data());
             benchmark::ClobberMemory();
         }
-        reportRate (state);
+        reportRate (state, started, true);
     }
 
     void compositeNormalOverOpaque (benchmark::State& state)
     {
         const auto source = makePicture (width, height, true);
         auto destination = makePicture (width, height, false);
+        const auto started = std::chrono::steady_clock::now();
         for (auto _ : state)
         {
             compositeNormal (destination, source);
             benchmark::ClobberMemory();
         }
-        reportRate (state);
+        reportRate (state, started);
     }
 
     void copyScaledEnlargeBilinear (benchmark::State& state)
     {
         const auto source = makePicture (width / 2, height / 2, true);
         KvImageRgbaBytes destination (width, height);
+        const auto started = std::chrono::steady_clock::now();
         for (auto _ : state)
         {
             KvImageScaling::copyScaled (destination, source, KvPixelRect::wholeImage (width / 2, height / 2),
                                         KvPixelRect::wholeImage (width, height), KvImageScaling::bilinear);
             benchmark::ClobberMemory();
         }
-        reportRate (state);
+        reportRate (state, started);
     }
 
     void copyScaledShrinkBoxAverage (benchmark::State& state)
     {
         const auto source = makePicture (width, height, true);
         KvImageRgbaBytes destination (width / 2, height / 2);
+        const auto started = std::chrono::steady_clock::now();
         for (auto _ : state)
         {
             KvImageScaling::copyScaled (destination, source, KvPixelRect::wholeImage (width, height),
                                         KvPixelRect::wholeImage (width / 2, height / 2), KvImageScaling::boxAverage);
             benchmark::ClobberMemory();
         }
-        reportRate (state);
+        reportRate (state, started);
     }
 }
 
-BENCHMARK (memcpyOfThePicture)->Unit (benchmark::kMillisecond);
-BENCHMARK (compositeNormalOverOpaque)->Unit (benchmark::kMillisecond);
-BENCHMARK (copyScaledEnlargeBilinear)->Unit (benchmark::kMillisecond);
-BENCHMARK (copyScaledShrinkBoxAverage)->Unit (benchmark::kMillisecond);
+BENCHMARK (memcpyOfThePicture)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (compositeNormalOverOpaque)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (copyScaledEnlargeBilinear)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (copyScaledShrinkBoxAverage)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

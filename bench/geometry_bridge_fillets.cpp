@@ -2,7 +2,8 @@
 // a row of N + 1 blocks, each pair of neighbours joined by one bridge across a gap whose
 // edges lean by 30 degrees, so every bridge is bent and every bar gets four fillets.
 // Each run reports the time per bridge; a figure that stays flat as N grows shows that
-// every bridge and every bar end works on its own neighbourhood only.
+// every bridge and every bar end works on its own neighbourhood only. Filleting runs the
+// bar ends on all cores, so its times are wall-clock times.
 
 #include "geometry/VeltraBarFillets.h"
 
@@ -105,6 +106,6 @@ namespace
 }
 
 BENCHMARK (shapeBentBridges)->Arg (10)->Arg (100)->Arg (1000)->Unit (benchmark::kMillisecond);
-BENCHMARK (filletBarEnds)->Arg (10)->Arg (100)->Unit (benchmark::kMillisecond);
+BENCHMARK (filletBarEnds)->Arg (10)->Arg (100)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

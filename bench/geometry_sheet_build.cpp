@@ -1,13 +1,18 @@
 // How the sheet build grows with the number of openings: a 300 x 300 mm sheet has
 // N ring-shaped openings cut into it, each leaving a loose island in its middle that
-// the shortest joins must hold. Each run reports the time per opening; a figure that
-// grows with N shows the cost of joining the islands.
+// the supports must hold: the shortest joins (pattern 0), line bars (1), each-piece
+// joins (10), the strong patterns (20, 21) or smart supports (22). Each run reports the
+// time per opening; a figure that grows with N shows the cost of joining the islands.
+// Each run also prints how its time per opening compares with the smallest run of its
+// pattern (growth); flat work gives about 1.
 
 #include "geometry/VeltraSheetBuild.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -42,13 +47,15 @@ namespace
     void buildSheetWithOpenings (benchmark::State& state)
     {
         const auto openings = (int) state.range (0);
+        const auto pattern = (int) state.range (1);
         const auto artwork = ringsWithIslands (openings);
 
         VeltraTextSheet sheet;
         sheet.autoSupports = true;
-        sheet.supportPattern = 0;
+        sheet.supportPattern = pattern;
 
         int pieces = 0;
+        const auto started = std::chrono::steady_clock::now();
 
         for (auto _ : state)
         {
@@ -57,13 +64,26 @@ namespace
             benchmark::DoNotOptimize (result.material);
         }
 
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+        const auto perOpening = seconds / (double) state.iterations() / (double) openings;
+
+        // The latest time per opening of every size run so far, per pattern: the smallest sets the scale.
+        static std::map<int, std::map<int, double>> perOpeningBySize;
+        auto& sizes = perOpeningBySize[pattern];
+        sizes[openings] = perOpening;
+
         state.counters["pieces"] = pieces;
+        state.counters["growth"] = perOpening / sizes.begin()->second;
         state.counters["time_per_opening"] = benchmark::Counter ((double) openings,
                                                                  benchmark::Counter::kIsIterationInvariantRate
                                                                    | benchmark::Counter::kInvert);
     }
 }
 
-BENCHMARK (buildSheetWithOpenings)->Arg (25)->Arg (100)->Arg (400)->Unit (benchmark::kMillisecond);
+BENCHMARK (buildSheetWithOpenings)
+    ->ArgNames ({ "openings", "pattern" })
+    ->ArgsProduct ({ { 25, 100, 400 }, { 0, 1, 10, 20, 21, 22 } })
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

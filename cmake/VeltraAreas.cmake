@@ -53,10 +53,16 @@ endfunction()
 
 # Tests of a level subfolder (tests/design/layer/) carry the label of the
 # subsystem (design).
+# EXCLUDE_FOLDERS names subfolders of the area's tests that are built on their
+# own (tests/laser/fakes/ is a library the tests link).
 function(veltra_add_area_tests folder)
-    cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LIBRARIES;EXCLUDE_FOLDERS;SOURCES" ${ARGN})
     veltra_area_target(target "${folder}")
     veltra_glob_area(sources "${VELTRA_ROOT}/tests" "${folder}")
+    foreach(excluded IN LISTS ARG_EXCLUDE_FOLDERS)
+        list(FILTER sources EXCLUDE REGEX "^${VELTRA_ROOT}/tests/${folder}/${excluded}/")
+    endforeach()
+    list(APPEND sources ${ARG_SOURCES})
     if(NOT sources)
         return()
     endif()
@@ -70,4 +76,22 @@ function(veltra_add_area_tests folder)
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 120
         PROPERTIES LABELS ${label} TIMEOUT 900)
+endfunction()
+
+# The area a file named <area>_<what> belongs to (bench/, fuzz/): the longest area
+# name it starts with, a level subfolder written with an underscore (design_layer_...).
+function(veltra_area_of_file out name)
+    set(area "")
+    foreach(candidate IN LISTS VELTRA_AREAS)
+        string(REPLACE "/" "_" candidate "${candidate}")
+        string(LENGTH "${candidate}" candidate_length)
+        string(LENGTH "${area}" area_length)
+        if(name MATCHES "^${candidate}_" AND candidate_length GREATER area_length)
+            set(area "${candidate}")
+        endif()
+    endforeach()
+    if(area STREQUAL "")
+        message(FATAL_ERROR "${name} must start with the name of an area")
+    endif()
+    set(${out} "${area}" PARENT_SCOPE)
 endfunction()

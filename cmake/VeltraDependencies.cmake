@@ -12,6 +12,8 @@ pkg_check_modules(VELTRA_POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
 pkg_check_modules(VELTRA_TIFF REQUIRED IMPORTED_TARGET libtiff-4)
 pkg_check_modules(VELTRA_LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
 pkg_check_modules(VELTRA_CAIRO REQUIRED IMPORTED_TARGET cairo)
+# The USB serial ports a laser may sit on are listed through udev.
+pkg_check_modules(VELTRA_UDEV REQUIRED IMPORTED_TARGET libudev)
 
 find_path(VELTRA_POTRACE_INCLUDE potracelib.h REQUIRED)
 find_library(VELTRA_POTRACE_LIBRARY potrace REQUIRED)

@@ -1,5 +1,75 @@
 #include "app/QuorMainWindow.h"
+#include "foundation/KvImageRgbaBytes.h"
 #include "foundation/KvNamedResources.h"
+#include "layers/VeltraDocument.h"
+#include "layers/view/GenericAppDocument.h"
+#include "layers/view/GenericAppDocumentPaintCallback.h"
+#include "layers/view/VeltraRulers.h"
+#include "tools/KvPanTool.h"
+
+/** A blank canvas in the document view, with rulers and the pan tool, until the main
+    component takes the window over. */
+class QuorMainWindow::StartCanvas final : public juce::Component,
+                                          private GenericAppDocumentPaintCallback
+{
+    // 297 x 210 mm at 150 pixels per inch.
+    KvImageRgbaBytes canvas { 1754, 1240 };
+
+public:
+    StartCanvas()
+    {
+        canvas.fill (0xFFFFFFFFu);
+
+        view.setInsets (rulerInset, rulerInset);
+        view.setDocumentImage (&canvas);
+        view.setPaintCallback (this);
+        addAndMakeVisible (view);
+
+        panTool.setComponentID ("panTool");
+        panTool.setTooltip ("Use this to move the image within the app.");
+        panTool.setToolDocument (&view);
+        view.setCurrentTool (&panTool);
+        panTool.setToolActive (true);
+    }
+
+    ~StartCanvas() override
+    {
+        panTool.setToolActive (false);
+        view.setPaintCallback (nullptr);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colour (0xFF2C2C30));
+    }
+
+    void resized() override
+    {
+        view.setBounds (getLocalBounds());
+        // Fitted while the window takes its first size; once shown, resizing keeps the user's view.
+        if (! getLocalBounds().isEmpty() && (! fitted || ! isShowing()))
+        {
+            fitted = true;
+            view.fitToView (false);
+        }
+    }
+
+    GenericAppDocument view { true };
+
+private:
+    static constexpr float rulerInset = 28.0f;
+
+    VeltraDocument document;
+    KvPanTool panTool { "panTool", {}, {}, {} };
+    bool fitted = false;
+
+    void paintDocumentOverlay (GenericAppDocument& documentView, juce::Graphics& g) override
+    {
+        VeltraRulers::paintOver (documentView, g, document);
+    }
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StartCanvas)
+};
 
 QuorMainWindow::QuorMainWindow (const juce::String& title)
     : juce::DocumentWindow (title,
@@ -15,8 +85,9 @@ QuorMainWindow::QuorMainWindow (const juce::String& title)
     if (const auto* iconData = getNamedResource ("icon_png", iconSize))
         setIcon (juce::ImageCache::getFromMemory (iconData, iconSize));
 
-    auto content = std::make_unique<juce::Component>();
+    auto content = std::make_unique<StartCanvas>();
     content->setSize (minimumWidth, minimumHeight);
+    startCanvas = content.get();
     setContentOwned (content.release(), false);
 
     int displayWidth = minimumWidth;
@@ -31,6 +102,13 @@ QuorMainWindow::~QuorMainWindow() = default;
 void QuorMainWindow::closeButtonPressed()
 {
     juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}
+
+GenericAppDocument* QuorMainWindow::getDocumentView() const noexcept
+{
+    if (startCanvas != nullptr && getContentComponent() == startCanvas)
+        return &startCanvas->view;
+    return nullptr;
 }
 
 juce::Rectangle<int> QuorMainWindow::initialSize (int displayWidth)

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class GenericAppDocument;
+
 /** The one main window of the application. */
 class QuorMainWindow final : public juce::DocumentWindow
 {
@@ -18,6 +20,12 @@ public:
     /** The first size of the window on a display of the given width. */
     static juce::Rectangle<int> initialSize (int displayWidth);
 
+    /** The document view the window shows, or null when its content has no such view. */
+    GenericAppDocument* getDocumentView() const noexcept;
+
 private:
+    class StartCanvas;
+    StartCanvas* startCanvas = nullptr;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorMainWindow)
 };

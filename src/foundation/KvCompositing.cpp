@@ -1,62 +1,105 @@
 #include "foundation/KvCompositing.h"
 #include "foundation/KvPixelMath.h"
 #include "foundation/KvPixelRectClamp.h"
+#include "foundation/KvParallelFor.h"
 
-#include <array>
+#include <algorithm>
+#include <cstring>
+
+// The kernels' float steps never trap; saying so lets the compiler vectorise the loops
+// that convert between floats and integers. Rounding stays IEEE, so no result changes.
+#if defined (__GNUC__) && ! defined (__clang__)
+ #pragma GCC optimize ("no-trapping-math")
+#endif
 
 using namespace KvPixelMath;
 
 namespace
 {
-    /** 1 / alpha for every possible new alpha, computed in double and rounded to single
-        precision as the step below needs it: one lookup instead of a division a pixel. */
-    const float* inverseAlphas() noexcept
+    // Pixels travel as words (alpha in the low byte, then red, green, blue): loops over
+    // words with no table lookups and no branches are what the compiler vectorises.
+    // Buffers are allocated word-aligned and rows hold whole words.
+    inline std::uint32_t* wordsOf (std::uint8_t* p) noexcept               { return reinterpret_cast<std::uint32_t*> (p); }
+    inline const std::uint32_t* wordsOf (const std::uint8_t* p) noexcept   { return reinterpret_cast<const std::uint32_t*> (p); }
+
+    inline int channel (std::uint32_t word, int c) noexcept       { return (int) ((word >> (8 * c)) & 255u); }
+
+    /**
+        The source-over step on one pixel word with the source's alpha sa and colour given
+        by a word (its own alpha byte is not read). The new alpha never exceeds 255, and the
+        weighted colours divided by it never exceed 255 by more than rounding: a plain
+        conversion and a clamp truncate them. 1 / alpha rounded to single precision is the
+        same whether divided in single or in double precision, for every alpha.
+    */
+    inline std::uint32_t sourceOver (std::uint32_t destination, int sa, std::uint32_t colour) noexcept
     {
-        static const auto table = []
-        {
-            std::array<float, 256> inverses {};
-            for (int a = 1; a < 256; ++a)
-                inverses[(size_t) a] = (float) (1.0 / (double) a);
-            return inverses;
-        }();
-        return table.data();
-    }
-
-    /** The source-over step on one pixel (alpha, red, green, blue bytes), with the
-        source's alpha and colour bytes given apart. */
-    inline void sourceOver (std::uint8_t* p, int sa, const std::uint8_t* s) noexcept
-    {
-        if (sa == 0)
-            return;
-
-        if (sa == 255)
-        {
-            p[0] = 255;
-            p[1] = s[0];
-            p[2] = s[1];
-            p[3] = s[2];
-            return;
-        }
-
-        // The new alpha never exceeds 255, and the weighted colours divided by it never
-        // exceed 255 by more than rounding: a plain conversion and a clamp truncate them.
-        const int k = divide255 (p[0] * (255 - sa));
+        const int k = divide255 (channel (destination, 0) * (255 - sa));
         const int alpha = sa + k;
-        const float inverse = inverseAlphas()[alpha];
-        p[0] = (std::uint8_t) alpha;
+        const float inverse = 1.0f / (float) std::max (alpha, 1);
+        std::uint32_t mixed = (std::uint32_t) alpha;
+
         for (int c = 1; c < 4; ++c)
-            p[c] = (std::uint8_t) clampByte ((int) ((float) (s[c - 1] * sa + p[c] * k) * inverse));
+        {
+            const auto value = (int) ((float) (channel (colour, c) * sa + channel (destination, c) * k) * inverse);
+            mixed |= (std::uint32_t) std::min (std::max (value, 0), 255) << (8 * c);
+        }
+
+        // Selected by masks made with shifts (all ones for sa 0, and for sa 255) rather than
+        // comparisons, which the compiler keeps as branches: so the loops stay vectorisable.
+        const auto clear = (std::uint32_t) ((sa - 1) >> 31);
+        const auto opaque = (std::uint32_t) ((254 - sa) >> 31);
+        return (destination & clear) | (((colour & 0xffffff00u) | 255u) & opaque) | (mixed & ~(clear | opaque));
     }
 
-    template <typename Visit>
-    void forEachPixel (const KvPixelRectClamp::Span& span, KvImageRgbaBytes& destination, Visit visit) noexcept
+    // One row of each kernel. A destination and source may be the same picture: every word
+    // is read before its own index is written, and no other index is touched.
+    void compositeRow (std::uint32_t* __restrict p, const std::uint32_t* __restrict s, int count) noexcept
     {
-        for (int y = span.top; y <= span.bottom; ++y)
+        for (int x = 0; x < count; ++x)
+            p[x] = sourceOver (p[x], channel (s[x], 0), s[x]);
+    }
+
+    void paintRow (std::uint32_t* __restrict p, const std::uint8_t* __restrict m, int count,
+                   std::uint32_t colour, float colourAlpha) noexcept
+    {
+        // The product lies in [0, 255]: a plain conversion truncates it.
+        for (int x = 0; x < count; ++x)
+            p[x] = sourceOver (p[x], (int) (colourAlpha * (float) m[x]), colour);
+    }
+
+    void flattenRow (std::uint32_t* __restrict p, int count, std::uint32_t colour) noexcept
+    {
+        for (int x = 0; x < count; ++x)
+            p[x] = sourceOver (colour, channel (p[x], 0), p[x]);
+    }
+
+    /** Runs rows (first, end) over the span's rows, split into bands over all cores. */
+    template <typename Rows>
+    void forEachRowBand (const KvPixelRectClamp::Span& span, Rows rows)
+    {
+        if (span.isEmpty())
+            return;
+
+        KvParallelFor::forEachBand (span.bottom - span.top + 1, span.right - span.left + 1, [&] (int first, int end)
         {
-            auto* p = destination.rowPointer (y) + (size_t) span.left * 4;
-            for (int x = span.left; x <= span.right; ++x, p += 4)
-                visit (p, x, y);
-        }
+            rows (span.top + first, span.top + end);
+        });
+    }
+
+    /** Calls visit (destination pixel, x, y) for every pixel of the span, rows split over all cores. */
+    template <typename Visit>
+    void forEachPixel (const KvPixelRectClamp::Span& span, KvImageRgbaBytes& destination, Visit visit)
+    {
+        forEachRowBand (span, [&] (int first, int end)
+        {
+            for (int y = first; y < end; ++y)
+            {
+                auto* p = destination.rowPointer (y) + (size_t) span.left * 4;
+
+                for (int x = span.left; x <= span.right; ++x, p += 4)
+                    visit (p, x, y);
+            }
+        });
     }
 }
 
@@ -65,10 +108,14 @@ void compositeNormal (KvImageRgbaBytes& destination, const KvImageRgbaBytes& sou
     const auto span = KvPixelRectClamp::clipRange (rect, std::min (destination.getWidth(), source.getWidth()),
                                                    std::min (destination.getHeight(), source.getHeight()));
 
-    forEachPixel (span, destination, [&] (std::uint8_t* p, int x, int y)
+    forEachRowBand (span, [&] (int first, int end)
     {
-        const auto* s = source.rowPointer (y) + (size_t) x * 4;
-        sourceOver (p, s[0], s + 1);
+        const auto count = span.right - span.left + 1;
+
+        for (int y = first; y < end; ++y)
+        {
+            compositeRow (wordsOf (destination.rowPointer (y)) + span.left, wordsOf (source.rowPointer (y)) + span.left, count);
+        }
     });
 }
 
@@ -98,17 +145,18 @@ void compositeMasked (KvImageRgbaBytes& destination, const KvImageRgbaBytes& sou
 void paintThroughMask (KvImageRgbaBytes& destination, std::uint32_t colour,
                        const KvImageAlphaByte& mask, const KvPixelRect* rect) noexcept
 {
-    std::uint8_t c[4];
-    writeWord (c, colour);
-    const float colourAlpha = (float) c[0] / 255.0f;
-
+    const float colourAlpha = (float) (colour & 255u) / 255.0f;
     const auto span = KvPixelRectClamp::clipRange (rect, std::min (destination.getWidth(), mask.getWidth()),
                                                    std::min (destination.getHeight(), mask.getHeight()));
 
-    forEachPixel (span, destination, [&] (std::uint8_t* p, int x, int y)
+    forEachRowBand (span, [&] (int first, int end)
     {
-        const int f = truncate (colourAlpha * (float) mask.rowPointer (y)[x]);
-        sourceOver (p, f, c + 1);
+        const auto count = span.right - span.left + 1;
+
+        for (int y = first; y < end; ++y)
+        {
+            paintRow (wordsOf (destination.rowPointer (y)) + span.left, mask.rowPointer (y) + span.left, count, colour, colourAlpha);
+        }
     });
 }
 
@@ -117,12 +165,14 @@ void flattenOntoColour (KvImageRgbaBytes& image, std::uint32_t colour) noexcept
     const auto span = KvPixelRectClamp::clipRange (nullptr, image.getWidth(), image.getHeight());
 
     // The pixel goes over the colour: the same step with the roles swapped.
-    forEachPixel (span, image, [colour] (std::uint8_t* p, int, int)
+    forEachRowBand (span, [&] (int first, int end)
     {
-        std::uint8_t below[4];
-        writeWord (below, colour);
-        sourceOver (below, p[0], p + 1);
-        std::memcpy (p, below, 4);
+        const auto count = span.right - span.left + 1;
+
+        for (int y = first; y < end; ++y)
+        {
+            flattenRow (wordsOf (image.rowPointer (y)) + span.left, count, colour);
+        }
     });
 }
 
@@ -132,9 +182,21 @@ void multiplyAlpha (KvImageRgbaBytes& destination, const KvImageRgbaBytes& other
     span.right = std::min (span.right, other.getWidth() - 1);
     span.bottom = std::min (span.bottom, other.getHeight() - 1);
 
-    forEachPixel (span, destination, [&] (std::uint8_t* p, int x, int y)
+    forEachRowBand (span, [&] (int first, int end)
     {
-        const float factor = (float) other.rowPointer (y)[(size_t) x * 4] / 255.0f;
-        p[0] = (std::uint8_t) truncateClamped ((float) p[0] * factor);
+        const auto count = span.right - span.left + 1;
+
+        for (int y = first; y < end; ++y)
+        {
+            auto* p = destination.rowPointer (y) + (size_t) span.left * 4;
+            const auto* o = other.rowPointer (y) + (size_t) span.left * 4;
+
+            for (int x = 0; x < count; ++x)
+            {
+                // The product lies in [0, 255]: a plain conversion truncates it.
+                const float factor = (float) o[4 * x] / 255.0f;
+                p[4 * x] = (std::uint8_t) clampByte ((int) ((float) p[4 * x] * factor));
+            }
+        }
     });
 }

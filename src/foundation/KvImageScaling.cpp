@@ -1,5 +1,6 @@
 #include "foundation/KvImageScaling.h"
 #include "foundation/KvPixelMath.h"
+#include "foundation/KvParallelFor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +51,17 @@ namespace KvImageScaling
         {
             return { std::max (truncate (d.left), 0), std::max (truncate (d.top), 0),
                      std::min (truncate (d.right), width - 1), std::min (truncate (d.bottom), height - 1) };
+        }
+
+        /** Calls row (y) for every row of the range, the rows split into bands over all cores. */
+        template <typename Row>
+        void forEachRow (const Range& range, Row row)
+        {
+            KvParallelFor::forEachBand (range.bottom - range.top + 1, range.right - range.left + 1, [&] (int first, int end)
+            {
+                for (int y = range.top + first; y < range.top + end; ++y)
+                    row (y);
+            });
         }
 
         template <int channels, typename RowOf>
@@ -200,7 +212,7 @@ namespace KvImageScaling
                 columns[(size_t) (x - range.left)] = windowOf (s.left + ((float) x - d.left) * rx,
                                                                s.left + ((float) (x + 1) - d.left) * rx, source.getWidth());
 
-            for (int y = range.top; y <= range.bottom; ++y)
+            forEachRow (range, [&] (int y)
             {
                 const auto rows = windowOf (s.top + ((float) y - d.top) * ry,
                                             s.top + ((float) (y + 1) - d.top) * ry, source.getHeight());
@@ -210,7 +222,7 @@ namespace KvImageScaling
                     boxAverageInto<4> (out, rows, window, [&] (int r) { return source.rowPointer (r); });
                     out += 4;
                 }
-            }
+            });
             return;
         }
 
@@ -218,7 +230,7 @@ namespace KvImageScaling
         for (int x = range.left; x <= range.right; ++x)
             columns[(size_t) (x - range.left)] = tapOf (s.left + ((float) x - d.left) * rx, source.getWidth());
 
-        for (int y = range.top; y <= range.bottom; ++y)
+        forEachRow (range, [&] (int y)
         {
             const auto row = tapOf (s.top + ((float) y - d.top) * ry, source.getHeight());
             auto* out = destination.rowPointer (y) + (size_t) range.left * 4;
@@ -227,7 +239,7 @@ namespace KvImageScaling
                 writeWord (out, sampleAt (source, column, row));
                 out += 4;
             }
-        }
+        });
     }
 
     //==============================================================================
@@ -260,7 +272,7 @@ namespace KvImageScaling
         const float kx = box ? 1.0f / (destinationSpanX != 0.0f ? destinationSpanX : 1.0f) : 1.0f / std::max (destinationSpanX, 1.0f);
         const float ky = box ? 1.0f / (destinationSpanY != 0.0f ? destinationSpanY : 1.0f) : 1.0f / std::max (destinationSpanY, 1.0f);
 
-        for (int y = range.top; y <= range.bottom; ++y)
+        forEachRow (range, [&] (int y)
         {
             auto* out = destination.rowPointer (y) + range.left;
 
@@ -275,7 +287,7 @@ namespace KvImageScaling
                                                    s.left + sourceSpanX * ((float) (x + 1) - d.left) * kx, sw);
                     boxAverageInto<1> (out, rows, columns, [&] (int r) { return source.rowPointer (r); });
                 }
-                continue;
+                return;
             }
 
             const float sy = sourceSpanY * ((float) y - d.top) * ky + s.top;
@@ -299,7 +311,7 @@ namespace KvImageScaling
                 const auto bottom = ((row1[x0] * (256 - e) + row1[x1] * e + 127) >> 8) & 255;
                 *out = (std::uint8_t) ((top * (256 - f) + bottom * f + 127) >> 8);
             }
-        }
+        });
     }
 
     void resizeAlphaImage (KvImageAlphaByte& mask, int width, int height, int kind)

@@ -1,10 +1,55 @@
 #pragma once
 
 /** The resources built into the program: "Assembly_Jig_3D_Print_stl" (the assembly jig
-    for 3D printing) and "icon_png" (the application icon).
+    for 3D printing), "icon_png" (the application icon) and the widget pictures named in
+    KvResourceNames (PNG files drawn at twice screen size).
 
     Returns the bytes and sets size, or returns null with size 0 for an unknown, empty
     or null name. Names are matched by a 32-bit hash of their bytes (hash x 31 + byte,
     each byte signed), as the build step that embeds them does.
 */
 const char* getNamedResource (const char* name, int& size);
+
+/** Names of the embedded widget pictures (pixel sizes in brackets). */
+namespace KvResourceNames
+{
+    // Framed panel strips: ends 52 x 54, middles 118 x 54, insets 446 x 54.
+    constexpr const char* panelTitleLeft     = "panel_title_left_png";
+    constexpr const char* panelTitleMiddle   = "panel_title_middle_png";
+    constexpr const char* panelTitleRight    = "panel_title_right_png";
+    constexpr const char* panelBodyLeft      = "panel_body_left_png";
+    constexpr const char* panelBodyMiddle    = "panel_body_middle_png";
+    constexpr const char* panelBodyRight     = "panel_body_right_png";
+    constexpr const char* panelBottomLeft    = "panel_bottom_left_png";
+    constexpr const char* panelBottomMiddle  = "panel_bottom_middle_png";
+    constexpr const char* panelBottomRight   = "panel_bottom_right_png";
+    constexpr const char* panelTopInset      = "panel_top_inset_png";
+    constexpr const char* panelCentreInset   = "panel_centre_inset_png";
+
+    // Check box faces (32 x 32) and the menu-button faces (102 x 60).
+    constexpr const char* checkboxUnchecked  = "checkbox_unchecked_png";
+    constexpr const char* checkboxChecked    = "checkbox_checked_png";
+    constexpr const char* menuButtonHover    = "menu_button_hover_png";
+    constexpr const char* menuButtonPressed  = "menu_button_pressed_png";
+
+    // The activity box (472 x 338) and the indicator (130 x 130).
+    constexpr const char* activityBackground = "activity_background_png";
+    constexpr const char* activityTurning    = "activity_turning_png";
+    constexpr const char* activityStill      = "activity_still_png";
+
+    // Capsule pieces, 12 x 54 (capsule buttons, tall segment rows) and 12 x 44 (low segment rows).
+    constexpr const char* capsuleLeftOutline54   = "capsule_left_outline_54_png";
+    constexpr const char* capsuleLeftFilled54    = "capsule_left_filled_54_png";
+    constexpr const char* capsuleLines54         = "capsule_lines_54_png";
+    constexpr const char* capsuleLinesDivider54  = "capsule_lines_divider_54_png";
+    constexpr const char* capsuleFilled54        = "capsule_filled_54_png";
+    constexpr const char* capsuleRightOutline54  = "capsule_right_outline_54_png";
+    constexpr const char* capsuleRightFilled54   = "capsule_right_filled_54_png";
+    constexpr const char* capsuleLeftOutline44   = "capsule_left_outline_44_png";
+    constexpr const char* capsuleLeftFilled44    = "capsule_left_filled_44_png";
+    constexpr const char* capsuleLines44         = "capsule_lines_44_png";
+    constexpr const char* capsuleLinesDivider44  = "capsule_lines_divider_44_png";
+    constexpr const char* capsuleFilled44        = "capsule_filled_44_png";
+    constexpr const char* capsuleRightOutline44  = "capsule_right_outline_44_png";
+    constexpr const char* capsuleRightFilled44   = "capsule_right_filled_44_png";
+}

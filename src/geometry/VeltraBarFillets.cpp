@@ -1,6 +1,10 @@
 #include "geometry/VeltraBarFillets.h"
 
+#include "foundation/KvParallelFor.h"
+
 #include <cmath>
+#include <exception>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 
@@ -18,6 +22,8 @@ namespace
     constexpr int ellipsePoints = 48;
     /** The closing is shrunk by this much more before it becomes candidates, so they do not merely touch. */
     constexpr double closingMargin = 0.01;
+    /** Room kept around the ellipse beyond what its erosion reaches, in frame units. */
+    constexpr double erosionRoom = 0.5;
     /** Candidates smaller or thinner than these are noise of the polygon engine. */
     constexpr double smallestFilletArea = 0.001;
     constexpr double thinnestFillet = 0.015;
@@ -114,14 +120,27 @@ namespace
         return total > 0.0 ? open / total : 1.0;
     }
 
+    /** Landed ends handed to each thread per batch: enough to keep every core busy between cancel polls. */
+    constexpr size_t endsPerThread = 4;
+
+    /** One landed end of a bar waiting for its fillets, and what they add. */
+    struct BarEnd
+    {
+        const BridgeBar* bar;
+        int end;
+        double a, b, barWidth;
+        PathsD fillets, extra;
+        std::exception_ptr failure;
+    };
+
     /** The fillets of one landed end of a bar. */
     class EndFillets
     {
     public:
         EndFillets (const BridgeBar& bar, int end, double a, double b, double barWidth,
-                    const BarContext& context, const PolygonBounds& bounds, PathsD& fillets)
+                    const BarContext& context, const PolygonBounds& bounds, PathsD& fillets, PathsD& extra)
             : bar (bar), end (end), a (a), b (b), barWidth (barWidth),
-              context (context), bounds (bounds), fillets (fillets) {}
+              context (context), bounds (bounds), fillets (fillets), extra (extra) {}
 
         void run()
         {
@@ -144,7 +163,7 @@ namespace
                 }
 
                 if (isThin (candidate, w.thinFactor, barWidth))
-                    acceptFillet (fillets, context.extra, candidate, region.closing);
+                    acceptFillet (fillets, extra, candidate, region.closing);
                 else
                     secondPass (candidate);
             }
@@ -175,7 +194,7 @@ namespace
 
             for (const auto& piece : components (overlap))
                 if (touchesBar (bar, piece) && isThin (piece, w.thinFactor, barWidth))
-                    acceptFillet (fillets, context.extra, piece, second->closing);
+                    acceptFillet (fillets, extra, piece, second->closing);
         }
 
         const BridgeBar& bar;
@@ -184,6 +203,7 @@ namespace
         const BarContext& context;
         const PolygonBounds& bounds;
         PathsD& fillets;
+        PathsD& extra;
 
         std::optional<juce::Path> materialPath;
         std::optional<FilletRegion> second;
@@ -214,7 +234,13 @@ FilletRegion filletRegion (const BridgeBar& bar, int i, double a, double b, doub
     if (region.localMaterial.empty())
         return {};
 
-    const auto grown = offsetPolygons (frame.toFrame (region.localMaterial), a);
+    // Only the closing inside the ellipse is used (the candidates, and rims just beside
+    // them), and eroding a point there needs the grown material within a + margin of it:
+    // the grown material is cut to the ellipse's box widened by that much, plus room, so
+    // the costly erosions leave out what lies farther from the end.
+    const auto reach = a + closingMargin + erosionRoom;
+    const auto grown = unionOf (clipToRect (offsetPolygons (frame.toFrame (region.localMaterial), a), nullptr,
+                                            -rx - reach, -ry - reach, rx + reach, ry + reach));
     auto limited = combine (ClipType::Intersection, { ellipse },
                             offsetPolygons (grown, -(a + closingMargin)), FillRule::NonZero);
     const auto closing = offsetPolygons (grown, -a);
@@ -277,6 +303,40 @@ PathsD finishBars (const std::vector<BridgeBar>& bars, const BarContext& context
     const auto bounds = pathBounds (context.material);
     PathsD fillets;
 
+    // Every end works on its own neighbourhood of the material only, so a batch of ends
+    // runs on all cores; their fillets and rims are then added in end order, as if the
+    // ends had been filleted one after the other.
+    const auto batchSize = (size_t) std::max (1, parallelThreadCount (std::numeric_limits<int>::max())) * endsPerThread;
+    std::vector<BarEnd> batch;
+
+    auto runBatch = [&]
+    {
+        parallelFor ((int) batch.size(), [&] (int index)
+        {
+            auto& e = batch[(size_t) index];
+
+            try
+            {
+                EndFillets (*e.bar, e.end, e.a, e.b, e.barWidth, context, bounds, e.fillets, e.extra).run();
+            }
+            catch (...)
+            {
+                e.failure = std::current_exception();
+            }
+        });
+
+        for (auto& e : batch)
+        {
+            append (fillets, e.fillets);
+            append (context.extra, e.extra);
+
+            if (e.failure != nullptr)
+                std::rethrow_exception (e.failure);
+        }
+
+        batch.clear();
+    };
+
     for (const auto& bar : bars)
     {
         throwIfCancelled (context.shouldCancel);
@@ -294,8 +354,13 @@ PathsD finishBars (const std::vector<BridgeBar>& bars, const BarContext& context
 
         for (int end = 0; end < 2; ++end)
             if (bar.landed[(size_t) end])
-                EndFillets (bar, end, a, b, barWidth, context, bounds, fillets).run();
+                batch.push_back ({ &bar, end, a, b, barWidth, {}, {}, nullptr });
+
+        if (batch.size() >= batchSize)
+            runBatch();
     }
+
+    runBatch();
 
     if (fillets.empty())
         return {};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 namespace VeltraSheetGeometry
@@ -88,15 +89,19 @@ namespace
         return { x0, y0, x1 - x0, y1 - y0 };
     }
 
-    /** The filled outline of a stroke along the polygons' edges, as one non-zero union. */
-    PathsD strokeBand (const PathsD& polygons, double thickness,
-                       juce::PathStrokeType::JointStyle joints, juce::PathStrokeType::EndCapStyle caps)
-    {
-        juce::Path stroke;
-        juce::PathStrokeType ((float) thickness, joints, caps)
-            .createStrokedPath (stroke, toPath (polygons), juce::AffineTransform(), 1.0f);
-        return combine (ClipType::Union, toPolygons (stroke), {}, FillRule::NonZero);
-    }
+}
+
+PathsD strokeBand (const PathsD& polygons, double thickness,
+                   juce::PathStrokeType::JointStyle joints, juce::PathStrokeType::EndCapStyle caps)
+{
+    juce::Path stroke;
+    juce::PathStrokeType ((float) thickness, joints, caps)
+        .createStrokedPath (stroke, toPath (polygons), juce::AffineTransform(), 1.0f);
+    return combine (ClipType::Union, toPolygons (stroke), {}, FillRule::NonZero);
+}
+
+namespace
+{
 
     /** One Sutherland-Hodgman pass: keeps the side of the line where inside() holds. */
     template <typename Inside, typename Crossing>
@@ -167,9 +172,178 @@ namespace
         size_t joinedPiece = 0;
     };
 
-    /** Lowers the candidate of a loose piece by measuring it against a newly joined piece. */
+    /** The nearest edge found for one point: its squared distance, the point on it, its order. */
+    struct NearestEdge
+    {
+        double distanceSquared = farAway;
+        PointD onEdge;
+        size_t order = 0;
+        bool found = false;
+
+        /** Keeps an edge that is strictly nearer, or as near and earlier in edge order. */
+        void consider (double d, PointD c, size_t edgeOrder) noexcept
+        {
+            if (d < distanceSquared || (found && d == distanceSquared && edgeOrder < order))
+            {
+                distanceSquared = d;
+                onEdge = c;
+                order = edgeOrder;
+                found = true;
+            }
+        }
+    };
+
+    /**
+        The edges of one piece in a uniform grid of square cells, so that the nearest edge
+        to a point is found by looking at the cells around it only. Edges keep their order
+        (polygon by polygon, each from its first point round to the closing edge) so that
+        of equally near edges the first one wins, as a plain scan would choose.
+    */
+    class EdgeGrid
+    {
+    public:
+        explicit EdgeGrid (const PathsD& piece)
+        {
+            for (auto& polygon : piece)
+                forEachEdge (polygon, [this] (PointD s, PointD e) { edges.push_back ({ s, e }); });
+
+            const auto box = boundsOf (piece);
+            originX = box.getX();
+            originY = box.getY();
+
+            // About one edge per cell; a slim box still gets at least one cell per side.
+            const auto extent = std::max ({ box.getWidth(), box.getHeight(), 1e-9 });
+            const auto area = std::max (box.getWidth(), extent * 1e-3) * std::max (box.getHeight(), extent * 1e-3);
+            cell = std::max (std::sqrt (area / (double) std::max<size_t> (1, edges.size())), extent / maxCellsPerSide);
+            columns = std::max (1, (int) std::ceil (box.getWidth() / cell));
+            rows = std::max (1, (int) std::ceil (box.getHeight() / cell));
+
+            // Two passes: count the edges per cell, then place them, in edge order.
+            std::vector<int> counts ((size_t) (columns * rows) + 1, 0);
+            forEachEdgeCell ([&] (size_t, int index) { counts[(size_t) index + 1]++; });
+
+            for (size_t i = 1; i < counts.size(); ++i)
+                counts[i] += counts[i - 1];
+
+            starts = counts;
+            entries.resize ((size_t) counts.back());
+            forEachEdgeCell ([&] (size_t edge, int index) { entries[(size_t) counts[(size_t) index]++] = (std::uint32_t) edge; });
+        }
+
+        /** The nearest edge to v among those strictly nearer than bound (ties: first in edge order). */
+        NearestEdge nearestTo (PointD v, double bound) const
+        {
+            NearestEdge nearest;
+            nearest.distanceSquared = bound;
+
+            const auto cx = std::clamp (column (v.x), 0, columns - 1);
+            const auto cy = std::clamp (row (v.y), 0, rows - 1);
+            const auto lastRing = std::max ({ cx, cy, columns - 1 - cx, rows - 1 - cy });
+
+            for (int ring = 0; ring <= lastRing; ++ring)
+            {
+                // Every cell of this ring lies at least ring - 1 cells away from v.
+                if (ring >= 2 && isBeyond ((double) (ring - 1) * cell, nearest.distanceSquared))
+                    break;
+
+                for (int y = cy - ring; y <= cy + ring; ++y)
+                {
+                    if (y < 0 || y >= rows)
+                        continue;
+
+                    const auto onEdgeRow = y == cy - ring || y == cy + ring;
+                    const auto step = onEdgeRow ? 1 : 2 * ring;
+
+                    for (int x = cx - ring; x <= cx + ring; x += std::max (1, step))
+                        if (x >= 0 && x < columns)
+                            visitCell (x, y, v, nearest);
+                }
+            }
+
+            return nearest;
+        }
+
+    private:
+        static constexpr double maxCellsPerSide = 2048.0;
+
+        /** True when a distance certainly exceeds the square root of best (with room for rounding). */
+        static bool isBeyond (double distance, double best) noexcept
+        {
+            return distance * distance > best * (1.0 + 1e-9) + 1e-12;
+        }
+
+        int column (double x) const noexcept   { return (int) std::clamp (std::floor ((x - originX) / cell), -1.0, (double) columns); }
+        int row (double y) const noexcept      { return (int) std::clamp (std::floor ((y - originY) / cell), -1.0, (double) rows); }
+
+        template <typename Visit>
+        void forEachEdgeCell (Visit&& visit) const
+        {
+            // Edges are widened a little so that rounding never leaves a cell out.
+            const auto slack = cell * 1e-6;
+
+            for (size_t i = 0; i < edges.size(); ++i)
+            {
+                const auto& e = edges[i];
+                const auto x0 = std::clamp (column (std::min (e.s.x, e.e.x) - slack), 0, columns - 1);
+                const auto x1 = std::clamp (column (std::max (e.s.x, e.e.x) + slack), 0, columns - 1);
+                const auto y0 = std::clamp (row (std::min (e.s.y, e.e.y) - slack), 0, rows - 1);
+                const auto y1 = std::clamp (row (std::max (e.s.y, e.e.y) + slack), 0, rows - 1);
+
+                for (int y = y0; y <= y1; ++y)
+                    for (int x = x0; x <= x1; ++x)
+                        visit (i, y * columns + x);
+            }
+        }
+
+        void visitCell (int x, int y, PointD v, NearestEdge& nearest) const
+        {
+            const auto left = originX + x * cell, top = originY + y * cell;
+            const auto gapX = std::max ({ 0.0, left - v.x, v.x - (left + cell) });
+            const auto gapY = std::max ({ 0.0, top - v.y, v.y - (top + cell) });
+
+            if (isBeyond (std::sqrt (gapX * gapX + gapY * gapY), nearest.distanceSquared))
+                return;
+
+            const auto index = (size_t) (y * columns + x);
+
+            for (auto k = starts[index]; k < starts[index + 1]; ++k)
+            {
+                const auto order = (size_t) entries[(size_t) k];
+                const auto& edge = edges[order];
+                const auto c = projectOnEdge (v, edge.s, edge.e);
+                nearest.consider (distanceSquared (c, v), c, order);
+            }
+        }
+
+        struct Edge { PointD s, e; };
+
+        std::vector<Edge> edges;
+        std::vector<int> starts;
+        std::vector<std::uint32_t> entries;
+        double originX = 0.0, originY = 0.0, cell = 1.0;
+        int columns = 1, rows = 1;
+    };
+
+    /** Pieces with fewer edges than this are measured by a plain scan. */
+    constexpr size_t edgesWorthAGrid = 256;
+
+    size_t edgeCount (const PathsD& piece) noexcept
+    {
+        size_t count = 0;
+
+        for (auto& polygon : piece)
+            count += polygon.size();
+
+        return count;
+    }
+
+    /**
+        Lowers the candidate of a loose piece by measuring it against a newly joined piece:
+        its sampled points, in order, against every edge of the joined piece, keeping a
+        strictly nearer pair only, so of equal distances the first pair found wins.
+    */
     void measureAgainst (Candidate& candidate, const PathsD& loose, const PathsD& joined, size_t joinedIndex,
-                         const std::function<bool()>& cancel)
+                         const EdgeGrid* grid, const std::function<bool()>& cancel)
     {
         for (auto& polygon : loose)
         {
@@ -179,6 +353,16 @@ namespace
             for (size_t k = 0; k < polygon.size(); k += stride)
             {
                 const auto v = polygon[k];
+
+                if (grid != nullptr)
+                {
+                    const auto nearest = grid->nearestTo (v, candidate.distanceSquared);
+
+                    if (nearest.found)
+                        candidate = { nearest.distanceSquared, toFloat (v), toFloat (nearest.onEdge), joinedIndex };
+
+                    continue;
+                }
 
                 for (auto& other : joined)
                     forEachEdge (other, [&] (PointD s, PointD e)
@@ -255,6 +439,7 @@ std::vector<SupportJoin> connectPieces (const std::vector<PathsD>& pieces,
     {
         throwIfCancelled (cancel);
         const auto& latestBox = boxes[latest];
+        std::unique_ptr<EdgeGrid> grid;
 
         for (size_t j = 1; j < n; ++j)
         {
@@ -269,7 +454,11 @@ std::vector<SupportJoin> connectPieces (const std::vector<PathsD>& pieces,
             if (candidates[j].distanceSquared <= gapX * gapX + gapY * gapY)
                 continue;
 
-            measureAgainst (candidates[j], pieces[j], pieces[latest], latest, cancel);
+            // Large pieces (a body with many openings) are indexed once, when first measured against.
+            if (grid == nullptr && edgeCount (pieces[latest]) >= edgesWorthAGrid)
+                grid = std::make_unique<EdgeGrid> (pieces[latest]);
+
+            measureAgainst (candidates[j], pieces[j], pieces[latest], latest, grid.get(), cancel);
         }
 
         size_t nearest = n;

@@ -85,6 +85,13 @@ namespace VeltraSheetGeometry
     */
     bool closestPoints (const PathsD& a, const PathsD& b, juce::Point<float>& onA, juce::Point<float>& onB);
 
+    /**
+        The filled outline of a stroke of the given thickness along the polygons' edges, as one
+        non-zero union: a band centred on every outline.
+    */
+    PathsD strokeBand (const PathsD& polygons, double thickness,
+                       juce::PathStrokeType::JointStyle joints, juce::PathStrokeType::EndCapStyle caps);
+
     /** The polygons shrunk by half the thickness; parts narrower than it vanish. */
     PathsD insetByStroke (const PathsD& polygons, double thickness);
 }

@@ -103,7 +103,8 @@ namespace
     /** Runs one operation on a fresh engine; false on any failure. */
     template <typename EngineSolution>
     bool runEngine (ClipType clipType, const PathsD& subject, const PathsD& clip,
-                    FillRule fillRule, EngineSolution& engineSolution)
+                    FillRule fillRule, EngineSolution& engineSolution,
+                    bool preserveCollinear = true, bool openSubject = false)
     {
         ClipperLib::Paths engineSubject, engineClip;
 
@@ -112,8 +113,8 @@ namespace
 
         try
         {
-            ClipperLib::Clipper clipper (ClipperLib::ioPreserveCollinear);
-            const auto addedSubject = clipper.AddPaths (engineSubject, ClipperLib::ptSubject, true);
+            ClipperLib::Clipper clipper (preserveCollinear ? ClipperLib::ioPreserveCollinear : 0);
+            const auto addedSubject = clipper.AddPaths (engineSubject, ClipperLib::ptSubject, ! openSubject);
             const auto addedClip = clipper.AddPaths (engineClip, ClipperLib::ptClip, true);
 
             // The engine calls an operation without a single edge a failure;
@@ -185,12 +186,12 @@ PolyNodeD& PolyNodeD::addChild (PathD polygonOfChild)
 
 //==============================================================================
 bool execute (ClipType clipType, const PathsD& subject, const PathsD& clip,
-              FillRule fillRule, PathsD& solution)
+              FillRule fillRule, PathsD& solution, bool preserveCollinear)
 {
     solution.clear();
     ClipperLib::Paths engineSolution;
 
-    if (! runEngine (clipType, subject, clip, fillRule, engineSolution))
+    if (! runEngine (clipType, subject, clip, fillRule, engineSolution, preserveCollinear))
         return false;
 
     solution.reserve (engineSolution.size());
@@ -202,15 +203,35 @@ bool execute (ClipType clipType, const PathsD& subject, const PathsD& clip,
 }
 
 bool execute (ClipType clipType, const PathsD& subject, const PathsD& clip,
-              FillRule fillRule, PolyTreeD& solution)
+              FillRule fillRule, PolyTreeD& solution, bool preserveCollinear)
 {
     solution.clear();
     ClipperLib::PolyTree engineSolution;
 
-    if (! runEngine (clipType, subject, clip, fillRule, engineSolution))
+    if (! runEngine (clipType, subject, clip, fillRule, engineSolution, preserveCollinear))
         return false;
 
     copyChildren (engineSolution, solution);
+    return true;
+}
+
+bool executeOpen (ClipType clipType, const PathsD& openSubject, const PathsD& clip,
+                  FillRule fillRule, PathsD& openSolution)
+{
+    openSolution.clear();
+    // The engine hands out open results only through a tree.
+    ClipperLib::PolyTree engineSolution;
+
+    if (! runEngine (clipType, openSubject, clip, fillRule, engineSolution, true, true))
+        return false;
+
+    ClipperLib::Paths open;
+    ClipperLib::OpenPathsFromPolyTree (engineSolution, open);
+    openSolution.reserve (open.size());
+
+    for (const auto& path : open)
+        openSolution.push_back (fromEngine (path));
+
     return true;
 }
 

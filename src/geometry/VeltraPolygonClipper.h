@@ -106,18 +106,25 @@ namespace VeltraPolygonClipper
     //==============================================================================
     /**
         Runs one boolean operation on closed polygons. Subject and clip use the same
-        fill rule; collinear vertices are kept and outer outlines come out with
-        positive area, holes with negative area.
+        fill rule; outer outlines come out with positive area, holes with negative
+        area. Collinear vertices are kept unless preserveCollinear is false.
 
         Returns false, with an empty solution, when a coordinate is not finite or
         beyond maxCoordinate(), or when the engine fails.
     */
     bool execute (ClipType clipType, const PathsD& subject, const PathsD& clip,
-                  FillRule fillRule, PathsD& solution);
+                  FillRule fillRule, PathsD& solution, bool preserveCollinear = true);
 
     /** The same operation with the result as a polygon tree (cleared first). */
     bool execute (ClipType clipType, const PathsD& subject, const PathsD& clip,
-                  FillRule fillRule, PolyTreeD& solution);
+                  FillRule fillRule, PolyTreeD& solution, bool preserveCollinear = true);
+
+    /**
+        Clips open polylines against closed polygons and returns the open pieces;
+        collinear vertices are kept. False, with an empty solution, as execute().
+    */
+    bool executeOpen (ClipType clipType, const PathsD& openSubject, const PathsD& clip,
+                      FillRule fillRule, PathsD& openSolution);
 
     //==============================================================================
     /**

@@ -2,6 +2,7 @@
 #include "geometry/VeltraSupportDispatch.h"
 #include "geometry/VeltraBridgeShaping.h"
 #include "geometry/VeltraBarFillets.h"
+#include "geometry/VeltraLineSupports.h"
 
 #include <cmath>
 
@@ -81,6 +82,8 @@ namespace
         /** Applies the artwork in order; false when the build was cancelled. */
         bool applyArtwork (const std::vector<SheetArtwork>& artwork, bool withSupports)
         {
+            const auto recordsRegions = withSupports && sheet.autoSupports && linePatternsActive (sheet.supportPattern);
+
             for (const auto& entry : artwork)
             {
                 if (isCancelled (cancel))
@@ -94,20 +97,21 @@ namespace
 
                 auto shape = combine (ClipType::Union, toPolygons (entry.cut), {}, fillRuleOf (entry.cut));
 
-                if (withSupports)
-                {
-                    applyToMaterial (shape, entry.subtract);
-                }
-                else
-                {
-                    // Consecutive items of the same side are applied as one operation.
-                    if (entry.subtract != runSubtracts)
-                        flushRun();
+                // Consecutive items of the same side are applied as one operation: one
+                // combination with the whole material per stretch instead of per item.
+                if (entry.subtract != runSubtracts)
+                    flushRun();
 
-                    runSubtracts = entry.subtract;
-                    append (run, shape);
-                }
+                // One region per item, whichever way the items reach the material.
+                if (recordsRegions)
+                    itemRegions.record (shape, entry.subtract, interior, material, cancel);
+
+                runSubtracts = entry.subtract;
+                append (run, shape);
             }
+
+            if (withSupports)
+                flushRun();
 
             return true;
         }
@@ -190,7 +194,7 @@ namespace
                                      bridgeSegmentsInMillimetres (sheet.bridges, width, height),
                                      guideBridges != nullptr ? bridgeSegmentsInMillimetres (*guideBridges, width, height)
                                                              : std::vector<SupportSegment>(),
-                                     cancel };
+                                     cancel, &itemRegions.regions(), &interior };
 
             auto solution = solveSupports (problem);
             result.internalSupports = solution.internalSupports;
@@ -345,6 +349,7 @@ namespace
         bool runSubtracts = false;
         std::vector<PathsD> pieces;
         std::vector<BridgeBar> manualBars, autoBars;
+        ItemRegionRecorder itemRegions;
     };
 }
 

@@ -1,5 +1,8 @@
 #include "geometry/VeltraSupportDispatch.h"
 #include "geometry/VeltraSupportOptions.h"
+#include "geometry/VeltraEachPieceSupports.h"
+#include "geometry/VeltraSmartSupports.h"
+#include "geometry/supports/VeltraStrongSupports.h"
 
 #include <stdexcept>
 
@@ -12,28 +15,34 @@ namespace
         return connectPieces (problem.pieces, problem.cancel, problem.sheet.bridgeMM);
     }
 
-    // The pattern solvers that this build does not carry yet. Each one fails, and the failure
-    // is answered like any other solver failure: with the shortest joins and a note.
-    const char* const solverMissing = "this support pattern is not available yet";
-
-    std::vector<SupportJoin> linePatternJoins (const SupportProblem&, int& /*internalSupports*/)
+    std::vector<SupportJoin> linePatternJoins (const SupportProblem& problem, int& internalSupports)
     {
-        throw std::runtime_error (solverMissing);
+        static const std::vector<ItemRegion> noRegions;
+        return lineSupports (problem.sheet.supportPattern, problem.pieces,
+                             problem.regions != nullptr ? *problem.regions : noRegions,
+                             problem.sheet.bridgeMM, problem.cancel, internalSupports);
     }
 
-    std::vector<SupportJoin> eachPieceJoins (const SupportProblem&)
+    std::vector<SupportJoin> eachPieceJoins (const SupportProblem& problem)
     {
-        throw std::runtime_error (solverMissing);
+        const auto pattern = problem.sheet.supportPattern;
+        const auto horizontal = pattern == 10 || pattern == 11 || pattern == 14;
+        const auto twoBars = pattern == 11 || pattern == 13;
+        return joinEachPiece (problem.pieces, horizontal, twoBars, pattern == 14, problem.cancel, problem.sheet.bridgeMM);
     }
 
-    std::vector<SupportJoin> strongJoins (const SupportProblem&, const StrongOptions&)
+    std::vector<SupportJoin> strongJoins (const SupportProblem& problem, const StrongOptions& options)
     {
-        throw std::runtime_error (solverMissing);
+        std::vector<SupportJoin> joins;
+        strongSupports (joins, problem.material, problem.holding, problem.guide, problem.pieces, options,
+                        problem.sheet.bridgeMM, problem.sheet.unitScale, problem.cancel);
+        return joins;
     }
 
-    void smartJoins (const SupportProblem&, std::vector<SupportJoin>& /*joins*/, const SmartOptions&)
+    void smartJoins (const SupportProblem& problem, std::vector<SupportJoin>& joins, const SmartOptions& options)
     {
-        throw std::runtime_error (solverMissing);
+        smartSupports (problem.material, problem.holding, problem.pieces, joins, options, problem.cancel,
+                       problem.sheet.bridgeMM, problem.sheet.unitScale);
     }
 
     juce::String fallbackWarning (const char* solverName, const std::exception& failure)

@@ -3,6 +3,7 @@
 #include "design/VeltraTextSheet.h"
 #include "geometry/VeltraSheetGeometry.h"
 #include "geometry/VeltraPieceJoining.h"
+#include "geometry/VeltraLineSupports.h"
 
 #include <vector>
 
@@ -30,6 +31,8 @@ namespace VeltraSheetGeometry
         std::vector<SupportSegment> holding;    // the sheet's own bridges
         std::vector<SupportSegment> guide;      // bridges of the sheets above, for the strong solver
         const CancelCallback& cancel;
+        const std::vector<ItemRegion>* regions = nullptr;   // recorded by the item pass, for line patterns
+        const PathsD* interior = nullptr;                   // the area inside the border
     };
 
     /** What the solvers found: joins in sheet millimetres and how many hold inside one group. */

@@ -2,6 +2,7 @@
 // and (run by hand) draws the two embedded assets that live in resources/embedded.
 
 #include "VeltraPaperTexture.h"
+#include "VeltraWidgetArt.h"
 #include "VeltraWoodTexture.h"
 #include "foundation/KvResourcePackWriter.h"
 
@@ -208,6 +209,25 @@ namespace
     }
 }
 
+namespace
+{
+    /** Writes the widget pictures as PNG files into the folder. */
+    int drawWidgets (const juce::File& folder)
+    {
+        if (! folder.createDirectory())
+            return fail ("cannot create " + folder.getFullPathName());
+
+        for (const auto& picture : VeltraWidgetArt::drawAll())
+        {
+            const auto data = encode (picture.image, false);
+            const auto file = folder.getChildFile (picture.fileName);
+            if (! file.replaceWithData (data.getData(), data.getSize()))
+                return fail ("cannot write " + file.getFullPathName());
+        }
+        return 0;
+    }
+}
+
 int main (int argc, char** argv)
 {
     // Fonts and images keep framework singletons that only a shutdown releases.
@@ -221,6 +241,8 @@ int main (int argc, char** argv)
         return drawIcon (cwd.getChildFile (args[1]));
     if (args.size() == 2 && args[0] == "jig")
         return drawJig (cwd.getChildFile (args[1]));
+    if (args.size() == 2 && args[0] == "widgets")
+        return drawWidgets (cwd.getChildFile (args[1]));
 
-    return fail ("usage: veltra_pack_tool pack <source folder> <pack file> | icon <png file> | jig <stl file>");
+    return fail ("usage: veltra_pack_tool pack <source folder> <pack file> | icon <png file> | jig <stl file> | widgets <folder>");
 }

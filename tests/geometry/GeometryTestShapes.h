@@ -22,6 +22,37 @@ namespace GeometryTestShapes
         return { { x, y }, { x + w, y }, { x + w, y + h }, { x, y + h } };
     }
 
+    inline juce::Path rectanglePath (float x, float y, float w, float h)
+    {
+        juce::Path path;
+        path.addRectangle (x, y, w, h);
+        return path;
+    }
+
+    inline juce::Path ellipsePath (float x, float y, float w, float h)
+    {
+        juce::Path path;
+        path.addEllipse (x, y, w, h);
+        return path;
+    }
+
+    /** A ring centred on (cx, cy), round or square, as one even-odd path: cutting it out leaves its middle loose. */
+    inline juce::Path ringPath (float cx, float cy, float outerSide, float innerSide, bool round)
+    {
+        juce::Path path;
+        path.setUsingNonZeroWinding (false);
+
+        for (const auto side : { outerSide, innerSide })
+        {
+            if (round)
+                path.addEllipse (cx - side / 2, cy - side / 2, side, side);
+            else
+                path.addRectangle (cx - side / 2, cy - side / 2, side, side);
+        }
+
+        return path;
+    }
+
     /** Adds every polygon as a closed sub-path. */
     inline void addPolygons (juce::Path& path, const PathsD& polygons)
     {

@@ -3,6 +3,7 @@
 #include "geometry/VeltraSheetGeometry.h"
 #include "geometry/VeltraSupportDispatch.h"
 #include "geometry/VeltraSupportOptions.h"
+#include "GeometryTestShapes.h"
 
 #include <gtest/gtest.h>
 
@@ -23,21 +24,17 @@ namespace
         return sheet;
     }
 
+    using GeometryTestShapes::rectanglePath;
+
     juce::Path rectangle (float x, float y, float w, float h)
     {
-        juce::Path path;
-        path.addRectangle (x, y, w, h);
-        return path;
+        return rectanglePath (x, y, w, h);
     }
 
     /** A square ring whose hole holds a square island: cutting it out leaves the island loose. */
     juce::Path ringAround (float cx, float cy, float outerSide, float innerSide)
     {
-        juce::Path ring;
-        ring.setUsingNonZeroWinding (false);
-        ring.addRectangle (cx - outerSide / 2, cy - outerSide / 2, outerSide, outerSide);
-        ring.addRectangle (cx - innerSide / 2, cy - innerSide / 2, innerSide, innerSide);
-        return ring;
+        return GeometryTestShapes::ringPath (cx, cy, outerSide, innerSide, false);
     }
 
     /** A full 100 x 100 sheet with a ring cut out of it: a 10 x 10 island stands loose in the middle. */
@@ -566,7 +563,11 @@ TEST (SupportDispatch, EveryPatternYieldsAConnectedSheet)
         EXPECT_EQ (result.components, 1);
         EXPECT_GE (result.solvedBridges.size(), 1u);
 
-        if (! result.warning.isEmpty())
+        if (pattern != 20 && pattern != 21)
+        {
+            EXPECT_TRUE (result.warning.isEmpty()) << result.warning;
+        }
+        else if (! result.warning.isEmpty())
         {
             EXPECT_TRUE (result.warning.endsWith ("); the shortest joins were used.")) << result.warning;
         }

@@ -1,0 +1,551 @@
+#include "geometry/VeltraEachPieceSupports.h"
+#include "geometry/VeltraJoinEndFitting.h"
+#include "geometry/VeltraSupportGeometry.h"
+
+#include <cmath>
+#include <limits>
+
+namespace VeltraSheetGeometry
+{
+namespace
+{
+    constexpr double farAway = std::numeric_limits<double>::max();
+    constexpr size_t samplesPerPiece = 400;
+    constexpr size_t subdividedPieceSize = 200;
+    constexpr int maxEdgeParts = 64;
+    constexpr double binsPerUnit = 4.0;
+    constexpr int maxBins = 4096;
+    constexpr double facingSlack = 0.3;
+    constexpr double steepRatio = 1.05;
+    constexpr double slantPenalty = 0.15;
+    constexpr double costTolerance = 1e-6;
+    constexpr float insideSpread = 0.45f;
+    constexpr float insideReach = 0.1f;
+    constexpr float insideTolerance = 1.0f;
+    constexpr float repeatReach = 1.5f;
+
+    std::vector<PointD> samplesOf (const PathsD& piece, double bridgeWidth)
+    {
+        size_t count = 0;
+
+        for (const auto& polygon : piece)
+            count += polygon.size();
+
+        const auto stride = count <= samplesPerPiece ? (size_t) 1 : count / samplesPerPiece;
+        const auto subdivide = count <= subdividedPieceSize;
+        const auto spacing = std::max (bridgeWidth * 0.5, 0.5);
+
+        std::vector<PointD> samples;
+
+        for (const auto& polygon : piece)
+            for (size_t i = 0; i < polygon.size(); i += stride)
+            {
+                const auto p = polygon[i];
+                samples.push_back (p);
+
+                if (! subdivide)
+                    continue;
+
+                const auto q = polygon[(i + 1) % polygon.size()];
+                const auto parts = (int) (std::hypot (q.x - p.x, q.y - p.y) / spacing);
+
+                if (parts < 2)
+                    continue;
+
+                const auto m = std::min (parts, maxEdgeParts);
+
+                for (int k = 1; k < m; ++k)
+                    samples.push_back ({ p.x + (q.x - p.x) * k / m, p.y + (q.y - p.y) * k / m });
+            }
+
+        return samples;
+    }
+
+    /** Folds v into the bin's range. */
+    void fold (PieceProfile& profile, size_t bin, double v) noexcept
+    {
+        profile.low[bin] = std::min (profile.low[bin], v);
+        profile.high[bin] = std::max (profile.high[bin], v);
+    }
+
+    /** The samples of the piece that face the direction, on the side its profile shows. */
+    std::vector<PointD> facingSamples (const std::vector<PointD>& samples, const PieceProfile& profile,
+                                       JoinDirection d, bool acrossX)
+    {
+        const auto sign = d.dx != 0.0 ? d.dx : d.dy;
+        const auto bins = (int) profile.low.size();
+        const auto& side = sign < 0.0 ? profile.low : profile.high;
+
+        std::vector<PointD> facing, gentle;
+
+        for (const auto& sample : samples)
+        {
+            // acrossX: the profile is binned along y and holds x.
+            const auto u = acrossX ? sample.y : sample.x;
+            const auto t = acrossX ? sample.x : sample.y;
+            const auto bin = std::clamp ((int) std::clamp ((u - profile.origin) / profile.step, -1.0, (double) bins), 0, bins - 1);
+            const auto reach = profile.step + facingSlack;
+
+            if (! (sign < 0.0 ? t <= profile.low[(size_t) bin] + reach : t >= profile.high[(size_t) bin] - reach))
+                continue;
+
+            facing.push_back (sample);
+
+            const auto lo = std::max (bin - 1, 0), hi = std::min (bin + 1, bins - 1);
+
+            if (lo == hi || std::abs (side[(size_t) hi] - side[(size_t) lo]) <= profile.step * (hi - lo) * steepRatio)
+                gentle.push_back (sample);
+        }
+
+        return gentle.empty() ? facing : gentle;
+    }
+
+    /** Narrows [from, to] to the s where c0 + s c1 >= 0; false when nothing is left. */
+    bool narrowTo (double c0, double c1, double& from, double& to) noexcept
+    {
+        if (std::abs (c1) < 1e-12)
+            return c0 >= 0.0;
+
+        const auto root = -c0 / c1;
+
+        if (c1 > 0.0)
+            from = std::max (from, root);
+        else
+            to = std::min (to, root);
+
+        return from <= to;
+    }
+
+    /** Keeps the candidate among the best, unless a kept one already makes the same join. */
+    void keep (std::vector<JoinCandidate>& kept, const JoinCandidate& candidate, float bridgeWidth)
+    {
+        for (auto& other : kept)
+        {
+            if (! (other.a.getDistanceFrom (candidate.a) < bridgeWidth && other.b.getDistanceFrom (candidate.b) < bridgeWidth))
+                continue;
+
+            if (candidate.cost < other.cost - costTolerance
+                 || (candidate.cost < other.cost + costTolerance && candidate.centreOffset < other.centreOffset))
+            {
+                other = candidate;
+                toleranceSort (kept, candidateBefore);
+            }
+
+            return;
+        }
+
+        kept.push_back (candidate);
+        toleranceSort (kept, candidateBefore);
+
+        if (kept.size() > keptCandidates)
+            kept.pop_back();
+    }
+
+    /** The unit direction a join is fitted along: exact axes stay exact. */
+    juce::Point<float> fittingDirection (juce::Point<float> v) noexcept
+    {
+        if (std::abs (v.y) < 1e-6f)
+            return { v.x > 0.0f ? 1.0f : -1.0f, 0.0f };
+
+        if (std::abs (v.x) < 1e-6f)
+            return { 0.0f, v.y > 0.0f ? 1.0f : -1.0f };
+
+        return v / v.getDistanceFromOrigin();
+    }
+
+    JoinCandidate fitted (const EachPieceSearch& search, JoinCandidate candidate)
+    {
+        const auto v = candidate.b - candidate.a;
+
+        if (v.getDistanceFromOrigin() > 1e-6f)
+            fitJoinEnds (candidate.a, candidate.b, fittingDirection (v),
+                         search.pieces[(size_t) candidate.pieceA], search.pieces[(size_t) candidate.pieceB],
+                         search.bridgeWidth);
+
+        return candidate;
+    }
+
+    /** Whether a bar of the join would sit inside both pieces at its two ends. */
+    bool endsInside (const EachPieceSearch& search, const JoinCandidate& c)
+    {
+        const auto v = c.b - c.a;
+        const auto u = v / v.getDistanceFromOrigin();
+        const auto n = juce::Point<float> (u.y, -u.x) * (insideSpread * (float) search.bridgeWidth);
+        const auto& source = search.outlines[(size_t) c.pieceA];
+        const auto& target = search.outlines[(size_t) c.pieceB];
+        const auto back = u * insideReach;
+
+        return source.contains (c.a + n - back, insideTolerance)
+            && target.contains (c.b + n + back, insideTolerance)
+            && source.contains (c.a - n - back, insideTolerance)
+            && target.contains (c.b - n + back, insideTolerance);
+    }
+
+    /** Accepts the cheaper of two candidates, the first one on a tie. */
+    bool acceptCheaper (EachPieceSearch& search, const JoinCandidate& negative, const JoinCandidate& positive)
+    {
+        return acceptJoin (search, positive.cost < negative.cost ? positive : negative);
+    }
+
+    struct DirectionPair
+    {
+        JoinDirection negative, positive;
+    };
+
+    constexpr DirectionPair alongX { { -1.0, 0.0 }, { 1.0, 0.0 } };
+    constexpr DirectionPair alongY { { 0.0, -1.0 }, { 0.0, 1.0 } };
+    constexpr JoinDirection anyDirection { 0.0, 0.0 };
+}
+
+//==============================================================================
+JoinCandidate JoinCandidate::none() noexcept
+{
+    JoinCandidate c;
+    c.cost = farAway;
+    return c;
+}
+
+bool JoinCandidate::isNone() const noexcept
+{
+    return ! (cost < farAway);
+}
+
+bool candidateBefore (const JoinCandidate& x, const JoinCandidate& y) noexcept
+{
+    return x.cost < y.cost - costTolerance
+        || (x.cost < y.cost + costTolerance && x.centreOffset < y.centreOffset);
+}
+
+EachPieceSearch::EachPieceSearch (const std::vector<PathsD>& piecesToJoin, double width, const CancelCallback& cancelToUse)
+    : pieces (piecesToJoin), bridgeWidth (width), cancel (cancelToUse)
+{
+    for (const auto& piece : pieces)
+    {
+        outlines.push_back (toPath (piece));
+        boxes.push_back (boxOf (piece));
+        samples.push_back (samplesOf (piece, bridgeWidth));
+        profilesAlongX.push_back (pieceProfile (piece, boxes.back(), true));
+        profilesAlongY.push_back (pieceProfile (piece, boxes.back(), false));
+    }
+
+    parents.resize (pieces.size());
+
+    for (size_t i = 0; i < parents.size(); ++i)
+        parents[i] = i;
+}
+
+std::uint64_t EachPieceSearch::find (std::uint64_t piece) noexcept
+{
+    while (parents[(size_t) piece] != piece)
+    {
+        parents[(size_t) piece] = parents[(size_t) parents[(size_t) piece]];
+        piece = parents[(size_t) piece];
+    }
+
+    return piece;
+}
+
+void EachPieceSearch::unite (std::uint64_t pieceA, std::uint64_t pieceB) noexcept
+{
+    const auto ra = find (pieceA);
+    parents[(size_t) ra] = find (pieceB);
+}
+
+//==============================================================================
+PieceProfile pieceProfile (const PathsD& piece, const juce::Rectangle<double>& box, bool alongX)
+{
+    const auto extent = alongX ? box.getWidth() : box.getHeight();
+
+    PieceProfile profile;
+    const auto bins = (size_t) std::clamp (std::ceil (binsPerUnit * extent), 1.0, (double) maxBins);
+    profile.step = extent / (double) bins;
+
+    if (! (profile.step > 1e-6))
+        profile.step = 1e-6;
+
+    profile.origin = alongX ? box.getX() : box.getY();
+    profile.low.assign (bins, farAway);
+    profile.high.assign (bins, -farAway);
+
+    const auto uOf = [alongX] (PointD p) { return alongX ? p.x : p.y; };
+    const auto vOf = [alongX] (PointD p) { return alongX ? p.y : p.x; };
+    const auto lastBin = (double) bins - 1.0;
+
+    for (const auto& polygon : piece)
+        for (size_t i = 0; i < polygon.size(); ++i)
+        {
+            const auto p = polygon[i];
+            const auto q = polygon[(i + 1) % polygon.size()];
+            const auto pu = uOf (p), qu = uOf (q), pv = vOf (p), qv = vOf (q);
+
+            const auto vertexBin = std::trunc ((pu - profile.origin) / profile.step);
+
+            if (vertexBin >= 0.0 && vertexBin <= lastBin)
+                fold (profile, (size_t) vertexBin, pv);
+
+            // The bins whose centres lie within the edge's span.
+            const auto j0 = std::max (std::ceil ((std::min (pu, qu) - profile.origin) / profile.step - 0.5), 0.0);
+            const auto j1 = std::min (std::floor ((std::max (pu, qu) - profile.origin) / profile.step - 0.5), lastBin);
+
+            if (j1 < j0)
+                continue;
+
+            for (auto j = (size_t) j0; j <= (size_t) j1; ++j)
+            {
+                if (std::abs (qu - pu) <= 1e-12)
+                {
+                    fold (profile, j, std::min (pv, qv));
+                    fold (profile, j, std::max (pv, qv));
+                    continue;
+                }
+
+                const auto centre = profile.origin + ((double) j + 0.5) * profile.step;
+                fold (profile, j, pv + (centre - pu) / (qu - pu) * (qv - pv));
+            }
+        }
+
+    return profile;
+}
+
+JoinCandidate findDirectedJoin (EachPieceSearch& search, const std::vector<std::uint64_t>& group,
+                                const std::vector<bool>& inGroup, JoinDirection d)
+{
+    const bool anyWay = d.dx == 0.0 && d.dy == 0.0;
+    const auto width = (float) search.bridgeWidth;
+    std::vector<JoinCandidate> kept;
+
+    const auto worst = [&kept]
+    {
+        return kept.size() == keptCandidates ? kept.back().cost : farAway;
+    };
+
+    for (const auto source : group)
+    {
+        const auto& box = search.boxes[(size_t) source];
+        const auto origins = anyWay ? search.samples[(size_t) source]
+                                    : facingSamples (search.samples[(size_t) source],
+                                                     d.dx != 0.0 ? search.profilesAlongY[(size_t) source]
+                                                                 : search.profilesAlongX[(size_t) source],
+                                                     d, d.dx != 0.0);
+
+        std::vector<std::pair<double, size_t>> targets;
+
+        for (size_t j = 0; j < search.pieces.size(); ++j)
+            if (! inGroup[j])
+                targets.push_back ({ boxGapSquared (box, search.boxes[j]), j });
+
+        std::sort (targets.begin(), targets.end());
+
+        for (const auto& [key, target] : targets)
+        {
+            if (key >= worst())
+                break;
+
+            throwIfCancelled (search.cancel);
+
+            for (const auto& polygon : search.pieces[target])
+                for (size_t i = 0; i < polygon.size(); ++i)
+                {
+                    const auto P = polygon[i];
+                    const auto Q = polygon[(i + 1) % polygon.size()];
+                    const juce::Rectangle<double> edgeBox (std::min (P.x, Q.x), std::min (P.y, Q.y),
+                                                           std::abs (Q.x - P.x), std::abs (Q.y - P.y));
+
+                    if (origins.empty() || boxGapSquared (edgeBox, box) >= worst())
+                        continue;
+
+                    const PointD e { Q.x - P.x, Q.y - P.y };
+                    const auto lengthSquared = e.x * e.x + e.y * e.y;
+
+                    for (const auto& p : origins)
+                    {
+                        double from = 0.0, to = 1.0;
+
+                        if (! anyWay)
+                        {
+                            // Keep the part of the edge within 45 degrees of the direction.
+                            const auto along0 = (P.x - p.x) * d.dx + (P.y - p.y) * d.dy;
+                            const auto along1 = e.x * d.dx + e.y * d.dy;
+                            const auto across0 = (P.x - p.x) * d.dy - (P.y - p.y) * d.dx;
+                            const auto across1 = e.x * d.dy - e.y * d.dx;
+
+                            if (! narrowTo (along0 - across0, along1 - across1, from, to)
+                                 || ! narrowTo (along0 + across0, along1 + across1, from, to))
+                                continue;
+                        }
+
+                        auto s = lengthSquared > 0.0 ? ((p.x - P.x) * e.x + (p.y - P.y) * e.y) / lengthSquared : 0.0;
+                        s = std::clamp (s, from, to);
+
+                        const PointD K { P.x + s * e.x, P.y + s * e.y };
+                        const PointD v { K.x - p.x, K.y - p.y };
+                        auto cost = v.x * v.x + v.y * v.y;
+
+                        if (! anyWay)
+                        {
+                            const auto ahead = v.x * d.dx + v.y * d.dy;
+
+                            if (! (ahead > 1e-9))
+                                continue;
+
+                            const auto slant = std::abs (v.x * d.dy - v.y * d.dx) / ahead;
+                            cost *= (1.0 + slantPenalty * slant) * (1.0 + slantPenalty * slant);
+                        }
+
+                        if (cost >= worst())
+                            continue;
+
+                        JoinCandidate candidate;
+                        candidate.a = { (float) p.x, (float) p.y };
+                        candidate.b = { (float) K.x, (float) K.y };
+                        candidate.pieceA = source;
+                        candidate.pieceB = target;
+                        candidate.cost = cost;
+                        candidate.centreOffset = d.dx != 0.0 ? std::abs (p.y - box.getCentreY())
+                                                             : std::abs (p.x - box.getCentreX());
+                        keep (kept, candidate, width);
+                    }
+                }
+        }
+    }
+
+    if (kept.empty())
+        return JoinCandidate::none();
+
+    for (const auto& candidate : kept)
+    {
+        const auto join = fitted (search, candidate);
+
+        if (join.b.getDistanceFrom (join.a) < 1e-6f)
+            continue;
+
+        if (endsInside (search, join))
+            return join;
+    }
+
+    return fitted (search, kept.front());
+}
+
+bool acceptJoin (EachPieceSearch& search, const JoinCandidate& c)
+{
+    if (c.isNone())
+        return false;
+
+    const auto reach = repeatReach * (float) search.bridgeWidth;
+
+    for (const auto& j : search.joins)
+    {
+        const auto samePieces = (j.pieceA == c.pieceA && j.pieceB == c.pieceB)
+                             || (j.pieceA == c.pieceB && j.pieceB == c.pieceA);
+
+        if (! samePieces)
+            continue;
+
+        if ((j.a.getDistanceFrom (c.b) < reach && j.b.getDistanceFrom (c.a) < reach)
+             || (j.a.getDistanceFrom (c.a) < reach && j.b.getDistanceFrom (c.b) < reach))
+        {
+            search.unite (c.pieceA, c.pieceB);
+            return true;
+        }
+    }
+
+    SupportJoin join;
+    join.a = c.a;
+    join.b = c.b;
+    join.pieceA = c.pieceA;
+    join.pieceB = c.pieceB;
+    join.width = 1.0f;
+    search.joins.push_back (join);
+    search.unite (c.pieceA, c.pieceB);
+    return true;
+}
+
+std::vector<SupportJoin> joinEachPiece (const std::vector<PathsD>& pieces, bool horizontal, bool twoBars,
+                                        bool bothAxes, const CancelCallback& cancel, double bridgeWidth)
+{
+    if (pieces.empty())
+        return {};
+
+    EachPieceSearch search (pieces, bridgeWidth, cancel);
+    const auto n = pieces.size();
+
+    if (n < 2)
+        return {};
+
+    const auto first = horizontal ? alongX : alongY;
+    const auto second = horizontal ? alongY : alongX;
+
+    std::vector<std::uint64_t> group;
+    std::vector<bool> inGroup (n, false);
+
+    const auto searchPair = [&] (const DirectionPair& pair, bool both)
+    {
+        const auto negative = findDirectedJoin (search, group, inGroup, pair.negative);
+        const auto positive = findDirectedJoin (search, group, inGroup, pair.positive);
+
+        if (! both)
+            return acceptCheaper (search, negative, positive);
+
+        const auto acceptedNegative = acceptJoin (search, negative);
+        const auto acceptedPositive = acceptJoin (search, positive);
+        return acceptedNegative || acceptedPositive;
+    };
+
+    const auto acceptAnyWay = [&]
+    {
+        return acceptJoin (search, findDirectedJoin (search, group, inGroup, anyDirection));
+    };
+
+    // Every loose piece on its own, joins already made by other pieces notwithstanding.
+    for (size_t i = 1; i < n; ++i)
+    {
+        group.assign (1, i);
+        inGroup.assign (n, false);
+        inGroup[i] = true;
+
+        if (bothAxes)
+        {
+            const auto alongHorizontal = searchPair (alongX, false);
+            const auto alongVertical = searchPair (alongY, false);
+
+            if (! alongHorizontal && ! alongVertical)
+                acceptAnyWay();
+
+            continue;
+        }
+
+        if (! searchPair (first, twoBars) && ! searchPair (second, twoBars))
+            acceptAnyWay();
+    }
+
+    // Then whatever is still apart from the body, set by set.
+    for (size_t round = 0; round + 1 < n; ++round)
+    {
+        const auto body = search.find (0);
+        size_t w = 0;
+
+        for (size_t i = 1; i < n && w == 0; ++i)
+            if (search.find (i) != body)
+                w = i;
+
+        if (w == 0)
+            break;
+
+        const auto set = search.find (w);
+        group.clear();
+        inGroup.assign (n, false);
+
+        for (size_t j = 1; j < n; ++j)
+            if (search.find (j) == set)
+            {
+                group.push_back (j);
+                inGroup[j] = true;
+            }
+
+        if (! searchPair (first, false) && ! searchPair (second, false) && ! acceptAnyWay())
+            break;
+    }
+
+    return search.joins;
+}
+}

@@ -1,0 +1,678 @@
+#include "geometry/supports/VeltraStrongBars.h"
+#include "geometry/VeltraJoinEndFitting.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace VeltraSheetGeometry
+{
+namespace
+{
+    constexpr double rankTolerance = 1e-6;
+    constexpr size_t maxSamplesPerSource = 48;
+    constexpr double guidedPrice = 0.5;
+    constexpr double measureStep = 0.5;
+    constexpr double overlapStep = 0.25;
+    constexpr double overlapLimit = 0.5;
+    constexpr double hugLimit = 0.6;
+    constexpr double badBarPenalty = 10.0;
+    constexpr float cornerInset = 0.45f;
+    constexpr float cornerReach = 0.1f;
+    constexpr int candidateLines = 5;
+
+    using PointF = juce::Point<float>;
+
+    double length (double x, double y) noexcept      { return std::sqrt (x * x + y * y); }
+
+    /** 1 for a bar along an axis, up to 1.5 at 45 degrees. */
+    double axisFactor (double dx, double dy) noexcept
+    {
+        return 1.0 + 0.5 * std::min (std::abs (dx), std::abs (dy)) / std::max ({ std::abs (dx), std::abs (dy), 1e-9 });
+    }
+
+    /** Whether (dx, dy) strays more than 45 degrees from the axis. */
+    bool offAxis (double dx, double dy, BarAxis axis) noexcept
+    {
+        return std::abs (dx * axis.y - dy * axis.x) > std::abs (dx * axis.x + dy * axis.y);
+    }
+
+    /** Long bars into anything but the frame cost more once past a station spacing. */
+    double lengthFactor (const StrongSolver& s, double barLength, std::int64_t j) noexcept
+    {
+        if (j == 0)
+            return 1.0;
+
+        const double spacing = s.options.stationSpacing;
+        return 1.0 + 0.5 * std::max (barLength - spacing, 0.0) / spacing;
+    }
+
+    /** Bars near the frame's edge are cheaper: 1 on the edge, 2 from half the shorter side in. */
+    double centralityFactor (const StrongSolver& s, double mx, double my) noexcept
+    {
+        const auto& f = s.regions.front().bounds;
+        const double e = std::min ({ mx - f.x, f.x + f.width - mx, my - f.y, f.y + f.height - my });
+        const double t = e / std::max (0.5 * std::min (f.width, f.height), 1e-9);
+        return t < 0.0 ? 1.0 : 1.0 + std::min (t, 1.0);
+    }
+
+    double edgeFactor (const RegionEdge& edge) noexcept
+    {
+        return (edge.doubled ? 2.0 : 1.0) * (double) edge.weight;
+    }
+
+    double sizeFactor (StrongSolver& s, std::int64_t j)
+    {
+        if (s.attached (j))
+            return 1.0;
+
+        const auto& box = s.regions[(size_t) j].bounds;
+        return std::max (box.width, box.height) >= s.options.stationSpacing ? 1.0 : 1.5;
+    }
+
+    double pieceFactor (const StrongSolver& s, std::int64_t from, std::int64_t to) noexcept
+    {
+        return s.regions[(size_t) from].piece == s.regions[(size_t) to].piece ? 2.0 : 1.0;
+    }
+
+    /** Small loose regions are never targets: they are held from their own stations. */
+    bool tooSmallToTarget (StrongSolver& s, std::int64_t j)
+    {
+        const auto& box = s.regions[(size_t) j].bounds;
+        return j != 0 && ! s.attached (j) && std::max (box.width, box.height) < s.options.minSpan;
+    }
+
+    BarCandidate emptyCandidate (std::int64_t regionA, std::int64_t regionB)
+    {
+        BarCandidate c;
+        c.regionA = regionA;
+        c.regionB = regionB;
+        return c;
+    }
+
+    /** The cells of the ring k around (cx, cy) that lie in the grid. */
+    template <typename Visit>
+    void forEachRingCell (const RegionGrid& grid, int cx, int cy, int k, Visit&& visit)
+    {
+        for (int y = std::max (cy - k, 0); y <= std::min (cy + k, grid.rows - 1); ++y)
+            for (int x = std::max (cx - k, 0); x <= std::min (cx + k, grid.columns - 1); ++x)
+                if (x == cx - k || x == cx + k || y == cy - k || y == cy + k)
+                    visit (grid.cell (x, y));
+    }
+
+    bool solidAt (const OccupancyRaster& raster, PointF p) noexcept
+    {
+        return raster.occupied (*raster.solidView, p.x, p.y);
+    }
+
+    float cross (PointF u, PointF v) noexcept        { return u.x * v.y - u.y * v.x; }
+
+    bool properlyCross (PointF a, PointF b, PointF p, PointF q) noexcept
+    {
+        const auto d = b - a;
+
+        if (! (cross (d, p - a) * cross (d, q - a) < 0.0f))
+            return false;
+
+        const auto e = q - p;
+        return cross (e, a - p) * cross (e, b - p) < 0.0f;
+    }
+
+    /** The distance from p to the segment s-t, in float; a zero-length segment is its start. */
+    float distanceToSegment (PointF p, PointF s, PointF t) noexcept
+    {
+        const auto d = t - s;
+        const float lengthSquared = d.x * d.x + d.y * d.y;
+        float u = 0.0f;
+
+        if (lengthSquared > 0.0f)
+            u = std::clamp (((p.x - s.x) * d.x + (p.y - s.y) * d.y) / lengthSquared, 0.0f, 1.0f);
+
+        return p.getDistanceFrom (s + d * u);
+    }
+
+    /** The measures of one candidate. */
+    struct BarMeasures
+    {
+        double thin = 1.0, overlap = 0.0, hug = 0.0, aligned = 0.0;
+    };
+
+    double hugFraction (const OccupancyRaster& raster, PointF a, PointF b, double width)
+    {
+        const auto d = b - a;
+        const double len = (double) a.getDistanceFrom (b);
+
+        if (len <= 2.0 * width + 0.5 || len - width < width)
+            return 0.0;
+
+        const PointF n (-d.y / (float) len, d.x / (float) len);
+        const auto w = (float) width;
+        int hits = 0, samples = 0;
+
+        for (double t = width; t <= len - width; t += measureStep)
+        {
+            const auto p = a + d * (float) (t / len);
+            ++samples;
+
+            if (solidAt (raster, p - n * (2.0f * w)) || solidAt (raster, p - n * w)
+                 || solidAt (raster, p + n * w) || solidAt (raster, p + n * (2.0f * w)))
+                ++hits;
+        }
+
+        return samples > 0 ? (double) hits / samples : 0.0;
+    }
+
+    double alignedFraction (const StrongSolver& s, const BarCandidate& c)
+    {
+        const auto w = (float) s.bridgeWidth;
+        const auto d = c.b - c.a;
+        const float len = c.a.getDistanceFrom (c.b);
+
+        if (c.guided || s.guide.empty() || len < 1e-6f)
+            return 0.0;
+
+        const float minX = std::min (c.a.x, c.b.x) - w, maxX = std::max (c.a.x, c.b.x) + w;
+        const float minY = std::min (c.a.y, c.b.y) - w, maxY = std::max (c.a.y, c.b.y) + w;
+
+        if (! (maxX - minX > 0.0f && maxY - minY > 0.0f))
+            return 0.0;
+
+        std::vector<std::pair<PointF, PointF>> near;
+
+        for (const auto& g : s.guide)
+        {
+            const float gMinX = std::min (g.x1, g.x2) - w, gMaxX = std::max (g.x1, g.x2) + w;
+            const float gMinY = std::min (g.y1, g.y2) - w, gMaxY = std::max (g.y1, g.y2) + w;
+
+            if (gMaxX - gMinX > 0.0f && gMaxY - gMinY > 0.0f
+                 && gMinX < maxX && gMinY < maxY && gMaxX > minX && gMaxY > minY)
+                near.push_back ({ { g.x1, g.y1 }, { g.x2, g.y2 } });
+        }
+
+        if (near.empty())
+            return 0.0;
+
+        int hits = 0, samples = 0;
+
+        for (float t = 0.0f; t <= len; t += (float) measureStep)
+        {
+            const auto p = c.a + d * (t / len);
+            ++samples;
+
+            if (std::any_of (near.begin(), near.end(), [&] (const auto& g) { return distanceToSegment (p, g.first, g.second) <= w; }))
+                ++hits;
+        }
+
+        return (double) hits / samples;
+    }
+
+    BarMeasures measure (const StrongSolver& s, const BarCandidate& c)
+    {
+        BarMeasures m;
+        const auto d = c.b - c.a;
+        const float len = c.a.getDistanceFrom (c.b);
+        const PointF u = len > 1e-6f ? d / len : PointF (1.0f, 0.0f);
+        const float h = 1.5f * (float) s.bridgeWidth;
+
+        // Each end should land where the material goes on beyond it.
+        m.thin = (solidAt (s.raster, c.b + u * h) ? 1.0 : 2.0) * (solidAt (s.raster, c.a - u * h) ? 1.0 : 2.0);
+        m.overlap = overlapFraction (s.raster, c.a, c.b, s.bridgeWidth);
+        m.hug = hugFraction (s.raster, c.a, c.b, s.bridgeWidth);
+        m.aligned = alignedFraction (s, c);
+        return m;
+    }
+
+    juce::String barText (const BarCandidate& c)
+    {
+        return juce::String ((juce::int64) c.regionB) + " " + pointText (c.a) + "->" + pointText (c.b);
+    }
+
+    /** Moves the candidate's ends onto the material of the two pieces it joins. */
+    void fitEnds (const StrongSolver& s, BarCandidate& r)
+    {
+        const auto d = r.b - r.a;
+
+        if (! (r.a.getDistanceFrom (r.b) > 1e-6f))
+            return;
+
+        PointF u;
+
+        if (std::abs (d.y) < 1e-6f)
+            u = { d.x > 0.0f ? 1.0f : -1.0f, 0.0f };
+        else if (std::abs (d.x) < 1e-6f)
+            u = { 0.0f, d.y > 0.0f ? 1.0f : -1.0f };
+        else
+            u = d / r.a.getDistanceFrom (r.b);
+
+        fitJoinEnds (r.a, r.b, u, s.pieces[(size_t) s.regions[(size_t) r.regionA].piece],
+                     s.pieces[(size_t) s.regions[(size_t) r.regionB].piece], s.bridgeWidth);
+    }
+
+    /** Whether the bar's four corners, 0.45 W aside and 0.1 beyond its ends, lie in its pieces. */
+    bool cornersInside (const StrongSolver& s, const BarCandidate& r, PointF u)
+    {
+        const auto hw = cornerInset * (float) s.bridgeWidth;
+        const PointF n (hw * u.y, -hw * u.x);
+        const auto& pieceA = s.pieceTests[(size_t) s.regions[(size_t) r.regionA].piece];
+        const auto& pieceB = s.pieceTests[(size_t) s.regions[(size_t) r.regionB].piece];
+
+        return pieceA.contains (r.a + n - u * cornerReach) && pieceB.contains (r.b + n + u * cornerReach)
+            && pieceA.contains (r.a - n - u * cornerReach) && pieceB.contains (r.b - n + u * cornerReach);
+    }
+
+    /** The sample points of a source region inside the window, thinned to about 48. */
+    std::vector<size_t> keptSamples (const StrongRegion& region, const std::optional<StrongRect>& window)
+    {
+        std::vector<size_t> kept;
+
+        for (auto index : region.sampleEdges)
+        {
+            const auto& e = region.edges[(size_t) index];
+
+            if (! window || window->contains (e.x0, e.y0))
+                kept.push_back ((size_t) index);
+        }
+
+        if (kept.size() <= maxSamplesPerSource)
+            return kept;
+
+        std::vector<size_t> thinned;
+        const double n = (double) kept.size();
+        const double stride = n / (double) maxSamplesPerSource;
+
+        for (double t = 0.0; t < n; t += stride)
+            thinned.push_back (kept[(size_t) t]);
+
+        return thinned;
+    }
+
+    void collectNearest (StrongSolver& s, std::int64_t source, const std::vector<size_t>& samples,
+                         const RegionBits& exclusion, BarAxis axis, juce::Point<double> centre,
+                         std::vector<BarCandidate>& list)
+    {
+        const auto& region = s.regions[(size_t) source];
+        PointBounds box;
+        double minProbeFactor = std::numeric_limits<double>::max();
+
+        for (auto index : samples)
+        {
+            box.add (region.edges[index].x0, region.edges[index].y0);
+            minProbeFactor = std::min (minProbeFactor, edgeFactor (region.edges[index]));
+        }
+
+        std::vector<std::pair<double, std::int64_t>> targets;
+
+        for (size_t j = 0; j < s.regions.size(); ++j)
+        {
+            if (exclusion[j])
+                continue;
+
+            const auto& b = s.regions[j].bounds;
+            const double gx = std::max (b.x - box.maxX, box.minX - (b.x + b.width));
+            const double gy = std::max (b.y - box.maxY, box.minY - (b.y + b.height));
+            targets.push_back ({ length (std::max (gx, 0.0), std::max (gy, 0.0)), (std::int64_t) j });
+        }
+
+        std::sort (targets.begin(), targets.end());
+
+        auto worst = [&] { return list.size() == maxBarCandidates ? list.back().cost : noBarCost; };
+
+        for (const auto& [distance, j] : targets)
+        {
+            if (tooSmallToTarget (s, j))
+                continue;
+
+            // Targets come nearest first and every factor is at least 1: once the distance
+            // alone reaches the dearest kept candidate, no later target can enter the list.
+            if (distance >= worst())
+                break;
+
+            const double factor = sizeFactor (s, j) * pieceFactor (s, source, j);
+
+            // No bar into j can cost less than this; the search would find nothing to keep.
+            if (distance * factor * minProbeFactor * s.minEdgeFactor[(size_t) j] >= worst())
+                continue;
+
+            throwIfCancelled (s.cancel);
+            const bool samePiece = s.regions[(size_t) j].piece == region.piece;
+
+            for (auto index : samples)
+            {
+                const auto& probe = region.edges[index];
+                auto candidate = emptyCandidate (source, j);
+                nearestRegionPoint (s, j, probe, axis.isAny(), samePiece, factor, worst(), axis, candidate);
+
+                if (! candidate.isEmpty())
+                {
+                    candidate.centreDistance = length (probe.x0 - centre.x, probe.y0 - centre.y);
+                    keepCandidate (list, s.bridgeWidth, candidate);
+                }
+            }
+        }
+    }
+
+    /** The point of region j nearest to p within the bridge width, if any. */
+    std::optional<PointF> landingNear (StrongSolver& s, std::int64_t j, PointF p)
+    {
+        const RegionEdge probe { (double) p.x, (double) p.y, (double) p.x, (double) p.y, false, 1.0f };
+        auto candidate = emptyCandidate (j, j);
+        nearestRegionPoint (s, j, probe, true, false, 1.0, 4.0 * s.bridgeWidth, {}, candidate);
+
+        if (candidate.isEmpty() || (double) candidate.b.getDistanceFrom (p) > s.bridgeWidth)
+            return {};
+
+        return candidate.b;
+    }
+
+    void collectGuided (StrongSolver& s, std::int64_t source, const RegionBits& exclusion,
+                        const std::optional<StrongRect>& window, BarAxis axis, juce::Point<double> centre,
+                        std::vector<BarCandidate>& list)
+    {
+        const double w = s.bridgeWidth;
+        const auto& region = s.regions[(size_t) source];
+
+        for (const auto& g : s.guide)
+        {
+            for (int orientation = 0; orientation < 2; ++orientation)
+            {
+                const PointF e = orientation == 0 ? PointF (g.x1, g.y1) : PointF (g.x2, g.y2);
+                const PointF o = orientation == 0 ? PointF (g.x2, g.y2) : PointF (g.x1, g.y1);
+
+                if ((window && ! window->grown (w).contains (e.x, e.y)) || ! region.bounds.grown (w).contains (e.x, e.y))
+                    continue;
+
+                const auto b0 = landingNear (s, source, e);
+                if (! b0)
+                    continue;
+
+                for (size_t j2 = 0; j2 < s.regions.size(); ++j2)
+                {
+                    const auto target = (std::int64_t) j2;
+
+                    if (exclusion[j2] || ! s.regions[j2].bounds.grown (w).contains (o.x, o.y) || tooSmallToTarget (s, target))
+                        continue;
+
+                    const auto b2 = landingNear (s, target, o);
+                    if (! b2)
+                        continue;
+
+                    const double vx = (double) b2->x - (double) b0->x, vy = (double) b2->y - (double) b0->y;
+                    const double barLength = length (vx, vy);
+
+                    if (barLength <= 1e-6 || (s.regions[j2].piece == region.piece && barLength < s.erodeWidth)
+                         || (! axis.isAny() && offAxis (vx, vy, axis)))
+                        continue;
+
+                    BarCandidate c;
+                    c.a = *b0;
+                    c.b = *b2;
+                    c.regionA = source;
+                    c.regionB = target;
+                    c.q = centralityFactor (s, ((double) b0->x + b2->x) * 0.5, ((double) b0->y + b2->y) * 0.5)
+                        * axisFactor (vx, vy) * guidedPrice * lengthFactor (s, barLength, target);
+                    c.cost = sizeFactor (s, target) * pieceFactor (s, source, target) * barLength * c.q;
+                    c.centreDistance = length (b0->x - centre.x, b0->y - centre.y);
+                    c.guided = true;
+                    keepCandidate (list, w, c);
+                }
+            }
+        }
+    }
+
+    /** Measures every candidate and ranks them by their final cost. */
+    std::vector<BarCandidate> scoreCandidates (StrongSolver& s, const std::vector<BarCandidate>& list, int excludedBar)
+    {
+        std::vector<BarCandidate> scored;
+        scored.reserve (list.size());
+
+        for (auto c : list)
+        {
+            const auto m = measure (s, c);
+            double pen = m.thin * (1.0 + 2.0 * m.overlap) * (1.0 + 2.0 * m.hug) * (1.0 - 0.5 * m.aligned);
+
+            if (s.trace.on())
+                s.trace.write ("        measured to " + barText (c) + " thin " + plainNumber (m.thin)
+                               + " overlap " + fixedNumber (m.overlap, 2) + " hug " + fixedNumber (m.hug, 2)
+                               + " aligned " + fixedNumber (m.aligned, 2)
+                               + (crossesSupports (s, excludedBar, c.a.x, c.a.y, c.b.x, c.b.y) ? " crosses" : ""));
+
+            if (m.overlap > overlapLimit || m.hug > hugLimit || crossesSupports (s, excludedBar, c.a.x, c.a.y, c.b.x, c.b.y))
+                pen *= badBarPenalty;
+
+            c.pen = pen;
+            c.cost = c.cost * pen * crowdingFactor (s, excludedBar, c.a.x, c.a.y) * crowdingFactor (s, excludedBar, c.b.x, c.b.y);
+            scored.push_back (c);
+        }
+
+        rankCandidates (scored);
+
+        if (s.trace.on())
+            for (int i = 0; i < std::min ((int) scored.size(), candidateLines); ++i)
+            {
+                const auto& c = scored[(size_t) i];
+                s.trace.write ("      cand " + juce::String (i) + " to " + barText (c)
+                               + " len " + fixedNumber (c.a.getDistanceFrom (c.b), 1) + " cost " + fixedNumber (c.cost, 1)
+                               + " q " + fixedNumber (c.q, 2) + " pen " + fixedNumber (c.pen, 2));
+            }
+
+        return scored;
+    }
+}
+
+//==============================================================================
+bool ranksBefore (const BarCandidate& u, const BarCandidate& v) noexcept
+{
+    return u.cost < v.cost - rankTolerance
+        || (u.cost < v.cost + rankTolerance && u.centreDistance < v.centreDistance);
+}
+
+void rankCandidates (std::vector<BarCandidate>& candidates)
+{
+    for (size_t i = 1; i < candidates.size(); ++i)
+        for (size_t j = i; j > 0 && ranksBefore (candidates[j], candidates[j - 1]); --j)
+            std::swap (candidates[j], candidates[j - 1]);
+}
+
+void keepCandidate (std::vector<BarCandidate>& candidates, double bridgeWidth, const BarCandidate& candidate)
+{
+    const auto w = (float) bridgeWidth;
+
+    if (! candidate.guided && ! candidates.empty())
+    {
+        const auto twin = std::find_if (candidates.begin(), candidates.end(), [&] (const BarCandidate& entry)
+        {
+            return ! entry.guided && entry.a.getDistanceFrom (candidate.a) < w && entry.b.getDistanceFrom (candidate.b) < w;
+        });
+
+        if (twin != candidates.end())
+        {
+            if (ranksBefore (candidate, *twin))
+            {
+                *twin = candidate;
+                rankCandidates (candidates);
+            }
+
+            return;
+        }
+    }
+
+    candidates.push_back (candidate);
+    rankCandidates (candidates);
+
+    if (candidates.size() > maxBarCandidates)
+        candidates.pop_back();
+}
+
+void nearestRegionPoint (StrongSolver& s, std::int64_t j, const RegionEdge& probe, bool anyDirection,
+                         bool samePiece, double factor, double cap, BarAxis axis, BarCandidate& candidate)
+{
+    const auto& grid = s.grids[(size_t) j];
+    const auto& edges = s.regions[(size_t) j].edges;
+    const double probeFactor = edgeFactor (probe);
+    const double px = probe.x0, py = probe.y0;
+
+    const double outsideX = std::max ({ grid.minX - px, px - grid.maxX, 0.0 });
+    const double outsideY = std::max ({ grid.minY - py, py - grid.maxY, 0.0 });
+    const double d0 = length (outsideX, outsideY);
+    const int cx = (int) std::clamp (std::floor ((px - grid.minX) / grid.cellSize), 0.0, (double) grid.columns - 1);
+    const int cy = (int) std::clamp (std::floor ((py - grid.minY) / grid.cellSize), 0.0, (double) grid.rows - 1);
+
+    for (int k = 0; k <= std::max (grid.columns, grid.rows); ++k)
+    {
+        // No edge of this ring or beyond can be cheaper than this.
+        const double bound = ((double) (std::max (k, 1) - 1) * grid.cellSize + d0) * factor * probeFactor
+                           * s.minEdgeFactor[(size_t) j];
+
+        if (bound >= std::min (candidate.cost, cap))
+            break;
+
+        if (cx - k < 0 && cy - k < 0 && cx + k >= grid.columns && cy + k >= grid.rows)
+            break;
+
+        forEachRingCell (grid, cx, cy, k, [&] (const std::vector<std::int64_t>& cell)
+        {
+            for (auto index : cell)
+            {
+                const auto& e = edges[(size_t) index];
+                const auto nearest = nearestOnSegment (px, py, e.x0, e.y0, e.x1, e.y1);
+                const double qx = nearest.x, qy = nearest.y;
+                const double dx = qx - px, dy = qy - py;
+                const double dist = length (dx, dy);
+
+                if (dist <= 1e-9 || (! anyDirection && offAxis (dx, dy, axis)) || (samePiece && dist < s.erodeWidth))
+                    continue;
+
+                // The placement factors other than the edge's and the probe's are at least 1.
+                if (dist * factor * edgeFactor (e) * probeFactor >= std::min (candidate.cost, cap))
+                    continue;
+
+                const double q = centralityFactor (s, (px + qx) * 0.5, (py + qy) * 0.5) * lengthFactor (s, dist, j)
+                               * axisFactor (dx, dy) * edgeFactor (e) * probeFactor;
+                const double cost = dist * factor * q;
+
+                if (cost < std::min (candidate.cost, cap))
+                {
+                    candidate.cost = cost;
+                    candidate.q = q;
+                    candidate.a = { (float) px, (float) py };
+                    candidate.b = { (float) qx, (float) qy };
+                }
+            }
+        });
+    }
+}
+
+BarCandidate chooseBar (StrongSolver& s, const std::vector<std::int64_t>& sources, const RegionBits& exclusion,
+                        std::optional<StrongRect> window, BarAxis axis, int excludedBar)
+{
+    std::vector<BarCandidate> list;
+
+    for (auto source : sources)
+    {
+        const auto& region = s.regions[(size_t) source];
+        const auto samples = keptSamples (region, window);
+
+        if (samples.empty())
+            continue;
+
+        const auto centre = window ? juce::Point<double> (window->x + window->width * 0.5, window->y + window->height * 0.5)
+                                   : juce::Point<double> (region.bounds.x + region.bounds.width * 0.5,
+                                                          region.bounds.y + region.bounds.height * 0.5);
+
+        collectNearest (s, source, samples, exclusion, axis, centre, list);
+        collectGuided (s, source, exclusion, window, axis, centre, list);
+    }
+
+    const auto scored = scoreCandidates (s, list, excludedBar);
+
+    if (scored.empty())
+        return {};
+
+    // The cheapest bar whose corners sit in material, among those within twice the best cost.
+    const auto& best = scored.front();
+    const double limit = 2.0 * best.cost;
+
+    for (auto r : scored)
+    {
+        if (r.cost > limit)
+            break;
+
+        fitEnds (s, r);
+        const float len = r.a.getDistanceFrom (r.b);
+
+        if (len < 1e-6f)
+            continue;
+
+        if (cornersInside (s, r, (r.b - r.a) / len))
+            return r;
+    }
+
+    auto fallback = best;
+    fitEnds (s, fallback);
+    return fallback;
+}
+
+//==============================================================================
+double crowdingFactor (StrongSolver& s, int excludedBar, float x, float y)
+{
+    const auto r = crowdingRadius (s.options, s.bridgeWidth);
+    const PointF p (x, y);
+    int count = 0;
+
+    // Each bar once, though both its ends may be near.
+    std::vector<size_t> seen;
+    s.crowdIndex.sync (s.bars);
+    s.crowdIndex.forEachNear (p, [&] (size_t k)
+    {
+        if ((int) k == excludedBar || std::find (seen.begin(), seen.end(), k) != seen.end())
+            return;
+
+        seen.push_back (k);
+
+        if (s.bars[k].a.getDistanceFrom (p) < r || s.bars[k].b.getDistanceFrom (p) < r)
+            ++count;
+    });
+
+    for (const auto& h : s.holding)
+        if (PointF (h.x1, h.y1).getDistanceFrom (p) < r || PointF (h.x2, h.y2).getDistanceFrom (p) < r)
+            ++count;
+
+    return 1.0 + 0.5 * count;
+}
+
+double overlapFraction (const OccupancyRaster& raster, juce::Point<float> a, juce::Point<float> b, double bridgeWidth)
+{
+    const double len = (double) a.getDistanceFrom (b);
+
+    if (2.0 * bridgeWidth + 0.5 >= len || len - bridgeWidth < bridgeWidth)
+        return 0.0;
+
+    const auto d = b - a;
+    int counted = 0, samples = 0;
+
+    for (double t = bridgeWidth; t <= len - bridgeWidth; t += overlapStep)
+    {
+        const auto p = a + d * (float) (t / len);
+        ++samples;
+
+        if (raster.occupied (*raster.solidView, p.x, p.y) || raster.occupied (*raster.detailView, p.x, p.y))
+            ++counted;
+    }
+
+    return samples > 0 ? (double) counted / samples : 0.0;
+}
+
+bool crossesSupports (const StrongSolver& s, int excludedBar, float ax, float ay, float bx, float by)
+{
+    const PointF a (ax, ay), b (bx, by);
+
+    for (size_t i = 0; i < s.bars.size(); ++i)
+        if ((int) i != excludedBar && properlyCross (a, b, s.bars[i].a, s.bars[i].b))
+            return true;
+
+    for (const auto& g : s.guide)
+        if (properlyCross (a, b, { g.x1, g.y1 }, { g.x2, g.y2 }))
+            return true;
+
+    return false;
+}
+}

@@ -1,0 +1,165 @@
+#include "geometry/supports/VeltraStrongRaster.h"
+
+namespace VeltraSheetGeometry
+{
+namespace
+{
+    constexpr double minRasterExtent = 1.0;
+
+    /** The outline of the material within busyRadius of (mx, my); a segment in several cells counts once per cell. */
+    double outlineNear (const SegmentGrid& grid, double mx, double my)
+    {
+        if (mx < grid.minX - busyRadius || my < grid.minY - busyRadius
+             || mx > grid.maxX + busyRadius || my > grid.maxY + busyRadius)
+            return 0.0;
+
+        const auto columns = cellSpan (mx, busyRadius, grid.minX, grid.cellSize, grid.columns);
+        const auto rows = cellSpan (my, busyRadius, grid.minY, grid.cellSize, grid.rows);
+        double length = 0.0;
+
+        for (int row = rows.first; row <= rows.last; ++row)
+            for (int column = columns.first; column <= columns.last; ++column)
+                for (const auto& s : grid.cell (column, row))
+                {
+                    const double dx = (s.x0 + s.x1) * 0.5 - mx, dy = (s.y0 + s.y1) * 0.5 - my;
+
+                    if (dx * dx + dy * dy <= busyRadius * busyRadius)
+                        length += std::hypot (s.x1 - s.x0, s.y1 - s.y0);
+                }
+
+        return length;
+    }
+
+    void fillPlane (juce::Image& plane, const PathsD& polygons, const juce::AffineTransform& transform)
+    {
+        juce::Graphics g (plane);
+        g.setColour (juce::Colours::white);
+        g.fillPath (toPath (polygons), transform);
+    }
+}
+
+float busyEdgeWeight (double outlineNearby) noexcept
+{
+    const double v = 1.0 + 0.35 * (outlineNearby / 6.0 - 1.2);
+    return (float) std::clamp (v, 1.0, 3.0);
+}
+
+void weighBusyEdges (std::vector<StrongRegion>& regions, const PathsD& material)
+{
+    const auto grid = buildSegmentGrid (material, busyRadius);
+
+    for (auto& region : regions)
+    {
+        for (auto& edge : region.edges)
+            edge.weight = busyEdgeWeight (outlineNear (grid, edge.midX(), edge.midY()));
+
+        region.bounds = startPointBox (region.edges);
+    }
+}
+
+//==============================================================================
+bool OccupancyRaster::cellOf (double x, double y, int& column, int& row) const noexcept
+{
+    const double c = (x - originX) * scale, r = (y - originY) * scale;
+
+    // Beyond the raster in either direction; also keeps the conversion to int defined.
+    if (! (c > -1.0 && r > -1.0 && c < (double) width && r < (double) height))
+        return false;
+
+    column = (int) c;
+    row = (int) r;
+    return true;
+}
+
+bool OccupancyRaster::occupied (const juce::Image::BitmapData& view, double x, double y) const noexcept
+{
+    int column = 0, row = 0;
+    return cellOf (x, y, column, row) && byteAt (view, column, row) != 0;
+}
+
+void buildOccupancyRaster (OccupancyRaster& raster, const PathsD& material,
+                           const std::vector<PathsD>& pieces, double smallHoleLimit)
+{
+    raster.solidView.reset();
+    raster.detailView.reset();
+
+    const auto bounds = boundsOfPoints (material);
+    const double minX = bounds.minX, minY = bounds.minY, maxX = bounds.maxX, maxY = bounds.maxY;
+
+    const double extentX = std::max (maxX - minX, minRasterExtent);
+    const double extentY = std::max (maxY - minY, minRasterExtent);
+
+    raster.scale = std::min (rasterLongestSide / std::max (extentX, extentY), rasterMaxScale);
+    raster.width = (int) std::max (std::ceil (raster.scale * extentX), 0.0) + 1;
+    raster.height = (int) std::max (std::ceil (raster.scale * extentY), 0.0) + 1;
+    raster.originX = minX;
+    raster.originY = minY;
+
+    raster.solid = juce::Image (juce::Image::SingleChannel, raster.width, raster.height, true, juce::SoftwareImageType());
+    raster.detail = juce::Image (juce::Image::SingleChannel, raster.width, raster.height, true, juce::SoftwareImageType());
+
+    const auto transform = juce::AffineTransform::translation ((float) -raster.originX, (float) -raster.originY)
+                               .scaled ((float) raster.scale);
+
+    fillPlane (raster.solid, material, transform);
+
+    // Loose pieces (holes and all) and the small openings of the body. Their outlines wind
+    // both ways, so the two kinds are filled apart: together, an island in a small opening
+    // would cancel out and read as empty.
+    PathsD loosePieces, smallOpenings;
+
+    for (size_t p = 1; p < pieces.size(); ++p)
+        if (! pieces[p].empty())
+            loosePieces.push_back (pieces[p].front());
+
+    if (! pieces.empty())
+        for (size_t k = 1; k < pieces.front().size(); ++k)
+            if (std::abs (area (pieces.front()[k])) < smallHoleLimit)
+                smallOpenings.push_back (pieces.front()[k]);
+
+    fillPlane (raster.detail, loosePieces, transform);
+    fillPlane (raster.detail, smallOpenings, transform);
+
+    raster.solidView = std::make_unique<juce::Image::BitmapData> (raster.solid, juce::Image::BitmapData::readOnly);
+    raster.detailView = std::make_unique<juce::Image::BitmapData> (raster.detail, juce::Image::BitmapData::readOnly);
+}
+
+//==============================================================================
+RegionGrid buildRegionGrid (const StrongRegion& region)
+{
+    RegionGrid grid;
+    grid.cellSize = regionGridCellSize;
+
+    PointBounds bounds;
+    for (const auto& e : region.edges)
+    {
+        bounds.add (e.x0, e.y0);
+        bounds.add (e.x1, e.y1);
+    }
+
+    grid.minX = bounds.minX;    grid.minY = bounds.minY;
+    grid.maxX = bounds.maxX;    grid.maxY = bounds.maxY;
+    fitGridCells (bounds, maxRegionGridCells, grid.cellSize, grid.columns, grid.rows);
+    grid.cells.assign ((size_t) grid.columns * (size_t) grid.rows, {});
+
+    for (size_t k = 0; k < region.edges.size(); ++k)
+    {
+        const auto& e = region.edges[k];
+        forEachCoveredCell (e.x0, e.y0, e.x1, e.y1, grid.minX, grid.minY, grid.cellSize, grid.columns,
+                            [&] (size_t cell) { grid.cells[cell].push_back ((std::int64_t) k); });
+    }
+
+    return grid;
+}
+
+std::vector<RegionGrid> buildRegionGrids (const std::vector<StrongRegion>& regions)
+{
+    std::vector<RegionGrid> grids;
+    grids.reserve (regions.size());
+
+    for (const auto& region : regions)
+        grids.push_back (buildRegionGrid (region));
+
+    return grids;
+}
+}

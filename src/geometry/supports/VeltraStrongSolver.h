@@ -1,0 +1,232 @@
+#pragma once
+
+#include "geometry/supports/VeltraStrongDiagnostics.h"
+#include "geometry/supports/VeltraStrongRaster.h"
+#include "geometry/supports/VeltraStrongRegions.h"
+#include "geometry/VeltraPieceJoining.h"
+#include "geometry/VeltraSupportDispatch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <limits>
+#include <vector>
+
+/**
+    The working state of the bar stage of the strong supports: everything the earlier stages
+    prepared, and the bars, stations and region sets that the bar stage builds up. One solve
+    owns one; nothing in it outlives the solve.
+*/
+namespace VeltraSheetGeometry
+{
+    /** An end of a bar on a region, or of a hand-drawn bridge (bar -1). */
+    struct BarEnd
+    {
+        float x = 0.0f, y = 0.0f;
+        int bar = -1;
+    };
+
+    /** A station's window as its holder test saw it. */
+    struct StationWindow
+    {
+        std::int64_t region = 0;
+        StrongRect window;
+    };
+
+    /** A station that an end of a bar already held. */
+    struct HeldWindow
+    {
+        int bar = 0;
+        std::int64_t region = 0;
+        StrongRect window;
+    };
+
+    /** The direction a bar should follow: (0, 0) for any. */
+    struct BarAxis
+    {
+        double x = 0.0, y = 0.0;
+
+        bool isAny() const noexcept     { return x == 0.0 && y == 0.0; }
+    };
+
+    /** A station that needed a bar: the bar's number, -1 for a repeat of a bar, -2 for none found. */
+    struct Station
+    {
+        std::int64_t region = 0;
+        StrongRect window;
+        BarAxis axis;
+        int bar = -2;
+    };
+
+    /** Which regions hang together, through the bars between them. */
+    class RegionSets
+    {
+    public:
+        explicit RegionSets (size_t count = 0)             { reset (count); }
+
+        void reset (size_t count)
+        {
+            parents.resize (count);
+            for (size_t i = 0; i < count; ++i)
+                parents[i] = (std::int64_t) i;
+        }
+
+        std::int64_t find (std::int64_t i) noexcept
+        {
+            while (parents[(size_t) i] != i)
+            {
+                parents[(size_t) i] = parents[(size_t) parents[(size_t) i]];
+                i = parents[(size_t) i];
+            }
+
+            return i;
+        }
+
+        /** Hangs a's set below b's. */
+        void unite (std::int64_t a, std::int64_t b) noexcept
+        {
+            const auto rootB = find (b);
+            const auto rootA = find (a);
+            parents[(size_t) rootA] = rootB;
+        }
+
+    private:
+        std::vector<std::int64_t> parents;
+    };
+
+    /** One flag per region (or bar). */
+    using RegionBits = std::vector<bool>;
+
+    /**
+        The bars with an end near a point: bar ends hashed by cells of the crowding radius, so
+        a question looks at the 3 x 3 cells around the point instead of at every bar. Bars are
+        taken in by sync as the list grows; a bar replaced in place is moved with replace.
+    */
+    class BarEndIndex
+    {
+    public:
+        explicit BarEndIndex (float radius) : cell (std::max (radius, 1e-3f)) {}
+
+        void sync (const std::vector<SupportJoin>& bars)
+        {
+            for (; indexed < bars.size(); ++indexed)
+            {
+                add (bars[indexed].a, indexed);
+                add (bars[indexed].b, indexed);
+            }
+        }
+
+        void replace (size_t bar, const SupportJoin& before, const SupportJoin& after)
+        {
+            if (bar >= indexed)
+                return;
+
+            remove (before.a, bar);
+            remove (before.b, bar);
+            add (after.a, bar);
+            add (after.b, bar);
+        }
+
+        /** Calls visit (bar) for every bar with an end in the cells around p, possibly twice. */
+        template <typename Visit>
+        void forEachNear (juce::Point<float> p, Visit&& visit) const
+        {
+            const auto [cx, cy] = cellOf (p);
+
+            for (long long y = cy - 1; y <= cy + 1; ++y)
+                for (long long x = cx - 1; x <= cx + 1; ++x)
+                    if (auto it = cells.find (key (x, y)); it != cells.end())
+                        for (auto k : it->second)
+                            visit (k);
+        }
+
+    private:
+        float cell;
+        size_t indexed = 0;
+        std::unordered_map<unsigned long long, std::vector<size_t>> cells;
+
+        std::pair<long long, long long> cellOf (juce::Point<float> p) const noexcept
+        {
+            return { (long long) std::floor ((double) p.x / cell), (long long) std::floor ((double) p.y / cell) };
+        }
+
+        static unsigned long long key (long long x, long long y) noexcept
+        {
+            return ((unsigned long long) (x & 0xffffffffLL) << 32) | (unsigned long long) (y & 0xffffffffLL);
+        }
+
+        void add (juce::Point<float> p, size_t bar)
+        {
+            const auto [x, y] = cellOf (p);
+            cells[key (x, y)].push_back (bar);
+        }
+
+        void remove (juce::Point<float> p, size_t bar)
+        {
+            const auto [x, y] = cellOf (p);
+            auto& list = cells[key (x, y)];
+
+            if (auto it = std::find (list.begin(), list.end(), bar); it != list.end())
+                list.erase (it);
+        }
+    };
+
+    /** The radius within which other bar ends crowd a bar end. */
+    inline float crowdingRadius (const StrongOptions& options, double bridgeWidth) noexcept
+    {
+        return (float) std::max (4.0 * bridgeWidth, 0.25 * options.stationSpacing);
+    }
+
+    struct StrongSolver
+    {
+        StrongSolver (const std::vector<StrongRegion>& regionList, const std::vector<RegionGrid>& regionGrids,
+                      const OccupancyRaster& occupancy, const std::vector<PathsD>& pieceList,
+                      const std::vector<PathContains>& pieceInsideTests, const StrongOptions& strongOptions,
+                      double width, double erosion, const std::vector<SupportSegment>& holdingSegments,
+                      const std::vector<SupportSegment>& guideSegments, const CancelCallback& cancelCallback,
+                      const StrongTrace& solveTrace, std::vector<SupportJoin>& barList)
+            : regions (regionList), grids (regionGrids), raster (occupancy), pieces (pieceList),
+              pieceTests (pieceInsideTests), options (strongOptions), bridgeWidth (width), erodeWidth (erosion),
+              holding (holdingSegments), guide (guideSegments), cancel (cancelCallback), trace (solveTrace),
+              bars (barList), sets (regionList.size()), barEnds (regionList.size()),
+              crowdIndex (crowdingRadius (strongOptions, width))
+        {
+            // The cheapest edge factor of each region bounds every bar into it from below.
+            for (const auto& region : regions)
+            {
+                double lowest = region.edges.empty() ? 1.0 : std::numeric_limits<double>::max();
+
+                for (const auto& e : region.edges)
+                    lowest = std::min (lowest, (e.doubled ? 2.0 : 1.0) * (double) e.weight);
+
+                minEdgeFactor.push_back (lowest);
+            }
+        }
+
+        bool attached (std::int64_t region) noexcept      { return sets.find (region) == sets.find (0); }
+
+        const std::vector<StrongRegion>& regions;
+        const std::vector<RegionGrid>& grids;
+        const OccupancyRaster& raster;
+        const std::vector<PathsD>& pieces;
+        const std::vector<PathContains>& pieceTests;
+        const StrongOptions& options;
+        const double bridgeWidth;
+        const double erodeWidth;
+        const std::vector<SupportSegment>& holding;
+        const std::vector<SupportSegment>& guide;
+        const CancelCallback& cancel;
+        const StrongTrace& trace;
+
+        std::vector<SupportJoin>& bars;     // pieceA and pieceB hold region numbers
+        std::vector<double> q, pen;         // of the candidate each bar was made from
+        RegionSets sets;
+        std::vector<std::vector<BarEnd>> barEnds;   // per region
+        std::vector<StationWindow> stationWindows;
+        std::vector<HeldWindow> heldWindows;
+        std::vector<Station> stations;
+        std::vector<double> minEdgeFactor;         // per region
+        BarEndIndex crowdIndex;                     // the bars' ends, for crowding
+    };
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "render/VeltraAssemblyPart.h"
+#include "render/VeltraAssemblyRender_Raster.h"
+#include "render/VeltraRenderVector.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <memory>
+#include <vector>
+
+/**
+    The assembly renderer: photo-like pictures of the assembled box and of its parts,
+    rendered on the processor from a prepared scene. A preparer builds the scene on the
+    calling thread; trace renders it, spreading its passes over parallelFor. Every random
+    number is a hash, so one scene always gives the same picture on any number of threads.
+*/
+namespace VeltraAssemblyRender
+{
+    /** The box scene's camera, lights and layers; drawn by the box branch of trace. */
+    struct Photographer;
+
+    /** The flat-lay scene's camera, lights and cut pieces; drawn by the flat-lay branch of trace. */
+    struct FlatLay;
+
+    /** One flat part of a scene: a sheet, a wall, a spacer or a cut piece. */
+    struct PreparedLayer
+    {
+        std::shared_ptr<Raster> raster;
+        /** The picture on the long side faces of an edge layer; null otherwise. */
+        std::shared_ptr<Raster> edgeRaster;
+        /** The levels of the two faces along the scene's depth axis, front <= back. */
+        double front = 0.0, back = 0.0;
+        /** The raster's bounds in scene units. */
+        double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+        bool hasEdge = false;
+        bool edgeAlongX = false;
+        double edgeStart = 0.0;
+        /** Set by trace from the raster's mean colour before any shading. */
+        VeltraRenderVector tint;
+
+        /** Box scene: solid over its whole bounds, without a coverage test. */
+        std::uint8_t wall = 0;
+        int panels[4] = { -1, -1, -1, -1 };
+        /** Box scene: lies flat on the table, placed by rotation (rows = local axes) and translation. */
+        std::uint8_t laidFlat = 0;
+        double rotation[3][3] = {};
+        VeltraRenderVector translation;
+    };
+
+    /** A scene ready to trace; which of its parts is filled tells its kind. */
+    struct Prepared
+    {
+        Prepared();
+        ~Prepared();
+
+        std::vector<PreparedLayer> layers;
+        const float* srgbToLinear = nullptr;
+        VeltraRenderVector lightDirection;
+        VeltraRenderVector lightAxisU, lightAxisV;
+        VeltraRenderVector lightColour;
+        VeltraRenderVector skyColour;
+        VeltraRenderVector floorColour;
+        /** Written by trace. */
+        VeltraRenderVector bounceColour;
+        VeltraRenderVector floorBounceColour;
+        double occlusionRange = 100.0;
+        VeltraRenderVector eye, forward, right, up;
+        double halfWidth = 1.0, halfHeight = 1.0;
+        double viewCentreX = 0.0, viewCentreY = 0.0;
+        bool perspective = true;
+        int imageWidth = 0, imageHeight = 0;
+        int samplesPerAxis = 4;
+        std::unique_ptr<Photographer> boxScene;
+        std::unique_ptr<FlatLay> flatLayScene;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Prepared)
+    };
+
+    //==============================================================================
+    /**
+        Renders a prepared scene into a finished RGB picture; a null scene gives a null
+        image. Writes derived values (tints, bounce light, raster preparation) into the
+        scene, so one scene is traced by one thread at a time.
+    */
+    juce::Image trace (const std::shared_ptr<Prepared>& scene);
+
+    /** The rasters of the layers, each once, in the order the layers first name them. */
+    std::vector<Raster*> distinctRasters (const std::vector<PreparedLayer>& layers);
+
+    /** Prepares each raster once, one raster per parallel index. */
+    void prepareRasters (const std::vector<Raster*>& rasters);
+
+    //==============================================================================
+    /**
+        The parts scene: the assembled box lying on its back on a table, seen square-on
+        from above through an orthographic camera, lit by a soft key light from the upper
+        left. Null when no part has an outline and a depth.
+    */
+    std::shared_ptr<Prepared> prepareParts (const std::vector<VeltraAssemblyPart>& parts, int pictureSize, int samples);
+
+    /** Least and greatest picture-plane coordinates of points seen from a camera. */
+    struct ProjectedBounds
+    {
+        double minA = 1e30, minB = 1e30, maxA = -1e30, maxB = -1e30;
+    };
+
+    /** The points as the scene's camera sees them from target - distance x forward. */
+    ProjectedBounds projectedBounds (const Prepared& scene, VeltraRenderVector target, double distance,
+                                     const std::vector<VeltraRenderVector>& points);
+
+    /** Renders a parts scene: the row pass of its path tracer, then sRGB with a light dither. */
+    juce::Image traceParts (Prepared& scene);
+
+    /** The shading of one camera ray of a parts scene, before the vignette. */
+    VeltraRenderVector shadePartsRay (const Prepared& scene, VeltraRenderVector origin, VeltraRenderVector direction,
+                                      const double samples[4]);
+
+    //==============================================================================
+    /**
+        The slab test of one layer in its own coordinates: a box over its bounds and
+        depth, solid where its raster's coverage is at least one half (or everywhere for a
+        wall). A hit lies at 0 <= t <= tmax; the normal is written when asked for.
+    */
+    bool hitSlab (const PreparedLayer& layer, VeltraRenderVector origin, VeltraRenderVector direction,
+                  double tmax, double& t, VeltraRenderVector* normal = nullptr) noexcept;
+
+    /** hitSlab in scene coordinates, for layers laid flat as well. */
+    bool hitLayer (const PreparedLayer& layer, VeltraRenderVector origin, VeltraRenderVector direction,
+                   double tmax, double& t, VeltraRenderVector* normal = nullptr) noexcept;
+
+    /** Whether the ray meets the box within 0 ... tmax. */
+    bool rayMeetsBox (VeltraRenderVector boxMin, VeltraRenderVector boxMax, VeltraRenderVector origin,
+                      VeltraRenderVector direction, double tmax) noexcept;
+}

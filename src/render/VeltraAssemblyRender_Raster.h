@@ -1,0 +1,75 @@
+#pragma once
+
+#include "render/VeltraAssemblyPart.h"
+#include "render/VeltraRenderVector.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace VeltraAssemblyRender
+{
+    /**
+        The pixel picture of one flat part: where it is solid and what colour its face
+        has. Held by shared pointer, so layers of equal parts share one. Only the distance
+        map, the mean colour and the prepared flag change after building, once, when the
+        raster is prepared for shading.
+    */
+    struct Raster
+    {
+        int width = 0, height = 0;
+        /** The design position of the outer corner of pixel (0, 0). */
+        double originX = 0.0, originY = 0.0;
+        double pixelsPerUnit = 1.0;
+        /** 0 outside, 255 inside, anti-aliased along the outline; empty in a strip raster. */
+        std::vector<std::uint8_t> coverage;
+        /** sRGB red, green, blue per pixel. */
+        std::vector<std::uint8_t> colour;
+        /** Chamfer distance in pixels to the nearest solid pixel, at most 255. */
+        std::vector<std::uint8_t> distanceMap;
+        /** Mean linear colour of the solid pixels. */
+        VeltraRenderVector meanColour;
+        bool prepared = false;
+    };
+
+    /** Larger rasters have their resolution lowered so that no side passes this. */
+    constexpr int maxRasterSide = 8192;
+
+    /** A pixel is solid from this coverage on. */
+    constexpr std::uint8_t solidCoverage = 128;
+
+    /** Unpainted raster pixels show this light wood tone. */
+    constexpr juce::uint32 rasterBaseColour = 0xffad824e;
+
+    /** Engraving darkens a face with this brown at 192 of 255. */
+    constexpr juce::uint32 engravingColour = 0xc032200f;
+
+    /**
+        The coverage of the part's outline and the colours of its face, engraving
+        included, at pixelsPerMM with a margin of 3 pixels on every side.
+    */
+    std::shared_ptr<Raster> makePartRaster (const VeltraAssemblyPart& part, double pixelsPerMM);
+
+    /** A length x breadth strip painted with the fill from the fill's own origin; no coverage. */
+    std::shared_ptr<Raster> makeFillRaster (const juce::FillType& fill, double length, double breadth, double pixelsPerMM);
+
+    /** Fills the raster's colours from an image of its pixel size (what lies outside the image stays 0). */
+    void readRasterColours (const juce::Image& image, Raster& raster);
+
+    /**
+        Fills the distance map and the mean colour once; later calls do nothing. The
+        flag is set only when both are in place, so a failed preparation is tried again.
+    */
+    void prepareRaster (Raster& raster);
+
+    /** 3-4 chamfer distances (3 per step, 4 per diagonal) from every pixel to the nearest solid one. */
+    std::vector<std::uint16_t> chamferDistance (const std::vector<std::uint8_t>& coverage, int width, int height);
+
+    /** The face colour at raster pixel coordinates, bilinear in linear light. */
+    VeltraRenderVector rasterColourAt (const Raster& raster, double px, double py, const float* srgbToLinear) noexcept;
+
+    /** The coverage at raster pixel coordinates, bilinear, 0 ... 1, pixel centres at +0.5, 0 outside. */
+    double rasterCoverageAt (const Raster& raster, double px, double py) noexcept;
+}

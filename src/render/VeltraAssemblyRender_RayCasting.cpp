@@ -1,0 +1,221 @@
+#include "render/VeltraAssemblyRender.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace VeltraAssemblyRender
+{
+namespace
+{
+    constexpr double parallelLimit = 1e-12;
+    constexpr int maxMarchSteps = 200000;
+    constexpr int crossingBisections = 6;
+
+    double component (const VeltraRenderVector& v, int axis) noexcept
+    {
+        return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
+    }
+
+    /** The slab method on [0, tmax]: narrows [near, far] and names the axis that set near last (-1: none). */
+    bool clipToBox (const double low[3], const double high[3], VeltraRenderVector origin, VeltraRenderVector direction,
+                    double tmax, double& near, double& far, int& entryAxis) noexcept
+    {
+        near = 0.0;
+        far = tmax;
+        entryAxis = -1;
+
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const auto o = component (origin, axis), d = component (direction, axis);
+
+            if (std::abs (d) < parallelLimit)
+            {
+                if (! (o >= low[axis] && o <= high[axis]))
+                    return false;
+
+                continue;
+            }
+
+            auto t0 = (low[axis] - o) / d, t1 = (high[axis] - o) / d;
+
+            if (t0 > t1)
+                std::swap (t0, t1);
+
+            if (t0 > near)
+            {
+                near = t0;
+                entryAxis = axis;
+            }
+
+            far = std::min (far, t1);
+
+            if (! (near <= far))
+                return false;
+        }
+
+        return true;
+    }
+
+    VeltraRenderVector rotated (const double r[3][3], VeltraRenderVector v) noexcept
+    {
+        return { r[0][0] * v.x + r[0][1] * v.y + r[0][2] * v.z,
+                 r[1][0] * v.x + r[1][1] * v.y + r[1][2] * v.z,
+                 r[2][0] * v.x + r[2][1] * v.y + r[2][2] * v.z };
+    }
+
+    VeltraRenderVector rotatedBack (const double r[3][3], VeltraRenderVector v) noexcept
+    {
+        return { r[0][0] * v.x + r[1][0] * v.y + r[2][0] * v.z,
+                 r[0][1] * v.x + r[1][1] * v.y + r[2][1] * v.z,
+                 r[0][2] * v.x + r[1][2] * v.y + r[2][2] * v.z };
+    }
+
+    int clampIndex (double v, int size) noexcept
+    {
+        return v >= size - 1 ? size - 1 : (v > 0 ? (int) v : 0);
+    }
+}
+
+bool rayMeetsBox (VeltraRenderVector boxMin, VeltraRenderVector boxMax, VeltraRenderVector origin,
+                  VeltraRenderVector direction, double tmax) noexcept
+{
+    const double low[] = { boxMin.x, boxMin.y, boxMin.z }, high[] = { boxMax.x, boxMax.y, boxMax.z };
+    double near, far;
+    int axis;
+    return clipToBox (low, high, origin, direction, tmax, near, far, axis);
+}
+
+bool hitSlab (const PreparedLayer& layer, VeltraRenderVector origin, VeltraRenderVector direction,
+              double tmax, double& t, VeltraRenderVector* normal) noexcept
+{
+    const double low[] = { layer.x0, layer.y0, layer.front }, high[] = { layer.x1, layer.y1, layer.back };
+    double near, far;
+    int entryAxis;
+
+    if (! clipToBox (low, high, origin, direction, tmax, near, far, entryAxis))
+        return false;
+
+    auto setEntryNormal = [&]
+    {
+        if (normal == nullptr)
+            return;
+
+        if (entryAxis < 0)
+        {
+            *normal = -direction;
+            return;
+        }
+
+        const auto sign = component (direction, entryAxis) > 0 ? -1.0 : 1.0;
+        *normal = { entryAxis == 0 ? sign : 0.0, entryAxis == 1 ? sign : 0.0, entryAxis == 2 ? sign : 0.0 };
+    };
+
+    if (layer.wall != 0)
+    {
+        t = near;
+        setEntryNormal();
+        return true;
+    }
+
+    if (layer.raster == nullptr)
+        return false;
+
+    const auto& raster = *layer.raster;
+    const auto s = raster.pixelsPerUnit;
+    const auto px = (origin.x - raster.originX) * s, py = (origin.y - raster.originY) * s;
+    const auto cx = direction.x * s, cy = direction.y * s;
+
+    auto coverageAt = [&] (double at) { return rasterCoverageAt (raster, px + cx * at, py + cy * at); };
+
+    if (coverageAt (near) >= 0.5)
+    {
+        t = near;
+        setEntryNormal();
+        return true;
+    }
+
+    const auto speed = std::sqrt (cx * cx + cy * cy);
+
+    if (! (speed >= 1e-9))
+        return false;
+
+    const auto hasDistances = raster.distanceMap.size() == (size_t) raster.width * (size_t) raster.height && raster.width > 0;
+    auto previous = near, current = near;
+    bool crossed = false;
+
+    for (int step = 0; step < maxMarchSteps; ++step)
+    {
+        const auto qx = px + cx * current, qy = py + cy * current;
+        const int distance = hasDistances
+            ? raster.distanceMap[(size_t) clampIndex (qy, raster.height) * (size_t) raster.width + (size_t) clampIndex (qx, raster.width)]
+            : 0;
+        double pixels;
+
+        if (distance > 0)
+        {
+            pixels = std::max (0.9 * distance - 1.0, 0.7);
+        }
+        else
+        {
+            if (rasterCoverageAt (raster, qx, qy) >= 0.5)
+            {
+                crossed = true;
+                break;
+            }
+
+            pixels = 0.5;
+        }
+
+        previous = current;
+        current += pixels / speed;
+
+        if (current > far)
+            return false;
+    }
+
+    if (! crossed)
+        return false;
+
+    auto outside = previous, inside = current;
+
+    for (int i = 0; i < crossingBisections; ++i)
+    {
+        const auto middle = 0.5 * (outside + inside);
+        (coverageAt (middle) >= 0.5 ? inside : outside) = middle;
+    }
+
+    t = inside;
+
+    if (normal != nullptr)
+    {
+        const auto qx = px + cx * t, qy = py + cy * t;
+        const auto gx = rasterCoverageAt (raster, qx + 1.0, qy) - rasterCoverageAt (raster, qx - 1.0, qy);
+        const auto gy = rasterCoverageAt (raster, qx, qy + 1.0) - rasterCoverageAt (raster, qx, qy - 1.0);
+
+        if (std::sqrt (gx * gx + gy * gy) > 1e-4)
+            *normal = VeltraRenderVector { -gx, -gy, 0.0 }.normalisedOr ({ 0.0, 0.0, 1.0 });
+        else
+            *normal = VeltraRenderVector { -direction.x, -direction.y, 0.0 }.normalisedOr ({ 0.0, 0.0, 1.0 });
+    }
+
+    return true;
+}
+
+bool hitLayer (const PreparedLayer& layer, VeltraRenderVector origin, VeltraRenderVector direction,
+               double tmax, double& t, VeltraRenderVector* normal) noexcept
+{
+    if (layer.laidFlat == 0)
+        return hitSlab (layer, origin, direction, tmax, t, normal);
+
+    VeltraRenderVector localNormal;
+
+    if (! hitSlab (layer, rotated (layer.rotation, origin - layer.translation), rotated (layer.rotation, direction),
+                   tmax, t, normal != nullptr ? &localNormal : nullptr))
+        return false;
+
+    if (normal != nullptr)
+        *normal = rotatedBack (layer.rotation, localNormal);
+
+    return true;
+}
+}

@@ -1,0 +1,6 @@
+#include "widgets/base/KvImageComponent.h"
+
+KvImageComponent::KvImageComponent (const juce::String& name)
+{
+    setName (name);
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Places the child by a four-term relative-rectangle expression naming its parent and
+    siblings ("0, 27, left + parent.width, top + 27"). The expression stays with the child
+    and is applied again whenever the components it names move or resize. */
+void kvSetRelativeBounds (juce::Component& child, const juce::String& expression);
+
+/** Deletes every child of the parent, last first, dropping each one's relative-rectangle
+    expression before it is taken out, so no expression is evaluated without its parent. */
+void kvDeleteAllChildren (juce::Component& parent);

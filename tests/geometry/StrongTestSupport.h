@@ -1,0 +1,84 @@
+#pragma once
+
+#include "geometry/VeltraSheetGeometry.h"
+#include "GeometryTestShapes.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+/** Fixtures and helpers of the strong-support tests. */
+namespace StrongTestSupport
+{
+    using VeltraSheetGeometry::PathsD;
+    using GeometryTestShapes::rectangle;
+
+    /** Collects every logged line while it is installed. */
+    class LogCapture : public juce::Logger
+    {
+    public:
+        LogCapture()            { juce::Logger::setCurrentLogger (this); }
+        ~LogCapture() override  { juce::Logger::setCurrentLogger (nullptr); }
+
+        void logMessage (const juce::String& message) override  { lines.add (message); }
+
+        int countStartingWith (const juce::String& start) const
+        {
+            int n = 0;
+            for (auto& line : lines)
+                n += line.startsWith (start) ? 1 : 0;
+            return n;
+        }
+
+        juce::StringArray lines;
+    };
+
+    /** Sets (or unsets, with no value) an environment variable and puts the old value back. */
+    class ScopedVariable
+    {
+    public:
+        ScopedVariable (const char* variableName, std::optional<std::string> value) : name (variableName)
+        {
+            if (const char* old = std::getenv (name))
+                previous = old;
+
+            if (value)
+                ::setenv (name, value->c_str(), 1);
+            else
+                ::unsetenv (name);
+        }
+
+        ~ScopedVariable()
+        {
+            if (previous)
+                ::setenv (name, previous->c_str(), 1);
+            else
+                ::unsetenv (name);
+        }
+
+    private:
+        const char* name;
+        std::optional<std::string> previous;
+    };
+
+    /** Two 40 mm squares joined by a strip 20 long and `stripWidth` wide, in one piece. */
+    inline PathsD squaresWithNeck (double stripWidth)
+    {
+        return VeltraSheetGeometry::unionOf ({ rectangle (0, 0, 40, 40), rectangle (60, 0, 40, 40),
+                                               rectangle (39, 20 - stripWidth / 2, 22, stripWidth) });
+    }
+
+    /**
+        A 200 x 100 body, and apart from it a 30 mm square with a 40 mm strip 0.5 wide leading
+        to a square of side `side`: thin enough at the strip to fall apart, and busy with it.
+    */
+    inline PathsD bodyAndPeninsula (double side)
+    {
+        return VeltraSheetGeometry::unionOf ({ rectangle (0, 100, 200, 100),
+                                               rectangle (0, 0, 30, 30),
+                                               rectangle (29, 14.75, 42, 0.5),
+                                               rectangle (70, 15 - side / 2, side, side) });
+    }
+}

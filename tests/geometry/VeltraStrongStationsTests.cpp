@@ -1,0 +1,185 @@
+#include "geometry/supports/VeltraStrongStations.h"
+#include "StrongTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace VeltraSheetGeometry;
+
+namespace
+{
+    /** A solver over eight regions without outline, so that no station finds a bar of its own. */
+    struct EmptySolver
+    {
+        EmptySolver() : regions (8), grids (buildRegionGrids (regions)), pieces (8)
+        {
+            for (const auto& piece : pieces)
+                pieceTests.emplace_back (piece);
+        }
+
+        StrongSolver solver()
+        {
+            return StrongSolver (regions, grids, raster, pieces, pieceTests, options, 1.5, 1.5, holding, guide,
+                                 cancel, trace, bars);
+        }
+
+        std::vector<StrongRegion> regions;
+        std::vector<RegionGrid> grids;
+        OccupancyRaster raster;
+        std::vector<PathsD> pieces;
+        std::vector<PathContains> pieceTests;
+        StrongOptions options = strongerOptions (1.0);
+        std::vector<SupportSegment> holding, guide;
+        CancelCallback cancel;
+        StrongTrace trace { false };
+        std::vector<SupportJoin> bars;
+    };
+
+    BarCandidate candidate (std::int64_t from, std::int64_t to, juce::Point<float> a, juce::Point<float> b)
+    {
+        BarCandidate c;
+        c.regionA = from;
+        c.regionB = to;
+        c.a = a;
+        c.b = b;
+        c.cost = 10.0;
+        c.q = 1.25;
+        c.pen = 2.0;
+        return c;
+    }
+}
+
+TEST (StrongStations, CommitAddsBarsOnceAndJoinsTheirRegions)
+{
+    EmptySolver fixture;
+    auto s = fixture.solver();
+
+    EXPECT_EQ (commitBar (s, BarCandidate()), -2);
+    EXPECT_EQ (commitBar (s, candidate (4, 7, { 0, 0 }, { 10, 0 })), 0);
+    EXPECT_EQ (s.sets.find (4), s.sets.find (7));
+    ASSERT_EQ (s.barEnds[4].size(), 1u);
+    EXPECT_EQ (s.barEnds[7].front().bar, 0);
+    EXPECT_EQ (s.q.front(), 1.25);
+    EXPECT_EQ (s.pen.front(), 2.0);
+
+    // Reversed, with both ends within 1.5 W (2.25) of the bar's: a repeat. 2.25 away is new.
+    EXPECT_EQ (commitBar (s, candidate (7, 4, { 12.2f, 0 }, { 2.2f, 0 })), -1);
+    EXPECT_EQ (s.bars.size(), 1u);
+    EXPECT_EQ (commitBar (s, candidate (7, 4, { 12.25f, 0 }, { 0, 0 })), 1);
+    EXPECT_EQ (s.bars.size(), 2u);
+
+    // A repeat still joins its regions.
+    EXPECT_EQ (commitBar (s, candidate (2, 3, { 50, 0 }, { 60, 0 })), 2);
+    EXPECT_EQ (commitBar (s, candidate (3, 2, { 60, 0 }, { 50, 0 })), -1);
+    EXPECT_NE (s.sets.find (2), s.sets.find (5));
+}
+
+TEST (StrongStations, AWindowIsHeldByAnEndInItsGrownWindow)
+{
+    // Three windows grow by a sixth of the spacing on every side (3 at 18); two do not grow.
+    const double g = 3.0;
+
+    struct Case { float x; int count; int holder; };
+    const Case cases[] = {
+        { 5.0f, 3, 0 },
+        { (float) (10.0 + g) - 0.01f, 3, 0 },
+        { (float) (10.0 + g), 3, -2 },              // on the right edge: outside
+        { (float) -g, 3, 0 },                       // on the left edge: inside
+        { 10.5f, 2, -2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        EmptySolver fixture;
+        fixture.options.stationSpacing = 18.0;
+        auto s = fixture.solver();
+        s.barEnds[3].push_back ({ c.x, 5.0f, 0 });
+
+        RegionBits exclusion (8, false);
+        exclusion[3] = true;
+        placeStation (s, 3, exclusion, { 0, 0, 10, 20 }, {}, c.count);
+
+        ASSERT_EQ (s.stationWindows.size(), 1u);
+        EXPECT_EQ (s.heldWindows.size(), c.holder >= 0 ? 1u : 0u) << c.x;
+        EXPECT_EQ (s.stations.size(), c.holder >= 0 ? 0u : 1u) << c.x;
+
+        if (c.holder == -2)
+            EXPECT_EQ (s.stations.front().bar, -2);     // nothing to reach: no bar
+    }
+
+    // The end of a hand-drawn bridge holds a window but records no held window.
+    EmptySolver fixture;
+    StrongTestSupport::LogCapture log;
+    const StrongTrace on (true);
+    StrongSolver traced (fixture.regions, fixture.grids, fixture.raster, fixture.pieces, fixture.pieceTests,
+                         fixture.options, 1.5, 1.5, fixture.holding, fixture.guide, fixture.cancel, on, fixture.bars);
+    traced.barEnds[3].push_back ({ 5.0f, 5.0f, -1 });
+    placeStation (traced, 3, RegionBits (8, false), { 0, 0, 10, 20 }, {}, 1);
+    placeStation (traced, 4, RegionBits (8, false), { 0, 0, 10, 20 }, {}, 1);
+
+    EXPECT_TRUE (traced.heldWindows.empty());
+    ASSERT_EQ (traced.stations.size(), 1u);
+    EXPECT_EQ (log.lines[0], "    station region 3 window 0.0,0.0 10.0x20.0 axis 0,0 held by bar -1");
+    EXPECT_EQ (log.lines[1], "    station region 4 window 0.0,0.0 10.0x20.0 axis 0,0");
+    EXPECT_EQ (log.lines[2], "      -> bar -2 none");
+}
+
+TEST (StrongStations, ConnectedToFrameFollowsTheBarsLeftIn)
+{
+    std::vector<StrongRegion> regions (4);
+    std::vector<SupportJoin> bars { { {}, {}, 1, 0 }, { {}, {}, 2, 1 }, { {}, {}, 3, 2 } };
+
+    const auto all = connectedToFrame (regions, bars, RegionBits (3, false), bars.size());
+    EXPECT_EQ (all, RegionBits ({ true, true, true, true }));
+
+    const auto withoutMiddle = connectedToFrame (regions, bars, RegionBits (3, false), 1);
+    EXPECT_EQ (withoutMiddle, RegionBits ({ true, true, false, false }));
+
+    const auto removedFirst = connectedToFrame (regions, bars, RegionBits ({ true, false, false }), bars.size());
+    EXPECT_EQ (removedFirst, RegionBits ({ true, false, false, false }));
+}
+
+TEST (StrongStations, CrowdingCountsEachNearBarOnceAndHandDrawnBridges)
+{
+    // r = max (4 W, spacing / 4) = max (6, 4.9) = 6.
+    EmptySolver fixture;
+    fixture.holding.push_back ({ 3.0f, 0.0f, 50.0f, 50.0f });
+    auto s = fixture.solver();
+    s.bars.push_back ({ { 1, 0 }, { 2, 0 }, 1, 0 });       // both ends near: counted once
+    s.bars.push_back ({ { 0, 5.9f }, { 40, 40 }, 2, 0 });
+    s.bars.push_back ({ { 0, 6.0f }, { 40, 40 }, 3, 0 });   // exactly r away: not near
+
+    EXPECT_DOUBLE_EQ (crowdingFactor (s, -1, 0.0f, 0.0f), 2.5);
+    EXPECT_DOUBLE_EQ (crowdingFactor (s, 0, 0.0f, 0.0f), 2.0);
+    EXPECT_DOUBLE_EQ (crowdingFactor (s, -1, 100.0f, -100.0f), 1.0);
+}
+
+TEST (StrongStations, OnlyProperCrossingsCount)
+{
+    EmptySolver fixture;
+    fixture.guide.push_back ({ 20.0f, -5.0f, 20.0f, 5.0f });
+    auto s = fixture.solver();
+    s.bars.push_back ({ { 5, -5 }, { 5, 5 }, 1, 0 });
+
+    EXPECT_TRUE (crossesSupports (s, -1, 0, 0, 10, 0));        // across the bar
+    EXPECT_FALSE (crossesSupports (s, 0, 0, 0, 10, 0));        // the bar is excluded
+    EXPECT_TRUE (crossesSupports (s, 0, 15, 0, 25, 0));        // across the guide
+    EXPECT_FALSE (crossesSupports (s, -1, 5, 5, 10, 5));       // touching at an end
+    EXPECT_FALSE (crossesSupports (s, -1, 5, -10, 5, -6));     // collinear, apart
+}
+
+TEST (StrongStations, OverlapMeasuresOnlyTheMiddleOfLongEnoughBars)
+{
+    OccupancyRaster raster;
+    const PathsD material { GeometryTestShapes::rectangle (0, 0, 40, 20) };
+    buildOccupancyRaster (raster, material, components (material), smallHoleArea);
+
+    // W = 1.5: bars of 2 W + 0.5 = 3.5 or less are not measured.
+    EXPECT_EQ (overlapFraction (raster, { 5, 10 }, { 8.5f, 10 }, 1.5), 0.0);
+    EXPECT_EQ (overlapFraction (raster, { 5, 10 }, { 8.75f, 10 }, 1.5), 1.0);
+    EXPECT_EQ (overlapFraction (raster, { 5, 10 }, { 35, 10 }, 1.5), 1.0);
+
+    // Half over material, half beyond the raster (which counts as a sample, not a hit).
+    const double half = overlapFraction (raster, { 20, 10 }, { 60, 10 }, 1.5);
+    EXPECT_GT (half, 0.45);
+    EXPECT_LT (half, 0.55);
+}

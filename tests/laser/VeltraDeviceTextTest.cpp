@@ -1,0 +1,49 @@
+#include "laser/transport/VeltraDeviceText.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+TEST (VeltraDeviceText, RepairsWhatIsNotUtf8)
+{
+    const juce::String bad = juce::String::fromUTF8 ("\xef\xbf\xbd");
+    struct Case { std::string bytes; juce::String expected; };
+    const Case cases[] = {
+        { "plain", "plain" },
+        { "caf\xc3\xa9", juce::String::fromUTF8 ("caf\xc3\xa9") },
+        { "\xf0\x9f\x94\xa5", juce::String::fromUTF8 ("\xf0\x9f\x94\xa5") },
+        { "a\xff" "b", "a" + bad + "b" },
+        { "\xc0\xaf", bad + bad },                              // overlong "/"
+        { "\xe0\x80\xaf", bad + bad + bad },                    // overlong, three bytes
+        { "\xed\xa0\x80", bad + bad + bad },                    // a surrogate
+        { "\xf4\x90\x80\x80", bad + bad + bad + bad },          // past U+10FFFF
+        { "ab\xe2\x82", "ab" + bad + bad },                     // cut short
+        { std::string ("a\0b", 3), "a" + bad + "b" },           // NUL never ends the text early
+    };
+    for (const auto& c : cases)
+    {
+        const auto text = VeltraDeviceText::fromDeviceBytes (c.bytes);
+        EXPECT_EQ (text, c.expected) << c.bytes;
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()));
+    }
+}
+
+TEST (VeltraDeviceText, ReducesLabelsToTheAllowedCharacters)
+{
+    EXPECT_EQ (VeltraDeviceText::label ("Falcon A1C (v2)/x_y-z.1"), "Falcon A1C (v2)/x_y-z.1");
+    EXPECT_EQ (VeltraDeviceText::label (juce::String::fromUTF8 ("a:b;c<d>\"e\xc3\xa9\tf")), "abcdef");
+    EXPECT_EQ (VeltraDeviceText::label (juce::String::repeatedString ("x", 121)).length(), 120);
+}
+
+TEST (VeltraDeviceText, RefusesJsonNestedTooDeep)
+{
+    juce::var result;
+    EXPECT_TRUE (VeltraDeviceText::parseJson (juce::String::repeatedString ("[", 32) + juce::String::repeatedString ("]", 32), result));
+    EXPECT_FALSE (VeltraDeviceText::parseJson (juce::String::repeatedString ("[", 33) + juce::String::repeatedString ("]", 33), result));
+    EXPECT_TRUE (result.isVoid());
+    // Closing brackets hidden from the count cannot buy depth.
+    EXPECT_FALSE (VeltraDeviceText::parseJson ("]]]]" + juce::String::repeatedString ("[", 40), result));
+    EXPECT_TRUE (VeltraDeviceText::parseJson (R"({"a":"[[[[\"[[[","b":[1]})", result));
+    EXPECT_FALSE (VeltraDeviceText::parseJson ("{\"a\":", result));
+}
+}

@@ -1,0 +1,78 @@
+#include "laser/VeltraLaserSheetSources.h"
+
+#include "design/VeltraDesignItemGeometry.h"
+#include "design/layer/VeltraEffect.h"
+#include "geometry/VeltraDesignSheet.h"
+#include "layers/LayerCallback.h"
+#include "layers/LayerManager.h"
+#include "layers/StaticImageLayer.h"
+#include "foundation/KvImageRgbaBytes.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    struct Document : public LayerCallback
+    {
+        KvImageRgbaBytes* workingImage() override   { return &working; }
+        juce::Point<double> canvasSizeMM() override { return { 300.0, 200.0 }; }
+
+        KvImageRgbaBytes working { 600, 400 };
+    };
+
+    VeltraEffect* addLayer (LayerManager& manager, Document& document, int kind, const juce::String& name, int items)
+    {
+        auto* layer = new VeltraEffect (kind);
+        layer->setLayerCallback (&document);
+        layer->releaseRenderResults (document.workingImage(), false);
+        layer->setLayerName (name);
+        if (kind == VeltraEffect::kindDesign)
+        {
+            VeltraDesign design;
+            for (int i = 0; i < items; ++i)
+            {
+                auto item = VeltraDesignItemGeometry::makeItem (VeltraDesignItem::kindShape, design.widthMM, design.heightMM);
+                item.subtract = true;
+                item.placement.center = { (float) (i + 1) / (float) (items + 1), 0.5f };
+                item.placement.scale = { 0.1f, 0.2f };
+                item.placement.recomputeCorners();
+                design.items.push_back (item);
+            }
+            layer->applyDesign (design, VeltraSheetGeometry::buildDesignSheet (design, {}, true), true);
+        }
+        manager.addLayer (layer);
+        return layer;
+    }
+}
+
+TEST (VeltraLaserSheetSources, OneSourcePerDesignLayerTopmostFirst)
+{
+    VeltraSheetGeometry::installDesignServices();
+    Document document;
+    LayerManager manager;
+    manager.addLayer (new StaticImageLayer());
+    addLayer (manager, document, VeltraEffect::kindDesign, "Bottom", 1);
+    addLayer (manager, document, VeltraEffect::kindText, "Words", 0);
+    auto* top = addLayer (manager, document, VeltraEffect::kindDesign, "Top", 3);
+    top->setVisible (false);
+
+    const auto sources = VeltraLaserSheetSources::fromLayers (manager);
+    ASSERT_EQ (sources.size(), 2u);
+    EXPECT_EQ (sources[0].name, "Top");
+    EXPECT_FALSE (sources[0].visible);
+    EXPECT_EQ (sources[0].artworkId, top->getArtworkId());
+    EXPECT_EQ (sources[0].design.items.size(), 3u);
+    EXPECT_EQ (sources[0].sheet.components, top->getSheetResult().components);
+    EXPECT_EQ (sources[1].name, "Bottom");
+    EXPECT_TRUE (sources[1].visible);
+    EXPECT_NE (sources[0].artworkId, sources[1].artworkId);
+    for (const auto& source : sources)
+    {
+        EXPECT_GT (source.widthMM, 0.0);
+        EXPECT_GT (source.heightMM, 0.0);
+        EXPECT_FALSE (source.sheet.material.isEmpty());
+    }
+
+    EXPECT_FALSE (VeltraLaserSheetSources::finishPendingChanges (manager));
+    EXPECT_TRUE (VeltraLaserSheetSources::fromLayers (LayerManager()).empty());
+}

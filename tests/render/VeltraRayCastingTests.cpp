@@ -1,0 +1,177 @@
+#include "render/VeltraAssemblyRender.h"
+
+#include "render/RenderTestScenes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace VeltraAssemblyRender;
+using Vector = VeltraRenderVector;
+using RenderTestScenes::rectangle;
+
+namespace
+{
+    /** A prepared sheet slab over the outline, z from front to back, at 14 px/mm. */
+    PreparedLayer sheet (const juce::Path& outline, double front, double back)
+    {
+        PreparedLayer layer;
+        layer.raster = makePartRaster (RenderTestScenes::part (0, outline, juce::FillType (juce::Colours::white), front, back), 14);
+        prepareRaster (*layer.raster);
+        layer.front = front;
+        layer.back = back;
+        layer.x0 = layer.raster->originX;
+        layer.y0 = layer.raster->originY;
+        layer.x1 = layer.x0 + layer.raster->width / layer.raster->pixelsPerUnit;
+        layer.y1 = layer.y0 + layer.raster->height / layer.raster->pixelsPerUnit;
+        return layer;
+    }
+
+    PreparedLayer wall (double x0, double y0, double x1, double y1, double front, double back)
+    {
+        PreparedLayer layer;
+        layer.wall = 1;
+        layer.x0 = x0; layer.y0 = y0; layer.x1 = x1; layer.y1 = y1;
+        layer.front = front;
+        layer.back = back;
+        return layer;
+    }
+
+    /** A 10 mm square with a 4 mm square hole in its middle. */
+    juce::Path ring()
+    {
+        return RenderTestScenes::withOpenings (rectangle (0, 0, 10, 10), rectangle (3, 3, 4, 4));
+    }
+
+    void expectNear (Vector expected, Vector actual, double tolerance, const char* what)
+    {
+        EXPECT_NEAR (expected.x, actual.x, tolerance) << what;
+        EXPECT_NEAR (expected.y, actual.y, tolerance) << what;
+        EXPECT_NEAR (expected.z, actual.z, tolerance) << what;
+    }
+}
+
+TEST (VeltraRayCastingTest, SlabHitsOnFacesSidesAndInsideWalls)
+{
+    const auto ringSheet = sheet (ring(), 0, 3);
+    const auto wallSlab = wall (0, 0, 10, 10, 0, 5);
+    const double onePixel = 1.0 / 14;
+
+    struct Case
+    {
+        const char* what;
+        const PreparedLayer* layer;
+        Vector origin, direction;
+        double tmax;
+        bool hit;
+        double t, tolerance;
+        Vector normal;
+    };
+
+    const Case cases[] = {
+        { "starts inside a wall", &wallSlab, { 5, 5, 2 }, { 1, 0, 0 }, 100, true, 0, 0, { -1, 0, 0 } },
+        { "inside a wall, any direction", &wallSlab, { 5, 5, 2 }, Vector { 0.6, 0, -0.8 }, 100, true, 0, 0, { -0.6, 0, 0.8 } },
+        { "enters a wall's side", &wallSlab, { -5, 5, 2 }, { 1, 0, 0 }, 100, true, 5, 1e-12, { -1, 0, 0 } },
+        { "meets a wall's near face", &wallSlab, { 5, 5, 9 }, { 0, 0, -1 }, 100, true, 4, 1e-12, { 0, 0, 1 } },
+        { "a wall beyond tmax", &wallSlab, { -5, 5, 2 }, { 1, 0, 0 }, 4.9, false, 0, 0, {} },
+        { "down onto the solid face", &ringSheet, { 1.5, 5, 10 }, { 0, 0, -1 }, 100, true, 7, 1e-12, { 0, 0, 1 } },
+        { "up onto the far face", &ringSheet, { 1.5, 5, -10 }, { 0, 0, 1 }, 100, true, 10, 1e-12, { 0, 0, -1 } },
+        { "along z through the hole", &ringSheet, { 5, 5, 10 }, { 0, 0, -1 }, 100, false, 0, 0, {} },
+        { "along z beside the sheet", &ringSheet, { 10.1, 5, 10 }, { 0, 0, -1 }, 100, false, 0, 0, {} },
+        { "parallel, from the left", &ringSheet, { -20, 1.5, 1.5 }, { 1, 0, 0 }, 100, true, 20, onePixel, { -1, 0, 0 } },
+        { "parallel, from the hole towards +y", &ringSheet, { 5, 5, 1.5 }, { 0, 1, 0 }, 100, true, 2, onePixel, { 0, -1, 0 } },
+        { "parallel, leaves before the sheet", &ringSheet, { -20, 1.5, 1.5 }, { 1, 0, 0 }, 19, false, 0, 0, {} },
+        { "parallel, above the sheet", &ringSheet, { -20, 1.5, 3.5 }, { 1, 0, 0 }, 100, false, 0, 0, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        double t = -1;
+        Vector normal;
+        const auto hit = hitSlab (*c.layer, c.origin, c.direction.normalisedOr ({}), c.tmax, t, &normal);
+        ASSERT_EQ (c.hit, hit) << c.what;
+
+        if (! hit)
+            continue;
+
+        EXPECT_NEAR (c.t, t, c.tolerance + 1e-12) << c.what;
+        expectNear (c.normal, normal, 0.05, c.what);
+
+        // Without the normal output the test finds the same distance.
+        double bare = -1;
+        EXPECT_TRUE (hitSlab (*c.layer, c.origin, c.direction.normalisedOr ({}), c.tmax, bare));
+        EXPECT_EQ (t, bare) << c.what;
+    }
+}
+
+TEST (VeltraRayCastingTest, ALaidFlatLayerHitsAtTheSameDistanceInItsOwnFrame)
+{
+    auto layer = sheet (ring(), 0, 3);
+    const auto local = layer;
+
+    // Stood on its edge: local x stays x, local y becomes scene z, local z becomes scene -y.
+    const double r[3][3] = { { 1, 0, 0 }, { 0, 0, 1 }, { 0, -1, 0 } };
+    std::memcpy (layer.rotation, r, sizeof (r));
+    layer.laidFlat = 1;
+    layer.translation = { 50, 20, 7 };
+
+    auto toScene = [&] (Vector v) { return Vector { r[0][0] * v.x + r[1][0] * v.y + r[2][0] * v.z,
+                                                    r[0][1] * v.x + r[1][1] * v.y + r[2][1] * v.z,
+                                                    r[0][2] * v.x + r[1][2] * v.y + r[2][2] * v.z }; };
+
+    struct Ray { Vector origin, direction; };
+    const Ray rays[] = {
+        { { 1.5, 5, 10 }, { 0, 0, -1 } },
+        { { -20, 1.5, 1.5 }, { 1, 0, 0 } },
+        { { 5, 5, 1.5 }, { 0, 1, 0 } },
+        { { 2, 0.5, 9 }, Vector { 0.1, 0.3, -1 }.normalisedOr ({}) },
+    };
+
+    for (const auto& ray : rays)
+    {
+        double localT = -1, sceneT = -2;
+        Vector localNormal, sceneNormal;
+        ASSERT_TRUE (hitSlab (local, ray.origin, ray.direction, 100, localT, &localNormal));
+        ASSERT_TRUE (hitLayer (layer, toScene (ray.origin) + layer.translation, toScene (ray.direction), 100, sceneT, &sceneNormal));
+
+        EXPECT_NEAR (localT, sceneT, 1e-9);
+        expectNear (toScene (localNormal), sceneNormal, 1e-9, "normal taken back to the scene");
+    }
+
+    // The unrotated layer is tested as it stands.
+    double t;
+    EXPECT_TRUE (hitLayer (local, { 1.5, 5, 10 }, { 0, 0, -1 }, 100, t));
+    EXPECT_DOUBLE_EQ (7.0, t);
+}
+
+TEST (VeltraRayCastingTest, RayMeetsBoxWithinItsReach)
+{
+    struct Case { Vector origin, direction; double tmax; bool meets; };
+    const Case cases[] = {
+        { { -5, 0.5, 0.5 }, { 1, 0, 0 }, 10, true },
+        { { -5, 0.5, 0.5 }, { 1, 0, 0 }, 5, true },         // just reaches the face
+        { { -5, 0.5, 0.5 }, { 1, 0, 0 }, 4.99, false },
+        { { -5, 0.5, 0.5 }, { -1, 0, 0 }, 10, false },      // points away
+        { { 0.5, 0.5, 0.5 }, { 0, 0, 1 }, 0, true },        // starts inside
+        { { -5, 2, 0.5 }, { 1, 0, 0 }, 10, false },         // parallel, outside in y
+        { { -5, -5, 0.5 }, Vector { 1, 1, 0 }.normalisedOr ({}), 20, true },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (c.meets, rayMeetsBox ({ 0, 0, 0 }, { 1, 1, 1 }, c.origin, c.direction, c.tmax))
+            << c.origin.x << "," << c.origin.y << " tmax " << c.tmax;
+}
+
+TEST (VeltraRayCastingTest, UnpreparedOrMissingRastersNeverReadPastTheirData)
+{
+    auto layer = sheet (ring(), 0, 3);
+    layer.raster = std::make_shared<Raster> (*layer.raster);
+    layer.raster->distanceMap.clear();      // as if preparation failed
+
+    double t;
+    EXPECT_TRUE (hitSlab (layer, { -20, 1.5, 1.5 }, { 1, 0, 0 }, 100, t));
+    EXPECT_NEAR (20.0, t, 1.0 / 14);
+
+    layer.raster = nullptr;
+    EXPECT_FALSE (hitSlab (layer, { 1.5, 5, 10 }, { 0, 0, -1 }, 100, t));
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "widgets/base/KvWidgetHost.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace WidgetTest
+{
+    /** A main component stand-in that records what widgets ask of it and makes
+        components modal the way the application does. */
+    class FakeHost : public KvWidgetHost
+    {
+    public:
+        FakeHost()  { KvWidgetHost::setCurrent (this); }
+        ~FakeHost() override
+        {
+            KvWidgetHost::setCurrent (nullptr);
+        }
+
+        void enterModalComponent (juce::Component* component, bool alertSound) override
+        {
+            log.push_back ("enter");
+            alertAllowed = alertSound;
+            ++modalCount;
+            component->enterModalState (false);
+        }
+
+        void exitModalComponent (juce::Component* component) override
+        {
+            log.push_back ("exit");
+            component->exitModalState (0);
+            --modalCount;
+        }
+
+        bool alertSoundAllowed() const override      { return alertAllowed; }
+        juce::Component* mainComponent() override    { return &main; }
+        void buttonClicked (juce::Button* button) override
+        {
+            log.push_back (button->isDown() ? "pressed" : "released");
+        }
+
+        juce::Component main;
+        std::vector<juce::String> log;
+        bool alertAllowed = false;
+        int modalCount = 0;
+    };
+
+    /** Runs the message loop for a while, so timers and async messages arrive. */
+    inline void runLoop (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    /** Runs the message loop until the condition holds or the time is up; answers the condition. */
+    template <typename Condition>
+    bool runLoopUntil (Condition condition, int timeoutMs = 3000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (! condition() && juce::Time::getMillisecondCounter() < end)
+            runLoop (5);
+        return condition();
+    }
+
+    /** The component painted into an image at scale 1. */
+    inline juce::Image paint (juce::Component& component)
+    {
+        return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    }
+
+    /** Sets the mouse buttons the framework believes are held down. */
+    struct ScopedMouseButtons
+    {
+        explicit ScopedMouseButtons (bool leftDown)
+        {
+            set (leftDown);
+        }
+        ~ScopedMouseButtons() { set (false); }
+
+        static void set (bool leftDown)
+        {
+            juce::ModifierKeys::currentModifiers = leftDown
+                ? juce::ModifierKeys::currentModifiers.withFlags (juce::ModifierKeys::leftButtonModifier)
+                : juce::ModifierKeys::currentModifiers.withoutMouseButtons();
+        }
+    };
+}
