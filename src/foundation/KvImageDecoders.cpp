@@ -299,22 +299,6 @@ bool decodeJpeg (const void* data, size_t size, Decoded& result)
     return decoded;
 }
 
-bool decodeGif (const void* data, size_t size, Decoded& result)
-{
-    // The framework's reader allocates what the header claims: check it first.
-    const auto* b = static_cast<const std::uint8_t*> (data);
-    if (size < 10 || ! sizeAllowed (b[6] | (b[7] << 8), b[8] | (b[9] << 8)))
-        return false;
-
-    juce::MemoryInputStream stream (data, size, false);
-    juce::GIFImageFormat format;
-    const auto image = format.decodeImage (stream);
-    if (! image.isValid())
-        return false;
-    result.image = KvRetained<KvImageRgbaBytes>::adopt (new KvImageRgbaBytes (image));
-    return true;
-}
-
 bool decodeTiff (const void* data, size_t size, Decoded& result)
 {
     silenceTiffMessages();

@@ -29,12 +29,12 @@ namespace KvImageDecoders
 
     enum class Format { unknown, png, jpeg, gif, tiff, psd };
 
-    /** The format by the file's first bytes, whatever its name says. */
+    /** The format by the file's first bytes, whatever its name says. GIF is known but not
+        decoded: the framework's GIF reader indexes outside its tables on damaged data. */
     Format sniff (const void* data, size_t size) noexcept;
 
     bool decodePng (const void* data, size_t size, Decoded& result);
     bool decodeJpeg (const void* data, size_t size, Decoded& result);
-    bool decodeGif (const void* data, size_t size, Decoded& result);
     bool decodeTiff (const void* data, size_t size, Decoded& result);
     bool decodePsd (const void* data, size_t size, Decoded& result);
 

@@ -24,9 +24,9 @@ namespace
         {
             case Format::png:      return decodePng (data, size, decoded);
             case Format::jpeg:     return decodeJpeg (data, size, decoded);
-            case Format::gif:      return decodeGif (data, size, decoded);
             case Format::tiff:     return decodeTiff (data, size, decoded);
             case Format::psd:      return decodePsd (data, size, decoded);
+            case Format::gif:
             case Format::unknown:  break;
         }
         return false;

@@ -13,7 +13,7 @@ struct KvImageFileInfo
 };
 
 /**
-    Decodes a picture file into straight-alpha ARGB pixels: PNG, JPEG, GIF, TIFF and the
+    Decodes a picture file into straight-alpha ARGB pixels: PNG, JPEG, TIFF and the
     merged picture of PSD by their content, camera raw (NEF, CR2) by the extension.
     Colours of an embedded ICC profile are converted to sRGB.
 

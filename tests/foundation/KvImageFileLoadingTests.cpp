@@ -1,5 +1,6 @@
 #include "foundation/KvImageFileLoading.h"
 
+#include "support/VeltraFuzzReplay.h"
 #include "support/VeltraTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,19 @@
 #include <lcms2.h>
 #include <tiffio.h>
 
+int veltraFuzzFoundationImageFile (const std::uint8_t* data, std::size_t size);
+
 namespace
 {
+    /** Hands a valid picture file to the image file fuzzer as a seed. */
+    void offerSeed (const juce::String& name, const juce::MemoryBlock& bytes, bool cameraRaw = false)
+    {
+        juce::MemoryBlock input;
+        input.append (cameraRaw ? "\x01" : "\x00", 1);
+        input.append (bytes.getData(), bytes.getSize());
+        VeltraTest::offerFuzzSeed ("foundation_image_file", &veltraFuzzFoundationImageFile, name, input);
+    }
+
     juce::File writeFile (const juce::String& name, const void* data, size_t size)
     {
         auto file = VeltraTest::freshFolder ("pictures").getChildFile (name);
@@ -170,6 +182,7 @@ namespace
 
 TEST (KvImageFileLoading, PngKeepsStraightAlphaAndDecodesByContent)
 {
+    offerSeed ("red.png", pngWithHalfTransparentRed());
     for (auto* name : { "red.png", "red.jpg" })
     {
         const auto image = loadImageFileRgba (writeFile (name, pngWithHalfTransparentRed()));
@@ -189,6 +202,7 @@ TEST (KvImageFileLoading, PngKeepsStraightAlphaAndDecodesByContent)
 TEST (KvImageFileLoading, JpegWithAWideGamutProfileIsConvertedToSrgb)
 {
     const auto profile = wideGamutProfile();
+    offerSeed ("tagged.jpg", jpegOfColour (40, 160, 60, &profile));
     KvImageFileInfo info;
     const auto plain = loadImageFileRgba (writeFile ("plain.jpg", jpegOfColour (40, 160, 60, nullptr)));
     const auto tagged = loadImageFileRgba (writeFile ("tagged.jpg", jpegOfColour (40, 160, 60, &profile)), &info);
@@ -217,7 +231,11 @@ TEST (KvImageFileLoading, JpegWithAWideGamutProfileIsConvertedToSrgb)
 TEST (KvImageFileLoading, SixteenBitTiffWithItsResolution)
 {
     KvImageFileInfo info;
-    const auto image = loadImageFileRgba (tiff16 ("deep.tif"), &info);
+    const auto file = tiff16 ("deep.tif");
+    juce::MemoryBlock tiffBytes;
+    file.loadFileAsData (tiffBytes);
+    offerSeed ("deep.tif", tiffBytes);
+    const auto image = loadImageFileRgba (file, &info);
     ASSERT_TRUE (image);
     EXPECT_EQ (image->getWidth(), 4);
     EXPECT_EQ (image->getHeight(), 3);
@@ -229,6 +247,7 @@ TEST (KvImageFileLoading, SixteenBitTiffWithItsResolution)
 
 TEST (KvImageFileLoading, PsdCompositeWithPackBits)
 {
+    offerSeed ("layers.psd", psdWithRle());
     const auto image = loadImageFileRgba (writeFile ("layers.psd", psdWithRle()));
     ASSERT_TRUE (image);
     ASSERT_EQ (image->getWidth(), 3);
@@ -259,7 +278,7 @@ TEST (KvImageFileLoading, HugeClaimsAreRefusedBeforeAllocating)
     // Each header claims 100000 x 100000; nothing may try to allocate that.
     auto psd = psdWithRle (100000, 100000);
 
-    juce::MemoryOutputStream gif;
+    juce::MemoryOutputStream gif;   // never decoded at all
     gif.write ("GIF89a", 6);
     gif.writeShort ((short) 0xffff);
     gif.writeShort ((short) 0xffff);

@@ -1,6 +1,10 @@
 #include "laser/VeltraLaserSetup.h"
 
+#include "support/VeltraFuzzReplay.h"
+
 #include <gtest/gtest.h>
+
+int veltraFuzzLaserSetup (const std::uint8_t* data, std::size_t size);
 
 namespace
 {
@@ -47,6 +51,10 @@ TEST (VeltraLaserSetup, SetupTextIsOneLineAndRoundTrips)
     const auto read = parseLaserSetup (text);
     ASSERT_EQ (read.size(), 1u);
     EXPECT_EQ (read[0], sheet);
+
+    VeltraTest::offerFuzzSeed ("laser_setup", &veltraFuzzLaserSetup, "setup.xml", juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+    const juce::String defaults ("<LaserDefaults speed=\"1200\" power=\"40\"><Layer id=\"a\" cutSpeed=\"900\"/></LaserDefaults>");
+    VeltraTest::offerFuzzSeed ("laser_setup", &veltraFuzzLaserSetup, "defaults.xml", juce::MemoryBlock (defaults.toRawUTF8(), defaults.getNumBytesAsUTF8()));
 }
 
 TEST (VeltraLaserSetup, ReadingMapsModesBooleansAndLegacyScaling)
