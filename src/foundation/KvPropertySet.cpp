@@ -1,4 +1,5 @@
 #include "foundation/KvPropertySet.h"
+#include "foundation/KvTextDecoding.h"
 
 #include <algorithm>
 #include <climits>
@@ -205,8 +206,7 @@ namespace
 
     juce::String fromUtf8 (const std::string& bytes)
     {
-        // std::string keeps a 0 after its data, so a sequence cut off at the end stops there.
-        return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+        return stringFromUntrustedUtf8 (bytes.data(), bytes.size());
     }
 
     /** Reads one binary form (plain or compressed) and merges its pairs. */
@@ -271,6 +271,106 @@ namespace
             output.writeString (names[i]);
             output.writeString (values[i]);
         }
+    }
+
+    /** Where the DOCTYPE declaration starting at s ends (just past its '>'), internal
+        subset, quoted literals and comments included; nullptr when it never ends. */
+    const char* endOfDoctype (const char* s)
+    {
+        const auto skipPast = [&s] (const char* terminator)
+        {
+            const auto* found = std::strstr (s, terminator);
+            s = found != nullptr ? found + std::strlen (terminator) : s + std::strlen (s);
+        };
+
+        s += 9;
+        int openSubsets = 0;
+
+        while (*s != 0)
+        {
+            if (*s == '"' || *s == '\'')
+            {
+                const char quote[2] = { *s, 0 };
+                ++s;
+                skipPast (quote);
+                continue;
+            }
+
+            if (openSubsets > 0 && std::strncmp (s, "<!--", 4) == 0)    { skipPast ("-->"); continue; }
+            if (openSubsets > 0 && std::strncmp (s, "<?", 2) == 0)      { skipPast ("?>"); continue; }
+
+            if (*s == '[')
+                ++openSubsets;
+            else if (*s == ']')
+                openSubsets = std::max (0, openSubsets - 1);
+            else if (*s == '>' && openSubsets == 0)
+                return s + 1;
+
+            ++s;
+        }
+
+        return nullptr;
+    }
+
+    /** The text as the framework's parser may safely see it, or false when a DOCTYPE
+        never ends.
+
+        - The DOCTYPE before the root element goes: the parser would expand the entities
+          it declares without bound (one entity referred to thousands of times).
+        - Processing instructions go, the declaration among them: one followed by text
+          inside an element sends the parser round in an endless loop.
+        Comments and CDATA sections pass unchanged. */
+    bool textForTheParser (const juce::String& text, std::string& result)
+    {
+        const auto* s = text.toRawUTF8();
+        result.clear();
+        result.reserve (text.getNumBytesAsUTF8());
+        bool inElements = false;
+
+        const auto copyPast = [&s, &result] (const char* terminator)
+        {
+            const auto* found = std::strstr (s, terminator);
+            const auto* end = found != nullptr ? found + std::strlen (terminator) : s + std::strlen (s);
+            result.append (s, (size_t) (end - s));
+            s = end;
+        };
+
+        while (*s != 0)
+        {
+            if (*s != '<')
+            {
+                const auto* next = std::strchr (s, '<');
+                const auto* end = next != nullptr ? next : s + std::strlen (s);
+                result.append (s, (size_t) (end - s));
+                s = end;
+                continue;
+            }
+
+            if (std::strncmp (s, "<!--", 4) == 0)          { copyPast ("-->"); continue; }
+            if (std::strncmp (s, "<![CDATA[", 9) == 0)     { copyPast ("]]>"); continue; }
+
+            if (s[1] == '?')
+            {
+                const auto* found = std::strstr (s + 2, "?>");
+                s = found != nullptr ? found + 2 : s + std::strlen (s);
+                continue;
+            }
+
+            if (! inElements && std::strncmp (s, "<!DOCTYPE", 9) == 0)
+            {
+                s = endOfDoctype (s);
+
+                if (s == nullptr)
+                    return false;
+
+                continue;
+            }
+
+            inElements = inElements || s[1] != '!';
+            result += *s++;
+        }
+
+        return true;
     }
 
     /** The greatest element depth of an XML text, counted without parsing it; comments,
@@ -557,8 +657,8 @@ bool KvPropertySet::restoreFromXml (const juce::XmlElement& root, const ReadLimi
         child = partner != nullptr ? partner->getNextElement() : nullptr;
     }
 
-    takePicturesFromEntries();
-    return complete;
+    const bool picturesTaken = takePicturesFromEntries();
+    return complete && picturesTaken;
 }
 
 void KvPropertySet::writeToStream (juce::OutputStream& output) const
@@ -591,11 +691,17 @@ bool KvPropertySet::readFromStream (juce::InputStream& input, const ReadLimits& 
 //==============================================================================
 std::unique_ptr<juce::XmlElement> KvPropertySet::parseXmlText (const juce::String& text)
 {
-    // The framework's parser recurses once per element; a hostile file could exhaust the stack.
-    if (text.isEmpty() || xmlNestingDepth (text) > maxXmlDepth)
+    // The framework's parser walks past the end of malformed UTF-8, and recurses once
+    // per element, so a hostile file could exhaust the stack.
+    if (text.isEmpty() || ! isValidUtf8 (text) || xmlNestingDepth (text) > maxXmlDepth)
         return {};
 
-    return juce::parseXML (text);
+    std::string safeText;
+
+    if (! textForTheParser (text, safeText))
+        return {};
+
+    return juce::parseXML (juce::String::fromUTF8 (safeText.data(), (int) safeText.size()));
 }
 
 juce::String KvPropertySet::formatFloat (float value)
