@@ -239,10 +239,11 @@ juce::File VeltraStudioAppComponent::defaultSaveFile (const juce::String& fileNa
     auto proposed = folder.getChildFile (fileName);
 
     // A folder of that name cannot be saved over; a file can, after the chooser's warning.
+    const auto stem = fileName.containsChar ('.') ? fileName.upToLastOccurrenceOf (".", false, false) : fileName;
+    const auto extension = fileName.containsChar ('.') ? fileName.fromLastOccurrenceOf (".", true, false) : juce::String();
+
     for (int number = 2; proposed.isDirectory() && number < 10000; ++number)
-        proposed = folder.getChildFile (juce::File (fileName).getFileNameWithoutExtension()
-                                        + " (" + juce::String (number) + ")"
-                                        + juce::File (fileName).getFileExtension());
+        proposed = folder.getChildFile (stem + " (" + juce::String (number) + ")" + extension);
 
     return proposed;
 }
