@@ -15,6 +15,11 @@ TEST_F (ProjectFile, SavesReopensAndSavesAgainWithAnIdenticalPayload)
     addTextLayer ("Maker");
     ASSERT_EQ (app->getLayerManager().getNumLayers(), 5);
 
+    // The first design layer is the one selected when the project was saved.
+    auto* chosen = designLayers()[1];
+    app->getLayerManager().selectLayer (chosen, true);
+    const auto chosenId = chosen->getArtworkId();
+
     const auto first = folder.getChildFile ("first.vxp");
     dialogs->fileToSave = first;
     app->saveProject (false);
@@ -43,6 +48,9 @@ TEST_F (ProjectFile, SavesReopensAndSavesAgainWithAnIdenticalPayload)
     EXPECT_EQ (app->getLayerManager().getNumLayers(), 5);
     EXPECT_EQ (app->getWindowTitle(), "first.vxp");
     EXPECT_TRUE (app->isFreshProject (false));
+    ASSERT_NE (app->getLayerManager().getSelectedLayer(), nullptr);
+    EXPECT_EQ (dynamic_cast<VeltraEffect*> (app->getLayerManager().getSelectedLayer())->getArtworkId(), chosenId);
+    EXPECT_EQ (app->getUndoStore().getCurrentPosition(), 0) << "opening takes the first snapshot";
 
     const auto second = folder.getChildFile ("second.vxp");
     app->getSettings().setValue ("ImagePath", second.getFullPathName());

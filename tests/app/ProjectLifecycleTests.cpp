@@ -189,3 +189,38 @@ TEST_F (ProjectLifecycle, CloseEmptiesTheDocument)
     app->saveProject (false);
     EXPECT_TRUE (dialogs->choosers.empty());
 }
+
+TEST_F (ProjectLifecycle, ResettingLayersLeavesTheSourceAndOneBackgroundWithOneSnapshot)
+{
+    newProject();
+    addDesignLayer (2);
+    addTextLayer ("x");
+    app->cacheUndo();
+    app->cacheUndo();
+
+    app->setUpDocument (true);
+    EXPECT_EQ (app->getLayerManager().getNumLayers(), 2);
+    EXPECT_TRUE (app->getLayerManager().getLayers().back()->isBackground());
+    EXPECT_EQ (app->getUndoStore().getCurrentPosition(), 0);
+    EXPECT_EQ (app->getUndoStore().getLastPosition(), 0);
+}
+
+TEST_F (ProjectLifecycle, AProjectWaitingBehindASaveOpensOnlyWhenTheSaveResumes)
+{
+    newProject();
+    const auto other = folder.getChildFile ("other.vxp");
+    ASSERT_TRUE (app->writeProjectFile (other));
+
+    const auto mine = folder.getChildFile ("mine.vxp");
+    app->getSettings().setValue ("ImagePath", mine.getFullPathName());
+
+    // A save without resuming clears the waiting request without acting on it.
+    app->getSettings().setValue ("NeedsToLoadImagePath", other.getFullPathName());
+    app->saveProject (false);
+    EXPECT_EQ (app->getSettings().getValue ("NeedsToLoadImagePath"), "");
+    EXPECT_EQ (app->getWindowTitle(), "Quor Veltra Studio - mine.vxp");
+
+    app->getSettings().setValue ("NeedsToLoadImagePath", other.getFullPathName());
+    app->saveProject (true);
+    EXPECT_EQ (app->getWindowTitle(), "other.vxp");
+}
