@@ -4,7 +4,6 @@
 #include "design/layer/VeltraEffect.h"
 #include "foundation/KvResourcePack.h"
 #include "geometry/VeltraDesignSheet.h"
-#include "layers/LayerRegistry.h"
 
 VeltraStudioApp::VeltraStudioApp() = default;
 VeltraStudioApp::~VeltraStudioApp() = default;
@@ -65,10 +64,7 @@ void VeltraStudioApp::registerLayerClasses()
 {
     // Silhouettes need the sheet geometry before any design sheet is built.
     VeltraSheetGeometry::installDesignServices();
-
-    for (auto kind : { VeltraEffect::kindBackground, VeltraEffect::kindVector, VeltraEffect::kindDesign,
-                       VeltraEffect::kindClipArt, VeltraEffect::kindImage })
-        registerLayerPrototype (new VeltraEffect (kind));
+    VeltraEffect::registerPrototypes();
 }
 
 juce::String VeltraStudioApp::loadResources()

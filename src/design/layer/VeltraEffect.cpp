@@ -4,6 +4,7 @@
 #include "design/VeltraTextLayout.h"
 #include "foundation/KvImageRgbaBytes.h"
 #include "layers/LayerCallback.h"
+#include "layers/LayerRegistry.h"
 
 #include <cmath>
 
@@ -33,6 +34,12 @@ juce::String VeltraEffect::defaultFontName()
     }();
 
     return name;
+}
+
+void VeltraEffect::registerPrototypes()
+{
+    for (auto kind : { kindBackground, kindVector, kindDesign, kindClipArt, kindImage })
+        registerLayerPrototype (new VeltraEffect (kind));
 }
 
 const juce::StringArray& VeltraEffect::flushingSliderIds()

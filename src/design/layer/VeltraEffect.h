@@ -77,6 +77,10 @@ public:
     /** The family name the platform's default sans-serif font resolves to. */
     static juce::String defaultFontName();
 
+    /** Registers the prototypes stored stacks are made from: Background, Vector, Design,
+        Clip Art and Image, in this order. */
+    static void registerPrototypes();
+
     /** Installs the loader through which designs find their wood texture by name. */
     static void setWoodLoader (VeltraDesign::WoodLoader loader);
 
@@ -278,6 +282,8 @@ private:
     void refreshPlacementItems();
     void refitBetweenImages (const KvImageRgbaBytes* from, const KvImageRgbaBytes* to);
     void takePlacementSnapshot();
+    // The shadow mask and the source picture belong to the layer's drawing; what exists
+    // of them here is dropped whenever the settings they were made from change.
     void dropShadowCaches() noexcept                    {}
     void dropSourcePicture() noexcept                   { groupPieces.clear(); }
     void resetPlacementToCanvas (juce::Point<float> size);

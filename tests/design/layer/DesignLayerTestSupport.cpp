@@ -2,7 +2,6 @@
 
 #include "design/VeltraDesignItemGeometry.h"
 #include "geometry/VeltraDesignSheet.h"
-#include "layers/LayerRegistry.h"
 
 void FakeDesignCallback::setDocumentSize (int width, int height)
 {
@@ -19,10 +18,7 @@ void registerLayerClasses()
     static const bool registered = []
     {
         VeltraSheetGeometry::installDesignServices();
-
-        for (auto kind : { VeltraEffect::kindBackground, VeltraEffect::kindVector, VeltraEffect::kindDesign,
-                           VeltraEffect::kindClipArt, VeltraEffect::kindImage })
-            registerLayerPrototype (new VeltraEffect (kind));
+        VeltraEffect::registerPrototypes();
 
         return true;
     }();

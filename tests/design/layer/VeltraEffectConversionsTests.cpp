@@ -470,3 +470,31 @@ TEST_F (Conversions, ATextSheetsCutPathFollowsItsKey)
     // Other kinds have no cut path of their own.
     EXPECT_TRUE (placed (VeltraEffect::kindVector)->cutPath().material.isEmpty());
 }
+
+TEST_F (Conversions, MovingAnImageGroupMovesItsPieces)
+{
+    VeltraTraceResult trace;
+    trace.width = 100;
+    trace.height = 100;
+    trace.pieces.push_back ({ rectangle (0, 0, 50, 50), juce::Colours::red });
+
+    auto group = placed (VeltraEffect::kindVector);
+    ASSERT_TRUE (group->applyTraceResult (trace, {}, "Photo"));
+    auto* piece = dynamic_cast<VeltraEffect*> (group->getSubLayers()[0]);
+    ASSERT_NE (piece, nullptr);
+    const auto before = piece->getPlacement().center;
+
+    group->getPlacement().center.x += 40.0f;
+    group->getPlacement().recomputeCorners();
+    group->placementChanged (nullptr, false);
+
+    EXPECT_NEAR (piece->getPlacement().center.x, before.x + 40.0f, 1.0e-3f);
+    EXPECT_NEAR (piece->getPlacement().center.y, before.y, 1.0e-3f);
+
+    // The next move starts from where this one ended.
+    group->getPlacement().center.y += 10.0f;
+    group->getPlacement().recomputeCorners();
+    group->placementChanged (nullptr, true);
+    EXPECT_NEAR (piece->getPlacement().center.x, before.x + 40.0f, 1.0e-3f);
+    EXPECT_NEAR (piece->getPlacement().center.y, before.y + 10.0f, 1.0e-3f);
+}

@@ -21,16 +21,16 @@ namespace
 TEST_F (DeferredChange, EditsInQuickSuccessionAskForOneUndoSnapshotAfterTheLast)
 {
     layer.commitChange (false, true);
-    runMessageLoop (100);
+    runMessageLoop (120);
     layer.commitChange (false, true);
-    runMessageLoop (100);
+    runMessageLoop (120);
     layer.commitChange (false, false);
 
     EXPECT_TRUE (layer.isChangePending());
     EXPECT_EQ (callback.projectChanges, 3);
 
-    // Still within 350 ms of the last edit: nothing yet, although 200 ms passed since the first.
-    runMessageLoop (200);
+    // Still within 350 ms of the last edit: nothing yet, although over 350 ms passed since the first.
+    runMessageLoop (150);
     EXPECT_EQ (callback.undoRequests, 0);
 
     runMessageLoop (900);

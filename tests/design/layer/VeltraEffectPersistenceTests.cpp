@@ -663,3 +663,39 @@ TEST_F (Persistence, SvgTextIsKeptAsItWasRead)
     EXPECT_EQ (loaded.getSvgText(), layer.getSvgText());
     EXPECT_EQ (savedSettings (loaded).getValue ("VeltraSVG"), layer.getSvgText());
 }
+
+TEST_F (Persistence, AnOldTintedWoodSheetTakesItsTintAsFillColour)
+{
+    // A wood loader that finds every name.
+    VeltraEffect::setWoodLoader ([] (VeltraDesign& design, const juce::String& name)
+    {
+        design.woodName = name;
+        design.woodImage = juce::Image (juce::Image::ARGB, 4, 4, true);
+        return true;
+    });
+
+    KvPropertySet old;
+    old.setValue ("VeltraLayerKind", "0");
+    old.setValue ("VeltraArtworkID", "feed");
+    old.setValue ("DesignWood", "white_oak_t");
+    old.setValue ("DesignUseWood", "1");
+    old.setValue ("DesignPaperTintStrength", "0.5");
+    old.setValue ("DesignPaperTintColor", "ff204060");
+    old.setColour ("FillColor", 0xffffffffu);
+
+    VeltraEffect background (VeltraEffect::kindVector);
+    background.loadSettings (old, {});
+    VeltraEffect::setWoodLoader ({});
+
+    EXPECT_TRUE (background.getDesign().useWood);
+    EXPECT_EQ (background.getDesign().woodName, "white_oak_t");
+    EXPECT_EQ (background.getFillColour(), VeltraEffect::pixelWordFromColour (juce::Colour (0xff204060)));
+    EXPECT_EQ (background.getDesign().colour, juce::Colour (0xff204060));
+
+    // With wood in use the tint is not derived from the artwork id.
+    EXPECT_FLOAT_EQ (background.getDesign().tintStrength, 0.5f);
+
+    // The Background writes its fill colour as the sheet colour.
+    background.setFillColour (VeltraEffect::pixelWordFromColour (juce::Colour (0xff0a0b0c)));
+    EXPECT_EQ (savedSettings (background).getValue ("DesignColor"), "ff0a0b0c");
+}
