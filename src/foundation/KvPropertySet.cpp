@@ -316,10 +316,13 @@ namespace
         never ends.
 
         - The DOCTYPE before the root element goes: the parser would expand the entities
-          it declares without bound (one entity referred to thousands of times).
-        - Processing instructions go, the declaration among them: one followed by text
-          inside an element sends the parser round in an endless loop.
-        Comments and CDATA sections pass unchanged. */
+          it declares without bound (one entity referred to thousands of times). Comments
+          before the root go with it.
+        - Every processing instruction goes, the declaration among them, wherever it
+          stands (even in a comment or CDATA section, whose ends the parser may see
+          elsewhere than a reader would): one followed by text inside an element sends
+          the parser round in an endless loop. No "<?" is left, not even one that the
+          removal itself brings together. */
     bool textForTheParser (const juce::String& text, std::string& result)
     {
         const auto* s = text.toRawUTF8();
@@ -327,32 +330,24 @@ namespace
         result.reserve (text.getNumBytesAsUTF8());
         bool inElements = false;
 
-        const auto copyPast = [&s, &result] (const char* terminator)
+        const auto skipPast = [&s] (const char* terminator)
         {
             const auto* found = std::strstr (s, terminator);
-            const auto* end = found != nullptr ? found + std::strlen (terminator) : s + std::strlen (s);
-            result.append (s, (size_t) (end - s));
-            s = end;
+            s = found != nullptr ? found + std::strlen (terminator) : s + std::strlen (s);
         };
 
         while (*s != 0)
         {
-            if (*s != '<')
+            if (s[0] == '<' && s[1] == '?')
             {
-                const auto* next = std::strchr (s, '<');
-                const auto* end = next != nullptr ? next : s + std::strlen (s);
-                result.append (s, (size_t) (end - s));
-                s = end;
+                s += 2;
+                skipPast ("?>");
                 continue;
             }
 
-            if (std::strncmp (s, "<!--", 4) == 0)          { copyPast ("-->"); continue; }
-            if (std::strncmp (s, "<![CDATA[", 9) == 0)     { copyPast ("]]>"); continue; }
-
-            if (s[1] == '?')
+            if (! inElements && std::strncmp (s, "<!--", 4) == 0)
             {
-                const auto* found = std::strstr (s + 2, "?>");
-                s = found != nullptr ? found + 2 : s + std::strlen (s);
+                skipPast ("-->");
                 continue;
             }
 
@@ -366,8 +361,17 @@ namespace
                 continue;
             }
 
-            inElements = inElements || s[1] != '!';
-            result += *s++;
+            inElements = inElements || (s[0] == '<' && s[1] != '!');
+            const auto c = *s++;
+
+            if (c == '?' && ! result.empty() && result.back() == '<')
+            {
+                result.pop_back();
+                skipPast ("?>");
+                continue;
+            }
+
+            result += c;
         }
 
         return true;
@@ -691,9 +695,8 @@ bool KvPropertySet::readFromStream (juce::InputStream& input, const ReadLimits& 
 //==============================================================================
 std::unique_ptr<juce::XmlElement> KvPropertySet::parseXmlText (const juce::String& text)
 {
-    // The framework's parser walks past the end of malformed UTF-8, and recurses once
-    // per element, so a hostile file could exhaust the stack.
-    if (text.isEmpty() || ! isValidUtf8 (text) || xmlNestingDepth (text) > maxXmlDepth)
+    // The framework's parser walks past the end of malformed UTF-8.
+    if (text.isEmpty() || ! isValidUtf8 (text))
         return {};
 
     std::string safeText;
@@ -701,7 +704,14 @@ std::unique_ptr<juce::XmlElement> KvPropertySet::parseXmlText (const juce::Strin
     if (! textForTheParser (text, safeText))
         return {};
 
-    return juce::parseXML (juce::String::fromUTF8 (safeText.data(), (int) safeText.size()));
+    // It also recurses once per element, so a hostile file could exhaust the stack; the
+    // depth is measured on exactly the text it will see.
+    const auto parsed = juce::String::fromUTF8 (safeText.data(), (int) safeText.size());
+
+    if (parsed.isEmpty() || xmlNestingDepth (parsed) > maxXmlDepth)
+        return {};
+
+    return juce::parseXML (parsed);
 }
 
 juce::String KvPropertySet::formatFloat (float value)

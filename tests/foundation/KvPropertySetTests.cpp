@@ -846,3 +846,31 @@ TEST (KvPropertySetUntrustedText, DocumentsCarryingADoctypeStillOpen)
     // A declaration that never ends is refused.
     EXPECT_EQ (KvPropertySet::parseXmlText ("<!DOCTYPE a [ <!ENTITY e \"x\"> <a/>"), nullptr);
 }
+
+TEST (KvPropertySetUntrustedText, ProcessingInstructionsBeforeTextDoNotStallTheParser)
+{
+    // The framework's parser loops forever on a processing instruction followed by text
+    // inside an element; such instructions are dropped before parsing.
+    struct Case { const char* text; const char* subText; };
+    const Case cases[] = {
+        { "<a><?p?>x</a>",                                          "x" },
+        { "<a><?xml version=\"1.0\"?>-\n<b>y</b></a>",              "-\ny" },
+        { "<a><!-- <?p?> --><![CDATA[x<?q?>]]></a>",                "x" },
+        { "<a></<![CDATA[ <b/>\n<?p?>\n<c/></a>",                   "" },
+        { "<a><<?p?>?q?>t</a>",                                     "t" },
+        { "<?xml version=\"1.0\"?><?style x?><a>z<?p unterminated", nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto xml = KvPropertySet::parseXmlText (c.text);
+        if (c.subText == nullptr)
+        {
+            EXPECT_EQ (xml, nullptr) << c.text;
+            continue;
+        }
+
+        ASSERT_NE (xml, nullptr) << c.text;
+        EXPECT_EQ (xml->getAllSubText().toStdString(), c.subText) << c.text;
+    }
+}
