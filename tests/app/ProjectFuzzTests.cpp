@@ -1,6 +1,8 @@
 #include "app/ProjectTestSupport.h"
 
-#include "../../fuzz/project_file.cpp"
+#include "support/VeltraFuzzReplay.h"
+
+int veltraFuzzAppProjectFile (const std::uint8_t* data, std::size_t size);
 
 using ProjectFuzz = ProjectTest;
 
@@ -15,9 +17,10 @@ TEST_F (ProjectFuzz, TheFuzzEntryTakesEmptyShortValidAndFlippedProjects)
     file.loadFileAsData (seed);
     const auto* bytes = static_cast<const std::uint8_t*> (seed.getData());
 
-    EXPECT_EQ (fuzzProjectFile (nullptr, 0), 0);
-    EXPECT_EQ (fuzzProjectFile (reinterpret_cast<const std::uint8_t*> ("VER3"), 4), 0);
-    EXPECT_EQ (fuzzProjectFile (bytes, seed.getSize()), 0);
+    EXPECT_EQ (veltraFuzzAppProjectFile (nullptr, 0), 0);
+    EXPECT_EQ (veltraFuzzAppProjectFile (reinterpret_cast<const std::uint8_t*> ("VER3"), 4), 0);
+    EXPECT_EQ (veltraFuzzAppProjectFile (bytes, seed.getSize()), 0);
+    VeltraTest::offerFuzzSeed ("app_project_file", veltraFuzzAppProjectFile, "small-project.vxp", seed);
 
     juce::Random random (2026);
 
@@ -29,6 +32,6 @@ TEST_F (ProjectFuzz, TheFuzzEntryTakesEmptyShortValidAndFlippedProjects)
         for (int i = 0; i < 8; ++i)
             b[random.nextInt ((int) flipped.getSize())] ^= (std::uint8_t) (1 + random.nextInt (255));
 
-        EXPECT_EQ (fuzzProjectFile (b, flipped.getSize()), 0);
+        EXPECT_EQ (veltraFuzzAppProjectFile (b, flipped.getSize()), 0);
     }
 }

@@ -1,6 +1,8 @@
 // Entry of the project reader for a fuzzing engine: the bytes are opened as a ".vxp" file
 // by a main component that holds a blank project, as a user would open a file they were sent.
 
+#include "VeltraFuzz.h"
+
 #include "app/ProjectDialogs.h"
 #include "app/VeltraStudioApp.h"
 #include "app/VeltraStudioAppComponent.h"
@@ -21,7 +23,7 @@ namespace
     };
 }
 
-int fuzzProjectFile (const std::uint8_t* data, std::size_t size)
+int veltraFuzzAppProjectFile (const std::uint8_t* data, std::size_t size)
 {
     static const bool registered = [] { VeltraStudioApp::registerLayerClasses(); return true; }();
     juce::ignoreUnused (registered);
@@ -45,9 +47,4 @@ int fuzzProjectFile (const std::uint8_t* data, std::size_t size)
     return 0;
 }
 
-#ifdef VELTRA_FUZZ_MAIN
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
-{
-    return fuzzProjectFile (data, size);
-}
-#endif
+VELTRA_FUZZ_TARGET (veltraFuzzAppProjectFile)
