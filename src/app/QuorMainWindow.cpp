@@ -1,4 +1,6 @@
 #include "app/QuorMainWindow.h"
+#include "app/VeltraStudioAppComponent.h"
+#include "foundation/KvSupportFolder.h"
 #include "foundation/KvImageRgbaBytes.h"
 #include "foundation/KvNamedResources.h"
 #include "layers/VeltraDocument.h"
@@ -85,6 +87,9 @@ QuorMainWindow::QuorMainWindow (const juce::String& title)
     if (const auto* iconData = getNamedResource ("icon_png", iconSize))
         setIcon (juce::ImageCache::getFromMemory (iconData, iconSize));
 
+    mainComponent = std::make_unique<VeltraStudioAppComponent> (nullptr, settingsFile());
+    mainComponent->setSize (minimumWidth, minimumHeight);
+
     auto content = std::make_unique<StartCanvas>();
     content->setSize (minimumWidth, minimumHeight);
     startCanvas = content.get();
@@ -98,6 +103,11 @@ QuorMainWindow::QuorMainWindow (const juce::String& title)
 }
 
 QuorMainWindow::~QuorMainWindow() = default;
+
+juce::File QuorMainWindow::settingsFile()
+{
+    return KvSupportFolder::location().getChildFile ("Settings.xml");
+}
 
 void QuorMainWindow::closeButtonPressed()
 {

@@ -2,7 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 class GenericAppDocument;
+class VeltraStudioAppComponent;
 
 /** The one main window of the application. */
 class QuorMainWindow final : public juce::DocumentWindow
@@ -17,6 +20,12 @@ public:
     static constexpr int minimumHeight = 660;
     static constexpr int maximumSize = 15000;
 
+    /** The main component the window holds as its content. */
+    VeltraStudioAppComponent& getMainComponent() const noexcept   { return *mainComponent; }
+
+    /** The file of the application settings, in the application's support folder. */
+    static juce::File settingsFile();
+
     /** The first size of the window on a display of the given width. */
     static juce::Rectangle<int> initialSize (int displayWidth);
 
@@ -26,6 +35,9 @@ public:
 private:
     class StartCanvas;
     StartCanvas* startCanvas = nullptr;
+
+    // Holds the open document until it takes over the window's content from the start canvas.
+    std::unique_ptr<VeltraStudioAppComponent> mainComponent;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorMainWindow)
 };
