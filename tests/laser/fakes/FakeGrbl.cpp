@@ -121,6 +121,7 @@ std::vector<std::string> FakeGrbl::comments() const { const std::lock_guard<std:
 int FakeGrbl::peakUnacknowledgedBytes() const { const std::lock_guard<std::mutex> g (lock); return peakUnacknowledged; }
 int FakeGrbl::overflowedBytes() const { const std::lock_guard<std::mutex> g (lock); return overflows; }
 int FakeGrbl::gcodeLinesAccepted() const { const std::lock_guard<std::mutex> g (lock); return lineNumber; }
+double FakeGrbl::lastLineTakenAtMs() const { const std::lock_guard<std::mutex> g (lock); return lastLineTakenAt; }
 int FakeGrbl::blocksExecuted() const { const std::lock_guard<std::mutex> g (lock); return executed; }
 
 std::string FakeGrbl::stateWord() const
@@ -335,6 +336,7 @@ void FakeGrbl::handleLine (std::string line, double now)
     }
 
     const int number = ++lineNumber;
+    lastLineTakenAt = now;
     const auto& faults = options.faults;
     if (faults.dropLineEvery > 0 && number % faults.dropLineEvery == 0)
         return;
@@ -359,7 +361,7 @@ void FakeGrbl::handleLine (std::string line, double now)
         const size_t digitsStart = end;
         bool point = false;
         while (end < block.size() && (std::isdigit ((unsigned char) block[end]) || (block[end] == '.' && ! point)))
-            point = point || block[end++] == '.';
+            point = block[end++] == '.' || point;
         if (end == digitsStart || (end == digitsStart + 1 && point))
             return send ("error:2\r\n");
         const double value = std::atof (block.substr (i + 1, end - i - 1).c_str());

@@ -86,6 +86,8 @@ public:
     int peakUnacknowledgedBytes() const;
     int overflowedBytes() const;
     int gcodeLinesAccepted() const;
+    /** When the last G-code line left the receive buffer, on the millisecond counter. */
+    double lastLineTakenAtMs() const;
     int blocksExecuted() const;
     std::string stateWord() const;
 
@@ -128,4 +130,5 @@ private:
     std::string received, sent, realtimeReceived;
     std::vector<std::string> lines, commentLines;
     int peakUnacknowledged = 0, overflows = 0;
+    double lastLineTakenAt = 0;
 };
