@@ -374,6 +374,18 @@ TEST (VeltraGrblRun, StopsAtTheTimeLimit)
     EXPECT_GT (jumpedAt, 0.0);
 }
 
+TEST (VeltraGrblRun, AStrayOkCountsAsHearingFromTheController)
+{
+    // The controller stops reporting its status once streaming starts but keeps sending stray
+    // "ok"s: that is not silence, so the frame runs into its time limit instead.
+    GrblRun run;
+    run.grbl.onLine = [&run] (int) { run.grbl.answersStatus = false; return std::vector<std::string> { "ok" }; };
+    for (double at = 1000.0; at < frameTimeLimitMs + 20000.0; at += 5000.0)
+        run.grbl.emitAt (at, "ok\r\n");
+    const auto result = run (planOf ({ "G0 X1", "G0 X2" }, false));
+    EXPECT_EQ (result.message, "Frame exceeded the time limit. Frame stopped. Device is idle.");
+}
+
 TEST (VeltraGrblRun, CancelWhileStreamingStopsTheDevice)
 {
     GrblRun run;

@@ -353,7 +353,7 @@ void run (const VeltraLaserFrame::Plan& plan, const VeltraLaserFrame::Cancel& ca
 
         if (stream.allAcknowledged() && stream.idleAfterEnd > 1)
         {
-            if (stream.unconfirmed > 0)
+            if (stream.recoveries > 0)
                 return postFinished (update, kind + " ended, but " + juce::String (stream.unconfirmed)
                                                  + " lines were never confirmed by the device - the USB link may "
                                                    "have lost data. Check the work before removing the material.");
