@@ -65,6 +65,22 @@ TEST (VeltraGrblOnPort, StreamsASheetWithinTheControllersBuffer)
     EXPECT_EQ (grbl.stateWord(), "Idle");
 }
 
+TEST (VeltraGrblOnPort, SendsALineLongerThanTheWindowAlone)
+{
+    FakeGrbl grbl (fast());
+    auto plan = sheetOf (30);
+    // 129 characters and the line feed: more than the controller's whole receive buffer.
+    const juce::String longLine = "G0 X2.5 Y2.5 (" + juce::String::repeatedString ("w", 114) + ")";
+    plan.gcode = plan.gcode.replaceFirstOccurrenceOf ("G90\n", "G90\n" + longLine + "\n");
+    LaserDriverRecorder recorder;
+    EXPECT_EQ (runOn (grbl, plan, recorder).message, "Sheet finished. Device is idle.");
+    EXPECT_EQ (grbl.overflowedBytes(), 0);
+    EXPECT_LE (grbl.peakUnacknowledgedBytes(), 130);
+    const auto lines = grbl.receivedLines();
+    EXPECT_NE (std::find (lines.begin(), lines.end(), longLine.toStdString()), lines.end());
+    EXPECT_EQ (grbl.gcodeLinesAccepted(), 34);
+}
+
 TEST (VeltraGrblOnPort, RefusesBeforeMotion)
 {
     struct Case { const char* name; FakeGrbl::Faults faults; juce::String message; const char* realtime; };

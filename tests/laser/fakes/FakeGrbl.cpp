@@ -190,7 +190,7 @@ void FakeGrbl::loop()
             wire.pop_front();
             arrive (byte, now);
         }
-        int waiting = (int) rx.size();
+        int waiting = (int) (rx.size() + lineSoFar.size());
         for (const auto& b : wire)
             if (b.first != '?' && b.first != '!' && b.first != '~' && b.first != 0x18 && b.first < 0x80)
                 ++waiting;
@@ -258,6 +258,7 @@ void FakeGrbl::resetController (double now)
 {
     const bool interrupted = moving (now);
     rx.clear();
+    lineSoFar.clear();
     planner.clear();
     held = false;
     resumeAt = -1;
@@ -288,13 +289,20 @@ void FakeGrbl::takeLines (double now)
 {
     while (! silent)
     {
-        auto newline = std::find (rx.begin(), rx.end(), (unsigned char) '\n');
-        if (newline == rx.end())
-            return;
         // A full planner leaves the line waiting in the receive buffer, unanswered.
         if ((int) planner.size() >= plannerBlocks)
             return;
-        std::string line (rx.begin(), newline);
+        auto newline = std::find (rx.begin(), rx.end(), (unsigned char) '\n');
+        if (newline == rx.end())
+        {
+            // Characters move on into the line being read as they come, so a line longer than
+            // the receive buffer still gets through when it arrives alone.
+            lineSoFar.append (rx.begin(), rx.end());
+            rx.clear();
+            return;
+        }
+        std::string line = lineSoFar + std::string (rx.begin(), newline);
+        lineSoFar.clear();
         rx.erase (rx.begin(), newline + 1);
         handleLine (line, now);
     }
@@ -414,6 +422,7 @@ void FakeGrbl::afterLine (int number, double now)
     {
         planner.clear();
         rx.clear();
+        lineSoFar.clear();
         send (banner);
     }
     if (faults.doorAtLine == number)

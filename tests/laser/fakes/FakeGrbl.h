@@ -118,6 +118,7 @@ private:
     std::deque<std::pair<unsigned char, double>> wire;
     double wireFreeAt = 0;
     std::deque<unsigned char> rx;
+    std::string lineSoFar;
     std::deque<Block> planner;
     double blockStartedAt = 0;
     bool alarm = false, door = false, held = false, silent = false;
