@@ -1,7 +1,10 @@
-// Fuzz entry for every reader of laser device bytes: HTTP replies, Falcon announcements and
-// model replies, and GRBL identity lines. The first input byte picks the reader.
+// Fuzz entry for every reader of laser device bytes: HTTP replies, Falcon announcements, model,
+// state, work-area and position replies, GRBL identity lines, status reports and the line
+// reader. The first input byte picks the reader.
 
+#include "laser/VeltraLaserFrameDriver.h"
 #include "laser/discovery/VeltraLaserDiscovery.h"
+#include "laser/serial/VeltraLaserSerialDriver.h"
 #include "laser/transport/VeltraDeviceText.h"
 #include "laser/transport/VeltraLaserHttp.h"
 #include "VeltraFuzz.h"
@@ -10,11 +13,13 @@
 #include <cstdint>
 #include <string>
 
+extern const int veltraFuzzLaserReaders = 10;
+
 int veltraFuzzLaserReplies (const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const int reader = data[0] % 5;
+    const int reader = data[0] % veltraFuzzLaserReaders;
     const std::string bytes (reinterpret_cast<const char*> (data + 1), size - 1);
     const auto text = VeltraDeviceText::fromDeviceBytes (bytes);
     VeltraLaserDiscovery::Device device;
@@ -33,7 +38,40 @@ int veltraFuzzLaserReplies (const uint8_t* data, size_t size)
         case 1: VeltraLaserDiscovery::parseFalconAnnouncement (text, "192.168.1.20", device); break;
         case 2: VeltraLaserDiscovery::parseFalconModelReply (text, device); break;
         case 3: VeltraLaserDiscovery::parseFalconVersionReply (text, device); break;
-        default: VeltraLaserDiscovery::parseGrblIdentity (text, device); break;
+        case 4: VeltraLaserDiscovery::parseGrblIdentity (text, device); break;
+        case 5:
+        {
+            VeltraLaserFrame::falconReplyOk (text);
+            VeltraLaserFrame::falconReplyState (text);
+            VeltraLaserFrame::falconReplyError (text);
+            VeltraLaserFrame::falconReplyRejected (text);
+            VeltraLaserFrame::falconReplyResultIsZero (text);
+            break;
+        }
+        case 6: { double z = 0.0; VeltraLaserFrame::parseMachinePosition (text, 148.0, z); break; }
+        case 7: { double z = 0.0; VeltraLaserFrame::parseWorkArea (text, z); break; }
+        case 8:
+        {
+            // The bytes arrive in pieces of growing size, as a serial port delivers them.
+            size_t at = 0, piece = 1;
+            const VeltraLaserSerial::Link link { [] (const juce::String&) { return true; },
+                                                 [&] (juce::String& buffer, int)
+                                                 {
+                                                     const auto part = bytes.substr (at, piece);
+                                                     at += part.size();
+                                                     piece = piece * 2 + 1;
+                                                     buffer += VeltraDeviceText::fromDeviceBytes (part);
+                                                     return true;
+                                                 } };
+            juce::String buffer;
+            while (at < bytes.size()
+                   && VeltraLaserSerial::readLines (link, buffer, 20, [] (const juce::String& line)
+                                                    { VeltraLaserSerial::parseGrblStatus (line); }))
+            {
+            }
+            break;
+        }
+        default: { double value = 0.0; VeltraLaserFrame::parseStrictNumber (text, value); break; }
     }
     return 0;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 /** What the laser drivers take and report: a planned job, progress reports and the
@@ -30,6 +32,38 @@ namespace VeltraLaserFrame
         double remainingSeconds = -1.0; // -1 unknown
         bool prepareFailed = false;
     };
+
+    /** Receives each update on the driver's thread; the reference is valid only during the call. */
+    using UpdateCallback = std::function<void (const Update&)>;
+
+    /** Sends a finished update carrying only the text. */
+    inline void postFinished (const UpdateCallback& callback, const juce::String& message)
+    {
+        Update update;
+        update.message = message;
+        update.finished = true;
+        if (callback)
+            callback (update);
+    }
+
+    /** What either driver ends with when a device did not confirm that it stopped. */
+    constexpr const char* stopNotConfirmed
+        = "Stop could not be confirmed. Use the device's Stop control; you can retry Stop here.";
+
+    /** A running job's progress report, elapsedMs after it started. The fraction is capped
+        below 1: only the device's own idle report finishes a job. */
+    inline Update progressUpdate (const juce::String& message, double elapsedMs, double estimatedSeconds)
+    {
+        Update update;
+        update.message = message;
+        update.elapsedSeconds = std::max (0.0, elapsedMs / 1000.0);
+        if (std::isfinite (estimatedSeconds) && estimatedSeconds > 0.0)
+        {
+            update.progress = std::min (update.elapsedSeconds / estimatedSeconds, 0.99);
+            update.remainingSeconds = std::max (0.0, estimatedSeconds - update.elapsedSeconds);
+        }
+        return update;
+    }
 
     /** The clock of a driver; tests pass a virtual one. */
     struct Timing

@@ -44,6 +44,8 @@ TEST (FakeGrbl, AnswersLinesStatusAndIdentity)
     EXPECT_EQ (c.exchange ("?", ">"), "<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n");
     EXPECT_EQ (c.exchange ("$I\n", "ok"), "[VER:1.1h.20190825:]\r\n[OPT:V,15,128]\r\nok\r\n");
     EXPECT_EQ (c.exchange ("G21 G90 ; units\n", "ok"), "ok\r\n");
+    EXPECT_EQ (c.exchange ("G0 X1.5 Y-0.25\n", "\n"), "ok\r\n");
+    EXPECT_EQ (c.exchange ("G0 X1.5.2\n", "\n"), "error:1\r\n");
     EXPECT_EQ (c.exchange ("G5\n", "\n"), "error:20\r\n");
     EXPECT_EQ (c.exchange ("X\n", "\n"), "error:2\r\n");
     EXPECT_EQ (c.exchange ("G1 X1\n", "\n"), "error:22\r\n");

@@ -7,6 +7,7 @@
 #include <string>
 
 int veltraFuzzLaserReplies (const uint8_t* data, size_t size);
+extern const int veltraFuzzLaserReaders;
 
 namespace
 {
@@ -27,9 +28,13 @@ TEST (VeltraLaserFuzzEntry, EveryReaderTakesHostileBytes)
         std::string (40000, '['),
         std::string ("[VER:\x00\xc3]\n", 9),
         "\xf4\x90\x80\x80\xed\xa0\x80\xc0\xaf",
+        R"({"errorcode":123456789012345678901234567890,"payload":{"result":-99999999999999999999999}})",
+        R"({"errorcode":0,"payload":{"mpos":"<1e400,-0,nan,inf>","area":"150*150*1e308mm","state":2.0}})",
+        "<Idle|MPos:0,0,0>\n<Hold:0\n\n" + std::string (70000, 'x') + "\nok\r\n",
+        "-.-",
     };
     for (const auto& sample : samples)
-        for (char reader = 0; reader < 5; ++reader)
+        for (char reader = 0; reader < veltraFuzzLaserReaders; ++reader)
             EXPECT_EQ (fuzz (reader, sample), 0);
 
     // Valid replies of each reader seed the fuzzer.
@@ -55,7 +60,7 @@ TEST (VeltraLaserFuzzEntry, EveryReaderTakesHostileBytes)
         std::string bytes (random() % 600, '\0');
         for (auto& b : bytes)
             b = (char) (random() % 256);
-        EXPECT_EQ (fuzz ((char) (i % 5), bytes), 0);
+        EXPECT_EQ (fuzz ((char) (i % veltraFuzzLaserReaders), bytes), 0);
     }
 }
 }

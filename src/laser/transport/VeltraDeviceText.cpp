@@ -92,11 +92,15 @@ bool parseJson (const juce::String& text, juce::var& result)
     result = juce::var();
     // The framework's parser takes strings in either kind of quote; brackets inside them
     // do not nest.
-    int depth = 0;
+    int depth = 0, digits = 0;
     juce::juce_wchar quote = 0;
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
+        // The framework gathers a number's digits in a 64-bit integer without an overflow check.
+        digits = (quote == 0 && c >= '0' && c <= '9') ? digits + 1 : 0;
+        if (digits > maxJsonDigits)
+            return false;
         if (quote != 0)
         {
             if (c == '\\')

@@ -16,7 +16,11 @@ namespace VeltraDeviceText
     /** The JSON nesting a device reply may have: the framework's parser recurses per level. */
     constexpr int maxJsonDepth = 32;
 
-    /** Parses a device's JSON reply, refusing deeper nesting than maxJsonDepth unparsed.
+    /** The longest run of digits a number in a device reply may have. */
+    constexpr int maxJsonDigits = 18;
+
+    /** Parses a device's JSON reply, refusing deeper nesting than maxJsonDepth and longer
+        numbers than maxJsonDigits unparsed.
         Returns false (and a void result) for anything that is not well-formed JSON. */
     bool parseJson (const juce::String& text, juce::var& result);
 

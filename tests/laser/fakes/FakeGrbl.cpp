@@ -121,6 +121,7 @@ std::vector<std::string> FakeGrbl::comments() const { const std::lock_guard<std:
 int FakeGrbl::peakUnacknowledgedBytes() const { const std::lock_guard<std::mutex> g (lock); return peakUnacknowledged; }
 int FakeGrbl::overflowedBytes() const { const std::lock_guard<std::mutex> g (lock); return overflows; }
 int FakeGrbl::gcodeLinesAccepted() const { const std::lock_guard<std::mutex> g (lock); return lineNumber; }
+double FakeGrbl::lastLineTakenAtMs() const { const std::lock_guard<std::mutex> g (lock); return lastLineTakenAt; }
 int FakeGrbl::blocksExecuted() const { const std::lock_guard<std::mutex> g (lock); return executed; }
 
 std::string FakeGrbl::stateWord() const
@@ -189,7 +190,7 @@ void FakeGrbl::loop()
             wire.pop_front();
             arrive (byte, now);
         }
-        int waiting = (int) rx.size();
+        int waiting = (int) (rx.size() + lineSoFar.size());
         for (const auto& b : wire)
             if (b.first != '?' && b.first != '!' && b.first != '~' && b.first != 0x18 && b.first < 0x80)
                 ++waiting;
@@ -257,6 +258,7 @@ void FakeGrbl::resetController (double now)
 {
     const bool interrupted = moving (now);
     rx.clear();
+    lineSoFar.clear();
     planner.clear();
     held = false;
     resumeAt = -1;
@@ -287,13 +289,20 @@ void FakeGrbl::takeLines (double now)
 {
     while (! silent)
     {
-        auto newline = std::find (rx.begin(), rx.end(), (unsigned char) '\n');
-        if (newline == rx.end())
-            return;
         // A full planner leaves the line waiting in the receive buffer, unanswered.
         if ((int) planner.size() >= plannerBlocks)
             return;
-        std::string line (rx.begin(), newline);
+        auto newline = std::find (rx.begin(), rx.end(), (unsigned char) '\n');
+        if (newline == rx.end())
+        {
+            // Characters move on into the line being read as they come, so a line longer than
+            // the receive buffer still gets through when it arrives alone.
+            lineSoFar.append (rx.begin(), rx.end());
+            rx.clear();
+            return;
+        }
+        std::string line = lineSoFar + std::string (rx.begin(), newline);
+        lineSoFar.clear();
         rx.erase (rx.begin(), newline + 1);
         handleLine (line, now);
     }
@@ -335,6 +344,7 @@ void FakeGrbl::handleLine (std::string line, double now)
     }
 
     const int number = ++lineNumber;
+    lastLineTakenAt = now;
     const auto& faults = options.faults;
     if (faults.dropLineEvery > 0 && number % faults.dropLineEvery == 0)
         return;
@@ -359,7 +369,7 @@ void FakeGrbl::handleLine (std::string line, double now)
         const size_t digitsStart = end;
         bool point = false;
         while (end < block.size() && (std::isdigit ((unsigned char) block[end]) || (block[end] == '.' && ! point)))
-            point = point || block[end++] == '.';
+            point = block[end++] == '.' || point;
         if (end == digitsStart || (end == digitsStart + 1 && point))
             return send ("error:2\r\n");
         const double value = std::atof (block.substr (i + 1, end - i - 1).c_str());
@@ -412,6 +422,7 @@ void FakeGrbl::afterLine (int number, double now)
     {
         planner.clear();
         rx.clear();
+        lineSoFar.clear();
         send (banner);
     }
     if (faults.doorAtLine == number)

@@ -86,6 +86,8 @@ public:
     int peakUnacknowledgedBytes() const;
     int overflowedBytes() const;
     int gcodeLinesAccepted() const;
+    /** When the last G-code line left the receive buffer, on the millisecond counter. */
+    double lastLineTakenAtMs() const;
     int blocksExecuted() const;
     std::string stateWord() const;
 
@@ -116,6 +118,7 @@ private:
     std::deque<std::pair<unsigned char, double>> wire;
     double wireFreeAt = 0;
     std::deque<unsigned char> rx;
+    std::string lineSoFar;
     std::deque<Block> planner;
     double blockStartedAt = 0;
     bool alarm = false, door = false, held = false, silent = false;
@@ -128,4 +131,5 @@ private:
     std::string received, sent, realtimeReceived;
     std::vector<std::string> lines, commentLines;
     int peakUnacknowledged = 0, overflows = 0;
+    double lastLineTakenAt = 0;
 };

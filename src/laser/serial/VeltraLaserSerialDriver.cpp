@@ -1,0 +1,503 @@
+#include "VeltraLaserSerialDriver.h"
+
+#include "VeltraLaserSerialPort.h"
+#include "../discovery/VeltraLaserDiscovery.h"
+
+#include <deque>
+#include <vector>
+
+namespace VeltraLaserSerial
+{
+namespace
+{
+    using VeltraLaserFrame::Update;
+
+    constexpr int collectStepMs = 50;
+    constexpr int streamReadMs = 20;
+    constexpr int pauseMs = 10;
+    constexpr double busyPollMs = 500.0;
+    constexpr double endPollMs = 250.0;
+    constexpr double progressPeriodMs = 1000.0;
+    constexpr double holdWaitMs = 1500.0;
+    constexpr double settleWaitMs = 2500.0;
+    constexpr double stopPollMs = 100.0;
+
+    const char* const streamingSheet = "Processing sheet - engraving first, outside cut last.";
+    const char* const streamingFrame = "Framing the outline bounds - laser off.";
+    const char* const holdMessage = "The device paused the job (feed hold). Resume it on the device, or press Stop.";
+
+    juce::String kindOf (bool sheet)
+    {
+        return sheet ? "Sheet" : "Frame";
+    }
+
+    Update progressOnly (const juce::String& message)
+    {
+        Update update;
+        update.message = message;
+        return update;
+    }
+
+    void send (const VeltraLaserFrame::UpdateCallback& callback, const Update& update)
+    {
+        if (callback)
+            callback (update);
+    }
+
+    /** The G-code lines the controller gets: trimmed, without blanks and comment lines. */
+    std::vector<juce::String> jobLines (const juce::String& gcode)
+    {
+        std::vector<juce::String> lines;
+        for (auto line : juce::StringArray::fromLines (gcode))
+        {
+            line = line.trim();
+            if (line.isNotEmpty() && ! line.startsWithChar (';'))
+                lines.push_back (line);
+        }
+        return lines;
+    }
+
+    /** One run's flow control and what the controller has told it. */
+    struct Stream
+    {
+        Stream (std::vector<juce::String> jobLinesToSend, bool isSheet, double startMs)
+            : lines (std::move (jobLinesToSend)), kind (kindOf (isSheet)), lastHeard (startMs)
+        {
+            for (const auto& line : lines)
+                bytes.push_back ((int) line.getNumBytesAsUTF8() + 1);
+        }
+
+        int total() const noexcept               { return (int) lines.size(); }
+        bool allAcknowledged() const noexcept    { return acknowledged >= total(); }
+
+        /** The lines that fit the controller's window now, each with its line feed. */
+        juce::String fillWindow()
+        {
+            juce::String text;
+            while (next < total())
+            {
+                const int length = bytes[(size_t) next];
+                // A line longer than the window goes alone, once nothing else is waiting.
+                if (inFlight > 0 && inFlight + length > windowBytes)
+                    break;
+                text << lines[(size_t) next] << "\n";
+                sentLengths.push_back (length);
+                inFlight += length;
+                ++next;
+            }
+            return text;
+        }
+
+        void setError (const juce::String& text)
+        {
+            if (error.isEmpty())
+                error = text;
+        }
+
+        void handle (const juce::String& line, double now, const VeltraLaserFrame::UpdateCallback& update)
+        {
+            if (line == "ok")
+            {
+                if (! sentLengths.empty())
+                {
+                    inFlight -= sentLengths.front();
+                    sentLengths.pop_front();
+                    ++acknowledged;
+                }
+                lastHeard = now;
+                // Answers still flow, so idle reports mean the controller is waiting for us,
+                // not that answers went missing.
+                idleWhileUnfinished = 0;
+                return;
+            }
+            if (line.startsWith ("error:"))
+                return setError (kind + " was rejected by the device (" + line + "). ");
+            if (line.startsWith ("ALARM:"))
+                return setError (kind + " raised a device alarm (" + line + "). ");
+            if (line.startsWithIgnoreCase ("Grbl "))
+                return setError ("The device reset unexpectedly. ");
+
+            const int reported = parseGrblStatus (line);
+            if (reported == VeltraLaserFrame::stateUnknown)
+                return;
+            state = reported;
+            lastHeard = now;
+            if (state == VeltraLaserFrame::stateDoorOpen)
+                return setError ("The device's cover was opened. ");
+            if (state == VeltraLaserFrame::stateAlarm)
+                return setError (kind + " status reported a device alarm. ");
+
+            hold = state == VeltraLaserFrame::stateHold;
+            if (state != VeltraLaserFrame::stateIdle)
+            {
+                idleWhileUnfinished = 0;
+                if (allAcknowledged())
+                    idleAfterEnd = 0;
+                return;
+            }
+            if (! allAcknowledged())
+            {
+                const int before = idleWhileUnfinished++;
+                if (before >= idleReportsBeforeRecovery - 1 && error.isEmpty())
+                    recoverOrFail (update);
+            }
+            if (allAcknowledged())
+                ++idleAfterEnd;
+        }
+
+        /** The controller sits idle with lines unanswered: usually an "ok" was lost on the
+            way. Streaming goes on, but the lines taken as done are counted, so the end can
+            say so instead of reporting success. */
+        void recoverOrFail (const VeltraLaserFrame::UpdateCallback& update)
+        {
+            if (recoveries >= maxRecoveries || lastRecoveryAt >= next)
+            {
+                error = kind + " went idle before the job finished - the USB link lost data. ";
+                return;
+            }
+            lastRecoveryAt = next;
+            ++recoveries;
+            idleWhileUnfinished = 0;
+            unconfirmed += next - acknowledged;
+            inFlight = 0;
+            sentLengths.clear();
+            acknowledged = next;
+            send (update, progressOnly (kind + " recovered the USB link and is continuing."));
+        }
+
+        const std::vector<juce::String> lines;
+        std::vector<int> bytes;
+        const juce::String kind;
+        int next = 0;
+        int acknowledged = 0;
+        std::deque<int> sentLengths;
+        int inFlight = 0;
+        int state = VeltraLaserFrame::stateIdle;
+        bool hold = false;
+        juce::String error;
+        double lastHeard = 0.0;
+        int idleWhileUnfinished = 0;
+        int recoveries = 0;
+        int lastRecoveryAt = -1;
+        int idleAfterEnd = 0;
+        /** Lines counted as done without an "ok" from the controller. */
+        int unconfirmed = 0;
+    };
+
+    Link linkTo (Port& port, const VeltraLaserFrame::Cancel& cancel)
+    {
+        return { [&port] (const juce::String& text) { return port.write (text); },
+                 [&port, cancel] (juce::String& text, int timeLimitMs) { return port.read (text, timeLimitMs, cancel); } };
+    }
+}
+
+//==============================================================================
+bool readLines (const Link& link, juce::String& buffer, int timeLimitMs, const LineHandler& handler)
+{
+    if (! link.read || ! link.read (buffer, timeLimitMs) || buffer.length() > maxReceiveBufferCharacters)
+        return false;
+    for (int feed = buffer.indexOfChar ('\n'); feed >= 0; feed = buffer.indexOfChar ('\n'))
+    {
+        const auto line = buffer.substring (0, feed).trim();
+        buffer = buffer.substring (feed + 1);
+        if (line.isNotEmpty() && handler)
+            handler (line);
+    }
+    return true;
+}
+
+int parseGrblStatus (const juce::String& line)
+{
+    if (! line.startsWithChar ('<') || ! line.endsWithChar ('>'))
+        return VeltraLaserFrame::stateUnknown;
+    auto word = line.substring (1);
+    for (const char* cut : { ">", "|", ",", ":" })
+        word = word.upToFirstOccurrenceOf (cut, false, false);
+    word = word.trim();
+
+    if (word == "Idle")  return VeltraLaserFrame::stateIdle;
+    if (word == "Alarm") return VeltraLaserFrame::stateAlarm;
+    if (word == "Door")  return VeltraLaserFrame::stateDoorOpen;
+    if (word == "Hold")  return VeltraLaserFrame::stateHold;
+    for (const char* busy : { "Run", "Jog", "Home", "Check", "Cycle", "Queue" })
+        if (word == busy)
+            return VeltraLaserFrame::stateBusy;
+    return VeltraLaserFrame::stateUnknown;
+}
+
+//==============================================================================
+void run (const VeltraLaserFrame::Plan& plan, const VeltraLaserFrame::Cancel& cancel,
+          const VeltraLaserFrame::UpdateCallback& update, const Link& link, const VeltraLaserFrame::Timing& timing)
+{
+    if (! plan.isValid())
+        return postFinished (update, "No valid sheet outline to frame.");
+
+    const auto kind = kindOf (plan.isSheet);
+    const auto lostConnection = kind + " lost the USB connection.";
+    const auto cancelledBeforeMotion = kind + " canceled before motion.";
+    auto cancelled = [&cancel] { return VeltraLaserFrame::isCancelled (cancel); };
+
+    send (update, progressOnly ("Checking the USB GRBL device and idle state..."));
+
+    // Whatever the controller said before this run is stale.
+    juce::String buffer;
+    if (! link.read || ! link.read (buffer, drainMs))
+        return postFinished (update, kind + " could not read from the USB port.");
+    buffer.clear();
+
+    if (! link.write || ! link.write ("$I\n"))
+        return postFinished (update, lostConnection);
+    {
+        juce::String reply;
+        VeltraLaserDiscovery::Device probe;
+        bool verified = false;
+        const double deadline = timing.now() + handshakeWindowMs;
+        while (! cancelled() && ! verified && timing.now() < deadline && reply.length() <= maxIdentityReplyCharacters)
+        {
+            if (! readLines (link, buffer, collectStepMs, [&reply] (const juce::String& line) { reply << line << "\n"; }))
+                return postFinished (update, lostConnection);
+            verified = VeltraLaserDiscovery::parseGrblIdentity (reply, probe);
+            timing.wait (pauseMs);
+        }
+        if (cancelled())
+            return postFinished (update, cancelledBeforeMotion);
+        if (! verified)
+            return postFinished (update, kind + " requires a verified GRBL device at this port. "
+                                                "No identity was received at 115200 baud.");
+    }
+
+    // One status request only: the answer must say idle.
+    if (! link.write ("?"))
+        return postFinished (update, lostConnection);
+    {
+        int state = VeltraLaserFrame::stateUnknown;
+        const double deadline = timing.now() + handshakeWindowMs;
+        while (! cancelled() && state == VeltraLaserFrame::stateUnknown && timing.now() < deadline)
+        {
+            if (! readLines (link, buffer, collectStepMs, [&state] (const juce::String& line)
+                             {
+                                 const int reported = parseGrblStatus (line);
+                                 if (reported != VeltraLaserFrame::stateUnknown)
+                                     state = reported;
+                             }))
+                return postFinished (update, lostConnection);
+            timing.wait (pauseMs);
+        }
+        if (cancelled())
+            return postFinished (update, cancelledBeforeMotion);
+        if (state == VeltraLaserFrame::stateDoorOpen)
+            return postFinished (update, "Close the device's cover, then try again.");
+        if (state != VeltraLaserFrame::stateIdle)
+            return postFinished (update, "The GRBL device is not idle or its state is unavailable. "
+                                         "Resolve this on the device before continuing.");
+    }
+
+    const juce::String streamingMessage = plan.isSheet ? streamingSheet : streamingFrame;
+    send (update, progressOnly (streamingMessage));
+    const double start = timing.now();
+    const double timeLimit = plan.isSheet ? sheetTimeLimitMs : frameTimeLimitMs;
+    double lastPoll = -1000.0;
+    double lastProgress = start - progressPeriodMs;
+    bool reportedHold = false;
+    Stream stream (jobLines (plan.gcode), plan.isSheet, start);
+
+    for (;;)
+    {
+        if (cancelled())
+            break;
+        if (timing.now() - start >= timeLimit)
+        {
+            stream.setError (kind + " exceeded the time limit. ");
+            break;
+        }
+
+        const auto window = stream.fillWindow();
+        if (window.isNotEmpty() && ! link.write (window))
+        {
+            stream.setError (lostConnection + " ");
+            break;
+        }
+
+        const double pollPeriod = stream.allAcknowledged() ? endPollMs : busyPollMs;
+        if (timing.now() - lastPoll >= pollPeriod)
+        {
+            lastPoll = timing.now();
+            if (! link.write ("?"))
+            {
+                stream.setError (lostConnection + " ");
+                break;
+            }
+        }
+
+        const int received = buffer.length();
+        bool heard = false;
+        if (! readLines (link, buffer, streamReadMs, [&] (const juce::String& line)
+                         {
+                             heard = true;
+                             stream.handle (line, timing.now(), update);
+                         }))
+        {
+            stream.setError (lostConnection + " ");
+            break;
+        }
+        heard = heard || buffer.length() != received;
+
+        if (stream.hold != reportedHold)
+        {
+            reportedHold = stream.hold;
+            send (update, progressOnly (reportedHold ? juce::String (holdMessage) : streamingMessage));
+        }
+
+        if (stream.error.isNotEmpty())
+            break;
+
+        if (stream.allAcknowledged() && stream.idleAfterEnd > 1)
+        {
+            if (stream.recoveries > 0)
+                return postFinished (update, kind + " ended, but " + juce::String (stream.unconfirmed)
+                                                 + " lines were never confirmed by the device - the USB link may "
+                                                   "have lost data. Check the work before removing the material.");
+            return postFinished (update, kind + " finished. Device is idle.");
+        }
+
+        if (timing.now() - stream.lastHeard > silenceLimitMs)
+        {
+            stream.setError (kind + " status failed or the device stopped responding. ");
+            break;
+        }
+
+        if (plan.isSheet && ! stream.hold && timing.now() - lastProgress >= progressPeriodMs)
+        {
+            lastProgress = timing.now();
+            auto progress = VeltraLaserFrame::progressUpdate (streamingMessage, lastProgress - start,
+                                                              plan.estimatedSeconds);
+            if (stream.total() > 0)
+            {
+                const double lineFraction = std::min ((stream.acknowledged + 1) / (double) stream.total(), 0.99);
+                if (progress.progress < 0.0 || progress.progress > lineFraction)
+                    progress.progress = lineFraction;
+            }
+            send (update, progress);
+        }
+
+        // A read that brought something already waited; pausing then would let the
+        // controller's buffer run dry.
+        if (! heard)
+            timing.wait (pauseMs);
+    }
+
+    auto result = stop (link, plan.isSheet, timing);
+    result.message = stream.error + result.message;
+    send (update, result);
+}
+
+//==============================================================================
+VeltraLaserFrame::Update stop (const Link& link, bool sheet, const VeltraLaserFrame::Timing& timing)
+{
+    juce::String buffer;
+    auto write = [&link] (const juce::String& text) { return link.write && link.write (text); };
+
+    bool canReset = write ("!");
+    if (canReset)
+    {
+        bool confirmed = false;
+        const double deadline = timing.now() + holdWaitMs;
+        double lastPoll = -1000.0;
+        for (;;)
+        {
+            if (timing.now() >= deadline)
+                break;
+            if (timing.now() - lastPoll >= stopPollMs)
+            {
+                lastPoll = timing.now();
+                if (! write ("?"))
+                {
+                    canReset = false;
+                    break;
+                }
+            }
+            const bool read = readLines (link, buffer, streamReadMs, [&confirmed] (const juce::String& line)
+                                         {
+                                             const int state = parseGrblStatus (line);
+                                             if (line.contains ("Hold:0") || state == VeltraLaserFrame::stateIdle
+                                                 || state == VeltraLaserFrame::stateAlarm
+                                                 || state == VeltraLaserFrame::stateDoorOpen)
+                                                 confirmed = true;
+                                         });
+            timing.wait (pauseMs);
+            if (! read)
+                canReset = false;
+            if (! read || confirmed)
+                break;
+        }
+    }
+
+    int state = VeltraLaserFrame::stateUnknown;
+    // The reset goes out even when the hold was never confirmed: it is what turns the laser off.
+    if (canReset && write (juce::String::charToString ((juce::juce_wchar) 0x18)))
+    {
+        const double deadline = timing.now() + settleWaitMs;
+        double lastPoll = -1000.0;
+        while (state != VeltraLaserFrame::stateIdle && state != VeltraLaserFrame::stateAlarm && timing.now() < deadline)
+        {
+            if (timing.now() - lastPoll >= stopPollMs)
+            {
+                lastPoll = timing.now();
+                if (! write ("?"))
+                    break;
+            }
+            if (! readLines (link, buffer, streamReadMs, [&state] (const juce::String& line)
+                             {
+                                 const int reported = parseGrblStatus (line);
+                                 if (reported != VeltraLaserFrame::stateUnknown)
+                                     state = reported;
+                             }))
+                break;
+            timing.wait (pauseMs);
+        }
+    }
+
+    Update result;
+    result.finished = true;
+    if (state == VeltraLaserFrame::stateAlarm)
+        result.message = kindOf (sheet) + " stopped and the laser is off. Clear the device's alarm before the next job.";
+    else if (state == VeltraLaserFrame::stateIdle)
+        result.message = kindOf (sheet) + " stopped. Device is idle.";
+    else
+    {
+        result.message = VeltraLaserFrame::stopNotConfirmed;
+        result.stopUnconfirmed = true;
+    }
+    return result;
+}
+
+//==============================================================================
+void runPort (const juce::String& portPath, const VeltraLaserFrame::Plan& plan,
+              const VeltraLaserFrame::Cancel& cancel, const VeltraLaserFrame::UpdateCallback& update)
+{
+    Port port;
+    juce::String error;
+    if (! port.open (portPath, error))
+        return postFinished (update, error);
+    run (plan, cancel, update, linkTo (port, cancel));
+    port.close();
+}
+
+VeltraLaserFrame::Update stopPort (const juce::String& portPath, bool sheet)
+{
+    Port port;
+    juce::String error;
+    if (! port.open (portPath, error))
+    {
+        Update result;
+        result.finished = true;
+        result.stopUnconfirmed = true;
+        result.message = "Stop could not be confirmed. " + error + " Use the device's Stop control; you can retry Stop here.";
+        return result;
+    }
+    // Once begun, a stop runs to its end.
+    auto result = stop (linkTo (port, {}), sheet);
+    port.close();
+    return result;
+}
+}

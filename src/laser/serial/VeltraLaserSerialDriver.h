@@ -1,0 +1,67 @@
+#pragma once
+
+#include "../VeltraLaserFrame.h"
+#include "../transport/VeltraLaserRequest.h"
+
+#include <functional>
+
+/** Runs planned jobs on a GRBL controller over a USB serial port, and stops them.
+
+    A run checks that a GRBL controller answers and is idle, streams the G-code with GRBL's
+    character-counting flow control, polls the controller's status and ends with exactly one
+    finished update. Once motion could have begun, every failure ends with a stop: feed hold,
+    soft reset and a wait for the controller to settle. Everything here blocks the calling
+    worker thread; nothing throws for device trouble. */
+namespace VeltraLaserSerial
+{
+    /** The two functions a run reaches the port through. */
+    struct Link
+    {
+        /** Sends every byte of the text; true when all were written. */
+        std::function<bool (const juce::String&)> write;
+        /** Appends what arrives within the time limit (milliseconds); false when the port failed,
+            true otherwise, also when nothing arrived. */
+        std::function<bool (juce::String&, int)> read;
+    };
+
+    using LineHandler = std::function<void (const juce::String&)>;
+
+    /** Bytes of unacknowledged G-code the controller may hold (its buffer is 128). */
+    constexpr int windowBytes = 120;
+    /** A receive buffer holding more than this without a line feed is a broken link. */
+    constexpr int maxReceiveBufferCharacters = 65536;
+    constexpr int drainMs = 150;
+    constexpr int handshakeWindowMs = 2200;
+    constexpr int maxIdentityReplyCharacters = 8191;
+    constexpr double sheetTimeLimitMs = 86400000.0;
+    constexpr double frameTimeLimitMs = 180000.0;
+    constexpr double silenceLimitMs = 10000.0;
+    constexpr int idleReportsBeforeRecovery = 10;
+    constexpr int maxRecoveries = 8;
+
+    /** Reads once into the buffer and hands each complete, trimmed, non-empty line to the
+        handler; a partial line stays in the buffer. False when the read failed or the buffer
+        outgrew maxReceiveBufferCharacters. */
+    bool readLines (const Link& link, juce::String& buffer, int timeLimitMs, const LineHandler& handler);
+
+    /** The device state number of one status report ("<Idle|...>"), -1 for anything else. */
+    int parseGrblStatus (const juce::String& line);
+
+    using VeltraLaserFrame::postFinished;
+
+    /** Runs the plan through the link; sends progress and exactly one finished update. */
+    void run (const VeltraLaserFrame::Plan& plan, const VeltraLaserFrame::Cancel& cancel,
+              const VeltraLaserFrame::UpdateCallback& update, const Link& link,
+              const VeltraLaserFrame::Timing& timing = {});
+
+    /** Holds, resets and waits for the controller to settle; returns the finished update
+        (it does not send it). */
+    VeltraLaserFrame::Update stop (const Link& link, bool sheet, const VeltraLaserFrame::Timing& timing = {});
+
+    /** Opens the port, runs the plan through it and closes it again. */
+    void runPort (const juce::String& portPath, const VeltraLaserFrame::Plan& plan,
+                  const VeltraLaserFrame::Cancel& cancel, const VeltraLaserFrame::UpdateCallback& update);
+
+    /** Opens the port and stops whatever the controller is doing. */
+    VeltraLaserFrame::Update stopPort (const juce::String& portPath, bool sheet);
+}

@@ -1,0 +1,240 @@
+// The GRBL driver through the real serial port against the fake controller on a
+// pseudo-terminal, in real time.
+
+#include "LaserDriverRecorder.h"
+#include "laser/fakes/FakeGrbl.h"
+#include "laser/serial/VeltraLaserSerialDriver.h"
+#include "laser/serial/VeltraLaserSerialPort.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace VeltraLaserSerial;
+
+const VeltraLaserFrame::Cancel never = [] { return false; };
+const juce::String stoppedIdle = "Sheet stopped. Device is idle.";
+const juce::String stoppedAlarm = "Sheet stopped and the laser is off. Clear the device's alarm before the next job.";
+
+VeltraLaserFrame::Plan sheetOf (int lines, const juce::String& feed = "G0", bool comments = false)
+{
+    VeltraLaserFrame::Plan plan;
+    plan.width = plan.height = 20.0;
+    plan.isSheet = true;
+    plan.gcode = "; sheet\nG21\nG90\n";
+    for (int i = 0; i < lines; ++i)
+    {
+        plan.gcode << feed << " X" << (i % 2 == 0 ? "1.5" : "0.5") << " Y" << juce::String (i % 7) << ".5\n";
+        if (comments && i % 10 == 0)
+            plan.gcode << "; pass " << i << "\n";
+    }
+    plan.gcode << "M5\n";
+    return plan;
+}
+
+FakeGrbl::Options fast (double speedFactor = 0.05)
+{
+    FakeGrbl::Options options;
+    options.speedFactor = speedFactor;
+    return options;
+}
+
+VeltraLaserFrame::Update runOn (FakeGrbl& grbl, const VeltraLaserFrame::Plan& plan, LaserDriverRecorder& recorder,
+                                const VeltraLaserFrame::Cancel& cancel = never)
+{
+    runPort (grbl.devicePath(), plan, cancel, recorder.callback());
+    return recorder.finished();
+}
+
+//==============================================================================
+TEST (VeltraGrblOnPort, StreamsASheetWithinTheControllersBuffer)
+{
+    FakeGrbl grbl (fast());
+    LaserDriverRecorder recorder;
+    const auto plan = sheetOf (150, "G0", true);
+    const auto result = runOn (grbl, plan, recorder);
+
+    EXPECT_EQ (result.message, "Sheet finished. Device is idle.");
+    const auto received = grbl.receivedBytes();
+    EXPECT_EQ (received.substr (0, 7), "$I\n?G21") << "identity, one status request, then the job";
+    EXPECT_EQ (grbl.gcodeLinesAccepted(), 153);
+    EXPECT_TRUE (grbl.comments().empty());
+    EXPECT_LE (grbl.peakUnacknowledgedBytes(), windowBytes);
+    EXPECT_EQ (grbl.overflowedBytes(), 0);
+    EXPECT_EQ (grbl.realtimeBytes().find_first_of ("!\x18"), std::string::npos);
+    EXPECT_EQ (grbl.stateWord(), "Idle");
+}
+
+TEST (VeltraGrblOnPort, SendsALineLongerThanTheWindowAlone)
+{
+    FakeGrbl grbl (fast());
+    auto plan = sheetOf (30);
+    // 129 characters and the line feed: more than the controller's whole receive buffer.
+    const juce::String longLine = "G0 X2.5 Y2.5 (" + juce::String::repeatedString ("w", 114) + ")";
+    plan.gcode = plan.gcode.replaceFirstOccurrenceOf ("G90\n", "G90\n" + longLine + "\n");
+    LaserDriverRecorder recorder;
+    EXPECT_EQ (runOn (grbl, plan, recorder).message, "Sheet finished. Device is idle.");
+    EXPECT_EQ (grbl.overflowedBytes(), 0);
+    EXPECT_LE (grbl.peakUnacknowledgedBytes(), 130);
+    const auto lines = grbl.receivedLines();
+    EXPECT_NE (std::find (lines.begin(), lines.end(), longLine.toStdString()), lines.end());
+    EXPECT_EQ (grbl.gcodeLinesAccepted(), 34);
+}
+
+TEST (VeltraGrblOnPort, RefusesBeforeMotion)
+{
+    struct Case { const char* name; FakeGrbl::Faults faults; juce::String message; const char* realtime; };
+    FakeGrbl::Faults silent, door, alarm;
+    silent.silentIdentity = true;
+    door.startState = FakeGrbl::StartState::door;
+    alarm.startState = FakeGrbl::StartState::alarm;
+    const Case cases[] = {
+        { "silent", silent, "Sheet requires a verified GRBL device at this port. No identity was received at 115200 baud.", "" },
+        { "door", door, "Close the device's cover, then try again.", "?" },
+        { "alarm", alarm, "The GRBL device is not idle or its state is unavailable. Resolve this on the device before continuing.", "?" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        FakeGrbl::Options options;
+        options.faults = c.faults;
+        FakeGrbl grbl (options);
+        LaserDriverRecorder recorder;
+        EXPECT_EQ (runOn (grbl, sheetOf (5), recorder).message, c.message);
+        EXPECT_EQ (grbl.realtimeBytes(), c.realtime);
+        EXPECT_EQ (grbl.gcodeLinesAccepted(), 0);
+    }
+
+    LaserDriverRecorder recorder;
+    runPort ("/dev/veltra-no-such-port", sheetOf (5), never, recorder.callback());
+    EXPECT_EQ (recorder.finished().message,
+               "Cannot open USB port. Close other laser apps and check the cable or port permissions.");
+}
+
+TEST (VeltraGrblOnPort, EndsControllerTroubleWithAHoldAndAReset)
+{
+    struct Case { const char* name; std::function<void (FakeGrbl::Faults&)> fault; juce::String message; };
+    const Case cases[] = {
+        { "rejected", [] (FakeGrbl::Faults& f) { f.errorAtLine = 20; }, "Sheet was rejected by the device (error:20). " + stoppedIdle },
+        { "alarm", [] (FakeGrbl::Faults& f) { f.alarmAtLine = 20; }, "Sheet raised a device alarm (ALARM:1). " + stoppedAlarm },
+        { "restart", [] (FakeGrbl::Faults& f) { f.bannerAtLine = 20; }, "The device reset unexpectedly. " + stoppedIdle },
+        // How a controller with its cover open takes the reset depends on whether it was still
+        // decelerating; either way the stop must not claim it is idle.
+        { "cover", [] (FakeGrbl::Faults& f) { f.doorAtLine = 20; }, "The device's cover was opened. " },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto options = fast (1.0);
+        c.fault (options.faults);
+        FakeGrbl grbl (options);
+        LaserDriverRecorder recorder;
+        const auto result = runOn (grbl, sheetOf (60, "G1 F3000"), recorder);
+        if (c.message.endsWith (" "))
+        {
+            EXPECT_TRUE (result.message == c.message + stoppedAlarm
+                         || result.message == c.message + VeltraLaserFrame::stopNotConfirmed) << result.message;
+        }
+        else
+        {
+            EXPECT_EQ (result.message, c.message);
+        }
+        const auto realtime = grbl.realtimeBytes();
+        const auto hold = realtime.find ('!');
+        ASSERT_NE (hold, std::string::npos);
+        EXPECT_NE (realtime.find ('\x18', hold), std::string::npos);
+        EXPECT_LT (grbl.gcodeLinesAccepted(), 63);
+    }
+}
+
+TEST (VeltraGrblOnPort, ShowsAHoldOnTheDeviceAndGoesOn)
+{
+    auto options = fast (1.0);
+    options.faults.holdAtLine = 5;
+    options.faults.holdForMs = 1200;
+    FakeGrbl grbl (options);
+    LaserDriverRecorder recorder;
+    EXPECT_EQ (runOn (grbl, sheetOf (20, "G1 F3000"), recorder).message, "Sheet finished. Device is idle.");
+    const auto messages = recorder.messages();
+    const auto held = std::find (messages.begin(), messages.end(),
+                                 "The device paused the job (feed hold). Resume it on the device, or press Stop.");
+    ASSERT_NE (held, messages.end());
+    EXPECT_EQ (*(held + 1), "Processing sheet - engraving first, outside cut last.");
+    EXPECT_EQ (grbl.gcodeLinesAccepted(), 23);
+}
+
+TEST (VeltraGrblOnPort, StopAfterACancelReportsHowTheControllerEnded)
+{
+    for (bool alarmsOnReset : { false, true })
+    {
+        SCOPED_TRACE (alarmsOnReset);
+        auto options = fast (1.0);
+        options.faults.alarmOnResetInHold = alarmsOnReset;
+        FakeGrbl grbl (options);
+        LaserDriverRecorder recorder;
+        const auto result = runOn (grbl, sheetOf (200, "G1 F600"), recorder, [&grbl] { return grbl.gcodeLinesAccepted() >= 8; });
+        EXPECT_EQ (result.message, alarmsOnReset ? stoppedAlarm : stoppedIdle);
+        EXPECT_EQ (grbl.stateWord(), alarmsOnReset ? "Alarm" : "Idle");
+        EXPECT_LT (grbl.gcodeLinesAccepted(), 30);
+    }
+
+    // Stop on its own, as the dialog asks for it while no job holds the port.
+    FakeGrbl idle;
+    const auto result = stopPort (idle.devicePath(), false);
+    EXPECT_EQ (result.message, "Frame stopped. Device is idle.");
+    EXPECT_TRUE (result.finished);
+    EXPECT_EQ (idle.realtimeBytes().substr (0, 2), "!?");
+    EXPECT_NE (idle.realtimeBytes().find ('\x18'), std::string::npos);
+}
+
+TEST (VeltraGrblOnPort, AnUnpluggedDeviceNeverReadsAsStopped)
+{
+    auto options = fast (1.0);
+    options.faults.hangUpAfterLine = 10;
+    FakeGrbl grbl (options);
+    LaserDriverRecorder recorder;
+    const auto result = runOn (grbl, sheetOf (60, "G1 F3000"), recorder);
+    EXPECT_EQ (result.message, "Sheet lost the USB connection. " + juce::String (VeltraLaserFrame::stopNotConfirmed));
+    EXPECT_TRUE (result.stopUnconfirmed);
+
+    const auto again = stopPort (grbl.devicePath(), true);
+    EXPECT_TRUE (again.stopUnconfirmed);
+    EXPECT_TRUE (again.message.startsWith ("Stop could not be confirmed. ")) << again.message;
+    EXPECT_TRUE (again.message.endsWith (" Use the device's Stop control; you can retry Stop here.")) << again.message;
+
+    // A port someone else holds cannot be stopped from here.
+    FakeGrbl busy;
+    Port holder;
+    juce::String error;
+    ASSERT_TRUE (holder.open (busy.devicePath(), error));
+    const auto refused = stopPort (busy.devicePath(), true);
+    EXPECT_EQ (refused.message, "Stop could not be confirmed. Cannot open USB port. Close other laser apps and check the cable "
+                                "or port permissions. Use the device's Stop control; you can retry Stop here.");
+    EXPECT_TRUE (refused.stopUnconfirmed);
+    EXPECT_TRUE (busy.realtimeBytes().empty());
+}
+
+TEST (VeltraGrblOnPort, LostAnswersAndLostLinesAreCountedNotHidden)
+{
+    struct Case { const char* name; std::function<void (FakeGrbl::Faults&)> fault; int lost; };
+    const Case cases[] = {
+        { "answers", [] (FakeGrbl::Faults& f) { f.dropOkEvery = 7; }, 5 },
+        { "lines", [] (FakeGrbl::Faults& f) { f.dropLineEvery = 9; }, 4 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto options = fast();
+        c.fault (options.faults);
+        FakeGrbl grbl (options);
+        LaserDriverRecorder recorder;
+        // 37 + 3 lines, short enough that the lost ones never fill the window.
+        const auto result = runOn (grbl, sheetOf (37), recorder);
+        EXPECT_EQ (result.message, "Sheet ended, but " + juce::String (c.lost) + " lines were never confirmed by the device - "
+                                   "the USB link may have lost data. Check the work before removing the material.");
+        EXPECT_TRUE (recorder.saw ("Sheet recovered the USB link and is continuing."));
+        EXPECT_EQ (grbl.gcodeLinesAccepted(), 40);
+        EXPECT_EQ (grbl.overflowedBytes(), 0);
+    }
+}
+}

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "laser/serial/VeltraLaserSerialDriver.h"
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+/** A GRBL controller in virtual time, reached through a driver link: replies become readable
+    at their virtual moment, and a read with nothing to deliver moves the clock on by its time
+    limit. So the driver's long windows (24 hours, 10 seconds of silence) pass at once. */
+struct VirtualGrbl
+{
+    // The controller.
+    double lineMs = 2.0;                 // each G-code line takes this long before its answer
+    double replyMs = 1.0;                // delay of identity and status replies
+    double identityAfterMs = -1.0;       // identity reply delay when >= 0; replyMs otherwise
+    bool silentIdentity = false;
+    std::string state = "Idle";          // reported while no line is being worked on
+    std::string afterReset = "Idle";     // state after a soft reset; empty: falls silent
+    bool answersStatus = true;
+    /** Answers to the n-th G-code line (from 1) instead of "ok"; an empty list answers nothing. */
+    std::function<std::vector<std::string> (int)> onLine;
+    /** Overrides the reported state word at a moment (empty keeps the default). */
+    std::function<std::string (double)> stateAt;
+
+    // The link's health.
+    std::function<bool (const juce::String&)> writeFails;
+    std::function<bool (double)> readFailsAt;
+
+    // What happened.
+    double clock = 0.0;
+    std::string written;
+    std::vector<std::string> lines;
+    std::vector<int> readLimits;
+    std::vector<int> heldBeforeLine;     // bytes the controller held when each line arrived
+    int peakHeld = 0;
+    int statusRequests = 0;
+
+    void emitAt (double at, const std::string& text)  { outgoing.emplace (at, text); }
+
+    VeltraLaserSerial::Link link()
+    {
+        return { [this] (const juce::String& text) { return write (text); },
+                 [this] (juce::String& buffer, int limit) { return read (buffer, limit); } };
+    }
+
+    VeltraLaserFrame::Timing timing()
+    {
+        VeltraLaserFrame::Timing t;
+        t.now = [this] { return clock; };
+        t.wait = [this] (int ms) { clock += ms; };
+        return t;
+    }
+
+    std::string statusWord()
+    {
+        if (stateAt)
+        {
+            const auto word = stateAt (clock);
+            if (! word.empty())
+                return word;
+        }
+        return state == "Idle" && busyUntil > clock ? "Run" : state;
+    }
+
+private:
+    bool write (const juce::String& text)
+    {
+        if (writeFails && writeFails (text))
+            return false;
+        const auto bytes = text.toStdString();
+        written += bytes;
+        for (char c : bytes)
+        {
+            if (c == '?')
+            {
+                ++statusRequests;
+                if (answersStatus)
+                    emitAt (clock + replyMs, "<" + statusWord() + "|MPos:0.000,0.000,0.000|FS:0,0>\r\n");
+            }
+            else if (c == '!')
+            {
+                if (busyUntil > clock)
+                    state = "Hold:0";
+            }
+            else if (c == 0x18)
+            {
+                outgoing.clear();
+                pending.clear();
+                busyUntil = clock;
+                stateAt = nullptr;
+                state = afterReset;
+                answersStatus = ! afterReset.empty();
+                if (answersStatus)
+                    emitAt (clock + replyMs, "\r\nGrbl 1.1h ['$' for help]\r\n");
+            }
+            else if (c == '\n')
+            {
+                take (partial);
+                partial.clear();
+            }
+            else
+            {
+                partial += c;
+            }
+        }
+        return true;
+    }
+
+    void take (const std::string& line)
+    {
+        if (line == "$I")
+        {
+            if (! silentIdentity)
+                emitAt (clock + (identityAfterMs >= 0 ? identityAfterMs : replyMs),
+                        "[VER:1.1h.20190825:]\r\n[OPT:V,15,128]\r\nok\r\n");
+            return;
+        }
+        while (! pending.empty() && pending.front().first <= clock)
+            pending.pop_front();
+        int held = 0;
+        for (const auto& p : pending)
+            held += p.first > clock ? p.second : 0;
+        heldBeforeLine.push_back (held);
+        peakHeld = std::max (peakHeld, held + (int) line.size() + 1);
+        lines.push_back (line);
+
+        const double doneAt = std::max (clock, busyUntil) + lineMs;
+        busyUntil = doneAt;
+        pending.emplace_back (doneAt, (int) line.size() + 1);
+        const auto answers = onLine ? onLine ((int) lines.size()) : std::vector<std::string> { "ok" };
+        for (const auto& answer : answers)
+            emitAt (doneAt, answer + "\r\n");
+    }
+
+    bool deliver (juce::String& buffer)
+    {
+        bool any = false;
+        while (! outgoing.empty() && outgoing.begin()->first <= clock)
+        {
+            buffer += juce::String (outgoing.begin()->second);
+            outgoing.erase (outgoing.begin());
+            any = true;
+        }
+        return any;
+    }
+
+    bool read (juce::String& buffer, int limit)
+    {
+        readLimits.push_back (limit);
+        if (readFailsAt && readFailsAt (clock))
+            return false;
+        if (deliver (buffer))
+            return true;
+        if (! outgoing.empty() && outgoing.begin()->first <= clock + limit)
+            clock = outgoing.begin()->first;
+        else
+            clock += limit;
+        deliver (buffer);
+        return true;
+    }
+
+    std::multimap<double, std::string> outgoing;
+    std::deque<std::pair<double, int>> pending;
+    double busyUntil = 0.0;
+    std::string partial;
+};
