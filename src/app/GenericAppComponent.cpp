@@ -28,10 +28,17 @@ namespace
 GenericAppComponent::GenericAppComponent (std::unique_ptr<ProjectDialogs> projectDialogs, const juce::File& file)
     : layerManager (std::make_unique<LayerManager>()),
       dialogs (projectDialogs != nullptr ? std::move (projectDialogs) : std::make_unique<PlatformProjectDialogs>()),
+      pictureDialogs (std::make_unique<PlatformPictureDialogs>()),
       settingsFile (file)
 {
     layerManager->setCallback (this);
     loadSettingsFile();
+
+    quitAfterHostReturn = []
+    {
+        if (auto* application = juce::JUCEApplicationBase::getInstance())
+            application->systemRequestedQuit();
+    };
 
     if (mainComponent == nullptr)
         mainComponent = this;
@@ -39,6 +46,9 @@ GenericAppComponent::GenericAppComponent (std::unique_ptr<ProjectDialogs> projec
 
 GenericAppComponent::~GenericAppComponent()
 {
+    // A picture still being written owns its pixels; let it finish before the component goes.
+    waitForPictureWrites();
+
     // Layers and prototypes must not call back into a component that is gone.
     LayerRegistry::processWide().forgetPrototypeCallback (this);
     layerManager->removeAllLayers (true, true);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/PictureDialogs.h"
 #include "app/ProjectDialogs.h"
+#include "foundation/KvImageAlphaByte.h"
+#include "platform/KvHostExchange.h"
 #include "foundation/KvPropertySet.h"
 #include "foundation/KvSmartPtr.h"
 #include "layers/KvUndo.h"
@@ -120,6 +123,70 @@ public:
     ProjectDialogs& getDialogs() noexcept                     { return *dialogs; }
     void setDialogs (std::unique_ptr<ProjectDialogs> newDialogs);
 
+    //==============================================================================
+    // Pictures: open, save and print, and the picture returned to a host application
+
+    /** What a host photo application handed over with its picture. Kind 0: no host. */
+    struct HostSession
+    {
+        int kind = 0;
+        KvHostExchange::HostImageHeader header;
+        KvRetained<KvImageAlphaByte> mask;
+        juce::MemoryBlock profile;          // the host's ICC profile; empty when none
+        int flagValue = 0;
+        juce::File exchangeFolder;          // holds ".QuorImg.dat" and ".QuorData.dat"
+        juce::File writeBackTarget;         // the picture a write-back host handed over
+        juce::File photosDataPath;          // the side file of a Photos session
+    };
+
+    /** Asks for a picture file and hands it to the open-picture operation. */
+    virtual void chooseImageToOpen();
+
+    /** Saves the full-size picture through the save panel, or returns it to the host. */
+    virtual void saveImage();
+
+    /** Prints the full-size picture on the chosen printer. */
+    virtual void printImage();
+
+    /** Opens a picture file; the product decides what becomes of it. */
+    virtual void openImageFile (const juce::File& file, int flag)   { juce::ignoreUnused (file, flag); }
+
+    /** The document composited at the canvas image's size, or null without a document. */
+    virtual KvRetained<KvImageRgbaBytes> renderFullSize();
+
+    bool isHostSession() const noexcept;
+    HostSession& getHostSession() noexcept                    { return host; }
+
+    /** Replace the picture by a copy converted from or to the host's colour profile;
+        without a host profile, or one that cannot be used, the picture is kept. */
+    void convertFromHostProfile (KvRetained<KvImageRgbaBytes>& image) const;
+    void convertToHostProfile (KvRetained<KvImageRgbaBytes>& image) const;
+
+    /** The render in the host's pixel layout, the host mask applied first. */
+    juce::MemoryBlock packHostPixels (KvRetained<KvImageRgbaBytes>& render);
+
+    /** Files handed over at launch or later. */
+    void openLaunchFiles (const juce::StringArray& paths);
+
+    /** The "Apply to Photo" button of a Photos session. */
+    void addApplyToPhotoButton();
+
+    PictureDialogs& getPictureDialogs() noexcept              { return *pictureDialogs; }
+    void setPictureDialogs (std::unique_ptr<PictureDialogs> newDialogs);
+
+    /** Waits until every picture being written in the background is done. */
+    void waitForPictureWrites();
+
+    /** Ends the application once a picture went back to its host; tests count instead. */
+    std::function<void()> quitAfterHostReturn;
+
+    /** Titles and messages of the picture operations. */
+    static constexpr const char* saveImageTitle = "Save Photo";
+    static constexpr const char* printTitle = "Print";
+    static constexpr const char* hostTitle = "Pellura Studio Plugin";
+    static constexpr const char* hostSizeMessage =
+        "The host requires the original image dimensions. Undo the crop or resize before applying.";
+
 protected:
     //==============================================================================
     /** Hands the document view its picture; the view comes with the window layout. */
@@ -161,12 +228,20 @@ protected:
     /** Warns the user; the message boxes of the project operations all come here. */
     void warn (const char* title, const char* message);
 
+    /** The host's two ways back; true when the picture reached the host. */
+    bool returnThroughExchangeFiles (KvRetained<KvImageRgbaBytes> render);
+    bool returnByWritingBack (KvRetained<KvImageRgbaBytes> render);
+
     std::unique_ptr<LayerManager> layerManager;
     KvRetained<KvImageRgbaBytes> canvas, working, comparison;
     KvUndo undoStore;
 
 private:
     std::unique_ptr<ProjectDialogs> dialogs;
+    std::unique_ptr<PictureDialogs> pictureDialogs;
+    HostSession host;
+    std::unique_ptr<juce::Component> applyToPhotoButton;
+    juce::ThreadPool pictureWriter { 1 };
     juce::File settingsFile;
     KvPropertySet settings;
     float pixelsPerInchX = 72.0f, pixelsPerInchY = 72.0f;

@@ -1,0 +1,334 @@
+#include "app/GenericAppComponent.h"
+
+#include "foundation/KvColourProfiles.h"
+#include "foundation/KvCompositing.h"
+#include "foundation/KvImageScaling.h"
+#include "layers/LayerManager.h"
+#include "platform/KvImageDestination.h"
+#include "platform/KvPrinting.h"
+#include "widgets/buttons/KvRoundRectangleButton.h"
+
+namespace
+{
+    const char* const lastSaveFolderKey = "LastDirectoryForSave";
+
+    bool isExchangeHost (int kind)   { return kind == 2 || kind == 9 || kind == 10 || kind == 11; }
+    bool isWriteBackHost (int kind)  { return kind == 3 || kind == 4 || kind == 8; }
+    constexpr int photosHost = 8;
+
+    bool isJpegName (const juce::File& file)
+    {
+        return file.hasFileExtension ("jpg") || file.hasFileExtension ("jpeg");
+    }
+
+    /** Writes bytes beside the target and renames them over it. */
+    bool replaceFileWith (const juce::File& target, const juce::MemoryBlock& bytes)
+    {
+        juce::TemporaryFile temporary (target);
+        return temporary.getFile().replaceWithData (bytes.getData(), bytes.getSize())
+                && temporary.overwriteTargetFileWithTemporary();
+    }
+
+    /** Writes one picture in the background from its own copy and reports a failure on the
+        message thread. */
+    class PictureWriteJob final : public juce::ThreadPoolJob
+    {
+    public:
+        PictureWriteJob (KvRetained<KvImageRgbaBytes> picture, juce::File target, KvImageWriteProperties writeProperties,
+                         juce::Component::SafePointer<GenericAppComponent> owner)
+            : juce::ThreadPoolJob ("Save Photo"), image (std::move (picture)), file (std::move (target)),
+              properties (writeProperties), component (owner) {}
+
+        JobStatus runJob() override
+        {
+            const auto error = KvImageDestination::write (*image, file, properties);
+            if (error.isNotEmpty())
+            {
+                auto owner = component;
+                juce::MessageManager::callAsync ([owner, error]
+                {
+                    if (auto* main = owner.getComponent())
+                        main->getDialogs().showWarning (GenericAppComponent::saveImageTitle, error);
+                });
+            }
+            return jobHasFinished;
+        }
+
+    private:
+        KvRetained<KvImageRgbaBytes> image;
+        juce::File file;
+        KvImageWriteProperties properties;
+        juce::Component::SafePointer<GenericAppComponent> component;
+    };
+}
+
+void GenericAppComponent::setPictureDialogs (std::unique_ptr<PictureDialogs> newDialogs)
+{
+    pictureDialogs = std::move (newDialogs);
+}
+
+void GenericAppComponent::waitForPictureWrites()
+{
+    while (pictureWriter.getNumJobs() > 0)
+        pictureWriter.waitForJobToFinish (pictureWriter.getJob (0), -1);
+}
+
+KvRetained<KvImageRgbaBytes> GenericAppComponent::renderFullSize()
+{
+    if (! canvas)
+        return {};
+
+    // The stack composited over the canvas picture at its own size.
+    const auto fullSizeBefore = layerManager->isFullSize();
+    layerManager->setFullSize (true);
+    auto* composite = layerManager->render (nullptr, false, false);
+    layerManager->setFullSize (fullSizeBefore);
+
+    if (composite == nullptr || composite->getWidth() != canvas->getWidth() || composite->getHeight() != canvas->getHeight())
+        return KvRetained<KvImageRgbaBytes>::adopt (canvas->clone());
+    return KvRetained<KvImageRgbaBytes>::adopt (composite->clone());
+}
+
+//==============================================================================
+void GenericAppComponent::chooseImageToOpen()
+{
+    pictureDialogs->chooseImageFile (getSettings(), [this] (const juce::File& chosen)
+    {
+        if (chosen.existsAsFile())
+            openImageFile (chosen, 0);
+        if (getSettings().getBoolValue ("useImageLocation", true))
+            getSettings().setValue ("ImagePath", chosen.existsAsFile() ? chosen.getFullPathName() : juce::String());
+    });
+}
+
+void GenericAppComponent::saveImage()
+{
+    auto render = renderFullSize();
+    if (! render)
+        return;
+
+    if (isHostSession() && (isExchangeHost (host.kind) || isWriteBackHost (host.kind)))
+    {
+        const bool returned = isExchangeHost (host.kind) ? returnThroughExchangeFiles (std::move (render))
+                                                         : returnByWritingBack (std::move (render));
+        if (returned && quitAfterHostReturn)
+            quitAfterHostReturn();
+        return;
+    }
+
+    const auto remembered = getSettings().getValue (lastSaveFolderKey);
+    const auto startFolder = juce::File::isAbsolutePath (remembered) ? juce::File (remembered) : juce::File();
+    juce::Component::SafePointer<GenericAppComponent> self (this);
+
+    pictureDialogs->choosePictureDestination (startFolder, [self, render] (const juce::File& file, const KvImageWriteProperties& chosen)
+    {
+        auto* main = self.getComponent();
+        if (main == nullptr || file == juce::File())
+            return;
+
+        main->getSettings().setValue (lastSaveFolderKey, file.getParentDirectory().getFullPathName());
+
+        // The writer owns its copy, so the user can work on while it encodes.
+        auto copy = KvRetained<KvImageRgbaBytes>::adopt (render->clone());
+        if (isJpegName (file))
+            flattenOntoColour (*copy, 0xffffffffu);
+
+        auto properties = chosen;
+        properties.ppiX = main->getPixelsPerInchX();
+        properties.ppiY = main->getPixelsPerInchY();
+        main->pictureWriter.addJob (new PictureWriteJob (std::move (copy), file, properties, self), true);
+    });
+}
+
+void GenericAppComponent::printImage()
+{
+    auto render = renderFullSize();
+    if (! render)
+        return;
+
+    const auto printers = KvPrinting::listPrinters();
+    if (printers.names.isEmpty())
+    {
+        dialogs->showWarning (printTitle, "No printer is set up. Add one in the system's printer settings, then try again.");
+        return;
+    }
+
+    pictureDialogs->choosePrinter (printers.names, printers.defaultName, [this, render] (const juce::String& printer)
+    {
+        if (printer.isEmpty())
+            return;
+
+        juce::TemporaryFile pdf (".pdf");
+        if (! KvPrinting::writePdf (*render, pdf.getFile()))
+        {
+            dialogs->showWarning (printTitle, "The picture could not be prepared for printing.");
+            return;
+        }
+        const auto error = KvPrinting::sendToPrinter (pdf.getFile(), printer);
+        if (error.isNotEmpty())
+            dialogs->showWarning (printTitle, error);
+    });
+}
+
+//==============================================================================
+bool GenericAppComponent::isHostSession() const noexcept
+{
+    return isExchangeHost (host.kind) || isWriteBackHost (host.kind);
+}
+
+void GenericAppComponent::convertFromHostProfile (KvRetained<KvImageRgbaBytes>& image) const
+{
+    if (! isHostSession() || host.profile.isEmpty() || ! image)
+        return;
+    auto copy = KvRetained<KvImageRgbaBytes>::adopt (image->clone());
+    if (KvColourProfiles::convertToSrgb (*copy, host.profile))
+        image = std::move (copy);
+}
+
+void GenericAppComponent::convertToHostProfile (KvRetained<KvImageRgbaBytes>& image) const
+{
+    if (! isHostSession() || host.profile.isEmpty() || ! image)
+        return;
+    auto copy = KvRetained<KvImageRgbaBytes>::adopt (image->clone());
+    if (KvColourProfiles::convertFromSrgb (*copy, host.profile))
+        image = std::move (copy);
+}
+
+juce::MemoryBlock GenericAppComponent::packHostPixels (KvRetained<KvImageRgbaBytes>& render)
+{
+    if (! isHostSession() || ! render)
+        return {};
+
+    if (host.mask)
+    {
+        // The host's selection limits what comes back.
+        KvImageAlphaByte mask (*host.mask);
+        KvImageScaling::resizeAlphaImage (mask, render->getWidth(), render->getHeight(), KvImageScaling::bilinear);
+        for (int y = 0; y < render->getHeight() && y < mask.getHeight(); ++y)
+        {
+            auto* row = render->rowPointer (y);
+            for (int x = 0; x < render->getWidth() && x < mask.getWidth(); ++x)
+                row[x * 4] = (std::uint8_t) (row[x * 4] * mask.rowPointer (y)[x] / 255);
+        }
+    }
+    convertToHostProfile (render);
+    return KvHostExchange::packHostPixels (*render, host.header, host.mask.get());
+}
+
+bool GenericAppComponent::returnThroughExchangeFiles (KvRetained<KvImageRgbaBytes> render)
+{
+    if (render->getWidth() != host.header.width() || render->getHeight() != host.header.height())
+    {
+        dialogs->showWarning (hostTitle, hostSizeMessage);
+        return false;
+    }
+
+    const auto pixels = packHostPixels (render);
+    const auto imageFile = host.exchangeFolder.getChildFile (".QuorImg.dat");
+    const auto flagFile = host.exchangeFolder.getChildFile (".QuorData.dat");
+
+    juce::MemoryOutputStream out;
+    KvPropertySet settingsOfLayers;
+    layerManager->saveDocument (settingsOfLayers, {});
+    settingsOfLayers.setValue ("EffectName", applicationName);
+    const bool packed = ! pixels.isEmpty()
+                         && KvHostExchange::writeExchangeString (out, KvHostExchange::applicationName)
+                         && KvHostExchange::writeExchangeActionData (out, settingsOfLayers.createXml()->toString())
+                         && KvHostExchange::writeExchangeBlob (out, pixels.getData(), pixels.getSize());
+
+    // The flag goes only after the picture is complete, so the host never reads half of it.
+    flagFile.deleteFile();
+    if (! packed || ! replaceFileWith (imageFile, out.getMemoryBlock()) || ! KvHostExchange::writeCompletionFlag (flagFile))
+    {
+        dialogs->showWarning (hostTitle, "The picture could not be handed back to the host application. Nothing was applied.");
+        return false;
+    }
+    return true;
+}
+
+bool GenericAppComponent::returnByWritingBack (KvRetained<KvImageRgbaBytes> render)
+{
+    const auto target = host.writeBackTarget;
+    if (! KvHostExchange::isAcceptedHostPicture (target, { "jpg", "jpeg", "tif", "tiff", "heic", "png" }))
+    {
+        dialogs->showWarning (hostTitle, "There is no picture to write back to. Save the picture with Save Photo instead.");
+        return false;
+    }
+
+    KvImageWriteProperties properties;
+    properties.format = target.hasFileExtension ("jpg") ? KvImageFormat::jpeg : KvImageFormat::tiff;
+    properties.quality = 1.0f;
+    properties.ppiX = getPixelsPerInchX();
+    properties.ppiY = getPixelsPerInchY();
+    if (properties.format == KvImageFormat::jpeg)
+        flattenOntoColour (*render, 0xffffffffu);
+
+    const auto error = KvImageDestination::write (*render, target, properties);
+    if (error.isNotEmpty())
+    {
+        dialogs->showWarning (hostTitle, error);
+        return false;
+    }
+
+    if (host.kind == photosHost && host.photosDataPath != juce::File())
+    {
+        KvPropertySet document;
+        layerManager->saveDocument (document, {});
+        juce::MemoryOutputStream side;
+        side.writeInt (0x32524556);   // "VER2"
+        document.writeToStream (side);
+        if (! replaceFileWith (host.photosDataPath, side.getMemoryBlock()))
+        {
+            dialogs->showWarning (hostTitle, "The picture was applied, but its layers could not be kept for the next edit.");
+            return false;
+        }
+    }
+    return true;
+}
+
+void GenericAppComponent::openLaunchFiles (const juce::StringArray& paths)
+{
+    for (auto& path : paths)
+    {
+        if (path.containsIgnoreCase ("Container") && path.containsIgnoreCase ("PhotosPlugin"))
+        {
+            addApplyToPhotoButton();
+            break;
+        }
+    }
+
+    if (host.kind != photosHost)
+        return;
+
+    for (auto& path : paths)
+    {
+        if (! juce::File::isAbsolutePath (path))
+            continue;
+        const juce::File file (path);
+        if (! file.existsAsFile())
+            continue;
+        if (file.hasFileExtension ("photosData"))
+        {
+            host.photosDataPath = file;
+            break;
+        }
+        // Only a real picture file may become the file the picture is written back to.
+        if (KvHostExchange::isAcceptedHostPicture (file, { "jpg", "jpeg", "tif", "tiff", "heic", "png" }))
+            host.writeBackTarget = file;
+        openImageFile (file, 1);
+    }
+}
+
+void GenericAppComponent::addApplyToPhotoButton()
+{
+    host.kind = photosHost;
+    if (applyToPhotoButton != nullptr)
+        return;
+
+    auto button = std::make_unique<KvRoundRectangleButton> ("savePhotoButton", "Apply to Photo", "Apply your image back to Photos.",
+                                                             4, 0xD4C34FFFu, 0x818181FFu, 0x272727FFu, 0x313131FFu);
+    button->onClick = [this] { saveImage(); };
+    addAndMakeVisible (*button);
+    juce::RelativeRectangle ("15, 5, left + 130, top + 24").applyToComponent (*button);
+    applyToPhotoButton = std::move (button);
+}

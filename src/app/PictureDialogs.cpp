@@ -1,0 +1,47 @@
+#include "app/PictureDialogs.h"
+
+#include "foundation/KvImageFileLoading.h"
+#include "platform/ui/ImageSavePanel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+PlatformPictureDialogs::PlatformPictureDialogs() = default;
+PlatformPictureDialogs::~PlatformPictureDialogs() = default;
+
+void PlatformPictureDialogs::chooseImageFile (juce::PropertySet& settings, std::function<void (const juce::File&)> chosen)
+{
+    chosen (::chooseImageFile (settings));
+}
+
+void PlatformPictureDialogs::choosePictureDestination (const juce::File& startFolder,
+                                                      std::function<void (const juce::File&, const KvImageWriteProperties&)> chosen)
+{
+    panel = ImageSavePanel::savePanel();
+    if (startFolder.isDirectory())
+        panel->setDirectoryURL (startFolder);
+    panel->setNameFieldStringValue ({});
+
+    panel->beginSheetModalForWindow (nullptr, [this, chosen] (int result)
+    {
+        if (result == 1)
+            chosen (panel->URL(), panel->getImageProperties());
+        else
+            chosen ({}, {});
+    });
+}
+
+void PlatformPictureDialogs::choosePrinter (const juce::StringArray& printers, const juce::String& defaultPrinter,
+                                           std::function<void (const juce::String&)> chosen)
+{
+    juce::AlertWindow window ("Print", "Choose the printer for the picture.", juce::MessageBoxIconType::NoIcon);
+    window.addComboBox ("printer", printers);
+    if (auto* box = window.getComboBoxComponent ("printer"))
+        box->setSelectedItemIndex (juce::jmax (0, printers.indexOf (defaultPrinter)), juce::dontSendNotification);
+    window.addButton ("Print", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    if (window.runModalLoop() == 1)
+        chosen (window.getComboBoxComponent ("printer")->getText());
+    else
+        chosen ({});
+}
