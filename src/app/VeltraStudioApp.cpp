@@ -1,6 +1,8 @@
 #include "app/VeltraStudioApp.h"
 #include "app/QuorMainWindow.h"
+#include "design/layer/VeltraEffect.h"
 #include "foundation/KvResourcePack.h"
+#include "geometry/VeltraDesignSheet.h"
 
 VeltraStudioApp::VeltraStudioApp() = default;
 VeltraStudioApp::~VeltraStudioApp() = default;
@@ -13,6 +15,8 @@ void VeltraStudioApp::initialise (const juce::String&)
 {
     const auto resourceProblem = loadResources();
 
+    registerLayerClasses();
+
     mainWindow = std::make_unique<QuorMainWindow> (getApplicationName());
     mainWindow->setVisible (true);
 
@@ -21,6 +25,13 @@ void VeltraStudioApp::initialise (const juce::String&)
     if (resourceProblem.isNotEmpty())
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
                                                 getApplicationName(), resourceProblem);
+}
+
+void VeltraStudioApp::registerLayerClasses()
+{
+    // Silhouettes need the sheet geometry before any design sheet is built.
+    VeltraSheetGeometry::installDesignServices();
+    VeltraEffect::registerPrototypes();
 }
 
 juce::String VeltraStudioApp::loadResources()

@@ -24,6 +24,10 @@ public:
         when the pack is missing or unreadable, an empty string when all is well. */
     static juce::String loadResources();
 
+    /** Fills the layer registry with the design layer's five prototypes (Background,
+        Vector, Design, Clip Art, Image) and hands the sheet geometry to the design model. */
+    static void registerLayerClasses();
+
 private:
     std::unique_ptr<QuorMainWindow> mainWindow;
 

@@ -64,3 +64,17 @@ juce::Path pathFromText (const juce::String& text)
 
     return {};
 }
+
+bool pathFromBytes (const juce::MemoryBlock& bytes, juce::Path& path)
+{
+    juce::Path decoded;
+
+    if (! decodePath (bytes, decoded))
+    {
+        path.clear();
+        return false;
+    }
+
+    path = decoded;
+    return true;
+}

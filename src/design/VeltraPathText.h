@@ -10,3 +10,7 @@ juce::String pathToText (const juce::Path& path);
     completely (a bad character, a wrong length, an element cut short, a coordinate that is not
     finite, no end marker) gives an empty path rather than part of one. */
 juce::Path pathFromText (const juce::String& text);
+
+/** Decodes the framework's binary path stream with the same strictness as pathFromText; false
+    (and the path left empty) for anything that does not decode completely. */
+bool pathFromBytes (const juce::MemoryBlock& bytes, juce::Path& path);

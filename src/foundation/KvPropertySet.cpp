@@ -591,8 +591,18 @@ bool KvPropertySet::readFromStream (juce::InputStream& input, const ReadLimits& 
 //==============================================================================
 std::unique_ptr<juce::XmlElement> KvPropertySet::parseXmlText (const juce::String& text)
 {
+    if (text.isEmpty())
+        return {};
+
+    // The parser reads past the end of text that is not valid UTF-8, and stored texts
+    // come from files.
+    const auto* raw = text.toRawUTF8();
+
+    if (! juce::CharPointer_UTF8::isValidString (raw, (int) std::strlen (raw)))
+        return {};
+
     // The framework's parser recurses once per element; a hostile file could exhaust the stack.
-    if (text.isEmpty() || xmlNestingDepth (text) > maxXmlDepth)
+    if (xmlNestingDepth (text) > maxXmlDepth)
         return {};
 
     return juce::parseXML (text);

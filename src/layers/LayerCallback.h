@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_graphics/juce_graphics.h>
+
 class KvImageRgbaBytes;
 class KvTool;
 
@@ -21,4 +23,20 @@ public:
     virtual void cacheUndo() {}
 
     virtual void setCurrentTool (KvTool*) {}
+
+    /** The project canvas in millimetres; without a project, none (both 0). */
+    virtual juce::Point<double> canvasSizeMM() { return {}; }
+
+    /**
+        Keeps a copy of a layer's source picture in the undo store under its asset id,
+        unless one with that id is kept already. False when there is no undo store: the
+        layer then writes the picture into the snapshot itself.
+    */
+    virtual bool storeUndoImageAsset (const juce::String& /*assetId*/, const KvImageRgbaBytes&) { return false; }
+
+    /** The undo store's picture with that asset id (not owned), or null. */
+    virtual const KvImageRgbaBytes* undoImageAsset (const juce::String& /*assetId*/) { return nullptr; }
+
+    /** The project has unsaved changes now. */
+    virtual void markProjectChanged() {}
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/VeltraStudioApp.h"
+#include "design/layer/VeltraEffect.h"
+#include "layers/LayerRegistry.h"
 #include "foundation/KvResourcePackWriter.h"
 #include "support/VeltraTestSupport.h"
 
@@ -44,4 +46,14 @@ TEST (VeltraStudioApp, LoadsAReadablePackWithoutComplaint)
 
     ScopedResourceFolder resources (folder);
     EXPECT_EQ (VeltraStudioApp::loadResources(), juce::String());
+}
+
+TEST (VeltraStudioApp, RegistersTheDesignLayerSoStoredStacksLoad)
+{
+    VeltraStudioApp::registerLayerClasses();
+
+    auto layer = createLayerByClassName ("VeltraEffect");
+    auto* effect = dynamic_cast<VeltraEffect*> (layer.get());
+    ASSERT_NE (effect, nullptr);
+    EXPECT_EQ (effect->getKind(), VeltraEffect::kindBackground);
 }
