@@ -95,13 +95,15 @@ void VeltraDesign::loadFromPropertySet (const KvPropertySet& set, const WoodLoad
     widthMM = readClamped (set, "DesignWidthMM", 297.0, minSheetMM, maxSheetMM);
     heightMM = readClamped (set, "DesignHeightMM", 210.0, minSheetMM, maxSheetMM);
 
-    woodName.clear();
+    // The stored name stays even when its texture cannot be loaded now, so the next save
+    // keeps the user's material and the wood returns once the texture is there again.
+    woodName = set.getValue ("DesignWood");
     woodImage = {};
     useWood = false;
     bool woodLoaded = false;
 
-    if (auto name = set.getValue ("DesignWood"); name.isNotEmpty() && loadWood)
-        woodLoaded = loadWood (*this, name) && woodImage.isValid();
+    if (woodName.isNotEmpty() && loadWood)
+        woodLoaded = loadWood (*this, woodName) && woodImage.isValid();
 
     useWood = woodLoaded && set.getBoolValue ("DesignUseWood", false);
     grainHorizontal = set.getBoolValue ("DesignGrainHorizontal", false);

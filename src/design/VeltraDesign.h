@@ -58,6 +58,7 @@ struct VeltraDesign
     void saveToPropertySet (KvPropertySet& set) const;
 
     /** Reads what saveToPropertySet writes and empties the items. The wood is loaded by name
-        through loadWood; without one no wood is in use after loading. */
+        through loadWood; without one, or when it fails, no wood is in use after loading
+        but the stored name is kept. */
     void loadFromPropertySet (const KvPropertySet& set, const WoodLoader& loadWood = {});
 };
