@@ -324,6 +324,8 @@ TEST_F (Rendering, ATextSheetThatCannotBeCombinedDrawsNothingAndDoesNotThrow)
     text->getPlacement().scale = KvPoint::at (1.0e30f, 1.0e30f);
     text->getPlacement().recomputeCorners();
 
+    EXPECT_THROW (text->cutPath(), std::exception);
+
     auto input = filled (1000, 1000, opaqueWhite);
     LayerRenderContext context;
     context.composite = input.get();
@@ -408,4 +410,43 @@ TEST_F (Rendering, ARenderedStackShowsMaterialCutOutsOpeningsShadowAndOpacity)
     EXPECT_EQ (veiled & 255u, 255u);
     EXPECT_NEAR ((int) ((veiled >> 8) & 255u), (255 + 200) / 2, 2);
     EXPECT_NEAR ((int) ((veiled >> 16) & 255u), 160 / 2, 2);
+}
+
+TEST_F (Rendering, ABackgroundWithoutCutoutsCoversTheWholeImage)
+{
+    callback.setDocumentSize (300, 200);
+    callback.canvasMM = { 30.0, 20.0 };
+    auto background = std::make_unique<VeltraEffect> (VeltraEffect::kindBackground);
+    background->setLayerCallback (&callback);
+    background->releaseRenderResults (callback.workingImage(), false);
+    background->setFillColour (makeWord (255, 40, 80, 120));
+
+    auto input = filled (300, 200, makeWord (255, 0, 255, 0));
+    LayerRenderContext context;
+    context.composite = input.get();
+
+    // No surface: the plain colour everywhere, nothing of the picture below.
+    background->render (context);
+    EXPECT_EQ (background->getWorkImage()->getPixel (0, 0), makeWord (255, 40, 80, 120));
+    EXPECT_EQ (background->getWorkImage()->getPixel (299, 199), makeWord (255, 40, 80, 120));
+    EXPECT_DOUBLE_EQ (background->getDesign().widthMM, 30.0);
+
+    // With relief: the surface, its colour varied pixel to pixel, still opaque everywhere.
+    background->getDesign().surfaceStrength = 1.0f;
+    background->render (context);
+    int differing = 0;
+
+    for (int x = 0; x < 300; x += 3)
+    {
+        const auto p = background->getWorkImage()->getPixel (x, 100);
+        EXPECT_EQ (p & 255u, 255u);
+        differing += p != makeWord (255, 40, 80, 120) ? 1 : 0;
+    }
+
+    EXPECT_GT (differing, 50);
+
+    // At half opacity the picture below shows through.
+    background->setOpacity (0.5f);
+    background->render (context);
+    EXPECT_NEAR ((int) ((background->getWorkImage()->getPixel (10, 10) >> 16) & 255u), (255 + 80) / 2, 30);
 }
