@@ -80,7 +80,7 @@ void VeltraDesign::saveToPropertySet (KvPropertySet& set) const
     set.setString ("DesignWood", woodName);
     set.setBool ("DesignPaperFlipX", paperFlipX);
     set.setBool ("DesignPaperFlipY", paperFlipY);
-    set.setBool ("DesignUseWood", useWood);
+    set.setBool ("DesignUseWood", useWood || (woodAwaited && woodName.isNotEmpty()));
     set.setBool ("DesignGrainHorizontal", grainHorizontal);
     set.setInt ("DesignSurfaceSeed", surfaceSeed);
     set.setDouble ("DesignSurfaceStrength", surfaceStrength);
@@ -106,6 +106,7 @@ void VeltraDesign::loadFromPropertySet (const KvPropertySet& set, const WoodLoad
         woodLoaded = loadWood (*this, woodName) && woodImage.isValid();
 
     useWood = woodLoaded && set.getBoolValue ("DesignUseWood", false);
+    woodAwaited = ! woodLoaded && woodName.isNotEmpty() && set.getBoolValue ("DesignUseWood", false);
     grainHorizontal = set.getBoolValue ("DesignGrainHorizontal", false);
     surfaceStrength = (float) readClamped (set, "DesignSurfaceStrength", 0.0, 0.0, 1.0);
     surfaceSeed = set.getIntValue ("DesignSurfaceSeed", 0);

@@ -24,6 +24,7 @@ struct VeltraDesign
     VeltraTextSheet textSheet;
     juce::String woodName;
     bool useWood = false;           // only while a wood image is loaded
+    bool woodAwaited = false;       // wood was in use when saved, but its texture could not be loaded
     juce::Image woodImage;          // never stored: reloaded from woodName
     bool grainHorizontal = false;
     juce::int32 surfaceSeed = 0;

@@ -206,6 +206,7 @@ bool loadSheetWood (VeltraDesign& design, const juce::String& woodName)
     if (woodName.isEmpty())
     {
         design.useWood = false;
+        design.woodAwaited = false;
         return true;
     }
 
@@ -225,6 +226,7 @@ bool loadSheetWood (VeltraDesign& design, const juce::String& woodName)
     design.woodName = woodName;
     design.woodImage = asArgb (image);
     design.useWood = true;
+    design.woodAwaited = false;
     return true;
 }
 

@@ -432,11 +432,24 @@ TEST (SheetSurface, ADesignWhoseWoodCannotBeLoadedKeepsTheNameThroughLoadAndSave
     KvPropertySet saved;
     loaded.saveToPropertySet (saved);
     EXPECT_EQ (saved.getValue ("DesignWood"), "renamed_wood_texture");
+    EXPECT_TRUE (saved.getBoolValue ("DesignUseWood", false));
 
-    // When the texture is there again it is in use again.
+    // A sheet saved with wood switched off stays off while its texture is missing.
+    VeltraDesign plain;
+    plain.woodName = "renamed_wood_texture";
+    KvPropertySet plainSet;
+    plain.saveToPropertySet (plainSet);
+    VeltraDesign plainLoaded;
+    plainLoaded.loadFromPropertySet (plainSet, loadSheetWood);
+    KvPropertySet plainSaved;
+    plainLoaded.saveToPropertySet (plainSaved);
+    EXPECT_FALSE (plainSaved.getBoolValue ("DesignUseWood", true));
+
+    // When the texture is there again, the re-saved design has its wood in use again.
     ScopedWoodPack pack ("renamed_wood_texture", gradientTexture (4, 4));
     VeltraDesign restored;
-    restored.loadFromPropertySet (set, loadSheetWood);
+    restored.loadFromPropertySet (saved, loadSheetWood);
     EXPECT_TRUE (restored.useWood);
     EXPECT_TRUE (restored.woodImage.isValid());
+    EXPECT_FALSE (restored.woodAwaited);
 }

@@ -450,3 +450,25 @@ TEST_F (Rendering, ABackgroundWithoutCutoutsCoversTheWholeImage)
     background->render (context);
     EXPECT_NEAR ((int) ((background->getWorkImage()->getPixel (10, 10) >> 16) & 255u), (255 + 80) / 2, 30);
 }
+
+TEST_F (Rendering, APreviewCastsABlackShadowOverTheBackdrop)
+{
+    auto design = makeDesignLayer (callback, 2);
+    design->getPlacement().center = KvPoint::at (500.0f, 500.0f);
+    design->getPlacement().scale = KvPoint::at (400.0f, 300.0f);
+    design->getPlacement().recomputeCorners();
+    design->setShadow (true, 1, 0.5, 1.0, 0.5);
+
+    auto backdrop = filled (1000, 1000, 0u);
+    design->renderPreview (*backdrop);
+
+    EXPECT_EQ (backdrop->getPixel (320, 400), VeltraEffect::pixelWordFromColour (design->getDesign().colour)) << "the sheet";
+    EXPECT_EQ (backdrop->getPixel (100, 100), 0u) << "clear of sheet and shadow";
+
+    // 1 mm is 10 pixels: the shadow lies below the sheet's lower edge at 650.
+    const auto shade = backdrop->getPixel (500, 655);
+    EXPECT_EQ (shade & 0xffffff00u, 0u) << "black";
+    // Half opacity at most, a little less this close to the blurred edge.
+    EXPECT_GT ((int) (shade & 255u), 64);
+    EXPECT_LE ((int) (shade & 255u), 128);
+}
