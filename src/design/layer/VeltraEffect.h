@@ -299,6 +299,9 @@ public:
     /** Builds the drag picture and pieces of an Image group. */
     void cacheGroupPieces();
 
+    /** The affine map of the unit square onto a placement's quad, from the images of three corners. */
+    static juce::AffineTransform unitSquareOnto (const KvPlacement& quadPlacement);
+
     /** The artwork path mapped by the placement's unit-square transform, in document pixels. */
     juce::Path placedArtworkPath() const;
 

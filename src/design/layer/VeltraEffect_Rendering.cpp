@@ -78,21 +78,21 @@ namespace
         return std::abs (a.x - b.x) <= pieceCornerTolerance && std::abs (a.y - b.y) <= pieceCornerTolerance;
     }
 
-    juce::AffineTransform unitTransformOf (const KvPlacement& placement)
-    {
-        auto quad = placement;
-        quad.recomputeCorners();
-        const auto p00 = quad.mapToQuad (0.0f, 0.0f);
-        const auto p10 = quad.mapToQuad (1.0f, 0.0f);
-        const auto p01 = quad.mapToQuad (0.0f, 1.0f);
-        return juce::AffineTransform::fromTargetPoints (p00.x, p00.y, p10.x, p10.y, p01.x, p01.y);
-    }
-
     std::array<juce::Point<float>, 3> unitCorners (const juce::AffineTransform& t)
     {
         return { juce::Point<float> (0.0f, 0.0f).transformedBy (t), juce::Point<float> (1.0f, 0.0f).transformedBy (t),
                  juce::Point<float> (0.0f, 1.0f).transformedBy (t) };
     }
+}
+
+juce::AffineTransform VeltraEffect::unitSquareOnto (const KvPlacement& quadPlacement)
+{
+    auto quad = quadPlacement;
+    quad.recomputeCorners();
+    const auto p00 = quad.mapToQuad (0.0f, 0.0f);
+    const auto p10 = quad.mapToQuad (1.0f, 0.0f);
+    const auto p01 = quad.mapToQuad (0.0f, 1.0f);
+    return juce::AffineTransform::fromTargetPoints (p00.x, p00.y, p10.x, p10.y, p01.x, p01.y);
 }
 
 //==============================================================================
@@ -744,7 +744,7 @@ bool VeltraEffect::renderGroupFromCache (KvImageRgbaBytes& target, const KvPixel
         || c.groupPicture.getWidth() != target.getWidth() || c.groupPicture.getHeight() != target.getHeight())
         return false;
 
-    const auto moved = unitTransformOf (c.groupPlacement).inverted().followedBy (unitTransformOf (placement));
+    const auto moved = unitSquareOnto (c.groupPlacement).inverted().followedBy (unitSquareOnto (placement));
     juce::Rectangle<float> area;
     bool anyVisible = false;
 
@@ -759,7 +759,7 @@ bool VeltraEffect::renderGroupFromCache (KvImageRgbaBytes& target, const KvPixel
             return false;
 
         const auto now = unitCorners (piece->unitToDocument());
-        const auto then = unitCorners (unitTransformOf (recorded.placement).followedBy (moved));
+        const auto then = unitCorners (unitSquareOnto (recorded.placement).followedBy (moved));
 
         for (size_t k = 0; k < 3; ++k)
             if (! nearPoint (now[k], then[k]))
