@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 using namespace VeltraSurfaceConstants;
 
@@ -300,7 +301,8 @@ juce::Image sheetSurfaceImage (VeltraDesign& design)
     if (key == design.surfaceKey && design.woodImage == design.surfaceWoodSource && design.surfaceImage.isValid())
         return design.surfaceImage;
 
-    juce::Image surface (juce::Image::ARGB, size.width, size.height, true);
+    // Every pixel is written below: no clearing first.
+    juce::Image surface (juce::Image::ARGB, size.width, size.height, false);
 
     {
         juce::Image::BitmapData out (surface, juce::Image::BitmapData::writeOnly);
@@ -517,7 +519,9 @@ juce::Image tiledResample (VeltraDesign& design, const juce::Image& source, int 
     const auto sourceHeight = source.getHeight();
 
     // Horizontal pass into floats, one row per source row.
-    std::vector<float> rows ((size_t) sourceHeight * (size_t) cropWidth * (size_t) channels);
+    // Filled completely by the pass: left uninitialised rather than zeroed first.
+    std::unique_ptr<float[]> rowBuffer (new float[(size_t) sourceHeight * (size_t) cropWidth * (size_t) channels]);
+    auto* const rows = rowBuffer.get();
     const juce::Image::BitmapData in (source, juce::Image::BitmapData::readOnly);
 
     KvParallelFor::forEachBand (sourceHeight, cropWidth, [&] (int first, int end)
@@ -525,7 +529,7 @@ juce::Image tiledResample (VeltraDesign& design, const juce::Image& source, int 
         for (int y = first; y < end; ++y)
         {
             const auto* line = in.getLinePointer (y);
-            auto* row = rows.data() + (size_t) y * (size_t) cropWidth * (size_t) channels;
+            auto* row = rows + (size_t) y * (size_t) cropWidth * (size_t) channels;
 
             for (int x = 0; x < cropWidth; ++x)
             {
@@ -560,7 +564,7 @@ juce::Image tiledResample (VeltraDesign& design, const juce::Image& source, int 
 
                 for (int t = down.first[(size_t) y]; t < down.first[(size_t) y + 1]; ++t)
                 {
-                    const auto* row = rows.data() + (size_t) down.index[(size_t) t] * (size_t) cropWidth * (size_t) channels;
+                    const auto* row = rows + (size_t) down.index[(size_t) t] * (size_t) cropWidth * (size_t) channels;
 
                     for (int c = 0; c < channels; ++c)
                         sum[c] += down.weight[(size_t) t] * row[(size_t) x * (size_t) channels + (size_t) c];
@@ -718,7 +722,7 @@ juce::Image sheetReliefImage (VeltraDesign& design, int width, int height)
     }
 
     // Value and slopes of the finest spline at every pixel centre.
-    std::vector<float> raw ((size_t) width * (size_t) height);
+    std::unique_ptr<float[]> raw (new float[(size_t) width * (size_t) height]);
     std::vector<double> rowSum ((size_t) height), rowSquares ((size_t) height);
     const auto stepX = widthMM / width, stepY = heightMM / height;
     const auto slopeScale = 0.6 / finestCell;
