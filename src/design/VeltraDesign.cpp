@@ -80,7 +80,7 @@ void VeltraDesign::saveToPropertySet (KvPropertySet& set) const
     set.setString ("DesignWood", woodName);
     set.setBool ("DesignPaperFlipX", paperFlipX);
     set.setBool ("DesignPaperFlipY", paperFlipY);
-    set.setBool ("DesignUseWood", useWood);
+    set.setBool ("DesignUseWood", useWood || (woodAwaited && woodName.isNotEmpty()));
     set.setBool ("DesignGrainHorizontal", grainHorizontal);
     set.setInt ("DesignSurfaceSeed", surfaceSeed);
     set.setDouble ("DesignSurfaceStrength", surfaceStrength);
@@ -95,15 +95,18 @@ void VeltraDesign::loadFromPropertySet (const KvPropertySet& set, const WoodLoad
     widthMM = readClamped (set, "DesignWidthMM", 297.0, minSheetMM, maxSheetMM);
     heightMM = readClamped (set, "DesignHeightMM", 210.0, minSheetMM, maxSheetMM);
 
-    woodName.clear();
+    // The stored name stays even when its texture cannot be loaded now, so the next save
+    // keeps the user's material and the wood returns once the texture is there again.
+    woodName = set.getValue ("DesignWood");
     woodImage = {};
     useWood = false;
     bool woodLoaded = false;
 
-    if (auto name = set.getValue ("DesignWood"); name.isNotEmpty() && loadWood)
-        woodLoaded = loadWood (*this, name) && woodImage.isValid();
+    if (woodName.isNotEmpty() && loadWood)
+        woodLoaded = loadWood (*this, woodName) && woodImage.isValid();
 
     useWood = woodLoaded && set.getBoolValue ("DesignUseWood", false);
+    woodAwaited = ! woodLoaded && woodName.isNotEmpty() && set.getBoolValue ("DesignUseWood", false);
     grainHorizontal = set.getBoolValue ("DesignGrainHorizontal", false);
     surfaceStrength = (float) readClamped (set, "DesignSurfaceStrength", 0.0, 0.0, 1.0);
     surfaceSeed = set.getIntValue ("DesignSurfaceSeed", 0);

@@ -24,6 +24,7 @@ struct VeltraDesign
     VeltraTextSheet textSheet;
     juce::String woodName;
     bool useWood = false;           // only while a wood image is loaded
+    bool woodAwaited = false;       // wood was in use when saved, but its texture could not be loaded
     juce::Image woodImage;          // never stored: reloaded from woodName
     bool grainHorizontal = false;
     juce::int32 surfaceSeed = 0;
@@ -58,6 +59,7 @@ struct VeltraDesign
     void saveToPropertySet (KvPropertySet& set) const;
 
     /** Reads what saveToPropertySet writes and empties the items. The wood is loaded by name
-        through loadWood; without one no wood is in use after loading. */
+        through loadWood; without one, or when it fails, no wood is in use after loading
+        but the stored name is kept. */
     void loadFromPropertySet (const KvPropertySet& set, const WoodLoader& loadWood = {});
 };

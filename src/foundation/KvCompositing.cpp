@@ -119,6 +119,41 @@ void compositeNormal (KvImageRgbaBytes& destination, const KvImageRgbaBytes& sou
     });
 }
 
+void compositePictureOver (KvImageRgbaBytes& destination, const KvPixelRect& rect, const KvImageRgbaBytes& picture,
+                           int pictureX, int pictureY, double opacity) noexcept
+{
+    const auto o = opacity > 0.0 ? std::min (opacity, 1.0) : 0.0;
+
+    KvPixelRectClamp::Span span;
+    span.left = std::max ({ truncate (rect.left), pictureX, 0 });
+    span.top = std::max ({ truncate (rect.top), pictureY, 0 });
+    span.right = std::min ({ truncate (rect.right), pictureX + picture.getWidth() - 1, destination.getWidth() - 1 });
+    span.bottom = std::min ({ truncate (rect.bottom), pictureY + picture.getHeight() - 1, destination.getHeight() - 1 });
+
+    if (o <= 0.0 || span.isEmpty())
+        return;
+
+    // The scaled alpha of every source alpha, rounded once here rather than per pixel.
+    std::uint8_t alphaOf[256];
+
+    for (int a = 0; a < 256; ++a)
+        alphaOf[a] = (std::uint8_t) (o < 1.0 ? (int) std::nearbyint (a * o) : a);
+
+    forEachRowBand (span, [&] (int first, int end)
+    {
+        const auto count = span.right - span.left + 1;
+
+        for (int y = first; y < end; ++y)
+        {
+            auto* p = wordsOf (destination.rowPointer (y)) + span.left;
+            const auto* s = wordsOf (picture.rowPointer (y - pictureY)) + (span.left - pictureX);
+
+            for (int x = 0; x < count; ++x)
+                p[x] = sourceOver (p[x], alphaOf[channel (s[x], 0)], s[x]);
+        }
+    });
+}
+
 void compositeMasked (KvImageRgbaBytes& destination, const KvImageRgbaBytes& source,
                       const KvImageAlphaByte& mask, const KvPixelRect* rect) noexcept
 {

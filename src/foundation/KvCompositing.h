@@ -25,3 +25,9 @@ void flattenOntoColour (KvImageRgbaBytes& image, std::uint32_t colour) noexcept;
 
 /** Multiplies the destination's alpha by the other picture's alpha. */
 void multiplyAlpha (KvImageRgbaBytes& destination, const KvImageRgbaBytes& other, const KvPixelRect* rect = nullptr) noexcept;
+
+/** Draws a picture over the destination with its top-left pixel at (pictureX, pictureY),
+    its alpha first scaled by the opacity (clamped to 0..1, rounded to nearest), within the
+    rectangle (left and top truncated, right and bottom inclusive). */
+void compositePictureOver (KvImageRgbaBytes& destination, const KvPixelRect& rect, const KvImageRgbaBytes& picture,
+                           int pictureX, int pictureY, double opacity) noexcept;

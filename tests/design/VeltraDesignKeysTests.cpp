@@ -322,11 +322,12 @@ TEST (VeltraDesignKeys, ADesignComesBackEqualToItself)
     EXPECT_TRUE (loaded.items.empty());
     EXPECT_TRUE (loaded.textSheet.sheet);
 
-    // Without the texture the sheet falls back to plain material.
+    // Without the texture the sheet falls back to plain material, keeping the wood's name
+    // so that the next save does not lose it.
     VeltraDesign plain;
     plain.loadFromPropertySet (set, fakeWood (false));
     EXPECT_FALSE (plain.useWood);
-    EXPECT_TRUE (plain.woodName.isEmpty());
+    EXPECT_EQ (plain.woodName, "Walnut");
     EXPECT_EQ (plain.colour, design.colour);
 }
 

@@ -211,3 +211,41 @@ TEST (KvCompositing, NormalCompositeMatchesTheFormulaForEveryPairOfAlphas)
             ASSERT_EQ (destination.getPixel (ba, sa - 1), makeWord (red.first, red.second, green.second, blue.second)) << ba << " under " << sa;
         }
 }
+
+TEST (KvCompositing, PictureOverWeighsByAlphaAndOpacity)
+{
+    struct Case { const char* what; std::uint32_t target, picture; double opacity; std::uint32_t expected; };
+
+    const Case cases[] = {
+        { "half alpha over transparent keeps alpha and colour", 0u, makeWord (128, 10, 200, 30), 1.0, makeWord (128, 10, 200, 30) },
+        { "half alpha over opaque weighs 128 : 127", makeWord (255, 0, 0, 255), makeWord (128, 255, 0, 0), 1.0, makeWord (255, 128, 0, 127) },
+        { "opacity 0.5 rounds 127.5 to 128", makeWord (255, 0, 0, 255), makeWord (255, 255, 0, 0), 0.5, makeWord (255, 128, 0, 127) },
+        { "opaque replaces", makeWord (77, 1, 2, 3), makeWord (255, 9, 8, 7), 1.0, makeWord (255, 9, 8, 7) },
+        { "clear leaves", makeWord (77, 1, 2, 3), makeWord (0, 9, 8, 7), 1.0, makeWord (77, 1, 2, 3) },
+        { "opacity 0 leaves", makeWord (77, 1, 2, 3), makeWord (255, 9, 8, 7), 0.0, makeWord (77, 1, 2, 3) },
+        { "opacity above 1 counts as 1", makeWord (255, 0, 0, 255), makeWord (128, 255, 0, 0), 7.0, makeWord (255, 128, 0, 127) },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto target = onePixel (c.target);
+        compositePictureOver (target, { 0, 0, 0, 0 }, onePixel (c.picture), 0, 0, c.opacity);
+        EXPECT_EQ (target.getPixel (0, 0), c.expected) << c.what;
+    }
+}
+
+TEST (KvCompositing, PictureOverStaysInsideThePictureTheTargetAndTheRectangle)
+{
+    const auto red = makeWord (255, 255, 0, 0);
+    KvImageRgbaBytes picture (3, 3);
+    picture.fill (red);
+
+    // Placed at (8, -1) on a 10 x 10 target, drawn within columns 0..8 only.
+    KvImageRgbaBytes target (10, 10);
+    target.fill (opaqueWhite);
+    compositePictureOver (target, { 0.0f, 0.0f, 8.9f, 9.0f }, picture, 8, -1, 1.0);
+
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            EXPECT_EQ (target.getPixel (x, y), (x == 8 && y <= 1) ? red : opaqueWhite) << x << "," << y;
+}

@@ -288,15 +288,6 @@ void VeltraEffect::refitBetweenImages (const KvImageRgbaBytes* from, const KvIma
     placement.recomputeCorners();
 }
 
-void VeltraEffect::render (LayerRenderContext& context)
-{
-    Layer::render (context);
-
-    // Until the design layer draws itself it lets the picture below show through.
-    if (workImage && context.composite != nullptr)
-        workImage->copyPixelsFrom (*context.composite);
-}
-
 void VeltraEffect::applyGroupPlacementChange (const KvPlacement& newPlacement, const KvPlacement& oldPlacement)
 {
     const auto unit = oldPlacement.mapFromQuad (placement.center);
@@ -323,26 +314,6 @@ void VeltraEffect::takePlacementSnapshot()
     placementSnapshot = placement;
     snapshotLocked = placementLocked;
     snapshotValid = true;
-}
-
-void VeltraEffect::placementChanged (KvPixelRect* dirtyRect, bool)
-{
-    setNeedsRender (true);
-
-    if (kind == kindDesign || (kind == kindText && textSheet.sheet))
-    {
-        artworkCacheValid = false;
-        changed (nullptr);
-        return;
-    }
-
-    if (kind == kindImage && snapshotValid)
-    {
-        groupPlacementChanged (placement, placementSnapshot);
-        takePlacementSnapshot();
-    }
-
-    changed (dirtyRect);
 }
 
 void VeltraEffect::resetPlacement()

@@ -81,7 +81,8 @@ public:
         Clip Art and Image, in this order. */
     static void registerPrototypes();
 
-    /** Installs the loader through which designs find their wood texture by name. */
+    /** Installs the loader through which designs find their wood texture by name; none
+        restores the one that reads the resource pack. */
     static void setWoodLoader (VeltraDesign::WoodLoader loader);
 
     //==============================================================================
@@ -277,6 +278,42 @@ public:
     /** The lifetime token that asynchronous dialogs watch: gone once the layer is. */
     std::weak_ptr<int> lifetimeToken() const            { return lifetime; }
 
+    //==============================================================================
+    // Drawing (VeltraEffect_Rendering.cpp).
+
+    /** Draws the layer over the picture, whole picture, without a work image: the editors'
+        backdrop. Design layers cast their shadow in over mode. */
+    void renderPreview (KvImageRgbaBytes& target);
+
+    /** Draws the layer's own artwork (no shadow, no sub-layers) over the target within the
+        dirty rectangle, through the artwork picture cache. */
+    void renderArtwork (KvImageRgbaBytes& target, const KvPixelRect& dirty, double opacityToUse);
+
+    /** Applies the shadow of the placed artwork: darkening what is there, or (over) a black
+        shadow composited onto the target. */
+    void renderDropShadow (KvImageRgbaBytes& target, const KvPixelRect& dirty, bool over, double opacityScale = 1.0);
+
+    /** Draws a dragged Image group from its drag picture; false when the pieces must be drawn. */
+    bool renderGroupFromCache (KvImageRgbaBytes& target, const KvPixelRect& dirty);
+
+    /** Builds the drag picture and pieces of an Image group. */
+    void cacheGroupPieces();
+
+    /** The affine map of the unit square onto a placement's quad, from the images of three corners. */
+    static juce::AffineTransform unitSquareOnto (const KvPlacement& quadPlacement);
+
+    /** The artwork path mapped by the placement's unit-square transform, in document pixels. */
+    juce::Path placedArtworkPath() const;
+
+    /** How often each render cache was (re)built: lets callers see that a cache served. */
+    struct RenderCounts
+    {
+        int artworkPictures = 0, shadowMasks = 0, shadowImages = 0, groupPictures = 0, groupFastDraws = 0;
+    };
+
+    const RenderCounts& getRenderCounts() const noexcept;
+    bool hasGroupDragCache() const noexcept;
+
 private:
     //==============================================================================
     void refreshPlacementItems();
@@ -284,8 +321,8 @@ private:
     void takePlacementSnapshot();
     // The shadow mask and the source picture belong to the layer's drawing; what exists
     // of them here is dropped whenever the settings they were made from change.
-    void dropShadowCaches() noexcept                    {}
-    void dropSourcePicture() noexcept                   { groupPieces.clear(); }
+    void dropShadowCaches() noexcept;
+    void dropSourcePicture() noexcept;
     void resetPlacementToCanvas (juce::Point<float> size);
     void deleteAllSubLayers();
     VeltraEffect* firstBackgroundLayer();
@@ -376,6 +413,13 @@ private:
     KvPlacement placementSnapshot;
     bool snapshotLocked = false;
     bool snapshotValid = false;
+
+    // Drawing caches, kept apart so that the framework and OpenCV stay out of this header.
+    struct RenderCaches;
+    mutable std::shared_ptr<RenderCaches> renderCaches;
+    RenderCaches& caches() const;
+    void renderBackground (LayerRenderContext& context);
+    void dropGroupDragCache() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeltraEffect)
 };

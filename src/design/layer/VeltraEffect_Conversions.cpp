@@ -74,12 +74,7 @@ juce::Point<double> VeltraEffect::canvasSizeMM() const
 
 juce::AffineTransform VeltraEffect::unitToDocument() const
 {
-    auto quad = placement;
-    quad.recomputeCorners();
-    const auto p00 = quad.mapToQuad (0.0f, 0.0f);
-    const auto p10 = quad.mapToQuad (1.0f, 0.0f);
-    const auto p01 = quad.mapToQuad (0.0f, 1.0f);
-    return juce::AffineTransform::fromTargetPoints (p00.x, p00.y, p10.x, p10.y, p01.x, p01.y);
+    return unitSquareOnto (placement);
 }
 
 VeltraEffect* VeltraEffect::firstBackgroundLayer()

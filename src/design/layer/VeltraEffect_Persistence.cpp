@@ -2,6 +2,7 @@
 
 #include "design/VeltraDesignKeys.h"
 #include "design/VeltraPathText.h"
+#include "design/VeltraSheetSurface.h"
 #include "foundation/KvImageRgbaBytes.h"
 #include "foundation/KvPropertySet.h"
 #include "layers/LayerCallback.h"
@@ -21,7 +22,7 @@ namespace
 
     VeltraDesign::WoodLoader& woodLoaderSlot()
     {
-        static VeltraDesign::WoodLoader loader;
+        static VeltraDesign::WoodLoader loader { loadSheetWood };
         return loader;
     }
 
@@ -72,7 +73,7 @@ namespace
 
 void VeltraEffect::setWoodLoader (VeltraDesign::WoodLoader loader)
 {
-    woodLoaderSlot() = std::move (loader);
+    woodLoaderSlot() = loader ? std::move (loader) : VeltraDesign::WoodLoader (loadSheetWood);
 }
 
 //==============================================================================
