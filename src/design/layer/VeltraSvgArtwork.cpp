@@ -51,9 +51,121 @@ namespace
         return std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : 1.0f;
     }
 
-    /** Walks the document beside the drawables the reader made of it, child for child,
-        and gives every group the opacity its element asks for. */
-    void applyGroupOpacity (const juce::XmlElement& element, juce::DrawableComposite& composite)
+    /** Where the dash pattern of an element waits while the framework reads the document. */
+    const char* const heldDashes = "veltra-held-dasharray";
+
+    /** Takes every dash pattern out of the document. The framework's reader dashes a stroke
+        at once, with no bound: a pattern of 0.01 on a long line is billions of dashes. */
+    void holdDashes (juce::XmlElement& element)
+    {
+        juce::String pattern = element.getStringAttribute ("stroke-dasharray");
+        element.removeAttribute ("stroke-dasharray");
+
+        const auto style = element.getStringAttribute ("style");
+
+        if (style.contains ("stroke-dasharray"))
+        {
+            juce::StringArray kept;
+
+            for (const auto& entry : juce::StringArray::fromTokens (style, ";", {}))
+            {
+                if (entry.upToFirstOccurrenceOf (":", false, false).trim() == "stroke-dasharray")
+                {
+                    if (pattern.isEmpty())
+                        pattern = entry.fromFirstOccurrenceOf (":", false, false);
+                }
+                else
+                {
+                    kept.add (entry);
+                }
+            }
+
+            element.setAttribute ("style", kept.joinIntoString (";"));
+        }
+
+        if (pattern.trim().isNotEmpty())
+            element.setAttribute (heldDashes, pattern.trim());
+
+        for (auto* child : element.getChildIterator())
+            if (! child->isTextElement())
+                holdDashes (*child);
+    }
+
+    /** The dash lengths of a pattern as the framework reads them; empty for a solid stroke. */
+    juce::Array<float> dashLengths (const juce::String& pattern)
+    {
+        juce::Array<float> lengths;
+
+        if (pattern.equalsIgnoreCase ("none") || pattern.equalsIgnoreCase ("null"))
+            return {};
+
+        for (const auto& token : juce::StringArray::fromTokens (pattern, ", \t\r\n", {}))
+        {
+            if (token.isEmpty())
+                continue;
+
+            const auto value = token.getFloatValue();
+
+            if (! std::isfinite (value) || value < 0.0f)
+                return {};
+
+            lengths.add (value);
+        }
+
+        // Zero-length dashes draw dots; a single zero is no dash at all.
+        if (lengths.size() == 1 && lengths[0] <= 0.0f)
+            return {};
+
+        constexpr float dotLength = 0.001f;
+
+        for (int i = 0; i < lengths.size(); ++i)
+        {
+            if (lengths[i] <= 0.0f)
+            {
+                lengths.set (i, dotLength);
+                const auto paired = i ^ 1;
+
+                if (paired < lengths.size() && lengths[paired] > dotLength)
+                    lengths.set (paired, lengths[paired] - dotLength);
+            }
+        }
+
+        return lengths;
+    }
+
+    struct Finishing
+    {
+        double dashesLeft = VeltraSvgArtwork::maxDashes;
+        bool tooManyDashes = false;
+    };
+
+    /** Gives a path the dashes its element asked for, when the document's budget allows. */
+    void applyDashes (const juce::XmlElement& element, juce::DrawablePath& path, Finishing& finishing)
+    {
+        const auto lengths = dashLengths (element.getStringAttribute (heldDashes));
+
+        if (lengths.isEmpty() || path.getStrokeType().getStrokeThickness() <= 0.0f)
+            return;
+
+        double period = 0.0;
+        for (auto length : lengths)
+            period += length;
+
+        const auto dashes = (double) path.getPath().getLength() / period * lengths.size();
+
+        if (! std::isfinite (dashes) || dashes > finishing.dashesLeft)
+        {
+            finishing.tooManyDashes = true;
+            return;
+        }
+
+        finishing.dashesLeft -= dashes;
+        path.setDashLengths (lengths);
+    }
+
+    /** Walks the document beside the drawables the reader made of it, child for child:
+        groups get the opacity their element asks for, strokes their dashes. */
+    void finishDrawables (const juce::XmlElement& element, juce::DrawableComposite& composite, Finishing& finishing)
     {
         const auto opacity = elementOpacity (element);
 
@@ -67,13 +179,15 @@ namespace
             if (child->isTextElement() || ! makesDrawable (*child))
                 continue;
 
-            if (index >= composite.getNumChildComponents())
+            if (index >= composite.getNumChildComponents() || finishing.tooManyDashes)
                 return;
 
-            if (auto* group = dynamic_cast<juce::DrawableComposite*> (composite.getChildComponent (index)))
-                applyGroupOpacity (*child, *group);
+            auto* drawn = composite.getChildComponent (index++);
 
-            ++index;
+            if (auto* group = dynamic_cast<juce::DrawableComposite*> (drawn))
+                finishDrawables (*child, *group, finishing);
+            else if (auto* path = dynamic_cast<juce::DrawablePath*> (drawn))
+                applyDashes (*child, *path, finishing);
         }
     }
 }
@@ -144,6 +258,7 @@ std::unique_ptr<juce::DrawableComposite> loadSvgDrawable (const juce::String& sv
     if (! checkSvgElement (*document, error, elementCount))
         return {};
 
+    holdDashes (*document);
     std::unique_ptr<juce::DrawableComposite> composite;
 
     if (auto drawable = juce::Drawable::createFromSVG (*document))
@@ -151,7 +266,16 @@ std::unique_ptr<juce::DrawableComposite> loadSvgDrawable (const juce::String& sv
             composite.reset (static_cast<juce::DrawableComposite*> (drawable.release()));
 
     if (composite != nullptr)
-        applyGroupOpacity (*document, *composite);
+    {
+        Finishing finishing;
+        finishDrawables (*document, *composite, finishing);
+
+        if (finishing.tooManyDashes)
+        {
+            error = "The dashed lines of this SVG are too fine to cut. Convert them to paths before importing.";
+            return {};
+        }
+    }
 
     const auto bounds = composite != nullptr ? composite->getDrawableBounds() : juce::Rectangle<float>();
 

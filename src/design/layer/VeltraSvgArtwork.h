@@ -24,6 +24,9 @@ namespace VeltraSvgArtwork
     /** Most elements examined, the root and skipped ones included. */
     constexpr int maxElements = 10000;
 
+    /** Most dashes all dashed strokes of a document may have together. */
+    constexpr double maxDashes = 100000.0;
+
     /** The elements artwork may be made of; letter case counts. */
     constexpr const char* supportedElements = "|svg|g|path|rect|circle|ellipse|polygon|polyline|line|defs|linearGradient|radialGradient|stop|";
 }
@@ -32,7 +35,8 @@ namespace VeltraSvgArtwork
     The drawable of an SVG text, or none with error set to the reason. The text is parsed
     only through KvPropertySet::parseXmlText, so a declared entity is never expanded.
     The framework's reader leaves out the opacity of groups; it is carried over to their
-    drawables here, so a hidden group is neither drawn nor cut.
+    drawables here, so a hidden group is neither drawn nor cut. Dash patterns are applied
+    here too, within VeltraSvgArtwork::maxDashes: the reader has no bound of its own.
 */
 std::unique_ptr<juce::DrawableComposite> loadSvgDrawable (const juce::String& svgText, juce::String& error);
 

@@ -154,6 +154,27 @@ TEST (VeltraShapeImport, AStrokedLineAddsItsStrokeOutline)
     EXPECT_NEAR (outline.getBounds().getHeight(), 4.0f, 0.01f);
 }
 
+TEST (VeltraShapeImport, DashedStrokesAddTheirDashes)
+{
+    struct Case { const char* what; std::string dashes; double area; };
+    const Case cases[] = {
+        { "solid",               "",                                   320.0 },
+        { "dash 10 gap 10",      "stroke-dasharray=\"10 10\"",        160.0 },
+        { "as a style",          "style=\"stroke-dasharray: 10, 30\"",  80.0 },
+        { "none",                "stroke-dasharray=\"none\"",         320.0 },
+        { "negative: solid",     "stroke-dasharray=\"5 -1\"",         320.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::Path outline;
+        juce::String error;
+        ASSERT_TRUE (svgToOutline (svg ("<line x1=\"10\" y1=\"50\" x2=\"90\" y2=\"50\" stroke=\"black\" stroke-width=\"4\" "
+                                        + c.dashes + "/>"), outline, error, {})) << c.what << ": " << error;
+        EXPECT_NEAR (area (outline), c.area, 2.0) << c.what;
+    }
+}
+
 TEST (VeltraShapeImport, GroupTransformsPlaceThePaths)
 {
     juce::Path outline;
