@@ -4,6 +4,7 @@
 #include "laser/discovery/VeltraLaserDiscovery.h"
 #include "laser/transport/VeltraDeviceText.h"
 #include "laser/transport/VeltraLaserHttp.h"
+#include "VeltraFuzz.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,9 +38,4 @@ int veltraFuzzLaserReplies (const uint8_t* data, size_t size)
     return 0;
 }
 
-#ifdef VELTRA_FUZZ_MAIN
-extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
-{
-    return veltraFuzzLaserReplies (data, size);
-}
-#endif
+VELTRA_FUZZ_TARGET (veltraFuzzLaserReplies)

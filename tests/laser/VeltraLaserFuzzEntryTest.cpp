@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include "support/VeltraFuzzReplay.h"
+
 #include <random>
 #include <string>
 
@@ -29,6 +31,23 @@ TEST (VeltraLaserFuzzEntry, EveryReaderTakesHostileBytes)
     for (const auto& sample : samples)
         for (char reader = 0; reader < 5; ++reader)
             EXPECT_EQ (fuzz (reader, sample), 0);
+
+    // Valid replies of each reader seed the fuzzer.
+    const std::pair<char, std::string> valid[] = {
+        { 0, "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\nContent-Length: 13\r\n\r\n{\"result\":0}\n" },
+        { 0, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n" },
+        { 1, R"({"devName":"CV_LASER_A1C","ip":"192.168.1.20","port":"8080"})" },
+        { 2, R"({"errorcode":0,"payload":{"deviceModel":"Creality Falcon A1C"}})" },
+        { 3, R"({"errorcode":0,"payload":{"version":"V1.0.9"}})" },
+        { 4, "[VER:1.1h.20190825:]\n[OPT:V,15,128]\nok\n" },
+    };
+    int index = 0;
+    for (const auto& [reader, bytes] : valid)
+    {
+        const std::string input = std::string (1, reader) + bytes;
+        VeltraTest::offerFuzzSeed ("laser_replies", &veltraFuzzLaserReplies, "valid-" + juce::String (++index),
+                                   juce::MemoryBlock (input.data(), input.size()));
+    }
 
     std::mt19937 random (1234);
     for (int i = 0; i < 500; ++i)

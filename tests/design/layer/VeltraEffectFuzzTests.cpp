@@ -56,12 +56,14 @@ TEST (VeltraEffectFuzz, StoredSettingsAndTheirTruncationsLoadWithoutHarm)
 
     for (const auto& set : seeds())
     {
+        ++seed;
+
         for (auto compressed : { false, true })
         {
             const auto bytes = binaryForm (set, compressed);
             EXPECT_EQ (run (bytes), 0);
-            VeltraTest::offerFuzzSeed ("design_layer_settings", veltraFuzzDesignLayerSettings,
-                                       "settings" + juce::String (seed++) + ".bin", bytes);
+            VeltraTest::offerFuzzSeed ("design_layer_settings", &veltraFuzzDesignLayerSettings,
+                                       "kind-" + juce::String (seed) + (compressed ? "-compressed" : "-plain"), bytes);
 
             // Every 97th truncation, so each region of the stream is cut somewhere.
             for (size_t length = 0; length < bytes.getSize(); length += 97)
