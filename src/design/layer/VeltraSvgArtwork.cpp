@@ -54,10 +54,46 @@ namespace
     /** Where the dash pattern of an element waits while the framework reads the document. */
     const char* const heldDashes = "veltra-held-dasharray";
 
-    /** Takes every dash pattern out of the document. The framework's reader dashes a stroke
-        at once, with no bound: a pattern of 0.01 on a long line is billions of dashes. */
-    void holdDashes (juce::XmlElement& element)
+    /** Path data without the ending the framework's reader cannot take. With a horizontal
+        or vertical line command current, a failed number makes it skip one character, and
+        at the end of the text that is past it. Trailing spaces and commas, and a final line
+        command with no number, draw nothing; they are cut. */
+    juce::String withoutOverrunEnding (const juce::String& data)
     {
+        const auto text = data.toUTF32();
+        auto length = text.length();
+        const auto original = length;
+
+        for (;;)
+        {
+            while (length > 0 && (juce::CharacterFunctions::isWhitespace (text[(int) length - 1]) || text[(int) length - 1] == ','))
+                --length;
+
+            const auto last = length > 0 ? text[(int) length - 1] : 0;
+
+            if (last != 'H' && last != 'h' && last != 'V' && last != 'v')
+                break;
+
+            --length;
+        }
+
+        return length == original ? data : juce::String (text, length);
+    }
+
+    /** Readies a document for the framework's reader: path data it would overrun is cut,
+        and every dash pattern is taken out. The reader dashes a stroke at once, with no
+        bound: a pattern of 0.01 on a long line is billions of dashes. */
+    void prepareForReader (juce::XmlElement& element)
+    {
+        if (element.hasAttribute ("d"))
+        {
+            const auto data = element.getStringAttribute ("d");
+            const auto safe = withoutOverrunEnding (data);
+
+            if (safe != data)
+                element.setAttribute ("d", safe);
+        }
+
         juce::String pattern = element.getStringAttribute ("stroke-dasharray");
         element.removeAttribute ("stroke-dasharray");
 
@@ -88,7 +124,7 @@ namespace
 
         for (auto* child : element.getChildIterator())
             if (! child->isTextElement())
-                holdDashes (*child);
+                prepareForReader (*child);
     }
 
     /** The dash lengths of a pattern as the framework reads them; empty for a solid stroke. */
@@ -258,7 +294,7 @@ std::unique_ptr<juce::DrawableComposite> loadSvgDrawable (const juce::String& sv
     if (! checkSvgElement (*document, error, elementCount))
         return {};
 
-    holdDashes (*document);
+    prepareForReader (*document);
     std::unique_ptr<juce::DrawableComposite> composite;
 
     if (auto drawable = juce::Drawable::createFromSVG (*document))

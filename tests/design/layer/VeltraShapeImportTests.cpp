@@ -175,6 +175,30 @@ TEST (VeltraShapeImport, DashedStrokesAddTheirDashes)
     }
 }
 
+TEST (VeltraShapeImport, PathDataEndingInALineCommandKeepsItsShape)
+{
+    // The framework's reader would step past the end of these; the ending draws nothing.
+    struct Case { const char* data; double area; };
+    const Case cases[] = {
+        { "M10 10 h20 v20 h-20 z",      400.0 },
+        { "M10 10 h20 v20 h-20 z h",    400.0 },
+        { "M10 10 h20 v20 h-20 z V , ", 400.0 },
+        { "M10 10 h20 v20 h-20 z x \t", 400.0 },
+        { "M10 10 h20 v20 h-20 z h,v ", 400.0 },
+        { "h",                          0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto lists = collect (svg ("<rect width=\"1\" height=\"1\" fill=\"none\"/><path d=\"" + std::string (c.data) + "\"/>"));
+        ASSERT_TRUE (lists.ok) << c.data << ": " << lists.error;
+        double total = 0.0;
+        for (const auto& path : lists.all)
+            total += area (path);
+        EXPECT_NEAR (total, c.area, 0.5) << c.data;
+    }
+}
+
 TEST (VeltraShapeImport, GroupTransformsPlaceThePaths)
 {
     juce::Path outline;
