@@ -274,6 +274,49 @@ void rebuildShapeOutline (VeltraDesignItem& item)
     item.outline = path;
 }
 
+juce::AffineTransform toUnitBox (const juce::Rectangle<float>& box)
+{
+    return juce::AffineTransform::translation (-box.getX(), -box.getY())
+               .scaled (1.0f / box.getWidth(), 1.0f / box.getHeight());
+}
+
+bool setOutline (VeltraDesignItem& item, const juce::Path& outline, const juce::Path& engrave,
+                 const juce::String& assetName, double widthMM, double heightMM)
+{
+    auto hasExtent = [] (const juce::Rectangle<float>& box)
+    {
+        return std::isfinite (box.getWidth()) && std::isfinite (box.getHeight())
+                && box.getWidth() > 0.0f && box.getHeight() > 0.0f;
+    };
+
+    auto box = outline.getBounds();
+
+    if (! engrave.isEmpty() && hasExtent (engrave.getBounds()))
+        box = hasExtent (box) ? box.getUnion (engrave.getBounds()) : engrave.getBounds();
+
+    if (! hasExtent (box) || ! (std::isfinite (widthMM) && widthMM > 0.0) || ! (std::isfinite (heightMM) && heightMM > 0.0))
+        return false;
+
+    // The longer side in millimetres stays; the other follows the artwork.
+    const auto longer = juce::jmax ((double) item.placement.scale.x * widthMM, (double) item.placement.scale.y * heightMM);
+    const auto perUnit = longer / juce::jmax (box.getWidth(), box.getHeight());
+    item.placement.scale.x = juce::jmax ((float) (perUnit * box.getWidth() / widthMM), smallestSize);
+    item.placement.scale.y = juce::jmax ((float) (perUnit * box.getHeight() / heightMM), smallestSize);
+    item.placement.recomputeCorners();
+
+    const auto unit = toUnitBox (box);
+    item.outline = outline;
+    item.outline.applyTransform (unit);
+    item.engrave = engrave;
+
+    if (! item.engrave.isEmpty())
+        item.engrave.applyTransform (unit);
+
+    item.shape = importedShape;
+    item.shapeAsset = assetName;
+    return true;
+}
+
 void relayoutText (VeltraDesignItem& item)
 {
     // An outline that is not the unit box carries a size of its own: move it into the placement.
@@ -290,8 +333,7 @@ void relayoutText (VeltraDesignItem& item)
     const auto bounds = outline.getBounds();
 
     if (bounds.getWidth() > 0.0f && bounds.getHeight() > 0.0f)
-        outline.applyTransform (juce::AffineTransform::translation (-bounds.getX(), -bounds.getY())
-                                    .scaled (1.0f / bounds.getWidth(), 1.0f / bounds.getHeight()));
+        outline.applyTransform (toUnitBox (bounds));
     else
         outline.clear();
 

@@ -67,6 +67,19 @@ namespace VeltraDesignItemGeometry
     juce::Path sheetOutline (VeltraDesignItem& item, double widthMM, double heightMM);
     juce::Path sheetEngrave (const VeltraDesignItem& item, double widthMM, double heightMM);
 
+    /** The map that stretches a box onto the unit box, independently in x and y. */
+    juce::AffineTransform toUnitBox (const juce::Rectangle<float>& box);
+
+    /**
+        Gives the item an imported outline and engraving (any units): both are moved into
+        the unit box of their common bounds, and the item keeps its longer side in
+        millimetres while taking the artwork's aspect. The shape becomes imported, named
+        assetName. False, and nothing changes, when the artwork has no extent or the sheet
+        size is not positive.
+    */
+    bool setOutline (VeltraDesignItem& item, const juce::Path& outline, const juce::Path& engrave,
+                     const juce::String& assetName, double widthMM, double heightMM);
+
     /** True for the placeholder kinds, which have no outline. */
     bool isPlaceholder (const VeltraDesignItem& item) noexcept;
 

@@ -448,3 +448,81 @@ TEST (TextLayout, AlignmentMovesShortLines)
         EXPECT_NEAR (left - all.getX(), c.expectedShift * travel, 0.08f * travel);
     }
 }
+
+//==============================================================================
+namespace
+{
+    /** A shape item of widthMM x heightMM on a 300 x 200 mm sheet. */
+    VeltraDesignItem itemOfSize (float widthMM, float heightMM)
+    {
+        auto item = makeItem (VeltraDesignItem::kindShape, 300.0, 200.0);
+        item.placement.scale = { widthMM / 300.0f, heightMM / 200.0f };
+        item.placement.recomputeCorners();
+        return item;
+    }
+
+    juce::Path box (float x, float y, float w, float h)
+    {
+        juce::Path path;
+        path.addRectangle (x, y, w, h);
+        return path;
+    }
+}
+
+TEST (DesignItemGeometry, SetOutlineKeepsTheLongerSideAndTakesTheArtworksAspect)
+{
+    struct Case { const char* what; juce::Path outline, engrave; float widthMM, heightMM; };
+    const Case cases[] = {
+        { "1:2 outline",                  box (5, 5, 10, 20),   {},                  30.0f, 60.0f },
+        { "2:1 outline",                  box (0, 0, 40, 20),   {},                  60.0f, 30.0f },
+        { "engraving widens the box",     box (0, 0, 10, 20),   box (10, 0, 30, 20), 60.0f, 30.0f },
+        { "engraving alone",              {},                   box (3, 3, 10, 10),  60.0f, 60.0f },
+        { "flat engraving is left out",   box (0, 0, 10, 20),   box (0, 50, 10, 0),  30.0f, 60.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto item = itemOfSize (60.0f, 30.0f);
+        ASSERT_TRUE (setOutline (item, c.outline, c.engrave, "Essentials/box", 300.0, 200.0)) << c.what;
+        EXPECT_NEAR (item.placement.scale.x * 300.0f, c.widthMM, 1.0e-3f) << c.what;
+        EXPECT_NEAR (item.placement.scale.y * 200.0f, c.heightMM, 1.0e-3f) << c.what;
+        EXPECT_EQ (item.shape, importedShape);
+        EXPECT_EQ (item.shapeAsset, "Essentials/box");
+
+        // Outline and engraving share the unit box of their common bounds (a flat engraving
+        // is carried along but does not count).
+        auto both = item.outline;
+        if (! c.engrave.getBounds().isEmpty())
+            both.addPath (item.engrave);
+        const auto bounds = both.getBounds();
+        EXPECT_NEAR (bounds.getX(), 0.0f, 1.0e-5f) << c.what;
+        EXPECT_NEAR (bounds.getY(), 0.0f, 1.0e-5f) << c.what;
+        EXPECT_NEAR (bounds.getRight(), 1.0f, 1.0e-5f) << c.what;
+        EXPECT_NEAR (bounds.getBottom(), 1.0f, 1.0e-5f) << c.what;
+    }
+
+    // The engraving keeps its place beside the outline.
+    auto item = itemOfSize (60.0f, 30.0f);
+    ASSERT_TRUE (setOutline (item, box (0, 0, 10, 20), box (10, 0, 30, 20), {}, 300.0, 200.0));
+    EXPECT_EQ (item.outline.getBounds(), juce::Rectangle<float> (0.0f, 0.0f, 0.25f, 1.0f));
+    EXPECT_EQ (item.engrave.getBounds(), juce::Rectangle<float> (0.25f, 0.0f, 0.75f, 1.0f));
+}
+
+TEST (DesignItemGeometry, SetOutlineWithoutExtentChangesNothing)
+{
+    struct Case { const char* what; juce::Path outline, engrave; double sheetW, sheetH; };
+    const Case cases[] = {
+        { "nothing",          {},                  {},                 300.0, 200.0 },
+        { "a flat outline",   box (0, 0, 10, 0),   {},                 300.0, 200.0 },
+        { "no sheet width",   box (0, 0, 10, 10),  {},                 0.0,   200.0 },
+        { "sheet size NaN",   box (0, 0, 10, 10),  {},                 300.0, std::nan ("") },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto item = itemOfSize (60.0f, 30.0f);
+        const auto before = item;
+        EXPECT_FALSE (setOutline (item, c.outline, c.engrave, "x", c.sheetW, c.sheetH)) << c.what;
+        EXPECT_TRUE (item == before) << c.what;
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "design/VeltraDesignItemGeometry.h"
 #include "design/VeltraTextLayout.h"
+#include "design/layer/VeltraSvgArtwork.h"
 #include "foundation/KvImageRgbaBytes.h"
 #include "layers/LayerCallback.h"
 #include "layers/LayerRegistry.h"
@@ -151,9 +152,14 @@ void VeltraEffect::setShadow (bool enabled, int direction, double softnessMM, do
 void VeltraEffect::setSvgText (const juce::String& text)
 {
     svgText = text;
-    // The SVG reader comes with shape import; until then the text is kept as it was read
-    // and no drawable is made of it.
+
+    // A text the artwork gate refuses leaves no drawable but is kept, so the next save
+    // still holds what the user imported.
+    juce::String error;
     svgDrawable.reset();
+
+    if (text.isNotEmpty())
+        svgDrawable = loadSvgDrawable (text, error);
 }
 
 //==============================================================================
