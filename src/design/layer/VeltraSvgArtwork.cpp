@@ -2,6 +2,7 @@
 
 #include "foundation/KvPropertySet.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace
@@ -78,6 +79,36 @@ namespace
         }
 
         return length == original ? data : juce::String (text, length);
+    }
+
+    /** True when an attribute holds a number beyond any real artwork's coordinates. The
+        framework's reader turns coordinates into whole-pixel bounds, and numbers near the
+        integer range overflow there. */
+    bool holdsHugeNumber (const juce::XmlElement& element)
+    {
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+        {
+            const auto text = element.getAttributeValue (i).toStdString();
+            for (size_t at = 0; at < text.size();)
+            {
+                const auto c = text[at];
+                if (! ((c >= '0' && c <= '9') || c == '.'))
+                {
+                    ++at;
+                    continue;
+                }
+                double value = 0.0;
+                const auto result = std::from_chars (text.data() + at, text.data() + text.size(), value);
+                if (result.ec == std::errc::result_out_of_range || (result.ec == std::errc() && ! (std::abs (value) <= VeltraSvgArtwork::maxCoordinate)))
+                    return true;
+                at = result.ptr > text.data() + at ? (size_t) (result.ptr - text.data()) : at + 1;
+            }
+        }
+
+        for (auto* child : element.getChildIterator())
+            if (! child->isTextElement() && holdsHugeNumber (*child))
+                return true;
+        return false;
     }
 
     /** Readies a document for the framework's reader: path data it would overrun is cut,
@@ -293,6 +324,12 @@ std::unique_ptr<juce::DrawableComposite> loadSvgDrawable (const juce::String& sv
 
     if (! checkSvgElement (*document, error, elementCount))
         return {};
+
+    if (holdsHugeNumber (*document))
+    {
+        error = "This SVG has coordinates too large to import. Scale the artwork down before importing.";
+        return {};
+    }
 
     prepareForReader (*document);
     std::unique_ptr<juce::DrawableComposite> composite;

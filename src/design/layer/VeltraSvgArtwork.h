@@ -24,6 +24,9 @@ namespace VeltraSvgArtwork
     /** Most elements examined, the root and skipped ones included. */
     constexpr int maxElements = 10000;
 
+    /** No number of a document may be larger: a kilometre in millimetres, a million pixels. */
+    constexpr double maxCoordinate = 1.0e6;
+
     /** Most dashes all dashed strokes of a document may have together. */
     constexpr double maxDashes = 100000.0;
 

@@ -90,10 +90,15 @@ TEST (VeltraSvgArtwork, TheGateAnswersEachDocumentWithItsMessage)
         { "use (a reference)",            svg (rect + "<use href=\"other.svg#x\"/>"),                        unsupported ("use") },
         { "shapes without extent",        svg ("<rect width=\"0\" height=\"0\"/><line x1=\"5\" y1=\"5\" x2=\"5\" y2=\"5\"/>"), nothingVisible },
         { "nothing but definitions",      svg ("<defs><linearGradient id=\"a\"><stop offset=\"0\"/></linearGradient></defs>"), nothingVisible },
-        { "fine dashes on a long line",   svg ("<line x2=\"100000000\" stroke=\"black\" stroke-dasharray=\"0.01\"/>"),
+        { "fine dashes on a long line",   svg ("<line x2=\"1000000\" stroke=\"black\" stroke-dasharray=\"0.01\"/>"),
                                           "The dashed lines of this SVG are too fine to cut. Convert them to paths before importing." },
         { "fine dashes in a style",       svg ("<path d=\"M0 0 L100000 0\" style=\"stroke:black;stroke-dasharray:0.5 0\"/>"),
                                           "The dashed lines of this SVG are too fine to cut. Convert them to paths before importing." },
+        { "a coordinate at the limit",    svg ("<path d=\"M0 0 L1000000 0 L0 10 Z\"/>"),                     {} },
+        { "a coordinate past the limit",  svg ("<path d=\"M0 0 L-05000000000000 0 L0 10 Z\"/>"),
+                                          "This SVG has coordinates too large to import. Scale the artwork down before importing." },
+        { "a huge exponent",              svg ("<rect width=\"1e309\" height=\"5\"/>"),
+                                          "This SVG has coordinates too large to import. Scale the artwork down before importing." },
         { "dashes within the budget",     svg ("<path d=\"M0 0 L99999 0\" stroke=\"black\" stroke-dasharray=\"1 1\"/>"), {} },
         { "gradients and a group",        svg ("<defs><radialGradient id=\"r\"><stop offset=\"1\" stop-color=\"red\"/></radialGradient></defs>"
                                                "<g transform=\"translate(5 5)\"><circle r=\"4\" fill=\"url(#r)\"/><polygon points=\"0,0 9,0 9,9\"/>"
