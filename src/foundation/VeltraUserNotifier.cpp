@@ -23,7 +23,12 @@ void VeltraUserNotifier::tell (const juce::String& name, const juce::String& tit
     if (auto* notifier = current())
         notifier->notify (name, title, message);
     else
-        std::cerr << title << ": " << message << std::endl;
+        writeToStandardError (title, message);
+}
+
+void VeltraUserNotifier::writeToStandardError (const juce::String& title, const juce::String& message)
+{
+    std::cerr << title << ": " << message << std::endl;
 }
 
 void VeltraRecordingNotifier::notify (const juce::String& name, const juce::String& title, const juce::String& message)

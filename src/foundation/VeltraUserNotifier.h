@@ -25,6 +25,9 @@ public:
 
     /** Hands the message to the installed notifier, or writes it to standard error. */
     static void tell (const juce::String& name, const juce::String& title, const juce::String& message);
+
+    /** Where messages go when nobody can show them. */
+    static void writeToStandardError (const juce::String& title, const juce::String& message);
 };
 
 /** A notifier that keeps what it is told, for tests and headless runs. */

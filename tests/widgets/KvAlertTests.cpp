@@ -184,6 +184,15 @@ TEST_F (Alert, TheAlertNotifierShowsTheMessageAsAnAlertFromAnyThread)
     EXPECT_EQ (host.main.getChildComponent (1)->getName(), "projectDamaged");
     VeltraUserNotifier::setCurrent (nullptr);
 
+    // Without a main component the message goes to standard error instead of a stray alert.
+    WidgetTest::FakeHost* none = nullptr;
+    KvWidgetHost::setCurrent (none);
+    VeltraUserNotifier::setCurrent (&notifier);
+    VeltraUserNotifier::tell ("headless", "Resources", "Nothing to show it on.");
+    KvWidgetHost::setCurrent (&host);
+    VeltraUserNotifier::setCurrent (nullptr);
+    EXPECT_EQ (host.main.getNumChildComponents(), 2);
+
     VeltraRecordingNotifier recorder;
     VeltraUserNotifier::setCurrent (&recorder);
     VeltraUserNotifier::tell ("a", "b", "c");
