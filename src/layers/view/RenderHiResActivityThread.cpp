@@ -1,0 +1,144 @@
+#include "layers/view/RenderHiResActivityThread.h"
+
+#include "foundation/KvImageRgbaBytes.h"
+#include "layers/LayerManager.h"
+#include "layers/StaticImageLayer.h"
+#include "layers/view/GenericAppDocument.h"
+
+FullResolutionRenderState::~FullResolutionRenderState()
+{
+    keepFullResolutionResult (nullptr);
+}
+
+void FullResolutionRenderState::keepFullResolutionResult (KvImageRgbaBytes* result)
+{
+    if (fullResolutionResult != nullptr && fullResolutionResult != result)
+        fullResolutionResult->release();
+    fullResolutionResult = result;
+}
+
+//==============================================================================
+RenderHiResActivityThread::RenderHiResActivityThread (const juce::String& message, int stopTimeoutMs)
+    : ThreadedActivityWindow (message, stopTimeoutMs)
+{
+}
+
+void RenderHiResActivityThread::run()
+{
+    if (layerManager == nullptr || component == nullptr)
+        return;
+
+    auto* source = layerManager->getStaticImageLayer();
+    try
+    {
+        component->keepFullResolutionResult (layerManager->render (nullptr, false, true));
+    }
+    catch (...)
+    {
+        // The layers must return to the preview scale whatever happened.
+        layerManager->endImageSwap (component->workingImage, source != nullptr ? source->getSourceImage() : nullptr);
+        throw;
+    }
+    layerManager->endImageSwap (component->workingImage, source != nullptr ? source->getSourceImage() : nullptr);
+
+    if (rerenderPreview)
+    {
+        layerManager->setFullSize (false);
+        if (source != nullptr)
+            source->setSourceImage (component->workingImage);
+        component->previewResult = layerManager->render (nullptr, false, false);
+    }
+}
+
+//==============================================================================
+namespace VeltraFullResolutionRender
+{
+float renderScale (const LayerManager* layerManager, bool documentOpen)
+{
+    if (! documentOpen || layerManager == nullptr)
+        return 1.0f;
+
+    const auto* source = layerManager->getStaticImageLayer();
+    const auto* picture = source != nullptr ? source->getSourceImage() : nullptr;
+    if (picture == nullptr)
+        return 1.0f;
+
+    return (float) juce::jmax (picture->getWidth(), picture->getHeight()) / 1024.0f;
+}
+
+KvImageRgbaBytes* render (FullResolutionRenderState& state, bool rerenderPreview)
+{
+    auto* layers = state.layerManager;
+    auto* view = state.view;
+    auto* source = layers != nullptr ? layers->getStaticImageLayer() : nullptr;
+    if (layers == nullptr || source == nullptr || state.canvasImage == nullptr)
+        return state.fullResolutionResult;
+
+    state.renderBusy = true;
+    if (view != nullptr)
+    {
+        view->suppressToolPaint = true;
+        view->repaint();
+    }
+
+    // The view shows a copy while the layers change their sources under it.
+    KvImageRgbaBytes* frozen = nullptr;
+    if (view != nullptr && view->getDocumentImage() != nullptr)
+    {
+        frozen = view->getDocumentImage()->clone();
+        view->setDocumentImage (frozen);
+    }
+
+    layers->setFullSize (true);
+    source->setSourceImage (state.canvasImage);
+    layers->beginImageSwap (state.workingImage, state.canvasImage);
+
+    std::exception_ptr failure;
+    {
+        RenderHiResActivityThread task ("Rendering...", stopTimeoutMs);
+        task.layerManager = layers;
+        task.component = &state;
+        task.rerenderPreview = rerenderPreview;
+        task.setStatusMessage ("Saving...");
+        try
+        {
+            task.runThread (5);
+        }
+        catch (...)
+        {
+            failure = std::current_exception();
+        }
+    }
+
+    if (failure != nullptr || ! rerenderPreview)
+    {
+        // The full-size pass replaced the layers' pictures, so the old preview is gone:
+        // go back to the working picture and composite the preview here.
+        layers->setFullSize (false);
+        source->setSourceImage (state.workingImage);
+        try
+        {
+            state.previewResult = layers->render (nullptr, false, false);
+        }
+        catch (...)
+        {
+            state.previewResult = nullptr;
+        }
+    }
+
+    if (view != nullptr)
+    {
+        view->suppressToolPaint = false;
+        view->setDocumentImage (state.previewResult);
+        view->repaint();
+    }
+    if (frozen != nullptr)
+        frozen->release();
+
+    state.renderBusy = false;
+
+    if (failure != nullptr)
+        std::rethrow_exception (failure);
+    return state.fullResolutionResult;
+}
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "widgets/activity/ThreadedActivityWindow.h"
+
+#include <atomic>
+
+class GenericAppDocument;
+class KvImageRgbaBytes;
+class LayerManager;
+
+/**
+    What a full-resolution render reads and leaves behind in the main component: the
+    stack, the document view, the canvas picture at full size and its preview-size
+    working copy, and the two results. The main component owns one and hands it over.
+*/
+struct FullResolutionRenderState
+{
+    FullResolutionRenderState() = default;
+    ~FullResolutionRenderState();
+
+    LayerManager* layerManager = nullptr;
+    GenericAppDocument* view = nullptr;
+    KvImageRgbaBytes* canvasImage = nullptr;      // not owned
+    KvImageRgbaBytes* workingImage = nullptr;     // not owned
+
+    /** The last composited preview; owned by the layer that rendered it. */
+    KvImageRgbaBytes* previewResult = nullptr;
+
+    /** The last full-resolution result; this state holds one reference to it. */
+    KvImageRgbaBytes* fullResolutionResult = nullptr;
+
+    /** Set while a preview composite is pending or a full-resolution render runs: undo
+        snapshots and document saves wait while it is set. */
+    std::atomic<bool> renderBusy { false };
+
+    /** Keeps the new result, giving back the one held before. */
+    void keepFullResolutionResult (KvImageRgbaBytes* result);
+
+    JUCE_DECLARE_NON_COPYABLE (FullResolutionRenderState)
+};
+
+/**
+    The full-resolution render behind a modal overlay: on its thread it renders the whole
+    stack at full size, returns the layers to the preview scale and, when asked, renders
+    the preview again.
+*/
+class RenderHiResActivityThread : public ThreadedActivityWindow
+{
+public:
+    RenderHiResActivityThread (const juce::String& message, int stopTimeoutMs);
+
+    void run() override;
+
+    LayerManager* layerManager = nullptr;
+    FullResolutionRenderState* component = nullptr;
+    bool rerenderPreview = false;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RenderHiResActivityThread)
+};
+
+/** The main component's render operations that do not depend on the product. */
+namespace VeltraFullResolutionRender
+{
+    /** The scale put into every render context: the larger side of the picture the
+        stack's source layer holds over 1024; 1 without a document or a picture. */
+    float renderScale (const LayerManager* layerManager, bool documentOpen);
+
+    /**
+        Renders the stack at the canvas picture's full size behind "Saving...", keeps the
+        frozen preview in the view meanwhile (without tool overlays), then shows the fresh
+        preview. Message thread only; returns the full-resolution result, which the
+        state keeps. What the render threw is thrown again after everything is restored.
+    */
+    KvImageRgbaBytes* render (FullResolutionRenderState& state, bool rerenderPreview = true);
+
+    constexpr int stopTimeoutMs = 10000;
+}
