@@ -2,6 +2,8 @@
 // property set), loaded into a design layer, saved again and, where the load asks for it,
 // built. Nothing a file holds may crash the layer or leave it unable to save.
 
+#include "VeltraFuzz.h"
+
 #include "design/layer/VeltraEffect.h"
 #include "foundation/KvPropertySet.h"
 #include "VeltraFuzz.h"

@@ -1,4 +1,5 @@
 #include "app/QuorMainWindow.h"
+<<<<<<< HEAD
 #include "foundation/KvImageRgbaBytes.h"
 #include "foundation/KvNamedResources.h"
 #include "layers/VeltraDocument.h"
@@ -70,6 +71,11 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StartCanvas)
 };
+=======
+#include "app/VeltraStudioAppComponent.h"
+#include "foundation/KvNamedResources.h"
+#include "foundation/KvSupportFolder.h"
+>>>>>>> issue-18
 
 QuorMainWindow::QuorMainWindow (const juce::String& title)
     : juce::DocumentWindow (title,
@@ -85,9 +91,15 @@ QuorMainWindow::QuorMainWindow (const juce::String& title)
     if (const auto* iconData = getNamedResource ("icon_png", iconSize))
         setIcon (juce::ImageCache::getFromMemory (iconData, iconSize));
 
+<<<<<<< HEAD
     auto content = std::make_unique<StartCanvas>();
     content->setSize (minimumWidth, minimumHeight);
     startCanvas = content.get();
+=======
+    auto content = std::make_unique<VeltraStudioAppComponent> (nullptr, settingsFile());
+    content->setSize (minimumWidth, minimumHeight);
+    mainComponent = content.get();
+>>>>>>> issue-18
     setContentOwned (content.release(), false);
 
     int displayWidth = minimumWidth;
@@ -98,6 +110,11 @@ QuorMainWindow::QuorMainWindow (const juce::String& title)
 }
 
 QuorMainWindow::~QuorMainWindow() = default;
+
+juce::File QuorMainWindow::settingsFile()
+{
+    return KvSupportFolder::location().getChildFile ("Settings.xml");
+}
 
 void QuorMainWindow::closeButtonPressed()
 {

@@ -2,7 +2,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+<<<<<<< HEAD
 class GenericAppDocument;
+=======
+class VeltraStudioAppComponent;
+>>>>>>> issue-18
 
 /** The one main window of the application. */
 class QuorMainWindow final : public juce::DocumentWindow
@@ -17,6 +21,12 @@ public:
     static constexpr int minimumHeight = 660;
     static constexpr int maximumSize = 15000;
 
+    /** The main component the window holds as its content. */
+    VeltraStudioAppComponent& getMainComponent() const noexcept   { return *mainComponent; }
+
+    /** The file of the application settings, in the application's support folder. */
+    static juce::File settingsFile();
+
     /** The first size of the window on a display of the given width. */
     static juce::Rectangle<int> initialSize (int displayWidth);
 
@@ -24,8 +34,12 @@ public:
     GenericAppDocument* getDocumentView() const noexcept;
 
 private:
+<<<<<<< HEAD
     class StartCanvas;
     StartCanvas* startCanvas = nullptr;
+=======
+    VeltraStudioAppComponent* mainComponent = nullptr;
+>>>>>>> issue-18
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorMainWindow)
 };
