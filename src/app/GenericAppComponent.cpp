@@ -35,10 +35,14 @@ GenericAppComponent::GenericAppComponent (std::unique_ptr<ProjectDialogs> projec
 
     if (mainComponent == nullptr)
         mainComponent = this;
+
+    constructFrame();
 }
 
 GenericAppComponent::~GenericAppComponent()
 {
+    destroyFrame();
+
     // Layers and prototypes must not call back into a component that is gone.
     LayerRegistry::processWide().forgetPrototypeCallback (this);
     layerManager->removeAllLayers (true, true);
@@ -146,6 +150,8 @@ void GenericAppComponent::saveDocumentSettings (KvPropertySet& set)
     if (canvas)
         canvas->save (set, "ORIG_IMAGE");
 
+    saveToPropertySet (set);
+
     set.setDouble ("doc_WidthDPI", pixelsPerInchX);
     set.setDouble ("doc_HeightDPI", pixelsPerInchY);
 }
@@ -158,6 +164,7 @@ KvRetained<KvImageRgbaBytes> GenericAppComponent::decodeCanvasImage (const KvPro
 void GenericAppComponent::takeDocumentSettings (const KvPropertySet& set, KvRetained<KvImageRgbaBytes> newCanvas)
 {
     replaceCanvas (std::move (newCanvas));
+    loadFromPropertySet (set);
 
     auto readDensity = [&set] (const char* key)
     {
@@ -278,11 +285,13 @@ const KvImageRgbaBytes* GenericAppComponent::undoImageAsset (const juce::String&
     return undoStore.findAsset (assetId);
 }
 
-void GenericAppComponent::renderRequested (bool, const KvPixelRect*)
+void GenericAppComponent::renderRequested (bool, const KvPixelRect* dirtyRect)
 {
-    // The preview updater that composites on the message thread comes with the window.
     if (working)
+    {
         ++pendingRenderRequests;
+        compositeNow (dirtyRect);
+    }
 }
 
 float GenericAppComponent::renderScale()
@@ -312,13 +321,7 @@ bool GenericAppComponent::saveSettings()
     if (settingsFile == juce::File())
         return true;
 
-    const auto xml = settings.createXml();
-
-    if (xml == nullptr || ! settingsFile.getParentDirectory().createDirectory().wasOk())
-        return false;
-
-    juce::TemporaryFile temporary (settingsFile);
-    return xml->writeTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
+    return writeSettingsFile (settings, settingsFile);
 }
 
 bool GenericAppComponent::isFreshProject (bool defaultValue) const

@@ -10,4 +10,13 @@ struct VeltraDocument
     bool displayUnitIsInches = false;
     bool showGridAndRulers = true;
     juce::String laserSetup;
+
+    bool operator== (const VeltraDocument& other) const
+    {
+        return widthMM == other.widthMM && heightMM == other.heightMM
+            && displayUnitIsInches == other.displayUnitIsInches
+            && showGridAndRulers == other.showGridAndRulers && laserSetup == other.laserSetup;
+    }
+
+    bool operator!= (const VeltraDocument& other) const   { return ! operator== (other); }
 };
