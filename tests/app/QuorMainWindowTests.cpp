@@ -3,6 +3,8 @@
 #include "app/ProjectTestSupport.h"
 #include "app/QuorMainWindow.h"
 #include "app/VeltraStudioApp.h"
+
+#include <juce_opengl/juce_opengl.h>
 #include "app/VeltraStudioAppComponent.h"
 #include "foundation/KvImageRgbaBytes.h"
 #include "foundation/KvSupportFolder.h"
@@ -470,4 +472,29 @@ TEST_F (MainWindowTest, ScreenshotOfTheStartedWindow)
     EXPECT_EQ (picture.getPixelAt (ruler.x, ruler.y).getARGB(), 0xFF202024u);
     const auto centre = inWindow (*view, view->getLocalBounds().getCentre());
     EXPECT_NE (picture.getPixelAt (centre.x, centre.y).getARGB(), juce::Colour (120, 120, 120).getARGB()) << "the canvas";
+}
+
+TEST_F (MainWindowTest, OpenGLIsAttachedAfterTheStartMessageAndDetachedWithTheWindow)
+{
+    // Needs a GL driver (Mesa under Xvfb); runs only when asked for.
+    if (juce::SystemStats::getEnvironmentVariable ("VELTRA_TEST_OPENGL", {}).isEmpty())
+        GTEST_SKIP() << "set VELTRA_TEST_OPENGL=1 to run";
+
+    ::unsetenv ("VELTRA_NO_OPENGL");
+
+    {
+        VeltraStudioApp app;
+        app.GenericApplication::initialise ({});
+        auto* context = GenericApplication::sharedOpenGLContext (false);
+        EXPECT_TRUE (context == nullptr || ! context->isAttached()) << "never during initialise";
+
+        ASSERT_TRUE (runUntil ([] { auto* c = GenericApplication::sharedOpenGLContext (false);
+                                    return c != nullptr && c->isAttached(); }, 5000));
+        EXPECT_EQ (GenericApplication::sharedOpenGLContext (false)->getTargetComponent(), app.getMainWindow());
+        runFor (300);
+        app.shutdown();
+    }
+
+    EXPECT_EQ (GenericApplication::sharedOpenGLContext (false), nullptr) << "released with the application";
+    ::setenv ("VELTRA_NO_OPENGL", "1", 1);
 }
