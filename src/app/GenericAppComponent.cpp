@@ -42,12 +42,15 @@ GenericAppComponent::GenericAppComponent (std::unique_ptr<ProjectDialogs> projec
 
     if (mainComponent == nullptr)
         mainComponent = this;
+
+    constructFrame();
 }
 
 GenericAppComponent::~GenericAppComponent()
 {
     // A picture still being written owns its pixels; let it finish before the component goes.
     waitForPictureWrites();
+    destroyFrame();
 
     // Layers and prototypes must not call back into a component that is gone.
     LayerRegistry::processWide().forgetPrototypeCallback (this);
@@ -156,6 +159,8 @@ void GenericAppComponent::saveDocumentSettings (KvPropertySet& set)
     if (canvas)
         canvas->save (set, "ORIG_IMAGE");
 
+    saveToPropertySet (set);
+
     set.setDouble ("doc_WidthDPI", pixelsPerInchX);
     set.setDouble ("doc_HeightDPI", pixelsPerInchY);
 }
@@ -168,6 +173,7 @@ KvRetained<KvImageRgbaBytes> GenericAppComponent::decodeCanvasImage (const KvPro
 void GenericAppComponent::takeDocumentSettings (const KvPropertySet& set, KvRetained<KvImageRgbaBytes> newCanvas)
 {
     replaceCanvas (std::move (newCanvas));
+    loadFromPropertySet (set);
 
     auto readDensity = [&set] (const char* key)
     {
@@ -288,11 +294,13 @@ const KvImageRgbaBytes* GenericAppComponent::undoImageAsset (const juce::String&
     return undoStore.findAsset (assetId);
 }
 
-void GenericAppComponent::renderRequested (bool, const KvPixelRect*)
+void GenericAppComponent::renderRequested (bool, const KvPixelRect* dirtyRect)
 {
-    // The preview updater that composites on the message thread comes with the window.
     if (working)
+    {
         ++pendingRenderRequests;
+        compositeNow (dirtyRect);
+    }
 }
 
 float GenericAppComponent::renderScale()
@@ -322,13 +330,7 @@ bool GenericAppComponent::saveSettings()
     if (settingsFile == juce::File())
         return true;
 
-    const auto xml = settings.createXml();
-
-    if (xml == nullptr || ! settingsFile.getParentDirectory().createDirectory().wasOk())
-        return false;
-
-    juce::TemporaryFile temporary (settingsFile);
-    return xml->writeTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
+    return writeSettingsFile (settings, settingsFile);
 }
 
 bool GenericAppComponent::isFreshProject (bool defaultValue) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ColorHistoryAddon.h"
 #include "app/PictureDialogs.h"
 #include "app/ProjectDialogs.h"
 #include "foundation/KvImageAlphaByte.h"
@@ -9,12 +10,19 @@
 #include "layers/KvUndo.h"
 #include "layers/LayerCallback.h"
 #include "layers/LayerManagerCallback.h"
+#include "tools/KvToolHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 
+class GenericAppDocument;
+class KvActivityContainer;
 class KvImageRgbaBytes;
+class KvMainLookAndFeel;
+class KvPanTool;
 class LayerManager;
 
 /**
@@ -25,7 +33,12 @@ class LayerManager;
 */
 class GenericAppComponent : public juce::Component,
                             public LayerCallback,
-                            public LayerManagerCallback
+                            public LayerManagerCallback,
+                            public juce::MultiTimer,
+                            public juce::MenuBarModel,
+                            public juce::ApplicationCommandTarget,
+                            public KvToolHost,
+                            public ColorHistoryAddon
 {
 public:
     static constexpr const char* applicationName = "Quor Veltra Studio";
@@ -91,7 +104,7 @@ public:
     //==============================================================================
     // Layer callbacks
 
-    void setCurrentTool (KvTool* tool) override               { currentTool = tool; }
+    void setCurrentTool (KvTool* tool) override;
     KvTool* getCurrentTool() const noexcept                   { return currentTool; }
     bool storeUndoImageAsset (const juce::String& assetId, const KvImageRgbaBytes& image) override;
     const KvImageRgbaBytes* undoImageAsset (const juce::String& assetId) override;
@@ -190,7 +203,7 @@ public:
 protected:
     //==============================================================================
     /** Hands the document view its picture; the view comes with the window layout. */
-    virtual void setDocumentImage (KvImageRgbaBytes* image)   { documentViewImage = image; }
+    virtual void setDocumentImage (KvImageRgbaBytes* image);
 
     /** The canvas image stored in a project's payload, or null. Throws std::bad_alloc
         when the stored picture cannot be allocated. */
@@ -254,6 +267,151 @@ private:
     juce::String canvasAssetKey;
 
     void loadSettingsFile();
+
+
+public:
+    //==============================================================================
+    // Frame: window content, settings files, commands, menus, timers, activity overlay
+
+    /** The user settings file of an application title: "<title>.plist" in the support folder. */
+    static juce::File userSettingsFile (const juce::String& applicationTitle);
+
+    /** The settings written as "lastVersionNumber" by this version. */
+    static constexpr int currentVersionNumber = 0x10000;
+
+    /** The About command of the Help menu. */
+    static constexpr int aboutCommand = 16392;
+
+    /** Timers of the hub that this component handles itself. */
+    enum FrameTimer
+    {
+        appStartedTimer = 1000,
+        documentFocusTimer = 9000
+    };
+
+    virtual juce::String getApplicationTitle() const        { return "Generic App"; }
+    virtual juce::String getBundleIdentifier() const        { return "com.example.genericapp"; }
+    virtual juce::String getProjectExtension() const        { return "vqy"; }
+    virtual juce::String getResourcePackName() const        { return getApplicationTitle(); }
+    virtual int getMaximumLayerCount() const                { return 10; }
+    virtual bool usesLayersPanel() const                    { return false; }
+    virtual bool usesToolStrip() const                      { return false; }
+    virtual bool hasProjectFiles() const                    { return false; }
+    virtual bool hasNewProjectCommand() const               { return false; }
+    virtual bool showsCropButton() const                    { return true; }
+    virtual bool showsOriginalButton() const                { return true; }
+    virtual int getPresetInstallVersion() const             { return -1; }
+    virtual int getPresetRefreshVersion() const             { return -1; }
+
+    /** Opens the settings files, makes the document objects and the view, reads the
+        colour history. Run once, by the main window, right after construction. */
+    virtual void initialiseHostSession();
+    virtual void registerLayerPrototypes()                  {}
+    virtual void buildMainLayout();
+    virtual void completeMainLayout()                       {}
+
+    /** Runs once the event loop has started. */
+    virtual void appHasStarted()                            {}
+
+    /** Nothing renders preset previews in the background yet; kept for the quit order. */
+    virtual void stopPresetPreviewRendering()               {}
+
+    /** Asks about unsaved work before quitting; calls quitNow only when quitting may go
+        on, possibly after this has returned. */
+    virtual void confirmQuit (std::function<void()> quitNow);
+
+    /** Quitting may go on: the cached source picture is removed. */
+    virtual bool confirmPluginQuit();
+
+    /** Saves the project when quitting with unsaved changes; quitAfterSaving follows
+        once it is written. */
+    virtual void saveProjectForQuit();
+
+    /** A project saved on the way out (or its changes dropped): quits when still asked to. */
+    void quitAfterSaving();
+
+    virtual void openProjectFile (const juce::File& file);
+    virtual void openImageFile (const juce::File& file, bool openedBySystem);
+    virtual void openFilesFromSystem (const juce::StringArray& paths)  { juce::ignoreUnused (paths); }
+
+    /** The picture of the document view's ruler overlay and tools belongs to the product. */
+    GenericAppDocument* getDocumentView() const noexcept    { return documentView.get(); }
+    KvPanTool* getPanTool() const noexcept                  { return panTool.get(); }
+    KvTool* getDefaultTool() const;
+
+    KvPropertySet& getDefaultLayerSettings() noexcept       { return defaultLayerSettings; }
+    bool saveDefaultLayerSettings();
+    int getLastVersionNumber() const noexcept               { return lastVersionNumber; }
+
+    juce::ApplicationCommandManager* getCommandManager() const noexcept { return commandManager.get(); }
+
+    //==============================================================================
+    void showActivity (const juce::String& title, bool spinning, bool show);
+    void hideActivity();
+    KvActivityContainer* getActivityOverlay() const noexcept { return activityOverlay; }
+
+    void enableMenuButtons();
+    void disableMenuButtons();
+    void setMenuButtonsLocked (bool locked) noexcept        { menuButtonsLocked = locked; }
+    bool areMenuButtonsEnabled() const noexcept             { return menuButtonsEnabled; }
+    virtual void exitModalMode();
+
+    void enterModalComponent (juce::Component* component, bool alertSound);
+    void exitModalComponent (juce::Component* component);
+    bool isModalActive() const noexcept                     { return ! modalComponents.isEmpty(); }
+    bool alertSoundAllowed() const noexcept                 { return isModalActive() && modalAlertSound; }
+    bool isQuitPending() const noexcept                     { return quitPending; }
+
+    /** The hub of the component's one-shot timers. */
+    void timerCallback (int timerId) override;
+
+    /** Timers fired and handled so far, for checks. */
+    int getTimerFireCount (int timerId) const;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // Menus and commands
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
+    void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
+
+    /** The About box; its text names the application and its version. */
+    virtual void showAboutBox();
+
+    static const juce::Colour backgroundColour;
+
+private:
+    class FrameHosts;
+    // Shared pointers only so that the document half need not see these types; the frame
+    // releases every one of them, in order, before the component goes.
+    std::shared_ptr<FrameHosts> frameHosts;
+    std::unique_ptr<juce::ApplicationCommandManager> commandManager;
+    std::shared_ptr<KvMainLookAndFeel> mainLookAndFeel;
+    std::shared_ptr<GenericAppDocument> documentView;
+    std::shared_ptr<KvPanTool> panTool;
+    KvActivityContainer* activityOverlay = nullptr;
+    juce::File defaultLayerSettingsFile;
+    KvPropertySet defaultLayerSettings;
+    KvRetained<KvImageRgbaBytes> compositedImage;
+    juce::Array<juce::Component*> modalComponents;
+    std::map<int, int> timerFires;
+    std::function<void()> pendingQuit;
+    int lastVersionNumber = 0;
+    bool useImageLocation = true;
+    bool menuButtonsEnabled = false, menuButtonsLocked = false, modalAlertSound = false;
+    bool quitPending = false, hostSessionInitialised = false;
+
+    /** Writes a set to its settings file through a temporary file. */
+    static bool writeSettingsFile (const KvPropertySet& set, const juce::File& file);
+
+    void constructFrame();
+    void destroyFrame();
+    void compositeNow (const KvPixelRect* dirtyRect);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericAppComponent)
 };

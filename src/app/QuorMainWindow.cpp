@@ -1,130 +1,199 @@
 #include "app/QuorMainWindow.h"
+
+#include "app/GenericApplication.h"
 #include "app/VeltraStudioAppComponent.h"
-#include "foundation/KvSupportFolder.h"
-#include "foundation/KvImageRgbaBytes.h"
 #include "foundation/KvNamedResources.h"
-#include "layers/VeltraDocument.h"
-#include "layers/view/GenericAppDocument.h"
-#include "layers/view/GenericAppDocumentPaintCallback.h"
-#include "layers/view/VeltraRulers.h"
-#include "tools/KvPanTool.h"
+#include "widgets/lookandfeel/KvMainWindowLookAndFeel.h"
 
-/** A blank canvas in the document view, with rulers and the pan tool, until the main
-    component takes the window over. */
-class QuorMainWindow::StartCanvas final : public juce::Component,
-                                          private GenericAppDocumentPaintCallback
+#include <juce_opengl/juce_opengl.h>
+
+namespace
 {
-    // 297 x 210 mm at 150 pixels per inch.
-    KvImageRgbaBytes canvas { 1754, 1240 };
+    std::atomic<int> stateSaveDelay { 10000 };
 
-public:
-    StartCanvas()
+    GenericAppComponent* makeMainComponent()
     {
-        canvas.fill (0xFFFFFFFFu);
+        if (auto* app = GenericApplication::getGenericInstance())
+            return app->createMainComponent();
 
-        view.setInsets (rulerInset, rulerInset);
-        view.setDocumentImage (&canvas);
-        view.setPaintCallback (this);
-        addAndMakeVisible (view);
-
-        panTool.setComponentID ("panTool");
-        panTool.setTooltip ("Use this to move the image within the app.");
-        panTool.setToolDocument (&view);
-        view.setCurrentTool (&panTool);
-        panTool.setToolActive (true);
+        // A window made without the application object (tests): the product's component.
+        return new VeltraStudioAppComponent (nullptr, GenericAppComponent::userSettingsFile (GenericAppComponent::applicationName));
     }
+}
 
-    ~StartCanvas() override
-    {
-        panTool.setToolActive (false);
-        view.setPaintCallback (nullptr);
-    }
-
-    void paint (juce::Graphics& g) override
-    {
-        g.fillAll (juce::Colour (0xFF2C2C30));
-    }
-
-    void resized() override
-    {
-        view.setBounds (getLocalBounds());
-        // Fitted while the window takes its first size; once shown, resizing keeps the user's view.
-        if (! getLocalBounds().isEmpty() && (! fitted || ! isShowing()))
-        {
-            fitted = true;
-            view.fitToView (false);
-        }
-    }
-
-    GenericAppDocument view { true };
-
-private:
-    static constexpr float rulerInset = 28.0f;
-
-    VeltraDocument document;
-    KvPanTool panTool { "panTool", {}, {}, {} };
-    bool fitted = false;
-
-    void paintDocumentOverlay (GenericAppDocument& documentView, juce::Graphics& g) override
-    {
-        VeltraRulers::paintOver (documentView, g, document);
-    }
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StartCanvas)
-};
-
-QuorMainWindow::QuorMainWindow (const juce::String& title)
-    : juce::DocumentWindow (title,
-                            juce::Desktop::getInstance().getDefaultLookAndFeel()
-                                .findColour (juce::ResizableWindow::backgroundColourId),
-                            juce::DocumentWindow::allButtons)
+QuorMainWindow::QuorMainWindow()
+    : juce::DocumentWindow ("QuorMainWindow", juce::Colours::darkgrey, juce::DocumentWindow::allButtons, true)
 {
-    setUsingNativeTitleBar (true);
     setResizable (true, false);
     setResizeLimits (minimumWidth, minimumHeight, maximumSize, maximumSize);
+    setTitleBarHeight (22);
 
     int iconSize = 0;
     if (const auto* iconData = getNamedResource ("icon_png", iconSize))
         setIcon (juce::ImageCache::getFromMemory (iconData, iconSize));
 
-    mainComponent = std::make_unique<VeltraStudioAppComponent> (nullptr, settingsFile());
-    mainComponent->setSize (minimumWidth, minimumHeight);
+    mainComponent = makeMainComponent();
 
-    auto content = std::make_unique<StartCanvas>();
-    content->setSize (minimumWidth, minimumHeight);
-    startCanvas = content.get();
-    setContentOwned (content.release(), false);
+    if (auto* app = GenericApplication::getGenericInstance())
+        app->setMainComponent (mainComponent);
 
-    int displayWidth = minimumWidth;
-    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        displayWidth = display->userArea.getWidth();
+    mainComponent->initialiseHostSession();
+    mainComponent->buildMainLayout();
+    mainComponent->completeMainLayout();
 
-    centreWithSize (initialSize (displayWidth).getWidth(), initialSize (displayWidth).getHeight());
+    juce::Array<juce::Rectangle<int>> userAreas;
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        userAreas.add (display.userArea);
+
+    const auto size = initialSize (enclosingWidth (userAreas));
+    mainComponent->setSize (size.getWidth(), size.getHeight());
+    setContentOwned (mainComponent, true);
+    centreWithSize (getWidth(), getHeight());
+
+    setMenuBar (mainComponent);
+
+    windowLookAndFeel = std::make_unique<KvMainWindowLookAndFeel>();
+    setLookAndFeel (windowLookAndFeel.get());
+    setUsingNativeTitleBar (true);
+
+    setName (mainComponent->getApplicationTitle());
+
+    auto& settings = mainComponent->getSettings();
+    const auto savedState = settings.getValue ("windowSavedState");
+
+    // A state the framework cannot read leaves the window where it was centred.
+    if (savedState.isNotEmpty())
+        restoreWindowStateFromString (savedState);
+
+    mainComponent->setFreshProject (true);
+    mainComponent->saveSettings();
+
+    trackingState = true;
+    setVisible (true);
 }
 
-QuorMainWindow::~QuorMainWindow() = default;
-
-juce::File QuorMainWindow::settingsFile()
+QuorMainWindow::~QuorMainWindow()
 {
-    return KvSupportFolder::location().getChildFile ("Settings.xml");
+    stopTimer();
+    trackingState = false;
+    setMenuBar (nullptr);
+    clearContentComponent();
+    mainComponent = nullptr;
+
+    if (auto* context = GenericApplication::sharedOpenGLContext (false))
+        context->detach();
+
+    setLookAndFeel (nullptr);
 }
 
 void QuorMainWindow::closeButtonPressed()
 {
-    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
 }
 
 GenericAppDocument* QuorMainWindow::getDocumentView() const noexcept
 {
-    if (startCanvas != nullptr && getContentComponent() == startCanvas)
-        return &startCanvas->view;
-    return nullptr;
+    return mainComponent != nullptr ? mainComponent->getDocumentView() : nullptr;
 }
 
+//==============================================================================
 juce::Rectangle<int> QuorMainWindow::initialSize (int displayWidth)
 {
-    const auto unclamped = 0.3 * displayWidth;
-    const auto width = juce::jlimit (1024, 1920, juce::roundToInt (unclamped));
-    const auto height = juce::jmax (601, juce::roundToInt (0.65 * unclamped));
+    // Truncated as the user's screens give them; the height follows the unlimited width.
+    const auto w0 = (int) (displayWidth * 0.3);
+    const auto width = juce::jlimit (1024, 1920, w0);
+    const auto height = juce::jmax (601, (int) (w0 * 0.65));
     return { width, height };
+}
+
+int QuorMainWindow::enclosingWidth (const juce::Array<juce::Rectangle<int>>& userAreas)
+{
+    if (userAreas.isEmpty())
+        return minimumWidth;
+
+    auto all = userAreas.getFirst();
+    for (const auto& area : userAreas)
+        all = all.getUnion (area);
+
+    return all.getWidth();
+}
+
+//==============================================================================
+void QuorMainWindow::setStateSaveDelay (int milliseconds) noexcept  { stateSaveDelay = juce::jmax (1, milliseconds); }
+int QuorMainWindow::getStateSaveDelay() noexcept                     { return stateSaveDelay; }
+
+void QuorMainWindow::recordState()
+{
+    if (mainComponent == nullptr || ! trackingState)
+        return;
+
+    pendingState = getWindowStateAsString();
+    savePending = true;
+    startTimer (stateSaveDelay);
+}
+
+void QuorMainWindow::moved()
+{
+    recordState();
+    juce::DocumentWindow::moved();
+}
+
+void QuorMainWindow::resized()
+{
+    recordState();
+    juce::DocumentWindow::resized();
+}
+
+void QuorMainWindow::timerCallback()
+{
+    // Without the component the state waits for the next tick.
+    if (! savePending || mainComponent == nullptr)
+        return;
+
+    mainComponent->getSettings().setValue ("windowSavedState", pendingState);
+
+    if (! mainComponent->saveSettings())
+        return;
+
+    savePending = false;
+    ++stateWrites;
+    stopTimer();
+}
+
+//==============================================================================
+void QuorMainWindow::openFile (const juce::String& text)
+{
+    if (text.isEmpty() || mainComponent == nullptr)
+        return;
+
+    auto path = text;
+
+    if (text.startsWithChar ('"'))
+        path = path.trimCharactersAtStart ("\"").trimCharactersAtStart ("\\");
+
+    if (text.endsWithChar ('"'))
+        path = path.dropLastCharacters (1);
+
+    const auto isProject = path.endsWithIgnoreCase (".vqy") || path.endsWithIgnoreCase (".vqg")
+                        || path.endsWithIgnoreCase ("." + mainComponent->getProjectExtension());
+
+    if (! juce::File::isAbsolutePath (path))
+        return;
+
+    const juce::File file (path);
+
+    if (file.isDirectory())
+        return;
+
+    if (isProject)
+        mainComponent->openProjectFile (file);
+    else if (file.existsAsFile())
+        mainComponent->openImageFile (file, true);
+}
+
+void QuorMainWindow::openFiles (const juce::StringArray& paths)
+{
+    if (mainComponent != nullptr)
+        mainComponent->openFilesFromSystem (paths);
 }

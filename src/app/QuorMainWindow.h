@@ -4,40 +4,76 @@
 
 #include <memory>
 
+class GenericAppComponent;
 class GenericAppDocument;
-class VeltraStudioAppComponent;
+class KvMainWindowLookAndFeel;
 
-/** The one main window of the application. */
-class QuorMainWindow final : public juce::DocumentWindow
+/**
+    The one main window of the application. It holds the main component as its content,
+    sizes itself from the displays, carries the menu bar, remembers where it was and
+    hands files given by the system to the main component.
+*/
+class QuorMainWindow final : public juce::DocumentWindow,
+                             private juce::Timer
 {
 public:
-    explicit QuorMainWindow (const juce::String& title);
+    /** Makes the main component through the application (or, without one, the product's
+        own), lays it out and shows the window. */
+    QuorMainWindow();
     ~QuorMainWindow() override;
 
     void closeButtonPressed() override;
+    void moved() override;
+    void resized() override;
 
     static constexpr int minimumWidth = 1024;
     static constexpr int minimumHeight = 660;
     static constexpr int maximumSize = 15000;
 
     /** The main component the window holds as its content. */
-    VeltraStudioAppComponent& getMainComponent() const noexcept   { return *mainComponent; }
+    GenericAppComponent& getMainComponent() const noexcept   { return *mainComponent; }
 
-    /** The file of the application settings, in the application's support folder. */
-    static juce::File settingsFile();
-
-    /** The first size of the window on a display of the given width. */
+    /** The first size of the main component for displays whose usable areas together
+        are this wide. */
     static juce::Rectangle<int> initialSize (int displayWidth);
 
-    /** The document view the window shows, or null when its content has no such view. */
+    /** The width of the smallest rectangle enclosing all the usable areas. */
+    static int enclosingWidth (const juce::Array<juce::Rectangle<int>>& userAreas);
+
+    /** The document view the window shows, or null. */
     GenericAppDocument* getDocumentView() const noexcept;
 
-private:
-    class StartCanvas;
-    StartCanvas* startCanvas = nullptr;
+    /** Opens one file named by a command line or by the system; double quotes around it
+        are taken off. Projects open as projects; other existing files go to the main
+        component; folders and anything else are ignored. */
+    void openFile (const juce::String& text);
 
-    // Holds the open document until it takes over the window's content from the start canvas.
-    std::unique_ptr<VeltraStudioAppComponent> mainComponent;
+    /** Files handed over together. */
+    void openFiles (const juce::StringArray& paths);
+
+    /** The delay between the last move or resize and writing the window's state. */
+    static void setStateSaveDelay (int milliseconds) noexcept;
+    static int getStateSaveDelay() noexcept;
+
+    /** True from a move or resize until the state is written. */
+    bool isStateSavePending() const noexcept   { return savePending; }
+
+    /** How often the state has been written since the window opened. */
+    int getStateWriteCount() const noexcept    { return stateWrites; }
+
+    /** The in-window menu bar. */
+    juce::Component* getMenuBar() const noexcept { return getMenuBarComponent(); }
+
+private:
+    GenericAppComponent* mainComponent = nullptr;
+    std::unique_ptr<KvMainWindowLookAndFeel> windowLookAndFeel;
+    bool savePending = false;
+    bool trackingState = false;
+    int stateWrites = 0;
+    juce::String pendingState;
+
+    void recordState();
+    void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorMainWindow)
 };

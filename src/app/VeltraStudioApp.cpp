@@ -4,30 +4,39 @@
 #include "design/layer/VeltraEffect.h"
 #include "foundation/KvResourcePack.h"
 #include "geometry/VeltraDesignSheet.h"
+#include "layers/LayerRegistry.h"
 
 VeltraStudioApp::VeltraStudioApp() = default;
 VeltraStudioApp::~VeltraStudioApp() = default;
 
 const juce::String VeltraStudioApp::getApplicationName()    { return "Quor Veltra Studio"; }
-const juce::String VeltraStudioApp::getApplicationVersion() { return "1.0.0"; }
-bool VeltraStudioApp::moreThanOneInstanceAllowed()          { return true; }
+
+GenericAppComponent* VeltraStudioApp::createMainComponent()
+{
+    if (auto* existing = getMainComponent())
+        return existing;
+
+    auto* component = new VeltraStudioAppComponent (nullptr, GenericAppComponent::userSettingsFile (getApplicationName()));
+    setMainComponent (component);
+    return component;
+}
+
+juce::ApplicationCommandTarget* VeltraStudioApp::getNextCommandTarget()
+{
+    return getMainComponent();
+}
 
 void VeltraStudioApp::initialise (const juce::String& commandLine)
 {
     const auto resourceProblem = loadResources();
 
-    registerLayerClasses();
-
-    mainWindow = std::make_unique<QuorMainWindow> (getApplicationName());
-    mainWindow->setVisible (true);
+    GenericApplication::initialise (commandLine);
 
     // Without its pack the application still edits and saves; it only lacks textures
     // and shapes, so the user is told and carries on.
     if (resourceProblem.isNotEmpty())
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
                                                 getApplicationName(), resourceProblem);
-
-    openProjectsIn (commandLine);
 }
 
 juce::Array<juce::File> VeltraStudioApp::projectFilesIn (const juce::String& commandLine)
@@ -48,23 +57,29 @@ juce::Array<juce::File> VeltraStudioApp::projectFilesIn (const juce::String& com
     return files;
 }
 
-void VeltraStudioApp::openProjectsIn (const juce::String& commandLine)
+void VeltraStudioApp::openCommandLine (const juce::String& commandLine)
 {
-    if (mainWindow == nullptr)
+    auto* window = getMainWindow();
+
+    if (window == nullptr)
         return;
 
     // One document is open at a time: the last project named is the one the user sees.
     const auto files = projectFilesIn (commandLine);
 
     if (! files.isEmpty())
-        mainWindow->getMainComponent().openProject (files.getLast());
+        window->openFile (files.getLast().getFullPathName());
+    else
+        GenericApplication::openCommandLine (commandLine);
 }
 
 void VeltraStudioApp::registerLayerClasses()
 {
     // Silhouettes need the sheet geometry before any design sheet is built.
     VeltraSheetGeometry::installDesignServices();
-    VeltraEffect::registerPrototypes();
+
+    if (createLayerByClassName ("VeltraEffect") == nullptr)
+        VeltraEffect::registerPrototypes();
 }
 
 juce::String VeltraStudioApp::loadResources()
@@ -77,19 +92,4 @@ juce::String VeltraStudioApp::loadResources()
                "Reinstall Quor Veltra Studio to restore it.";
 
     return {};
-}
-
-void VeltraStudioApp::shutdown()
-{
-    mainWindow.reset();
-}
-
-void VeltraStudioApp::systemRequestedQuit()
-{
-    quit();
-}
-
-void VeltraStudioApp::anotherInstanceStarted (const juce::String& commandLine)
-{
-    openProjectsIn (commandLine);
 }

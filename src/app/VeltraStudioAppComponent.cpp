@@ -39,7 +39,7 @@ namespace
 
 VeltraStudioAppComponent::VeltraStudioAppComponent (std::unique_ptr<ProjectDialogs> projectDialogs,
                                                     const juce::File& settingsFile)
-    : GenericAppComponent (std::move (projectDialogs), settingsFile)
+    : GenericAppComponentLayers (std::move (projectDialogs), settingsFile)
 {
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "app/GenericAppComponent.h"
+#include "app/GenericAppComponentLayers.h"
 #include "layers/VeltraDocument.h"
 
+#include <memory>
 #include <vector>
 
 class VeltraEffect;
@@ -13,7 +14,7 @@ class VeltraEffect;
     designs, whole-project undo snapshots, and the new / open / save / close operations
     with the prompt that protects unsaved work.
 */
-class VeltraStudioAppComponent : public GenericAppComponent
+class VeltraStudioAppComponent : public GenericAppComponentLayers
 {
 public:
     static constexpr const char* projectExtension = "vxp";
@@ -124,6 +125,36 @@ private:
     void openCheckedProject (const juce::File& file);
     void rebuildAroundCanvas (const KvPropertySet* layers);
     bool restoreKeptCanvas (const juce::String& key);
+
+
+public:
+    //==============================================================================
+    // Frame answers of the product
+
+    juce::String getApplicationTitle() const override   { return applicationName; }
+    juce::String getBundleIdentifier() const override   { return "com.quorveltra.studio"; }
+    juce::String getProjectExtension() const override   { return projectExtension; }
+    juce::String getResourcePackName() const override   { return "Veltra"; }
+    int getMaximumLayerCount() const override           { return -1; }
+    bool usesLayersPanel() const override               { return true; }
+    bool usesToolStrip() const override                 { return true; }
+    bool hasProjectFiles() const override               { return true; }
+    bool hasNewProjectCommand() const override          { return true; }
+    bool showsCropButton() const override               { return false; }
+    bool showsOriginalButton() const override           { return false; }
+
+    void registerLayerPrototypes() override;
+    void buildMainLayout() override;
+    void openProjectFile (const juce::File& file) override;
+    void openImageFile (const juce::File& file, bool openedBySystem) override;
+    void saveProjectForQuit() override;
+
+    /** What a save on the way out asks to happen after it has written. */
+    static constexpr const char* quitAfterSaveRequest = "quitApplication";
+
+private:
+    class RulerOverlay;
+    std::shared_ptr<RulerOverlay> rulerOverlay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeltraStudioAppComponent)
 };

@@ -203,6 +203,8 @@ void VeltraStudioAppComponent::resumeAfterSave (bool resume)
 
     if (request == newProjectRequest)
         showNewProjectWizard();
+    else if (request == quitAfterSaveRequest)
+        quitAfterSaving();
     else if (const auto file = fileFromSetting (request); file != juce::File())
         openProject (file);
 }

@@ -53,6 +53,12 @@ LayerRegistry& LayerRegistry::processWide()
     return ProcessWideRegistry::getInstance()->registry;
 }
 
+void LayerRegistry::deleteMainUIOfPrototypes()
+{
+    for (auto& prototype : prototypes)
+        prototype->deleteMainUI();
+}
+
 void registerLayerPrototype (Layer* prototype)
 {
     LayerRegistry::processWide().registerPrototype (std::unique_ptr<Layer> (prototype));

@@ -35,6 +35,9 @@ public:
     /** Takes the callback away from every prototype that holds it. */
     void forgetPrototypeCallback (const LayerCallback* callback);
 
+    /** Drops the controls every prototype was built with, before the host that made them goes. */
+    void deleteMainUIOfPrototypes();
+
     /** The process-wide registry; it lives until the framework shuts down. */
     static LayerRegistry& processWide();
 

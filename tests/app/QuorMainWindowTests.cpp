@@ -1,49 +1,28 @@
 #include <gtest/gtest.h>
 
+#include "app/ProjectTestSupport.h"
 #include "app/QuorMainWindow.h"
+#include "app/VeltraStudioApp.h"
+
+#include <juce_opengl/juce_opengl.h>
+#include "app/VeltraStudioAppComponent.h"
+#include "foundation/KvImageRgbaBytes.h"
+#include "foundation/KvSupportFolder.h"
+#include "layers/LayerHost.h"
+#include "layers/VeltraCanvasRule.h"
 #include "layers/view/GenericAppDocument.h"
 #include "layers/view/GenericAppDocumentTool.h"
+#include "support/VeltraTestSupport.h"
+#include "tools/KvTool.h"
+#include "tools/KvToolHost.h"
+#include "widgets/lookandfeel/KvMainLookAndFeel.h"
+#include "widgets/base/KvWidgetHost.h"
+#include "widgets/panels/KvActivityContainer.h"
 
-TEST (QuorMainWindow, InitialSizeFollowsTheDisplayWidth)
-{
-    struct Case { int displayWidth; int width; int height; };
-    const Case cases[] = {
-        { 1280, 1024, 601 },  // 0.3 of the width is below the minimum: clamped, height from 384
-        { 3840, 1152, 749 },  // 0.3 x 3840 = 1152, height 0.65 x 1152
-        { 8000, 1920, 1560 }, // width clamped; height from the unclamped 2400
-    };
-
-    for (const auto& c : cases)
-    {
-        const auto size = QuorMainWindow::initialSize (c.displayWidth);
-        EXPECT_EQ (size.getWidth(), c.width) << c.displayWidth;
-        EXPECT_EQ (size.getHeight(), c.height) << c.displayWidth;
-    }
-}
-
-TEST (QuorMainWindow, OpensWithTheApplicationTitleAndLimits)
-{
-    QuorMainWindow window ("Quor Veltra Studio");
-    window.setVisible (true);
-
-    EXPECT_EQ (window.getName(), "Quor Veltra Studio");
-    EXPECT_TRUE (window.isResizable());
-    ASSERT_NE (window.getConstrainer(), nullptr);
-    EXPECT_EQ (window.getConstrainer()->getMinimumWidth(), QuorMainWindow::minimumWidth);
-    EXPECT_EQ (window.getConstrainer()->getMinimumHeight(), QuorMainWindow::minimumHeight);
-    EXPECT_GE (window.getWidth(), QuorMainWindow::minimumWidth);
-}
+#include <cstdlib>
 
 namespace
 {
-    juce::MouseEvent mouseOn (juce::Component& component, juce::Point<float> position, juce::Point<float> down, int clicks)
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, {}, 1.0f,
-                                 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, down, now, clicks,
-                                 position != down);
-    }
-
     /** Writes the picture when VELTRA_SHOTS_DIR names a folder (screenshots for review). */
     void keepShot (const juce::Image& picture, const juce::String& name)
     {
@@ -64,61 +43,458 @@ namespace
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         return condition();
     }
+
+    juce::Array<juce::Rectangle<int>> areas (std::initializer_list<juce::Rectangle<int>> list)
+    {
+        juce::Array<juce::Rectangle<int>> result;
+        for (const auto& r : list)
+            result.add (r);
+        return result;
+    }
+
+    void runFor (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    juce::File userSettings()     { return KvSupportFolder::location().getChildFile ("Quor Veltra Studio.plist"); }
+    juce::File layerSettings()    { return KvSupportFolder::location().getChildFile ("Quor Veltra Studio_DefaultLayerSettings.plist"); }
+
+    KvPropertySet readSettings (const juce::File& file)
+    {
+        KvPropertySet set;
+        if (auto xml = KvPropertySet::parseXmlText (file.loadFileAsString()))
+            set.restoreFromXml (*xml);
+        return set;
+    }
+
+    /** A blank A4 landscape project. */
+    void blankProject (VeltraStudioAppComponent& component)
+    {
+        VeltraDocument document;
+        const auto pixels = VeltraCanvasRule::pixelSize (document.widthMM, document.heightMM);
+        ASSERT_TRUE (pixels.has_value());
+        VeltraStudioAppComponent::NewProjectRequest request;
+        request.width = pixels->x;
+        request.height = pixels->y;
+        component.createBlankProject (request, document);
+        ASSERT_NE (component.canvasImage(), nullptr);
+    }
+
+    /** A window on fresh settings files, without OpenGL, with recording dialogs. */
+    class MainWindowTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ::setenv ("VELTRA_NO_OPENGL", "1", 1);
+            userSettings().deleteFile();
+            layerSettings().deleteFile();
+            QuorMainWindow::setStateSaveDelay (10000);
+        }
+
+        void TearDown() override
+        {
+            window.reset();
+            QuorMainWindow::setStateSaveDelay (10000);
+        }
+
+        void open()
+        {
+            window = std::make_unique<QuorMainWindow>();
+            auto recording = std::make_unique<RecordingDialogs>();
+            dialogs = recording.get();
+            component().setDialogs (std::move (recording));
+        }
+
+        VeltraStudioAppComponent& component()
+        {
+            return dynamic_cast<VeltraStudioAppComponent&> (window->getMainComponent());
+        }
+
+        void newProject()   { blankProject (component()); }
+
+        std::unique_ptr<QuorMainWindow> window;
+        RecordingDialogs* dialogs = nullptr;
+    };
 }
 
-TEST (QuorMainWindow, ShowsABlankCanvasWithRulersThatTheMouseCanPanAndZoom)
+TEST (QuorMainWindow, InitialSizeFollowsTheWidthOfAllDisplays)
 {
-    QuorMainWindow window ("Quor Veltra Studio");
-    window.setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    struct Case { int displayWidth; int width; int height; };
+    const Case cases[] = {
+        { 1280, 1024, 601 },  // 0.3 of the width is below the minimum: clamped, height from 384
+        { 1440, 1024, 601 },
+        { 2560, 1024, 601 },
+        { 3840, 1152, 748 },  // 1152 x 0.65 = 748.8, truncated
+        { 5120, 1536, 998 },
+        { 7680, 1920, 1497 },
+        { 8000, 1920, 1560 }, // width clamped; height from the unclamped 2400
+    };
 
-    auto* view = window.getDocumentView();
+    for (const auto& c : cases)
+    {
+        const auto size = QuorMainWindow::initialSize (c.displayWidth);
+        EXPECT_EQ (size.getWidth(), c.width) << c.displayWidth;
+        EXPECT_EQ (size.getHeight(), c.height) << c.displayWidth;
+    }
+
+    // Side by side the widths add up; one above the other they do not.
+    EXPECT_EQ (QuorMainWindow::enclosingWidth (areas ({ { 0, 0, 2560, 1415 }, { 2560, 0, 2560, 1415 } })), 5120);
+    EXPECT_EQ (QuorMainWindow::initialSize (QuorMainWindow::enclosingWidth (areas ({ { 0, 0, 2560, 1415 }, { 2560, 0, 2560, 1415 } }))),
+               juce::Rectangle<int> (1536, 998));
+    EXPECT_EQ (QuorMainWindow::enclosingWidth (areas ({ { 0, 0, 1920, 1050 }, { 0, 1080, 1920, 1050 } })), 1920);
+    EXPECT_EQ (QuorMainWindow::enclosingWidth ({}), QuorMainWindow::minimumWidth);
+}
+
+TEST_F (MainWindowTest, OpensWithTheProductComponentSettingsViewAndMenus)
+{
+    open();
+
+    EXPECT_EQ (window->getName(), "Quor Veltra Studio");
+    EXPECT_TRUE (window->isResizable());
+    ASSERT_NE (window->getConstrainer(), nullptr);
+    EXPECT_EQ (window->getConstrainer()->getMinimumWidth(), QuorMainWindow::minimumWidth);
+    EXPECT_EQ (window->getConstrainer()->getMinimumHeight(), QuorMainWindow::minimumHeight);
+    EXPECT_EQ (window->getConstrainer()->getMaximumWidth(), QuorMainWindow::maximumSize);
+    EXPECT_TRUE (window->isVisible());
+
+    // The product component, reachable from everywhere, installed as every lower host.
+    auto& main = component();
+    EXPECT_EQ (GenericAppComponent::instance(), &main);
+    EXPECT_EQ (window->getContentComponent(), &main);
+    EXPECT_EQ (main.getApplicationTitle(), "Quor Veltra Studio");
+    EXPECT_EQ (main.getProjectExtension(), "vxp");
+    EXPECT_EQ (main.getResourcePackName(), "Veltra");
+    EXPECT_EQ (main.getMaximumLayerCount(), -1);
+    ASSERT_NE (LayerHost::current(), nullptr);
+    EXPECT_EQ (LayerHost::current()->maximumLayerCount(), -1);
+    ASSERT_NE (KvWidgetHost::current(), nullptr);
+    EXPECT_EQ (KvWidgetHost::current()->mainComponent(), &main);
+    EXPECT_EQ (KvToolHost::current(), &main);
+    EXPECT_EQ (&juce::Desktop::getInstance().getDefaultLookAndFeel(), &main.getLookAndFeel());
+
+    // Settings files in the configuration folder.
+    ASSERT_TRUE (userSettings().existsAsFile());
+    ASSERT_TRUE (layerSettings().existsAsFile());
+    const auto stored = readSettings (userSettings());
+    EXPECT_EQ (stored.getIntValue ("lastVersionNumber"), 65536);
+    EXPECT_TRUE (stored.getBoolValue ("freshProject", false));
+    EXPECT_EQ (main.getLastVersionNumber(), 0);
+
+    // The document view, with the pan tool current.
+    auto* view = window->getDocumentView();
     ASSERT_NE (view, nullptr);
+    EXPECT_EQ (view->getParentComponent(), &main);
     EXPECT_EQ (GenericAppDocument::mainDocument(), view);
-    ASSERT_NE (view->getDocumentImage(), nullptr);
-    EXPECT_EQ (view->getDocumentImage()->getWidth(), 1754);
-    EXPECT_EQ (view->getDocumentImage()->getHeight(), 1240);
-    EXPECT_FALSE (view->hasPlaceholder());
     ASSERT_NE (view->getCurrentTool(), nullptr);
-    EXPECT_TRUE (view->getCurrentTool()->isToolActive());
+    EXPECT_EQ (main.getCurrentTool(), main.getDefaultTool());
+    EXPECT_TRUE (main.getCurrentTool()->isToolActive());
 
-    // Fitted into the area right of and below the rulers.
-    const float areaW = (float) view->getWidth() - 28.0f, areaH = (float) view->getHeight() - 28.0f;
-    EXPECT_FLOAT_EQ (view->getZoom(), std::min (0.95f * areaW / 1754.0f, 0.95f * areaH / 1240.0f));
+    // The in-window menu bar and its commands.
+    ASSERT_NE (window->getMenuBar(), nullptr);
+    EXPECT_EQ (main.getMenuBarNames(), juce::StringArray ({ "File", "Help" }));
+    auto* commands = main.getCommandManager();
+    ASSERT_NE (commands, nullptr);
+    ASSERT_NE (commands->getCommandForID (juce::StandardApplicationCommandIDs::quit), nullptr);
+    EXPECT_EQ (commands->getNameOfCommand (juce::StandardApplicationCommandIDs::quit), "Quit");
+    const auto quitKeys = commands->getKeyMappings()->getKeyPressesAssignedToCommand (juce::StandardApplicationCommandIDs::quit);
+    ASSERT_EQ (quitKeys.size(), 1);
+    EXPECT_EQ (quitKeys[0], juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0));
+    EXPECT_EQ (commands->getNameOfCommand (GenericAppComponent::aboutCommand), "About Quor Veltra Studio");
 
-    const auto shot = [&] { return window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f); };
-    auto picture = shot();
-    keepShot (picture, "issue-20-1-start");
-    const auto centre = view->getBounds().getCentre();
-    EXPECT_EQ (picture.getPixelAt (centre.x, centre.y).getARGB(), 0xFFFFFFFFu) << "white canvas";
-    EXPECT_EQ (picture.getPixelAt (1, 1).getARGB(), 0xFF383840u) << "ruler corner";
-    EXPECT_EQ (picture.getPixelAt (view->getWidth() / 2, 0).getARGB(), 0xFF202024u) << "top ruler";
+    // The size comes from the displays, within the limits.
+    EXPECT_GE (main.getWidth(), 1024);
+    EXPECT_GE (main.getHeight(), 601);
+}
 
-    // A drag pans the canvas.
-    const float startX = view->getScrollX(), startY = view->getScrollY();
-    const juce::Point<float> press ((float) centre.x, (float) centre.y);
-    const juce::Point<float> released = press + juce::Point<float> (-180.0f, -90.0f);
-    view->mouseDown (mouseOn (*view, press, press, 1));
-    for (int step = 1; step <= 6; ++step)
-        view->mouseDrag (mouseOn (*view, press + (released - press) * ((float) step / 6.0f), press, 1));
-    view->mouseUp (mouseOn (*view, released, press, 1));
-    EXPECT_FLOAT_EQ (view->getScrollX() - startX, -180.0f);
-    EXPECT_FLOAT_EQ (view->getScrollY() - startY, -90.0f);
-    keepShot (shot(), "issue-20-2-after-drag");
+TEST_F (MainWindowTest, HostsAreRemovedWhenTheComponentGoes)
+{
+    open();
+    window.reset();
 
-    // A double click zooms in to twice the fitted view about the click.
-    const float fittedZoom = view->getZoom();
-    const juce::Point<float> click (220.0f, 180.0f);
-    view->mouseDown (mouseOn (*view, click, click, 2));
-    view->mouseUp (mouseOn (*view, click, click, 2));
-    ASSERT_TRUE (runUntil ([view] { return ! view->isAnimating(); }, 5000));
-    EXPECT_GT (view->getZoom(), 1.5f * fittedZoom);
-    keepShot (shot(), "issue-20-3-after-double-click");
+    EXPECT_EQ (LayerHost::current(), nullptr);
+    EXPECT_EQ (KvWidgetHost::current(), nullptr);
+    EXPECT_EQ (KvToolHost::current(), nullptr);
+    EXPECT_EQ (GenericAppComponent::instance(), nullptr);
+    EXPECT_EQ (dynamic_cast<KvMainLookAndFeel*> (&juce::Desktop::getInstance().getDefaultLookAndFeel()), nullptr)
+        << "the freed look must not stay the default";
+}
 
-    // And a second one fits it again.
-    view->mouseDown (mouseOn (*view, click, click, 2));
-    view->mouseUp (mouseOn (*view, click, click, 2));
-    ASSERT_TRUE (runUntil ([view] { return ! view->isAnimating(); }, 5000));
-    EXPECT_FLOAT_EQ (view->getZoom(), fittedZoom);
-    keepShot (shot(), "issue-20-4-after-second-double-click");
+TEST_F (MainWindowTest, TenResizesWriteTheLastStateOnce)
+{
+    QuorMainWindow::setStateSaveDelay (300);
+    open();
+    runFor (50);
+
+    for (int i = 0; i < 10; ++i)
+    {
+        window->setSize (1100 + 10 * i, 700 + 5 * i);
+        runFor (10);
+    }
+
+    EXPECT_TRUE (window->isStateSavePending());
+    EXPECT_EQ (window->getStateWriteCount(), 0);
+    EXPECT_FALSE (readSettings (userSettings()).containsKey ("windowSavedState"));
+
+    ASSERT_TRUE (runUntil ([this] { return ! window->isStateSavePending(); }, 5000));
+    runFor (700);
+    EXPECT_EQ (window->getStateWriteCount(), 1);
+
+    const auto saved = readSettings (userSettings()).getValue ("windowSavedState");
+    EXPECT_EQ (saved, window->getWindowStateAsString());
+    EXPECT_TRUE (saved.contains ("1190 745")) << saved;
+
+    // A new window comes back where the last one was.
+    window.reset();
+    open();
+    EXPECT_EQ (window->getWidth(), 1190);
+    EXPECT_EQ (window->getHeight(), 745);
+}
+
+TEST_F (MainWindowTest, OpensQuotedProjectsAndIgnoresFolders)
+{
+    open();
+    newProject();
+
+    const auto folder = VeltraTest::freshFolder ("window-open");
+    const auto project = folder.getChildFile ("my card.VXP");
+    ASSERT_TRUE (component().writeProjectFile (project));
+    component().closeProject();
+    ASSERT_EQ (component().canvasImage(), nullptr);
+
+    window->openFile (folder.getFullPathName());
+    window->openFile ("\"" + folder.getFullPathName() + "\"");
+    EXPECT_EQ (component().canvasImage(), nullptr);
+    EXPECT_TRUE (dialogs->warnings.empty());
+
+    window->openFile ("\"" + project.getFullPathName() + "\"");
+    ASSERT_NE (component().canvasImage(), nullptr);
+    EXPECT_EQ (component().getSettings().getValue ("ImagePath"), project.getFullPathName());
+    EXPECT_TRUE (dialogs->warnings.empty());
+
+    // A plain file that is not a project shows the wizard only without a document.
+    const auto picture = folder.getChildFile ("photo.png");
+    picture.replaceWithText ("x");
+    component().hideNewProjectWizard();
+    window->openFile (picture.getFullPathName());
+    EXPECT_FALSE (component().isNewProjectWizardShowing());
+    component().closeProject();
+    window->openFile (picture.getFullPathName());
+    EXPECT_TRUE (component().isNewProjectWizardShowing());
+}
+
+TEST_F (MainWindowTest, TimersOfTheHubFireOnce)
+{
+    open();
+    auto& main = component();
+
+    main.startTimer (4242, 5);
+    main.startTimer (GenericAppComponent::documentFocusTimer, 5);
+    runFor (300);
+
+    EXPECT_EQ (main.getTimerFireCount (4242), 1);
+    EXPECT_FALSE (main.isTimerRunning (4242));
+    EXPECT_EQ (main.getTimerFireCount (GenericAppComponent::documentFocusTimer), 1);
+
+    // The start-up hand-off: 100 ms after the application has started.
+    main.appHasStarted();
+    EXPECT_TRUE (main.isTimerRunning (GenericAppComponent::appStartedTimer));
+    runFor (400);
+    EXPECT_EQ (main.getTimerFireCount (GenericAppComponent::appStartedTimer), 1);
+    EXPECT_FALSE (main.isTimerRunning (GenericAppComponent::appStartedTimer));
+}
+
+TEST_F (MainWindowTest, ActivityOverlayAndMenuButtons)
+{
+    open();
+    auto& main = component();
+
+    main.hideActivity();
+    EXPECT_EQ (main.getActivityOverlay(), nullptr);
+    const auto viewChildren = window->getDocumentView()->getNumChildComponents();
+
+    main.showActivity ("Loading", true, false);
+    ASSERT_NE (main.getActivityOverlay(), nullptr);
+    EXPECT_FALSE (main.getActivityOverlay()->isVisible());
+
+    auto* overlay = main.getActivityOverlay();
+    main.showActivity ("Saving Project...", false, true);
+    EXPECT_EQ (main.getActivityOverlay(), overlay);
+    EXPECT_TRUE (overlay->isVisible());
+    EXPECT_EQ (overlay->getParentComponent(), window->getDocumentView());
+    EXPECT_EQ (overlay->getTitleLabel()->getText(), "Saving Project...");
+    EXPECT_EQ (overlay->getBounds().getCentre(), window->getDocumentView()->getLocalBounds().getCentre());
+
+    main.showActivity ("Rendering", true, true);
+    EXPECT_EQ (main.getActivityOverlay(), overlay);
+    EXPECT_EQ (overlay->getTitleLabel()->getText(), "Rendering");
+
+    main.hideActivity();
+    EXPECT_EQ (main.getActivityOverlay(), nullptr);
+    EXPECT_EQ (window->getDocumentView()->getNumChildComponents(), viewChildren);
+
+    // Without a document the buttons stay off; a lock keeps them off.
+    main.enableMenuButtons();
+    EXPECT_FALSE (main.areMenuButtonsEnabled());
+    newProject();
+    main.setMenuButtonsLocked (true);
+    main.enableMenuButtons();
+    EXPECT_FALSE (main.areMenuButtonsEnabled());
+    main.setMenuButtonsLocked (false);
+    main.enableMenuButtons();
+    EXPECT_TRUE (main.areMenuButtonsEnabled());
+
+    // A modal child turns them off until the last one has gone.
+    juce::Component first, second;
+    KvWidgetHost::current()->enterModalComponent (&first, true);
+    KvWidgetHost::current()->enterModalComponent (&second, false);
+    EXPECT_FALSE (main.areMenuButtonsEnabled());
+    KvWidgetHost::current()->exitModalComponent (&first);
+    EXPECT_FALSE (main.areMenuButtonsEnabled());
+    KvWidgetHost::current()->exitModalComponent (&second);
+    EXPECT_TRUE (main.areMenuButtonsEnabled());
+    EXPECT_FALSE (main.alertSoundAllowed());
+}
+
+TEST_F (MainWindowTest, QuitAsksAboutUnsavedChangesAndCancelKeepsRunning)
+{
+    open();
+    newProject();
+    auto& main = component();
+    const auto cache = KvSupportFolder::location().getChildFile (GenericAppComponent::comparisonCacheName);
+
+    struct Case { ProjectDialogs::SaveAnswer answer; bool quits; bool saved; };
+    const Case cases[] = {
+        { ProjectDialogs::SaveAnswer::cancel, false, false },
+        { ProjectDialogs::SaveAnswer::no,     true,  false },
+        { ProjectDialogs::SaveAnswer::yes,    true,  true },
+    };
+
+    const auto folder = VeltraTest::freshFolder ("window-quit");
+
+    for (const auto& c : cases)
+    {
+        const auto target = folder.getChildFile (juce::String ((int) c.answer) + ".vxp");
+        dialogs->fileToSave = target;
+        dialogs->saveAnswers.push_back (c.answer);
+        main.setFreshProject (false);
+        cache.replaceWithText ("cached");
+        const auto promptsBefore = dialogs->prompts;
+
+        bool quit = false;
+        main.confirmQuit ([&quit] { quit = true; });
+
+        EXPECT_EQ (dialogs->prompts, promptsBefore + 1) << (int) c.answer;
+        EXPECT_EQ (quit, c.quits) << (int) c.answer;
+        EXPECT_EQ (cache.existsAsFile(), ! c.quits) << "the cache goes only when quitting";
+        EXPECT_EQ (target.existsAsFile(), c.saved) << (int) c.answer;
+    }
+
+    // Nothing unsaved: no question.
+    main.setFreshProject (true);
+    bool quit = false;
+    const auto promptsBefore = dialogs->prompts;
+    main.confirmQuit ([&quit] { quit = true; });
+    EXPECT_TRUE (quit);
+    EXPECT_EQ (dialogs->prompts, promptsBefore);
+}
+
+TEST_F (MainWindowTest, ApplicationMakesOneComponentStartsItAndStoresTheFullScreenFlag)
+{
+    {
+        VeltraStudioApp app;
+        auto* first = app.createMainComponent();
+        EXPECT_EQ (app.createMainComponent(), first);
+        EXPECT_NE (dynamic_cast<VeltraStudioAppComponent*> (first), nullptr);
+        delete first;
+        EXPECT_EQ (app.getMainComponent(), nullptr);
+    }
+
+    VeltraStudioApp app;
+    app.GenericApplication::initialise ({});
+    ASSERT_NE (app.getMainWindow(), nullptr);
+    auto* main = dynamic_cast<VeltraStudioAppComponent*> (app.getMainComponent());
+    ASSERT_NE (main, nullptr);
+    EXPECT_EQ (&app.getMainWindow()->getMainComponent(), main);
+    EXPECT_EQ (app.createMainComponent(), main);
+    EXPECT_EQ (app.getMainWindow()->getName(), "Quor Veltra Studio");
+    EXPECT_EQ (app.getNextCommandTarget(), main);
+
+    // The initialise-complete message starts the component's deferred start-up.
+    ASSERT_TRUE (runUntil ([main] { return main->getTimerFireCount (GenericAppComponent::appStartedTimer) == 1; }, 3000));
+    EXPECT_EQ (GenericApplication::sharedOpenGLContext (false), nullptr) << "switched off for this run";
+
+    auto recording = std::make_unique<RecordingDialogs>();
+    auto* answers = recording.get();
+    main->setDialogs (std::move (recording));
+    blankProject (*main);
+    main->setFreshProject (false);
+
+    // Cancel at the question: still running, flag written.
+    answers->saveAnswers.push_back (ProjectDialogs::SaveAnswer::cancel);
+    app.systemRequestedQuit();
+    EXPECT_EQ (answers->prompts, 1);
+    EXPECT_FALSE (main->isQuitPending());
+    EXPECT_EQ (app.getMainComponent(), main);
+    const auto stored = readSettings (userSettings());
+    ASSERT_TRUE (stored.containsKey ("windowSavedStateFullScreen"));
+    EXPECT_FALSE (stored.getBoolValue ("windowSavedStateFullScreen", true));
+
+    app.shutdown();
+}
+
+TEST_F (MainWindowTest, ScreenshotOfTheStartedWindow)
+{
+    open();
+    newProject();
+    window->setSize (1280, 800);
+    runFor (100);
+
+    auto& main = component();
+    auto* view = window->getDocumentView();
+    ASSERT_NE (view, nullptr);
+    ASSERT_NE (view->getDocumentImage(), nullptr);
+    EXPECT_EQ (view->getDocumentImage()->getWidth(), main.workingImage()->getWidth());
+
+    const auto picture = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
+    keepShot (picture, "issue-22-main");
+
+    // Grey main component right of the view, the dark menu bar above it, the view's ruler.
+    const auto inWindow = [&] (juce::Component& c, juce::Point<int> p) { return window->getLocalPoint (&c, p); };
+    const auto grey = inWindow (main, { main.getWidth() - 20, main.getHeight() / 2 });
+    EXPECT_EQ (picture.getPixelAt (grey.x, grey.y).getARGB(), juce::Colour (120, 120, 120).getARGB());
+    const auto bar = window->getMenuBar();
+    ASSERT_NE (bar, nullptr);
+    const auto barPoint = inWindow (*bar, { bar->getWidth() - 5, bar->getHeight() / 2 });
+    EXPECT_EQ (picture.getPixelAt (barPoint.x, barPoint.y).getARGB(), juce::Colour (40, 40, 40).getARGB());
+    const auto ruler = inWindow (*view, { view->getWidth() / 2, 1 });
+    EXPECT_EQ (picture.getPixelAt (ruler.x, ruler.y).getARGB(), 0xFF202024u);
+    const auto centre = inWindow (*view, view->getLocalBounds().getCentre());
+    EXPECT_NE (picture.getPixelAt (centre.x, centre.y).getARGB(), juce::Colour (120, 120, 120).getARGB()) << "the canvas";
+}
+
+TEST_F (MainWindowTest, OpenGLIsAttachedAfterTheStartMessageAndDetachedWithTheWindow)
+{
+    // Needs a GL driver (Mesa under Xvfb); runs only when asked for.
+    if (juce::SystemStats::getEnvironmentVariable ("VELTRA_TEST_OPENGL", {}).isEmpty())
+        GTEST_SKIP() << "set VELTRA_TEST_OPENGL=1 to run";
+
+    ::unsetenv ("VELTRA_NO_OPENGL");
+
+    {
+        VeltraStudioApp app;
+        app.GenericApplication::initialise ({});
+        auto* context = GenericApplication::sharedOpenGLContext (false);
+        EXPECT_TRUE (context == nullptr || ! context->isAttached()) << "never during initialise";
+
+        ASSERT_TRUE (runUntil ([] { auto* c = GenericApplication::sharedOpenGLContext (false);
+                                    return c != nullptr && c->isAttached(); }, 5000));
+        EXPECT_EQ (GenericApplication::sharedOpenGLContext (false)->getTargetComponent(), app.getMainWindow());
+        runFor (300);
+        app.shutdown();
+    }
+
+    EXPECT_EQ (GenericApplication::sharedOpenGLContext (false), nullptr) << "released with the application";
+    ::setenv ("VELTRA_NO_OPENGL", "1", 1);
 }

@@ -1,0 +1,560 @@
+#include "app/GenericAppComponent.h"
+
+#include "foundation/KvImageRgbaBytes.h"
+#include "foundation/KvSupportFolder.h"
+#include "layers/Layer.h"
+#include "layers/LayerHost.h"
+#include "layers/LayerManager.h"
+#include "layers/LayerRegistry.h"
+#include "layers/view/GenericAppDocument.h"
+#include "tools/KvPanTool.h"
+#include "widgets/base/KvUpdateComponent.h"
+#include "widgets/base/KvWidgetHost.h"
+#include "widgets/lookandfeel/KvMainLookAndFeel.h"
+#include "widgets/panels/KvActivityContainer.h"
+
+const juce::Colour GenericAppComponent::backgroundColour { 120, 120, 120 };
+
+/** The main component as seen from the layers and the widgets, which sit below it. */
+class GenericAppComponent::FrameHosts final : public LayerHost,
+                                              public KvWidgetHost
+{
+public:
+    explicit FrameHosts (GenericAppComponent& ownerToUse) : owner (ownerToUse) {}
+
+    int maximumLayerCount() override  { return owner.getMaximumLayerCount(); }
+
+    // Runs in every layer constructor, render threads included: a bare container only.
+    std::unique_ptr<juce::Component> createControlsContainer() override
+    {
+        return std::make_unique<juce::Component> (juce::String());
+    }
+
+    std::unique_ptr<juce::Component> createTab (int, bool) override
+    {
+        return std::make_unique<juce::Component>();
+    }
+
+    void updateTab (juce::Component& tab) override
+    {
+        for (auto* child : tab.getChildren())
+            if (auto* updatable = dynamic_cast<KvUpdateComponent*> (child))
+                updatable->updateComponent();
+    }
+
+    LayerItem* createLayerItem (Layer&, bool) override  { return nullptr; }
+
+    void enterModalComponent (juce::Component* component, bool alertSound) override
+    {
+        owner.enterModalComponent (component, alertSound);
+    }
+
+    void exitModalComponent (juce::Component* component) override  { owner.exitModalComponent (component); }
+    bool alertSoundAllowed() const override                        { return owner.alertSoundAllowed(); }
+    bool isQuitPending() const override                            { return owner.isQuitPending(); }
+    juce::Component* mainComponent() override                      { return &owner; }
+
+private:
+    GenericAppComponent& owner;
+};
+
+//==============================================================================
+juce::File GenericAppComponent::userSettingsFile (const juce::String& applicationTitle)
+{
+    return KvSupportFolder::location().getChildFile (applicationTitle + ".plist");
+}
+
+void GenericAppComponent::constructFrame()
+{
+    setName ({});
+
+    frameHosts = std::make_shared<FrameHosts> (*this);
+    LayerHost::setCurrent (frameHosts.get());
+    KvWidgetHost::setCurrent (frameHosts.get());
+    KvToolHost::setCurrent (this);
+
+    commandManager = std::make_unique<juce::ApplicationCommandManager>();
+    commandManager->registerAllCommandsForTarget (this);
+    addKeyListener (commandManager->getKeyMappings());
+    setApplicationCommandManagerToWatch (commandManager.get());
+
+    mainLookAndFeel = std::make_shared<KvMainLookAndFeel>();
+    setLookAndFeel (mainLookAndFeel.get());
+    juce::Desktop::getInstance().setDefaultLookAndFeel (mainLookAndFeel.get());
+
+    addMouseListener (this, true);
+}
+
+void GenericAppComponent::destroyFrame()
+{
+    for (auto id : { (int) appStartedTimer, (int) documentFocusTimer })
+        stopTimer (id);
+
+    removeMouseListener (this);
+
+    // Prototypes outlive the component: their controls go before the host that made them.
+    LayerRegistry::processWide().deleteMainUIOfPrototypes();
+
+    if (LayerHost::current() == frameHosts.get())
+        LayerHost::setCurrent (nullptr);
+
+    if (KvWidgetHost::current() == frameHosts.get())
+        KvWidgetHost::setCurrent (nullptr);
+
+    if (KvToolHost::current() == this)
+        KvToolHost::setCurrent (nullptr);
+
+    hideActivity();
+
+    if (panTool != nullptr)
+        panTool->setToolActive (false);
+
+    currentTool = nullptr;
+
+    if (documentView != nullptr)
+    {
+        documentView->setCurrentTool (nullptr);
+        documentView->setDocumentImage (nullptr);
+    }
+
+    documentView.reset();
+    panTool.reset();
+    compositedImage = {};
+
+    setApplicationCommandManagerToWatch (nullptr);
+
+    if (commandManager != nullptr)
+        removeKeyListener (commandManager->getKeyMappings());
+
+    commandManager.reset();
+
+    setLookAndFeel (nullptr);
+
+    auto& desktop = juce::Desktop::getInstance();
+    if (&desktop.getDefaultLookAndFeel() == mainLookAndFeel.get())
+        desktop.setDefaultLookAndFeel (nullptr);
+
+    mainLookAndFeel.reset();
+    frameHosts.reset();
+}
+
+//==============================================================================
+void GenericAppComponent::initialiseHostSession()
+{
+    if (hostSessionInitialised)
+        return;
+
+    hostSessionInitialised = true;
+
+    lastVersionNumber = settings.getIntValue ("lastVersionNumber", 0);
+    useImageLocation = settings.getBoolValue ("useImageLocation", true);
+    settings.setInt ("lastVersionNumber", currentVersionNumber);
+    saveSettings();
+
+    defaultLayerSettingsFile = userSettingsFile (getApplicationTitle() + "_DefaultLayerSettings");
+
+    if (defaultLayerSettingsFile.existsAsFile())
+        if (auto xml = KvPropertySet::parseXmlText (defaultLayerSettingsFile.loadFileAsString()))
+            defaultLayerSettings.restoreFromXml (*xml);
+
+    saveDefaultLayerSettings();
+
+    // Commands named after the product, now that the product answers.
+    commandManager->clearCommands();
+    commandManager->registerAllCommandsForTarget (this);
+
+    registerLayerPrototypes();
+
+    documentView = std::make_shared<GenericAppDocument> (true);
+    documentView->setComponentID ("documentView");
+    addAndMakeVisible (*documentView);
+
+    panTool = std::make_shared<KvPanTool> ("panTool", juce::Image(), juce::Image(), juce::Image());
+    panTool->setComponentID ("panTool");
+    panTool->setTooltip ("Use this to move the image within the app.");
+    panTool->setToolDocument (documentView.get());
+
+    loadColorHistory();
+    resized();
+}
+
+bool GenericAppComponent::saveDefaultLayerSettings()
+{
+    return defaultLayerSettingsFile != juce::File() && writeSettingsFile (defaultLayerSettings, defaultLayerSettingsFile);
+}
+
+bool GenericAppComponent::writeSettingsFile (const KvPropertySet& set, const juce::File& file)
+{
+    const auto xml = set.createXml();
+
+    if (xml == nullptr || ! file.getParentDirectory().createDirectory().wasOk())
+        return false;
+
+    // Written beside the file and moved over it, so a crash never leaves half a file.
+    juce::TemporaryFile temporary (file);
+    return xml->writeTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
+}
+
+void GenericAppComponent::buildMainLayout()
+{
+    resized();
+    setCurrentTool (getDefaultTool());
+    disableMenuButtons();
+    startTimer (documentFocusTimer, 600);
+}
+
+KvTool* GenericAppComponent::getDefaultTool() const
+{
+    return panTool.get();
+}
+
+void GenericAppComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (backgroundColour);
+}
+
+void GenericAppComponent::resized()
+{
+    // Until the full layout arrives the view keeps its first place: the top left, with
+    // room to the right and below for the panels.
+    if (documentView != nullptr)
+    {
+        const auto before = documentView->getBounds();
+        documentView->setBounds (30, 34, juce::jmax (0, getWidth() - 300), juce::jmax (0, getHeight() - 150));
+
+        if (before.isEmpty() && ! documentView->getBounds().isEmpty())
+            documentView->fitToView (false);
+    }
+}
+
+//==============================================================================
+void GenericAppComponent::setCurrentTool (KvTool* tool)
+{
+    if (tool == currentTool)
+        return;
+
+    if (currentTool != nullptr)
+        currentTool->setToolActive (false);
+
+    currentTool = tool;
+
+    if (documentView != nullptr)
+        documentView->setCurrentTool (tool);
+
+    if (tool != nullptr)
+    {
+        tool->setToolDocument (documentView.get());
+        tool->setToolActive (true);
+    }
+}
+
+void GenericAppComponent::setDocumentImage (KvImageRgbaBytes* image)
+{
+    documentViewImage = image;
+    compositedImage = {};
+
+    if (documentView == nullptr)
+        return;
+
+    documentView->setDocumentImage (image);
+
+    if (image != nullptr)
+    {
+        documentView->fitToView (false);
+
+        if (currentTool == nullptr)
+            setCurrentTool (getDefaultTool());
+    }
+}
+
+void GenericAppComponent::compositeNow (const KvPixelRect*)
+{
+    if (documentView == nullptr || ! working)
+        return;
+
+    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        juce::Component::SafePointer<GenericAppComponent> self (this);
+        juce::MessageManager::callAsync ([self] { if (self != nullptr) self->compositeNow (nullptr); });
+        return;
+    }
+
+    // The whole stack, composited now; a partial refresh comes with the preview updater.
+    if (auto* result = layerManager->render (nullptr, false, true))
+    {
+        compositedImage = KvRetained<KvImageRgbaBytes>::adopt (result);
+        documentView->setDocumentImage (compositedImage.get());
+    }
+}
+
+//==============================================================================
+void GenericAppComponent::showActivity (const juce::String& title, bool spinning, bool show)
+{
+    if (activityOverlay == nullptr)
+    {
+        activityOverlay = new KvActivityContainer();
+
+        if (! show)
+            return;
+
+        if (documentView != nullptr)
+            documentView->addAndMakeVisible (activityOverlay);
+        else
+            addAndMakeVisible (activityOverlay);
+    }
+    else if (! show)
+    {
+        return;
+    }
+
+    if (activityOverlay->getParentComponent() == nullptr)
+    {
+        if (documentView != nullptr)
+            documentView->addAndMakeVisible (activityOverlay);
+        else
+            addAndMakeVisible (activityOverlay);
+    }
+
+    activityOverlay->setVisible (true);
+
+    if (auto* parent = activityOverlay->getParentComponent())
+        activityOverlay->setCentrePosition (parent->getWidth() / 2, parent->getHeight() / 2);
+
+    activityOverlay->setTitle (title);
+
+    if (spinning)
+    {
+        activityOverlay->setIndicatorStill (false);
+        activityOverlay->startIndicator();
+    }
+    else
+    {
+        activityOverlay->setIndicatorStill (true);
+    }
+}
+
+void GenericAppComponent::hideActivity()
+{
+    if (activityOverlay == nullptr)
+        return;
+
+    if (auto* parent = activityOverlay->getParentComponent())
+        parent->removeChildComponent (activityOverlay);
+
+    activityOverlay->stopIndicator();
+    delete activityOverlay;
+    activityOverlay = nullptr;
+}
+
+//==============================================================================
+void GenericAppComponent::enableMenuButtons()
+{
+    if (! working || menuButtonsLocked)
+        return;
+
+    menuButtonsEnabled = true;
+    menuItemsChanged();
+}
+
+void GenericAppComponent::disableMenuButtons()
+{
+    menuButtonsEnabled = false;
+    menuItemsChanged();
+}
+
+void GenericAppComponent::exitModalMode()
+{
+    enableMenuButtons();
+
+    if (isShowing())
+        grabKeyboardFocus();
+
+    if (documentView != nullptr)
+        documentView->repaint();
+}
+
+void GenericAppComponent::enterModalComponent (juce::Component* component, bool alertSound)
+{
+    if (component == nullptr)
+        return;
+
+    modalComponents.addIfNotAlreadyThere (component);
+    modalAlertSound = alertSound;
+    disableMenuButtons();
+}
+
+void GenericAppComponent::exitModalComponent (juce::Component* component)
+{
+    modalComponents.removeFirstMatchingValue (component);
+
+    if (modalComponents.isEmpty())
+    {
+        modalAlertSound = false;
+        exitModalMode();
+    }
+}
+
+//==============================================================================
+void GenericAppComponent::timerCallback (int timerId)
+{
+    // Every timer of the hub is one-shot; a handler that wants more restarts its id.
+    stopTimer (timerId);
+    ++timerFires[timerId];
+
+    switch (timerId)
+    {
+        case appStartedTimer:
+            GenericAppComponent::appHasStarted();
+            resized();
+            break;
+
+        case documentFocusTimer:
+            if (documentView != nullptr && documentView->isShowing())
+                documentView->grabKeyboardFocus();
+            break;
+
+        default:
+            break;
+    }
+}
+
+int GenericAppComponent::getTimerFireCount (int timerId) const
+{
+    const auto found = timerFires.find (timerId);
+    return found != timerFires.end() ? found->second : 0;
+}
+
+//==============================================================================
+juce::StringArray GenericAppComponent::getMenuBarNames()
+{
+    return { "File", "Help" };
+}
+
+juce::PopupMenu GenericAppComponent::getMenuForIndex (int topLevelMenuIndex, const juce::String&)
+{
+    juce::PopupMenu menu;
+
+    if (topLevelMenuIndex == 0)
+        menu.addCommandItem (commandManager.get(), juce::StandardApplicationCommandIDs::quit);
+    else if (topLevelMenuIndex == 1)
+        menu.addCommandItem (commandManager.get(), aboutCommand);
+
+    return menu;
+}
+
+void GenericAppComponent::menuItemSelected (int, int) {}
+
+juce::ApplicationCommandTarget* GenericAppComponent::getNextCommandTarget()
+{
+    return nullptr;
+}
+
+void GenericAppComponent::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.add (juce::StandardApplicationCommandIDs::quit, aboutCommand);
+}
+
+void GenericAppComponent::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    if (commandID == juce::StandardApplicationCommandIDs::quit)
+    {
+        result.setInfo ("Quit", "Quits the application", "File", 0);
+        result.addDefaultKeypress ('q', juce::ModifierKeys::commandModifier);
+    }
+    else if (commandID == aboutCommand)
+    {
+        result.setInfo ("About " + getApplicationTitle(), "Shows the application's name and version", "Help", 0);
+    }
+}
+
+bool GenericAppComponent::perform (const InvocationInfo& info)
+{
+    if (info.commandID == juce::StandardApplicationCommandIDs::quit)
+    {
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->systemRequestedQuit();
+        return true;
+    }
+
+    if (info.commandID == aboutCommand)
+    {
+        showAboutBox();
+        return true;
+    }
+
+    return false;
+}
+
+void GenericAppComponent::showAboutBox()
+{
+    juce::String version ("1.0.0");
+
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        version = app->getApplicationVersion();
+
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "About " + getApplicationTitle(),
+                                            getApplicationTitle() + " " + version, {}, this);
+}
+
+//==============================================================================
+void GenericAppComponent::confirmQuit (std::function<void()> quitNow)
+{
+    if (! working || isFreshProject (true))
+    {
+        if (confirmPluginQuit() && quitNow != nullptr)
+            quitNow();
+        return;
+    }
+
+    pendingQuit = std::move (quitNow);
+    juce::Component::SafePointer<GenericAppComponent> self (this);
+
+    getDialogs().askToSaveChanges ([self] (ProjectDialogs::SaveAnswer answer)
+    {
+        if (self == nullptr)
+            return;
+
+        if (answer == ProjectDialogs::SaveAnswer::yes)
+        {
+            // The save may ask where to write; the quit goes on once it has written.
+            self->saveProjectForQuit();
+        }
+        else if (answer == ProjectDialogs::SaveAnswer::no)
+        {
+            self->quitAfterSaving();
+        }
+        else
+        {
+            self->pendingQuit = nullptr;
+        }
+    });
+}
+
+void GenericAppComponent::saveProjectForQuit()
+{
+    quitAfterSaving();
+}
+
+void GenericAppComponent::quitAfterSaving()
+{
+    auto quitNow = std::move (pendingQuit);
+    pendingQuit = nullptr;
+
+    if (confirmPluginQuit() && quitNow != nullptr)
+        quitNow();
+}
+
+bool GenericAppComponent::confirmPluginQuit()
+{
+    KvImageRgbaBytes::deleteCacheFile (comparisonCacheName);
+    quitPending = true;
+    return true;
+}
+
+//==============================================================================
+void GenericAppComponent::openProjectFile (const juce::File& file)
+{
+    readProject (file);
+}
+
+void GenericAppComponent::openImageFile (const juce::File&, bool) {}
