@@ -77,3 +77,21 @@ function(veltra_add_area_tests folder)
         DISCOVERY_TIMEOUT 120
         PROPERTIES LABELS ${label} TIMEOUT 900)
 endfunction()
+
+# The area a file named <area>_<what> belongs to (bench/, fuzz/): the longest area
+# name it starts with, a level subfolder written with an underscore (design_layer_...).
+function(veltra_area_of_file out name)
+    set(area "")
+    foreach(candidate IN LISTS VELTRA_AREAS)
+        string(REPLACE "/" "_" candidate "${candidate}")
+        string(LENGTH "${candidate}" candidate_length)
+        string(LENGTH "${area}" area_length)
+        if(name MATCHES "^${candidate}_" AND candidate_length GREATER area_length)
+            set(area "${candidate}")
+        endif()
+    endforeach()
+    if(area STREQUAL "")
+        message(FATAL_ERROR "${name} must start with the name of an area")
+    endif()
+    set(${out} "${area}" PARENT_SCOPE)
+endfunction()

@@ -1,5 +1,7 @@
 #include "app/QuorMainWindow.h"
+#include "app/VeltraStudioAppComponent.h"
 #include "foundation/KvNamedResources.h"
+#include "foundation/KvSupportFolder.h"
 
 QuorMainWindow::QuorMainWindow (const juce::String& title)
     : juce::DocumentWindow (title,
@@ -15,8 +17,9 @@ QuorMainWindow::QuorMainWindow (const juce::String& title)
     if (const auto* iconData = getNamedResource ("icon_png", iconSize))
         setIcon (juce::ImageCache::getFromMemory (iconData, iconSize));
 
-    auto content = std::make_unique<juce::Component>();
+    auto content = std::make_unique<VeltraStudioAppComponent> (nullptr, settingsFile());
     content->setSize (minimumWidth, minimumHeight);
+    mainComponent = content.get();
     setContentOwned (content.release(), false);
 
     int displayWidth = minimumWidth;
@@ -27,6 +30,11 @@ QuorMainWindow::QuorMainWindow (const juce::String& title)
 }
 
 QuorMainWindow::~QuorMainWindow() = default;
+
+juce::File QuorMainWindow::settingsFile()
+{
+    return KvSupportFolder::location().getChildFile ("Settings.xml");
+}
 
 void QuorMainWindow::closeButtonPressed()
 {

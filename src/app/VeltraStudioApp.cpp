@@ -1,5 +1,6 @@
 #include "app/VeltraStudioApp.h"
 #include "app/QuorMainWindow.h"
+#include "app/VeltraStudioAppComponent.h"
 #include "design/layer/VeltraEffect.h"
 #include "foundation/KvResourcePack.h"
 #include "geometry/VeltraDesignSheet.h"
@@ -11,7 +12,7 @@ const juce::String VeltraStudioApp::getApplicationName()    { return "Quor Veltr
 const juce::String VeltraStudioApp::getApplicationVersion() { return "1.0.0"; }
 bool VeltraStudioApp::moreThanOneInstanceAllowed()          { return true; }
 
-void VeltraStudioApp::initialise (const juce::String&)
+void VeltraStudioApp::initialise (const juce::String& commandLine)
 {
     const auto resourceProblem = loadResources();
 
@@ -25,6 +26,38 @@ void VeltraStudioApp::initialise (const juce::String&)
     if (resourceProblem.isNotEmpty())
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
                                                 getApplicationName(), resourceProblem);
+
+    openProjectsIn (commandLine);
+}
+
+juce::Array<juce::File> VeltraStudioApp::projectFilesIn (const juce::String& commandLine)
+{
+    juce::Array<juce::File> files;
+
+    for (auto token : juce::StringArray::fromTokens (commandLine, " ", "\"\'"))
+    {
+        token = token.unquoted();
+
+        if (token.isEmpty() || token.startsWith ("-") || ! token.endsWithIgnoreCase (".vxp"))
+            continue;
+
+        files.add (juce::File::isAbsolutePath (token) ? juce::File (token)
+                                                      : juce::File::getCurrentWorkingDirectory().getChildFile (token));
+    }
+
+    return files;
+}
+
+void VeltraStudioApp::openProjectsIn (const juce::String& commandLine)
+{
+    if (mainWindow == nullptr)
+        return;
+
+    // One document is open at a time: the last project named is the one the user sees.
+    const auto files = projectFilesIn (commandLine);
+
+    if (! files.isEmpty())
+        mainWindow->getMainComponent().openProject (files.getLast());
 }
 
 void VeltraStudioApp::registerLayerClasses()
@@ -56,6 +89,7 @@ void VeltraStudioApp::systemRequestedQuit()
     quit();
 }
 
-void VeltraStudioApp::anotherInstanceStarted (const juce::String&)
+void VeltraStudioApp::anotherInstanceStarted (const juce::String& commandLine)
 {
+    openProjectsIn (commandLine);
 }

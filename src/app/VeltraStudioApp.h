@@ -28,8 +28,14 @@ public:
         Vector, Design, Clip Art, Image) and hands the sheet geometry to the design model. */
     static void registerLayerClasses();
 
+    /** The project files named on a command line, in order; quoted names may hold spaces,
+        relative names are taken from the working folder. */
+    static juce::Array<juce::File> projectFilesIn (const juce::String& commandLine);
+
 private:
     std::unique_ptr<QuorMainWindow> mainWindow;
+
+    void openProjectsIn (const juce::String& commandLine);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeltraStudioApp)
 };

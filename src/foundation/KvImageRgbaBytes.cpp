@@ -373,7 +373,16 @@ bool KvImageRgbaBytes::loadCacheFile (const juce::File& file, bool deleteAfterRe
     if (w <= 0 || h <= 0)
         return false;
 
-    allocate (w, h);
+    try
+    {
+        allocate (w, h);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // A damaged or too large file; the file itself stays for another try.
+        return false;
+    }
+
     const auto before = in.getPosition();
     KvImageStoredForm::readPixels (in, pixels, getNumBytes());
     const bool gotPixels = in.getPosition() > before;

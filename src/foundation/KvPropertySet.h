@@ -107,8 +107,9 @@ public:
     std::unique_ptr<juce::XmlElement> createXml() const;
 
     /** Replaces the properties with the pairs of the root's first child element.
-        Returns false when the element held more pairs than a set may take; the pairs
-        before the limit are kept. */
+        Returns false when the element held more pairs than a set may take (the pairs
+        before the limit are kept), or when a listed picture was too large to allocate
+        (its entries stay in the set, unread, so saving the set again keeps them). */
     bool restoreFromXml (const juce::XmlElement& root);
     bool restoreFromXml (const juce::XmlElement& root, const ReadLimits& limits);
 
@@ -142,8 +143,9 @@ private:
     void releasePictures();
     /** Adds the listed pictures as ordinary entries (called on the copy that is written). */
     void storePicturesAsEntries();
-    /** Rebuilds the picture lists from the entries of freshly restored properties. */
-    void takePicturesFromEntries();
+    /** Rebuilds the picture lists from the entries of freshly restored properties. False
+        when a picture was too large to allocate; its entries are then kept as they are. */
+    bool takePicturesFromEntries();
 
     void copyNestedSetsFrom (const KvPropertySet& source);
 

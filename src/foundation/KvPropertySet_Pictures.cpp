@@ -4,6 +4,7 @@
 #include "foundation/KvImageStoredForm.h"
 #include "foundation/KvPropertyIndex.h"
 
+#include <new>
 #include <vector>
 
 // Pictures listed in a set travel only in its XML form, as ordinary entries: a count,
@@ -61,9 +62,11 @@ namespace
         removal. Every picture needs an entry of its own, so a count beyond the entries
         present (a damaged or hostile file) is cut there. */
     template <typename Picture>
-    void takeEntries (KvPropertySet& set, const KvPropertyIndex& index, std::vector<bool>& doomed,
+    bool takeEntries (KvPropertySet& set, const KvPropertyIndex& index, std::vector<bool>& doomed,
                       juce::Array<Picture*>& pictures, juce::StringArray& paths, const EntryNames& names)
     {
+        bool allTaken = true;
+
         const auto& values = set.getAllProperties().getAllValues();
         const auto count = std::min (set.getIntValue (names.count, 0), values.size());
 
@@ -80,8 +83,21 @@ namespace
                 // The picture's entry on its own, where the reader finds it at once.
                 juce::PropertySet entry;
                 entry.setValue (dataName, values[data]);
+                Picture* picture = nullptr;
 
-                if (auto* picture = Picture::loadFromPropertySet (entry, pictureName))
+                try
+                {
+                    picture = Picture::loadFromPropertySet (entry, pictureName);
+                }
+                catch (const std::bad_alloc&)
+                {
+                    // Too large for the memory at hand: its entries stay as they are, so
+                    // saving the set again keeps the picture for a machine that can open it.
+                    allTaken = false;
+                    continue;
+                }
+
+                if (picture != nullptr)
                 {
                     addPicture (pictures, paths, picture, path >= 0 ? values[path] : juce::String());
                     picture->release();
@@ -92,6 +108,8 @@ namespace
                 if (position >= 0)
                     doomed[(size_t) position] = true;
         }
+
+        return allTaken;
     }
 }
 
@@ -126,10 +144,10 @@ void KvPropertySet::storePicturesAsEntries()
     storeEntries (*this, alphaImages, alphaImagePaths, alphaEntries);
 }
 
-void KvPropertySet::takePicturesFromEntries()
+bool KvPropertySet::takePicturesFromEntries()
 {
     if (getIntValue (imageEntries.count, 0) <= 0 && getIntValue (alphaEntries.count, 0) <= 0)
-        return;
+        return true;
 
     // The framework's lookups would make a hostile picture count quadratic in the entries.
     const KvPropertyIndex index (*this);
@@ -137,7 +155,8 @@ void KvPropertySet::takePicturesFromEntries()
     // The two kinds use different entry names, so removing the taken entries once at
     // the end gives what removing them as they are read would.
     std::vector<bool> doomed ((size_t) getAllProperties().size());
-    takeEntries (*this, index, doomed, images, imagePaths, imageEntries);
-    takeEntries (*this, index, doomed, alphaImages, alphaImagePaths, alphaEntries);
+    const bool imagesTaken = takeEntries (*this, index, doomed, images, imagePaths, imageEntries);
+    const bool alphaImagesTaken = takeEntries (*this, index, doomed, alphaImages, alphaImagePaths, alphaEntries);
     removeEntries (doomed);
+    return imagesTaken && alphaImagesTaken;
 }

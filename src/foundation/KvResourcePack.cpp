@@ -1,4 +1,5 @@
 #include "foundation/KvResourcePack.h"
+#include "foundation/KvImageDecoding.h"
 #include "foundation/KvPropertyIndex.h"
 #include "foundation/KvPropertySet.h"
 
@@ -204,7 +205,7 @@ juce::Image KvResourcePack::readImage (const juce::String& group, const juce::St
     juce::MemoryBlock bytes;
     if (! readItem (group, item, bytes) || bytes.isEmpty())
         return {};
-    return juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
+    return KvImageDecoding::imageFromUntrustedBytes (bytes.getData(), bytes.getSize());
 }
 
 //==============================================================================

@@ -1,6 +1,8 @@
 #include "foundation/KvSupportFolder.h"
+#include "foundation/KvTextDecoding.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -11,12 +13,12 @@ namespace KvSupportFolder
         const auto* configHome = std::getenv ("XDG_CONFIG_HOME");
 
         // A relative configuration path is invalid and ignored, as other desktop programs do.
-        if (configHome != nullptr && juce::File::isAbsolutePath (juce::String::fromUTF8 (configHome)))
-            return juce::File (juce::String::fromUTF8 (configHome)).getChildFile (folderName);
+        if (configHome != nullptr && juce::File::isAbsolutePath (stringFromUntrustedUtf8 (configHome, std::strlen (configHome))))
+            return juce::File (stringFromUntrustedUtf8 (configHome, std::strlen (configHome))).getChildFile (folderName);
 
         const auto* home = std::getenv ("HOME");
-        const auto homeFolder = home != nullptr && juce::File::isAbsolutePath (juce::String::fromUTF8 (home))
-                                  ? juce::File (juce::String::fromUTF8 (home))
+        const auto homeFolder = home != nullptr && juce::File::isAbsolutePath (stringFromUntrustedUtf8 (home, std::strlen (home)))
+                                  ? juce::File (stringFromUntrustedUtf8 (home, std::strlen (home)))
                                   : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 
         return homeFolder.getChildFile (".config").getChildFile (folderName);

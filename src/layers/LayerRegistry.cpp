@@ -35,6 +35,19 @@ std::unique_ptr<Layer> LayerRegistry::createByClassName (const juce::String& cla
     return nullptr;
 }
 
+void LayerRegistry::setPrototypeCallbacks (LayerCallback* callback)
+{
+    for (auto& prototype : prototypes)
+        prototype->setLayerCallback (callback);
+}
+
+void LayerRegistry::forgetPrototypeCallback (const LayerCallback* callback)
+{
+    for (auto& prototype : prototypes)
+        if (prototype->getLayerCallback() == callback)
+            prototype->setLayerCallback (nullptr);
+}
+
 LayerRegistry& LayerRegistry::processWide()
 {
     return ProcessWideRegistry::getInstance()->registry;

@@ -6,6 +6,7 @@
 #include <vector>
 
 class Layer;
+class LayerCallback;
 
 /**
     An ordered list of layer prototypes from which layers are cloned by class
@@ -26,6 +27,13 @@ public:
     std::unique_ptr<Layer> createByClassName (const juce::String& className) const;
 
     int getNumPrototypes() const noexcept { return (int) prototypes.size(); }
+
+    /** Gives every prototype the callback (or none), so that clones and the prototypes'
+        own queries reach the open document. */
+    void setPrototypeCallbacks (LayerCallback* callback);
+
+    /** Takes the callback away from every prototype that holds it. */
+    void forgetPrototypeCallback (const LayerCallback* callback);
 
     /** The process-wide registry; it lives until the framework shuts down. */
     static LayerRegistry& processWide();

@@ -57,3 +57,26 @@ TEST (VeltraStudioApp, RegistersTheDesignLayerSoStoredStacksLoad)
     ASSERT_NE (effect, nullptr);
     EXPECT_EQ (effect->getKind(), VeltraEffect::kindBackground);
 }
+
+TEST (VeltraStudioApp, FindsTheProjectFilesOfACommandLine)
+{
+    const auto here = juce::File::getCurrentWorkingDirectory();
+
+    struct Case { const char* line; juce::StringArray expected; };
+    const Case cases[] = {
+        { "", {} },
+        { "/tmp/a.vxp", { "/tmp/a.vxp" } },
+        { "\"/tmp/my card.VXP\" -NSDocumentRevisionsDebugMode", { "/tmp/my card.VXP" } },
+        { "photo.png b.vxp", { here.getChildFile ("b.vxp").getFullPathName() } },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::StringArray found;
+
+        for (const auto& file : VeltraStudioApp::projectFilesIn (c.line))
+            found.add (file.getFullPathName());
+
+        EXPECT_EQ (found, c.expected) << c.line;
+    }
+}

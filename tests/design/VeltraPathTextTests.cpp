@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "support/VeltraFuzzReplay.h"
+
+int veltraFuzzDesignPathText (const std::uint8_t*, std::size_t);
+
 namespace
 {
     /** The memory-block text written out bit by bit, independently of the framework's encoder. */
@@ -47,16 +51,23 @@ namespace
 
         return out.getMemoryBlock();
     }
+
+    /** A closed path with a line, a quadratic and a cubic segment. */
+    juce::Path everySegmentKind()
+    {
+        juce::Path path;
+        path.startNewSubPath (1.0f, 2.0f);
+        path.lineTo (3.5f, -4.25f);
+        path.quadraticTo (5.0f, 6.0f, 7.0f, 8.0f);
+        path.cubicTo (9.0f, 10.0f, 11.0f, 12.0f, 13.0f, 14.0f);
+        path.closeSubPath();
+        return path;
+    }
 }
 
 TEST (VeltraPathText, WritesTheFrameworkStreamInSixBitText)
 {
-    juce::Path path;
-    path.startNewSubPath (1.0f, 2.0f);
-    path.lineTo (3.5f, -4.25f);
-    path.quadraticTo (5.0f, 6.0f, 7.0f, 8.0f);
-    path.cubicTo (9.0f, 10.0f, 11.0f, 12.0f, 13.0f, 14.0f);
-    path.closeSubPath();
+    const auto path = everySegmentKind();
 
     auto expected = streamBytes ({ { 'n', {} }, { 'm', { 1.0f, 2.0f } }, { 'l', { 3.5f, -4.25f } },
                                    { 'q', { 5.0f, 6.0f, 7.0f, 8.0f } },
@@ -122,4 +133,22 @@ TEST (VeltraPathText, DamagedTextGivesAnEmptyPath)
 
     for (auto& c : cases)
         EXPECT_TRUE (pathFromText (c.text).isEmpty()) << c.what;
+}
+
+TEST (PathText, FuzzSeedsAreWrittenPaths)
+{
+    juce::Path ring;
+    ring.addEllipse (0.0f, 0.0f, 20.0f, 10.0f);
+    ring.addEllipse (5.0f, 2.5f, 10.0f, 5.0f);
+    ring.setUsingNonZeroWinding (false);
+
+    const std::pair<const char*, juce::Path> seeds[] = { { "ring.txt", ring }, { "mixed.txt", everySegmentKind() } };
+
+    for (const auto& [name, path] : seeds)
+    {
+        const auto text = pathToText (path);
+        EXPECT_EQ (pathFromText (text).getBounds(), path.getBounds()) << name;
+        VeltraTest::offerFuzzSeed ("design_path_text", veltraFuzzDesignPathText, name,
+                                   juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+    }
 }

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "foundation/KvPropertySet.h"
+#include "foundation/KvTextDecoding.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -737,4 +739,138 @@ TEST (KvPropertySetNested, CopyAndAssignmentCarryEverything)
 
     source.setString ("a", "changed");
     EXPECT_EQ (copied.getValue ("a"), "3");
+}
+
+//==============================================================================
+TEST (KvPropertySetUntrustedText, InvalidUtf8InAStoredValueLoadsAsReplacementText)
+{
+    const std::string fffd = "\xef\xbf\xbd";
+    struct Case { std::string storedValue, loadedValue; };
+    const Case cases[] = {
+        { "plain",                      "plain" },
+        { "caf\xc3\xa9",                "caf\xc3\xa9" },
+        { "M \xff" "0",                 "M " + fffd + "0" },
+        { "\xc0\xaf" "etc",             fffd + fffd + "etc" },
+        { "cut \xe2\x82",               "cut " + fffd },
+        { "\xed\xa0\x80",               fffd + fffd + fffd },
+        { "<?xml version=\"1.0\"?><plist><dict><key>a</key><string>\xff</string></dict></plist>",
+          "<?xml version=\"1.0\"?><plist><dict><key>a</key><string>" + fffd + "</string></dict></plist>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto plain = ByteWriter().int32 (3).field ("before").field ("1")
+                                       .field ("value").field (c.storedValue)
+                                       .field ("after").field ("caf\xc3\xa9").bytes;
+
+        for (const auto& bytes : { plain, ByteWriter().int32 ((std::int32_t) KvPropertySet::compressedTag)
+                                                      .raw (zlibCompress (plain)).bytes })
+        {
+            KvPropertySet set;
+            ASSERT_TRUE (readBytes (set, bytes)) << testing::PrintToString (c.storedValue);
+            const Pairs expected { { "before", "1" }, { "value", c.loadedValue }, { "after", "caf\xc3\xa9" } };
+            EXPECT_EQ (pairsOf (set), expected) << testing::PrintToString (c.storedValue);
+        }
+    }
+
+    // Invalid bytes in a name are replaced the same way.
+    KvPropertySet named;
+    ASSERT_TRUE (readBytes (named, ByteWriter().int32 (1).field ("k\xfe").field ("v").bytes));
+    EXPECT_EQ (pairsOf (named), (Pairs { { "k" + fffd, "v" } }));
+}
+
+TEST (KvPropertySetUntrustedText, TextThatIsNotValidUtf8IsNeverParsed)
+{
+    const char* hostile[] = {
+        "<?xersion=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>M \xff" "0",
+        "<?xml version=\"1.p\" encoding=\"UTF-8\"?on=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"DesiM g\xff",
+        "<a b=\"\xe2\x82\"/>",
+        "<a>\xc0\xaf</a>",
+    };
+
+    for (const auto* text : hostile)
+    {
+        const auto raw = juce::String::fromUTF8 (text, (int) std::strlen (text));
+        EXPECT_EQ (KvPropertySet::parseXmlText (raw), nullptr) << testing::PrintToString (std::string (text));
+    }
+
+    // The same texts after the checked conversion are valid and parse (or fail) cleanly.
+    for (const auto* text : hostile)
+        KvPropertySet::parseXmlText (stringFromUntrustedUtf8 (text, std::strlen (text)));
+
+    const auto valid = KvPropertySet::parseXmlText (juce::CharPointer_UTF8 ("<a>caf\xc3\xa9</a>"));
+    ASSERT_NE (valid, nullptr);
+    EXPECT_EQ (valid->getAllSubText().toStdString(), "caf\xc3\xa9");
+}
+
+TEST (KvPropertySetUntrustedText, DeclaredEntitiesAreNeverExpanded)
+{
+    // One 5,000-character entity referred to 5,000 times would become 25 million characters.
+    const std::string entity (5000, 'x');
+    std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [ <!ENTITY big \"" + entity + "\"> ]>\n"
+                       "<plist><dict><key>k</key><string>";
+    for (int i = 0; i < 5000; ++i)
+        text += "&big;";
+    text += "</string></dict></plist>";
+
+    const auto xml = KvPropertySet::parseXmlText (juce::String (text));
+    ASSERT_NE (xml, nullptr);
+
+    KvPropertySet set;
+    set.restoreFromXml (*xml);
+    EXPECT_LT (set.getValue ("k").length(), 100000);
+    EXPECT_EQ (set.getValue ("k").indexOf (entity.substr (0, 100)), -1);
+}
+
+TEST (KvPropertySetUntrustedText, DocumentsCarryingADoctypeStillOpen)
+{
+    struct Case { const char* text; const char* expectedTag; };
+    const Case cases[] = {
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+          "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\"><dict/></plist>", "plist" },
+        { "<?xml version=\"1.0\"?>\n<!-- made by hand -->\n<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+          "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\" [\n  <!ENTITY ns_svg \"http://www.w3.org/2000/svg\">\n"
+          "  <!-- a ] and a > inside a comment -->\n  <!ENTITY ns_x 'a > b ]'>\n]>\n"
+          "<svg xmlns=\"&ns_svg;\" width=\"10\"><rect/></svg>", "svg" },
+        { "<!DOCTYPE a><a/>", "a" },
+        { "  \n<!DOCTYPE a [ <?pi ] > ?> ]><a/>", "a" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto xml = KvPropertySet::parseXmlText (juce::String (juce::CharPointer_UTF8 (c.text)));
+        ASSERT_NE (xml, nullptr) << c.text;
+        EXPECT_EQ (xml->getTagName(), juce::String (c.expectedTag)) << c.text;
+    }
+
+    // A declaration that never ends is refused.
+    EXPECT_EQ (KvPropertySet::parseXmlText ("<!DOCTYPE a [ <!ENTITY e \"x\"> <a/>"), nullptr);
+}
+
+TEST (KvPropertySetUntrustedText, ProcessingInstructionsBeforeTextDoNotStallTheParser)
+{
+    // The framework's parser loops forever on a processing instruction followed by text
+    // inside an element; such instructions are dropped before parsing.
+    struct Case { const char* text; const char* subText; };
+    const Case cases[] = {
+        { "<a><?p?>x</a>",                                          "x" },
+        { "<a><?xml version=\"1.0\"?>-\n<b>y</b></a>",              "-\ny" },
+        { "<a><!-- <?p?> --><![CDATA[x<?q?>]]></a>",                "x" },
+        { "<a></<![CDATA[ <b/>\n<?p?>\n<c/></a>",                   "" },
+        { "<a><<?p?>?q?>t</a>",                                     "t" },
+        { "<?xml version=\"1.0\"?><?style x?><a>z<?p unterminated", nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto xml = KvPropertySet::parseXmlText (c.text);
+        if (c.subText == nullptr)
+        {
+            EXPECT_EQ (xml, nullptr) << c.text;
+            continue;
+        }
+
+        ASSERT_NE (xml, nullptr) << c.text;
+        EXPECT_EQ (xml->getAllSubText().toStdString(), c.subText) << c.text;
+    }
 }

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "design/VeltraSheetResult.h"
+#include "foundation/KvPropertySet.h"
+#include "support/VeltraFuzzReplay.h"
+
+int veltraFuzzGeometryDesignSheet (const std::uint8_t*, std::size_t);
+
 using namespace VeltraSheetGeometry;
 using namespace VeltraDesignItemGeometry;
 
@@ -303,4 +309,52 @@ TEST (ArtworkSheet, IslandsAreHeldWithSupports)
         EXPECT_EQ (result.warning.isEmpty(), supports);
         EXPECT_TRUE (result.resolved);
     }
+}
+
+TEST (DesignSheet, FuzzSeedsAreSavedDesigns)
+{
+    // The layout the fuzz target reads: the design's keys and its solved bridges in one
+    // set, each item's set as XML text under "Item<i>".
+    auto shape = makeItem (VeltraDesignItem::kindShape, 297.0, 210.0);
+    shape.subtract = true;
+    auto text = makeItem (VeltraDesignItem::kindText, 297.0, 210.0);
+    text.text.text = "HI";
+    relayoutText (text);
+    text.subtract = true;
+
+    auto design = designCutting (shape);
+    design.items.push_back (text);
+    const auto built = buildDesignSheet (design, {}, true);
+    ASSERT_TRUE (built.error.isEmpty());
+
+    KvPropertySet saved;
+    design.saveToPropertySet (saved);
+    built.saveBridgesToPropertySet (saved, true);
+
+    for (size_t i = 0; i < design.items.size(); ++i)
+    {
+        KvPropertySet itemSet;
+        design.items[i].saveToPropertySet (itemSet);
+        const auto xml = itemSet.createXml();
+        saved.setValue ("Item" + juce::String ((int) i), xml.get());
+    }
+
+    juce::MemoryOutputStream bytes;
+    saved.writeToStream (bytes);
+
+    // What the seed holds loads back into the same design.
+    KvPropertySet read;
+    juce::MemoryInputStream in (bytes.getMemoryBlock(), true);
+    ASSERT_TRUE (read.readFromStream (in));
+    VeltraDesign reloaded;
+    reloaded.loadFromPropertySet (read);
+    EXPECT_EQ (reloaded.widthMM, design.widthMM);
+    KvPropertySet firstItem;
+    firstItem.restoreFromXml (*KvPropertySet::parseXmlText (read.getValue ("Item0")));
+    VeltraDesignItem item;
+    item.loadFromPropertySet (firstItem, false);
+    EXPECT_EQ (item, design.items[0]);
+
+    VeltraTest::offerFuzzSeed ("geometry_design_sheet", veltraFuzzGeometryDesignSheet, "shape-and-text.bin",
+                               bytes.getMemoryBlock());
 }

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/VeltraFuzzReplay.h"
+
+int veltraFuzzLayersDocument (const std::uint8_t*, std::size_t);
+
 namespace
 {
     /** A name outside ASCII, which the XML form writes as character references. */
@@ -607,4 +611,29 @@ TEST (LayerPersistence, LoadSubLayerReadsOneEntryIntoAParent)
     EXPECT_EQ (manager.loadSubLayer (source, "4Sub3", &parent, {}), nullptr);
     EXPECT_EQ (manager.loadSubLayer (source, "4Sub2", nullptr, {}), nullptr);
     EXPECT_EQ (parent.getSubLayers().size(), 1u);
+}
+
+TEST (LayerPersistence, FuzzSeedsAreSavedStacks)
+{
+    for (const bool compressed : { false, true })
+    {
+        const auto saved = savedThreeLayers (LayerIoOptions());
+        juce::MemoryOutputStream bytes;
+        if (compressed)
+            saved.writeToStreamCompressed (bytes);
+        else
+            saved.writeToStream (bytes);
+
+        // The stored bytes load into the same stack as the set they came from.
+        KvPropertySet read;
+        juce::MemoryInputStream in (bytes.getMemoryBlock(), true);
+        ASSERT_TRUE (read.readFromStream (in));
+        Fixture restored;
+        restored.manager->loadDocument (read, &restored.layerCallback, LayerIoOptions(), false);
+        EXPECT_EQ (restored.manager->getNumLayers(), 4);
+
+        VeltraTest::offerFuzzSeed ("layers_document", veltraFuzzLayersDocument,
+                                   compressed ? "three-layers-compressed.bin" : "three-layers.bin",
+                                   bytes.getMemoryBlock());
+    }
 }

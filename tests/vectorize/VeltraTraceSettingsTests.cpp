@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/VeltraFuzzReplay.h"
+
+int veltraFuzzVectorizeTraceSettings (const std::uint8_t*, std::size_t);
+
 namespace
 {
     std::vector<juce::int32> integersOf (const VeltraTraceSettings& s)
@@ -124,4 +128,31 @@ TEST (VeltraTraceSettings, SavingWritesElevenKeysAsText)
     loaded.loadFromPropertySet (set);
     EXPECT_EQ (integersOf (s), integersOf (loaded));
     EXPECT_EQ (flagsOf (s), flagsOf (loaded));
+}
+
+TEST (VeltraTraceSettings, FuzzSeedsAreSavedSettings)
+{
+    VeltraTraceSettings settings;
+    settings.mode = 2;
+    settings.colors = 12;
+    settings.invert = true;
+
+    KvPropertySet saved;
+    settings.saveToPropertySet (saved);
+    juce::MemoryOutputStream plain;
+    saved.writeToStream (plain);
+    const auto xmlText = saved.createXml()->toString();
+
+    KvPropertySet read;
+    juce::MemoryInputStream in (plain.getMemoryBlock(), true);
+    ASSERT_TRUE (read.readFromStream (in));
+    VeltraTraceSettings loaded;
+    loaded.loadFromPropertySet (read);
+    EXPECT_EQ (integersOf (loaded), integersOf (settings));
+    EXPECT_EQ (flagsOf (loaded), flagsOf (settings));
+
+    VeltraTest::offerFuzzSeed ("vectorize_trace_settings", veltraFuzzVectorizeTraceSettings, "settings.bin",
+                               plain.getMemoryBlock());
+    VeltraTest::offerFuzzSeed ("vectorize_trace_settings", veltraFuzzVectorizeTraceSettings, "settings.xml",
+                               juce::MemoryBlock (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8()));
 }

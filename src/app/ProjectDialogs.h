@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <memory>
+
+namespace juce { class FileChooser; }
+
+/**
+    The choosers and message boxes of the project operations. The application shows the
+    platform's; tests put a recording stand-in in their place. Every answer arrives through
+    its callback on the message thread, possibly after the call has returned.
+*/
+class ProjectDialogs
+{
+public:
+    virtual ~ProjectDialogs() = default;
+
+    enum class SaveAnswer
+    {
+        yes,
+        cancel,
+        no
+    };
+
+    /** A warning box with an OK button. */
+    virtual void showWarning (const juce::String& title, const juce::String& message) = 0;
+
+    /** "Save Project?" with the buttons "Yes", "Cancel" and "No"; closing the box is Cancel. */
+    virtual void askToSaveChanges (std::function<void (SaveAnswer)> answer) = 0;
+
+    /** Asks for a file to open; the callback gets the file, or none when cancelled. */
+    virtual void chooseFileToOpen (const juce::String& title, const juce::File& startFolder,
+                                   const juce::String& pattern, std::function<void (const juce::File&)> chosen) = 0;
+
+    /** Asks where to save, proposing a file and warning before overwriting; none when cancelled. */
+    virtual void chooseFileToSave (const juce::String& title, const juce::File& proposed,
+                                   const juce::String& pattern, std::function<void (const juce::File&)> chosen) = 0;
+};
+
+/** The platform's file choosers and the framework's alert windows. */
+class PlatformProjectDialogs final : public ProjectDialogs
+{
+public:
+    PlatformProjectDialogs();
+    ~PlatformProjectDialogs() override;
+
+    void showWarning (const juce::String& title, const juce::String& message) override;
+    void askToSaveChanges (std::function<void (SaveAnswer)> answer) override;
+    void chooseFileToOpen (const juce::String& title, const juce::File& startFolder,
+                           const juce::String& pattern, std::function<void (const juce::File&)> chosen) override;
+    void chooseFileToSave (const juce::String& title, const juce::File& proposed,
+                           const juce::String& pattern, std::function<void (const juce::File&)> chosen) override;
+
+private:
+    std::unique_ptr<juce::FileChooser> chooser;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlatformProjectDialogs)
+};

@@ -1,0 +1,195 @@
+#include "app/VeltraStudioAppComponent.h"
+
+#include "app/ProjectMessages.h"
+#include "design/VeltraDesignKeys.h"
+#include "design/layer/VeltraEffect.h"
+#include "foundation/KvImageRgbaBytes.h"
+#include "layers/LayerManager.h"
+#include "layers/ProjectContainer.h"
+#include "layers/VeltraCanvasRule.h"
+
+namespace
+{
+    constexpr const char* selectedLayersKey = "VeltraSelectedLayers";
+
+    /** The pixels per inch of a version-1 project: anything unusable counts as 300. */
+    double legacyDensity (const KvPropertySet& set, const char* key)
+    {
+        const auto value = set.getValue (key).getDoubleValue();
+        return std::isfinite (value) && value > 0.0 ? value : 300.0;
+    }
+
+    /** Flags were stored as "1"/"0" and as "true"/"false"; both read as meant. */
+    bool readFlag (const KvPropertySet& set, const char* key, bool defaultValue)
+    {
+        if (! set.containsKey (key))
+            return defaultValue;
+
+        const auto text = set.getValue (key).trim();
+
+        if (text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes"))
+            return true;
+
+        if (text.equalsIgnoreCase ("false") || text.equalsIgnoreCase ("no"))
+            return false;
+
+        return KvPropertySet::intFromText (text) != 0;
+    }
+}
+
+VeltraStudioAppComponent::VeltraStudioAppComponent (std::unique_ptr<ProjectDialogs> projectDialogs,
+                                                    const juce::File& settingsFile)
+    : GenericAppComponent (std::move (projectDialogs), settingsFile)
+{
+}
+
+VeltraStudioAppComponent::~VeltraStudioAppComponent()
+{
+    // Design layers ask their callback for the canvas while they go.
+    layerManager->removeAllLayers (true, true);
+}
+
+//==============================================================================
+VeltraDocument VeltraStudioAppComponent::readProjectSettings (const KvPropertySet& set, int canvasWidth, int canvasHeight)
+{
+    VeltraDocument result;
+    result.showGridAndRulers = readFlag (set, "VeltraShowGridAndRulers", true);
+    result.laserSetup = set.getValue ("VeltraLaserSetup");
+
+    if (set.getIntValue ("VeltraProjectVersion", 1) >= 2)
+    {
+        result.widthMM = VeltraDesignKeys::readNumber (set, "VeltraWidthMM", 297.0);
+        result.heightMM = VeltraDesignKeys::readNumber (set, "VeltraHeightMM", 210.0);
+        result.displayUnitIsInches = set.getIntValue ("VeltraDisplayUnit", 0) == 1;
+    }
+    else
+    {
+        result.widthMM = canvasWidth * 25.4 / legacyDensity (set, "doc_WidthDPI");
+        result.heightMM = canvasHeight * 25.4 / legacyDensity (set, "doc_HeightDPI");
+    }
+
+    return result;
+}
+
+void VeltraStudioAppComponent::writeProjectSettings (const VeltraDocument& doc, KvPropertySet& set)
+{
+    set.setInt ("VeltraProjectVersion", projectVersion);
+    set.setString ("VeltraWidthMM", VeltraDesignKeys::numberText (doc.widthMM, 15));
+    set.setString ("VeltraHeightMM", VeltraDesignKeys::numberText (doc.heightMM, 15));
+    set.setInt ("VeltraDisplayUnit", doc.displayUnitIsInches ? 1 : 0);
+    set.setBool ("VeltraShowGridAndRulers", doc.showGridAndRulers);
+    set.setString ("VeltraLaserSetup", doc.laserSetup);
+}
+
+void VeltraStudioAppComponent::writeSelectedLayers (KvPropertySet& set) const
+{
+    if (auto* selected = layerManager->getSelectedLayer(); selected != nullptr && selected->getParent() != nullptr)
+    {
+        set.removeValue (selectedLayersKey);
+        return;
+    }
+
+    juce::StringArray ids;
+
+    for (auto* layer : layerManager->getSelectedLayers())
+        if (auto* effect = dynamic_cast<VeltraEffect*> (layer))
+            ids.add (effect->getArtworkId());
+
+    set.setString (selectedLayersKey, ids.joinIntoString ("\n"));
+}
+
+void VeltraStudioAppComponent::restoreSelectedLayers (const KvPropertySet& set)
+{
+    if (! set.containsKey (selectedLayersKey))
+        return;
+
+    const auto ids = juce::StringArray::fromLines (set.getValue (selectedLayersKey));
+    layerManager->selectLayer (nullptr, true);
+
+    for (auto* effect : designLayers (false))
+        if (effect->getArtworkId().isNotEmpty() && ids.contains (effect->getArtworkId()))
+            layerManager->selectLayer (effect, false);
+}
+
+void VeltraStudioAppComponent::saveDocumentSettings (KvPropertySet& set)
+{
+    fitLoadedDesignsToCard();
+    GenericAppComponent::saveDocumentSettings (set);
+    writeProjectSettings (document, set);
+    writeSelectedLayers (set);
+}
+
+void VeltraStudioAppComponent::takeDocumentSettings (const KvPropertySet& set, KvRetained<KvImageRgbaBytes> newCanvas)
+{
+    GenericAppComponent::takeDocumentSettings (set, std::move (newCanvas));
+
+    if (canvas)
+        document = readProjectSettings (set, canvas->getWidth(), canvas->getHeight());
+}
+
+bool VeltraStudioAppComponent::writeProjectFile (const juce::File& target)
+{
+    if (! canvas || ! target.getParentDirectory().createDirectory().wasOk())
+        return false;
+
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+
+    if (! GenericAppComponent::writeProjectFile (temporary.getFile()))
+        return false;
+
+    // What is on disk, not what was meant to be written, decides.
+    const auto header = ProjectContainer::readHeader (temporary.getFile());
+
+    if (! ProjectContainer::isWellFormed (header, temporary.getFile().getSize()))
+        return false;
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+bool VeltraStudioAppComponent::readProject (const juce::File& file)
+{
+    try
+    {
+        KvPropertySet payload;
+
+        if (ProjectContainer::readPayload (file, payload) == ProjectContainer::ReadResult::notAContainer)
+            return false;
+
+        const auto version = payload.getIntValue ("VeltraProjectVersion", 1);
+
+        if (version < 1 || version > projectVersion)
+        {
+            warn (ProjectMessages::openTitle, ProjectMessages::newerVersion);
+            return false;
+        }
+
+        auto newCanvas = decodeCanvasImage (payload);
+
+        auto usableCanvas = [&payload] (const KvImageRgbaBytes& image)
+        {
+            if (image.getWidth() <= 0 || image.getHeight() <= 0)
+                return false;
+
+            const auto size = readProjectSettings (payload, image.getWidth(), image.getHeight());
+            return VeltraCanvasRule::pixelSize (size.widthMM, size.heightMM).has_value();
+        };
+
+        if (! newCanvas || ! usableCanvas (*newCanvas))
+        {
+            warn (ProjectMessages::openTitle, ProjectMessages::invalidCanvas);
+            return false;
+        }
+
+        loadedSelection = KvPropertySet();
+
+        if (payload.containsKey (selectedLayersKey))
+            loadedSelection.setString (selectedLayersKey, payload.getValue (selectedLayersKey));
+
+        return loadProjectPayload (file, payload, std::move (newCanvas));
+    }
+    catch (const std::exception&)
+    {
+        warn (ProjectMessages::openTitle, ProjectMessages::tooLarge);
+        return false;
+    }
+}

@@ -1,0 +1,353 @@
+#include "app/VeltraStudioAppComponent.h"
+
+#include "design/fit/VeltraPresetFit.h"
+#include "design/layer/VeltraEffect.h"
+#include "foundation/KvImageRgbaBytes.h"
+#include "foundation/KvImageScaling.h"
+#include "layers/Layer.h"
+#include "layers/LayerManager.h"
+#include "layers/SubLayer.h"
+
+#include <cmath>
+
+namespace
+{
+    /** Authored aspects this close (|ln(a / A)|) are fitted together. */
+    constexpr double sameCardAspect = 0.0001;
+
+    LayerIoOptions undoForm()
+    {
+        LayerIoOptions options;
+        options.undoSnapshot = true;
+        return options;
+    }
+
+    void collectDesignLayers (Layer& layer, bool withSubLayers, std::vector<VeltraEffect*>& found)
+    {
+        if (auto* effect = dynamic_cast<VeltraEffect*> (&layer))
+            found.push_back (effect);
+
+        if (withSubLayers)
+            for (auto* sub : layer.getSubLayers())
+                collectDesignLayers (*sub, true, found);
+    }
+}
+
+std::vector<VeltraEffect*> VeltraStudioAppComponent::designLayers (bool withSubLayers) const
+{
+    std::vector<VeltraEffect*> found;
+    const auto layers = layerManager->getLayers();
+
+    for (size_t i = 1; i < layers.size(); ++i)
+        collectDesignLayers (*layers[i], withSubLayers, found);
+
+    return found;
+}
+
+juce::Point<double> VeltraStudioAppComponent::canvasSizeMM()
+{
+    if (! canvas)
+        return {};
+
+    return { document.widthMM, document.heightMM };
+}
+
+juce::String VeltraStudioAppComponent::describeDocumentSize (const VeltraDocument& doc)
+{
+    const auto scale = doc.displayUnitIsInches ? 1.0 / 25.4 : 1.0;
+    auto text = [] (double value) { return juce::String (value, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd ("."); };
+
+    return text (doc.widthMM * scale) + " x " + text (doc.heightMM * scale) + (doc.displayUnitIsInches ? " in" : " mm");
+}
+
+//==============================================================================
+void VeltraStudioAppComponent::setUpDocument (bool resetLayers)
+{
+    GenericAppComponent::setUpDocument (resetLayers);
+    renderRequested (false, nullptr);
+}
+
+void VeltraStudioAppComponent::addDefaultLayer()
+{
+    auto* background = new VeltraEffect (VeltraEffect::kindBackground);
+    background->setLayerManager (layerManager.get());
+    background->setLayerCallback (this);
+
+    // Placed over the whole working image from the start, as a loaded one would be.
+    background->releaseRenderResults (working.get(), false);
+    layerManager->insertLayer (background);
+    layerManager->selectLayer (background, true);
+}
+
+void VeltraStudioAppComponent::updateCanvasLabel()
+{
+    if (! canvas)
+    {
+        canvasLabel = "Canvas Size";
+        return;
+    }
+
+    canvasLabel = "Canvas: " + describeDocumentSize (document);
+
+    if (document.widthMM > 0.0 && document.heightMM > 0.0)
+        setPixelsPerInch ((float) (canvas->getWidth() * 25.4 / document.widthMM),
+                          (float) (canvas->getHeight() * 25.4 / document.heightMM));
+}
+
+void VeltraStudioAppComponent::rebuildAroundCanvas (const KvPropertySet* layers)
+{
+    setCurrentTool (nullptr);
+
+    for (auto* layer : layerManager->getLayers())
+        layer->deleteMainUI();
+
+    working = {};
+    comparison = {};
+    writeComparisonCache();
+
+    working = makeWorkingImage (*canvas);
+    rebuildSourceLayer (false);
+
+    if (layers != nullptr)
+        layerManager->loadDocument (*layers, this, undoForm(), false);
+
+    renderRequested (false, nullptr);
+}
+
+void VeltraStudioAppComponent::applyCanvasSize (float width, float height)
+{
+    const auto w = (int) width, h = (int) height;
+
+    if (! canvas || w < 1 || h < 1 || w > KvImageRgbaBytes::maxStoredSide || h > KvImageRgbaBytes::maxStoredSide)
+        return;
+
+    KvPropertySet layers;
+    layerManager->saveDocument (layers, undoForm());
+
+    // Resampling back would blur the picture: undo restores the one kept here instead.
+    undoStore.storeAsset (getCanvasAssetKey(), *canvas);
+
+    auto resized = KvRetained<KvImageRgbaBytes>::adopt (canvas->clone());
+    resized->resize (w, h, KvImageScaling::bilinear);
+    replaceCanvas (std::move (resized));
+
+    rebuildAroundCanvas (&layers);
+    updateCanvasLabel();
+}
+
+bool VeltraStudioAppComponent::restoreKeptCanvas (const juce::String& key)
+{
+    const auto* kept = undoStore.findAsset (key);
+
+    if (kept == nullptr)
+        return false;
+
+    // Keep the one being left, so that redo comes back to it exactly as well.
+    undoStore.storeAsset (getCanvasAssetKey(), *canvas);
+
+    canvas = KvRetained<KvImageRgbaBytes>::adopt (kept->clone());
+    setCanvasAssetKey (key);
+    rebuildAroundCanvas (nullptr);
+    return true;
+}
+
+//==============================================================================
+std::vector<std::vector<int>> VeltraStudioAppComponent::groupByAspect (const std::vector<double>& aspects)
+{
+    std::vector<std::vector<int>> groups;
+    std::vector<int> remaining;
+
+    for (int i = 0; i < (int) aspects.size(); ++i)
+        remaining.push_back (i);
+
+    while (! remaining.empty())
+    {
+        const auto first = aspects[(size_t) remaining.front()];
+        std::vector<int> group, rest;
+
+        for (auto index : remaining)
+            (std::abs (std::log (aspects[(size_t) index] / first)) <= sameCardAspect ? group : rest).push_back (index);
+
+        groups.push_back (std::move (group));
+        remaining = std::move (rest);
+    }
+
+    return groups;
+}
+
+void VeltraStudioAppComponent::fitLoadedDesignsToCard()
+{
+    if (! (document.widthMM > 0.0 && document.heightMM > 0.0))
+        return;
+
+    std::vector<VeltraEffect*> pending;
+    std::vector<double> aspects;
+
+    for (auto* effect : designLayers (false))
+    {
+        const auto aspect = effect->getPendingCardFit();
+
+        if (aspect != 0.0 && std::isfinite (aspect) && aspect > 0.0)
+        {
+            pending.push_back (effect);
+            aspects.push_back (aspect);
+        }
+
+        effect->clearPendingCardFit();
+    }
+
+    const auto target = document.widthMM / document.heightMM;
+
+    for (const auto& group : groupByAspect (aspects))
+    {
+        const auto authored = aspects[(size_t) group.front()];
+        std::vector<VeltraEffect*> backgrounds, others;
+
+        for (auto index : group)
+            (pending[(size_t) index]->isBackground() ? backgrounds : others).push_back (pending[(size_t) index]);
+
+        // The cards reference these lists, so they are sized once and never grow.
+        std::vector<VeltraDesign> designs;
+        std::vector<VeltraSheetResult> results;
+        designs.reserve (others.size());
+        results.reserve (others.size());
+        std::vector<FitCard> cards;
+
+        for (auto* layer : others)
+        {
+            designs.push_back (layer->designFromLayer());
+            results.push_back (layer->getSheetResult());
+            cards.push_back (FitCard::forDesign (designs.back(), &results.back()));
+        }
+
+        try
+        {
+            auto kind = (int) VeltraPresetFit::analyse;
+
+            if (! backgrounds.empty())
+            {
+                auto items = backgrounds.back()->getCutoutItems();
+                kind = VeltraPresetFit::cardCoverage (FitCard::forBackground (items, authored))
+                           ? (int) VeltraPresetFit::centre : (int) VeltraPresetFit::analyse;
+            }
+
+            const auto used = VeltraPresetFit::fit (cards, kind, authored, target);
+
+            // Every Background layer of the group is fitted, not only the one that chose the kind.
+            for (auto* background : backgrounds)
+            {
+                std::vector<FitCard> card { FitCard::forBackground (background->getCutoutItems(), authored) };
+                VeltraPresetFit::fit (card, used, authored, target);
+                background->markOutlineStale();
+                background->setNeedsRender (true);
+            }
+
+            for (size_t i = 0; i < others.size(); ++i)
+                others[i]->setDesign (designs[i]);
+        }
+        catch (const std::exception&)
+        {
+            // An item whose outline cannot be measured leaves its group as authored;
+            // the save or snapshot that asked for the fit goes on.
+        }
+    }
+}
+
+//==============================================================================
+bool VeltraStudioAppComponent::consumePendingChanges()
+{
+    auto any = false;
+
+    for (auto* effect : designLayers (true))
+        any = effect->consumePendingChange() || any;
+
+    return any;
+}
+
+void VeltraStudioAppComponent::cacheUndo()
+{
+    if (! canvas || ! working)
+        return;
+
+    fitLoadedDesignsToCard();
+    consumePendingChanges();
+
+    KvPropertySet snapshot;
+    layerManager->saveDocument (snapshot, undoForm());
+    writeSelectedLayers (snapshot);
+    writeProjectSettings (document, snapshot);
+    snapshot.setInt ("VeltraPreviewWidth", canvas->getWidth());
+    snapshot.setInt ("VeltraPreviewHeight", canvas->getHeight());
+
+    juce::StringArray assets;
+
+    for (auto* effect : designLayers (true))
+        if (effect->getSourceImageBytes() != nullptr && effect->getSourceAssetId().isNotEmpty())
+            assets.addIfNotAlreadyThere (effect->getSourceAssetId());
+
+    snapshot.setString (KvUndo::assetListKey, assets.joinIntoString ("\n"));
+    snapshot.setString (KvUndo::canvasAssetKey, getCanvasAssetKey());
+
+    undoStore.push (snapshot);
+    undoStore.releaseUnusedAssets();
+    setFreshProject (false);
+}
+
+void VeltraStudioAppComponent::undo()
+{
+    setCurrentTool (nullptr);
+
+    // An edit still waiting for its timer is recorded first, so undo returns to before it.
+    if (consumePendingChanges())
+        cacheUndo();
+
+    if (const auto* snapshot = undoStore.stepBack())
+        restoreSnapshot (KvPropertySet (*snapshot));
+}
+
+void VeltraStudioAppComponent::redo()
+{
+    setCurrentTool (nullptr);
+
+    if (consumePendingChanges())
+        cacheUndo();
+
+    if (const auto* snapshot = undoStore.stepForward())
+        restoreSnapshot (KvPropertySet (*snapshot));
+}
+
+void VeltraStudioAppComponent::restoreSnapshot (const KvPropertySet& snapshot)
+{
+    if (! canvas || (const_cast<KvPropertySet&> (snapshot).getAllProperties().size() == 0 && snapshot.getPropertySetNames().isEmpty()))
+        return;
+
+    setCurrentTool (nullptr);
+    document = readProjectSettings (snapshot, canvas->getWidth(), canvas->getHeight());
+
+    const auto width = snapshot.getIntValue ("VeltraPreviewWidth", canvas->getWidth());
+    const auto height = snapshot.getIntValue ("VeltraPreviewHeight", canvas->getHeight());
+    const auto keptKey = snapshot.getValue (KvUndo::canvasAssetKey);
+
+    const auto restoredExactly = keptKey.isNotEmpty() && keptKey != getCanvasAssetKey() && restoreKeptCanvas (keptKey);
+
+    if (! restoredExactly && (width != canvas->getWidth() || height != canvas->getHeight()))
+        applyCanvasSize ((float) width, (float) height);
+
+    layerManager->loadDocument (snapshot, this, undoForm(), false);
+    restoreSelectedLayers (snapshot);
+
+    updateCanvasLabel();
+    setFreshProject (false);
+    renderRequested (false, nullptr);
+}
+
+void VeltraStudioAppComponent::flushPendingEditsToUndo()
+{
+    if (consumePendingChanges())
+        cacheUndo();
+
+    const auto position = undoStore.getCurrentPosition();
+
+    if (position >= 0 && position <= undoStore.getLastPosition())
+        writeSelectedLayers (undoStore.getSnapshot (position));
+}

@@ -1,0 +1,268 @@
+#include "app/VeltraStudioAppComponent.h"
+
+#include "app/ProjectMessages.h"
+#include "design/layer/VeltraEffect.h"
+#include "foundation/KvImageRgbaBytes.h"
+#include "layers/LayerManager.h"
+#include "layers/ProjectContainer.h"
+#include "layers/VeltraCanvasRule.h"
+
+namespace
+{
+    constexpr const char* newProjectRequest = "newProject";
+
+    /** A settings text naming a file, or none when it names nothing usable. */
+    juce::File fileFromSetting (const juce::String& path)
+    {
+        return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    }
+}
+
+//==============================================================================
+void VeltraStudioAppComponent::requestNewProject()
+{
+    if (isNewProjectWizardShowing())
+        return;
+
+    if (isFreshProject (true))
+    {
+        showNewProjectWizard();
+        return;
+    }
+
+    juce::Component::SafePointer<VeltraStudioAppComponent> self (this);
+
+    getDialogs().askToSaveChanges ([self] (ProjectDialogs::SaveAnswer answer)
+    {
+        if (self == nullptr)
+            return;
+
+        if (answer == ProjectDialogs::SaveAnswer::yes)
+        {
+            self->getSettings().setValue ("NeedsToLoadImagePath", newProjectRequest);
+            self->saveProject (true);
+        }
+        else if (answer == ProjectDialogs::SaveAnswer::no)
+        {
+            self->showNewProjectWizard();
+        }
+    });
+}
+
+void VeltraStudioAppComponent::createBlankProject (const NewProjectRequest& request, const VeltraDocument& settings)
+{
+    if (! VeltraCanvasRule::pixelSize (settings.widthMM, settings.heightMM)
+         || ! VeltraCanvasRule::pixelsAreUsable (request.width, request.height))
+        return;
+
+    closeProject();
+    document = settings;
+    setPixelsPerInch ((float) (request.width * 25.4 / settings.widthMM), (float) (request.height * 25.4 / settings.heightMM));
+    getSettings().setValue ("ImagePath", juce::String());
+    getSettings().setValue ("NeedsToLoadImagePath", juce::String());
+
+    replaceCanvas (KvRetained<KvImageRgbaBytes>::adopt (new KvImageRgbaBytes (request.width, request.height)));
+    writeComparisonCache();
+
+    setUpDocument (false);
+
+    if (auto* effect = dynamic_cast<VeltraEffect*> (layerManager->getSelectedLayer()))
+    {
+        effect->setFillColour (VeltraEffect::pixelWordFromColour (request.fill));
+        effect->setNeedsRender (true);
+    }
+
+    hideNewProjectWizard();
+    setWindowTitle (juce::String (applicationName) + " - Untitled");
+
+    updateCanvasLabel();
+    undoStore.clear();
+    cacheUndo();
+    renderRequested (false, nullptr);
+
+    setFreshProject (true);
+}
+
+//==============================================================================
+void VeltraStudioAppComponent::openProject (const juce::File& file)
+{
+    if (! file.existsAsFile() || ! file.hasFileExtension (projectExtension))
+        return;
+
+    if (ProjectContainer::readHeader (file).magic != ProjectContainer::magic)
+    {
+        warn (ProjectMessages::openTitle, ProjectMessages::notAProject);
+        return;
+    }
+
+    if (canvas && ! isFreshProject (true))
+    {
+        juce::Component::SafePointer<VeltraStudioAppComponent> self (this);
+
+        getDialogs().askToSaveChanges ([self, file] (ProjectDialogs::SaveAnswer answer)
+        {
+            if (self == nullptr)
+                return;
+
+            if (answer == ProjectDialogs::SaveAnswer::yes)
+            {
+                self->getSettings().setValue ("NeedsToLoadImagePath", file.getFullPathName());
+                self->saveProject (true);
+            }
+            else if (answer == ProjectDialogs::SaveAnswer::no)
+            {
+                self->openCheckedProject (file);
+            }
+        });
+
+        return;
+    }
+
+    openCheckedProject (file);
+}
+
+void VeltraStudioAppComponent::openCheckedProject (const juce::File& file)
+{
+    // A refused project leaves the open one as it was, unsaved changes included.
+    if (! readProject (file) || ! canvas)
+        return;
+
+    rememberOpenDirectory (file);
+    hideNewProjectWizard();
+    updateCanvasLabel();
+    restoreSelectedLayers (loadedSelection);
+    setFreshProject (true);
+}
+
+void VeltraStudioAppComponent::chooseProjectToOpen()
+{
+    juce::Component::SafePointer<VeltraStudioAppComponent> self (this);
+
+    getDialogs().chooseFileToOpen (ProjectMessages::openChooserTitle,
+                                   lastOpenDirectory (juce::File::userDocumentsDirectory),
+                                   ProjectMessages::projectPattern,
+                                   [self] (const juce::File& chosen)
+                                   {
+                                       if (self != nullptr && chosen != juce::File())
+                                           self->openProject (chosen);
+                                   });
+}
+
+//==============================================================================
+void VeltraStudioAppComponent::saveProject (bool resume)
+{
+    if (! canvas)
+        return;
+
+    const auto current = fileFromSetting (getSettings().getValue ("ImagePath"));
+
+    if (current.hasFileExtension (projectExtension))
+    {
+        saveToFile (current, resume);
+        return;
+    }
+
+    juce::Component::SafePointer<VeltraStudioAppComponent> self (this);
+
+    getDialogs().chooseFileToSave (ProjectMessages::saveChooserTitle, defaultSaveFile ("Untitled.vxp"),
+                                   ProjectMessages::projectPattern,
+                                   [self, resume] (const juce::File& chosen)
+                                   {
+                                       if (self != nullptr && chosen != juce::File())
+                                           self->saveToFile (chosen.withFileExtension (projectExtension), resume);
+                                   });
+}
+
+void VeltraStudioAppComponent::saveToFile (const juce::File& target, bool resume)
+{
+    if (writeProjectFile (target))
+    {
+        getSettings().setValue ("ImagePath", target.getFullPathName());
+        getSettings().setValue ("LastDirectoryForSave", target.getParentDirectory().getFullPathName());
+        setFreshProject (true);
+        setWindowTitle (juce::String (applicationName) + " - " + target.getFileName());
+        saveSettings();
+    }
+    else
+    {
+        setFreshProject (false);
+        warn (ProjectMessages::saveTitle, ProjectMessages::saveFailed);
+    }
+
+    if (isFreshProject (false))
+        resumeAfterSave (resume);
+}
+
+void VeltraStudioAppComponent::resumeAfterSave (bool resume)
+{
+    const auto request = getSettings().getValue ("NeedsToLoadImagePath");
+    getSettings().setValue ("NeedsToLoadImagePath", juce::String());
+
+    if (! resume || request.isEmpty())
+        return;
+
+    if (request == newProjectRequest)
+        showNewProjectWizard();
+    else if (const auto file = fileFromSetting (request); file != juce::File())
+        openProject (file);
+}
+
+void VeltraStudioAppComponent::closeProject()
+{
+    GenericAppComponent::closeProject();
+    updateCanvasLabel();
+}
+
+//==============================================================================
+juce::File VeltraStudioAppComponent::defaultSaveFile (const juce::String& fileName) const
+{
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    auto folder = documents;
+
+    const auto& settings = const_cast<VeltraStudioAppComponent*> (this)->getSettings();
+    const auto imagePath = settings.getValue ("ImagePath");
+    const auto lastSave = settings.getValue ("LastDirectoryForSave");
+
+    if (settings.getBoolValue ("useImageLocation", true))
+    {
+        if (imagePath.isNotEmpty())
+            folder = fileFromSetting (imagePath).getParentDirectory();
+    }
+    else if (lastSave.isNotEmpty())
+    {
+        folder = fileFromSetting (lastSave);
+    }
+
+    if (folder == juce::File() || ! folder.isDirectory())
+        folder = documents;
+
+    auto proposed = folder.getChildFile (fileName);
+
+    // A folder of that name cannot be saved over; a file can, after the chooser's warning.
+    const auto stem = fileName.containsChar ('.') ? fileName.upToLastOccurrenceOf (".", false, false) : fileName;
+    const auto extension = fileName.containsChar ('.') ? fileName.fromLastOccurrenceOf (".", true, false) : juce::String();
+
+    for (int number = 2; proposed.isDirectory() && number < 10000; ++number)
+        proposed = folder.getChildFile (stem + " (" + juce::String (number) + ")" + extension);
+
+    return proposed;
+}
+
+juce::File VeltraStudioAppComponent::lastOpenDirectory (juce::File::SpecialLocationType location) const
+{
+    const auto& settings = const_cast<VeltraStudioAppComponent*> (this)->getSettings();
+    const auto text = settings.containsKey ("LastDirectoryForOpen") ? settings.getValue ("LastDirectoryForOpen")
+                                                                    : settings.getValue ("LastDirectoryForSave");
+    const auto folder = fileFromSetting (text);
+
+    if (text.isNotEmpty() && folder != juce::File() && folder.isDirectory())
+        return folder;
+
+    return juce::File::getSpecialLocation (location);
+}
+
+void VeltraStudioAppComponent::rememberOpenDirectory (const juce::File& file)
+{
+    if (file.existsAsFile())
+        getSettings().setValue ("LastDirectoryForOpen", file.getParentDirectory().getFullPathName());
+}

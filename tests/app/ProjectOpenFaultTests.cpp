@@ -1,0 +1,286 @@
+#include "app/ProjectTestSupport.h"
+
+#include "foundation/KvImageRgbaBytes.h"
+#include "layers/Layer.h"
+#include "layers/LayerManager.h"
+#include "layers/LayerRegistry.h"
+#include "layers/ProjectContainer.h"
+
+#include <new>
+
+/** A layer whose stored settings cannot be taken in, as when a picture inside them is too large. */
+class AllocationFailingLayer : public Layer
+{
+public:
+    std::unique_ptr<Layer> createInstance() const override { return std::make_unique<AllocationFailingLayer>(); }
+    void loadSettings (const KvPropertySet&, const LayerIoOptions&) override { throw std::bad_alloc(); }
+};
+
+namespace
+{
+    /** The main component with its canvas decoder replaced by one that runs out of memory. */
+    class OutOfMemoryComponent : public VeltraStudioAppComponent
+    {
+    public:
+        using VeltraStudioAppComponent::VeltraStudioAppComponent;
+
+    protected:
+        KvRetained<KvImageRgbaBytes> decodeCanvasImage (const KvPropertySet&) override { throw std::bad_alloc(); }
+    };
+
+    juce::MemoryBlock bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock block;
+        file.loadFileAsData (block);
+        return block;
+    }
+}
+
+class ProjectOpenFaults : public ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+
+        // A small valid project to damage.
+        newProject (20, 20);
+        addDesignLayer (1);
+        good = folder.getChildFile ("good.vxp");
+        ASSERT_TRUE (app->writeProjectFile (good));
+        goodPayload = payloadOf (good);
+
+        // The document that every refused open must leave alone.
+        makeComponent();
+        newProject();
+        addTextLayer ("keep me");
+        canvasBefore = app->canvasImage();
+        layersBefore = app->getLayerManager().getNumLayers();
+    }
+
+    void expectUntouched()
+    {
+        EXPECT_EQ (app->canvasImage(), canvasBefore);
+        EXPECT_EQ (app->getLayerManager().getNumLayers(), layersBefore);
+        EXPECT_EQ (app->getWindowTitle(), "Quor Veltra Studio - Untitled");
+    }
+
+    juce::File withPayload (const char* name, const KvPropertySet& payload)
+    {
+        const auto file = folder.getChildFile (juce::String (name) + ".vxp");
+        writeContainer (file, payload);
+        return file;
+    }
+
+    juce::File good;
+    KvPropertySet goodPayload;
+    KvImageRgbaBytes* canvasBefore = nullptr;
+    int layersBefore = 0;
+};
+
+TEST_F (ProjectOpenFaults, DamagedFilesGiveTheirMessageAndLeaveTheOpenProject)
+{
+    const auto valid = bytesOf (good);
+    const auto header = ProjectContainer::readHeader (good);
+
+    struct Case
+    {
+        juce::String name;
+        juce::MemoryBlock bytes;
+        const char* message;
+    };
+
+    std::vector<Case> cases;
+
+    for (size_t cut : { 0, 1, 3 })
+        cases.push_back ({ "cut in the magic at " + juce::String ((int) cut), juce::MemoryBlock (valid.getData(), cut), "This is not a Veltra project." });
+
+    for (size_t cut : { 4, 6, 8, 10, 12, 13 })
+        cases.push_back ({ "cut after the magic at " + juce::String ((int) cut), juce::MemoryBlock (valid.getData(), cut), "The project has invalid canvas data." });
+
+    auto wrongMagic = valid;
+    static_cast<char*> (wrongMagic.getData())[3] = '2';
+    cases.push_back ({ "wrong magic", wrongMagic, "This is not a Veltra project." });
+
+    auto cutPayload = juce::MemoryBlock (valid.getData(), (size_t) header.thumbnailOffset / 2);
+    cases.push_back ({ "payload cut in the picture", cutPayload, "The project has invalid canvas data." });
+
+    juce::MemoryBlock garbage;
+    {
+        juce::MemoryOutputStream out (garbage, false);
+        out.writeInt ((int) ProjectContainer::magic);
+        out.writeInt (0);
+        out.writeInt (0);
+        out.write ("CPRP", 4);
+        juce::Random random (7);
+
+        for (int i = 0; i < 4000; ++i)
+            out.writeByte ((char) random.nextInt (256));
+    }
+    cases.push_back ({ "zlib garbage", garbage, "The project has invalid canvas data." });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        dialogs->warnings.clear();
+        const auto file = folder.getChildFile ("damaged.vxp");
+        file.deleteFile();
+        ASSERT_TRUE (file.create().wasOk());
+        file.appendData (c.bytes.getData(), c.bytes.getSize());
+
+        app->openProject (file);
+
+        ASSERT_EQ (dialogs->warnings.size(), 1u);
+        EXPECT_EQ (dialogs->warnings[0].title, "Open Project");
+        EXPECT_EQ (dialogs->warnings[0].message, c.message);
+        expectUntouched();
+    }
+}
+
+TEST_F (ProjectOpenFaults, AHeaderPointingPastTheEndStillOpensTheIntactPayload)
+{
+    for (const auto field : { 4, 8 })
+    {
+        auto bytes = bytesOf (good);
+        const std::uint32_t huge = 0x7ffffff0u;
+        std::memcpy (static_cast<char*> (bytes.getData()) + field, &huge, 4);
+        const auto file = folder.getChildFile ("header.vxp");
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+
+        makeComponent();
+        app->openProject (file);
+        EXPECT_TRUE (dialogs->warnings.empty()) << warningTexts();
+        ASSERT_NE (app->canvasImage(), nullptr);
+        EXPECT_EQ (app->getLayerManager().getNumLayers(), 3);
+    }
+}
+
+TEST_F (ProjectOpenFaults, VersionsAndCanvasSizesOutsideTheRules)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> keys;
+        const char* message;   // none: opens
+    };
+
+    const Case cases[] = {
+        { "version 6", { { "VeltraProjectVersion", "6" } }, "This project needs a newer version of Veltra Studio." },
+        { "version 0", { { "VeltraProjectVersion", "0" } }, "This project needs a newer version of Veltra Studio." },
+        { "version -1", { { "VeltraProjectVersion", "-1" } }, "This project needs a newer version of Veltra Studio." },
+        { "10000 x 1 mm", { { "VeltraWidthMM", "10000" }, { "VeltraHeightMM", "1" } }, "The project has invalid canvas data." },
+        { "width not a number", { { "VeltraWidthMM", "nan" }, { "VeltraHeightMM", "0.5" } }, "The project has invalid canvas data." },
+        { "no canvas picture", { { "ORIG_IMAGE_data", "" } }, "The project has invalid canvas data." },
+        { "5000 x 100 mm", { { "VeltraWidthMM", "5000" }, { "VeltraHeightMM", "100" } }, nullptr },
+        { "version 5", { { "VeltraProjectVersion", "5" } }, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto payload = goodPayload;
+
+        for (const auto& [key, value] : c.keys)
+            payload.setValue (key, value);
+
+        const auto file = withPayload ("version", payload);
+        dialogs->warnings.clear();
+        app->openProject (file);
+
+        if (c.message != nullptr)
+        {
+            ASSERT_EQ (dialogs->warnings.size(), 1u);
+            EXPECT_EQ (dialogs->warnings[0].message, c.message);
+            expectUntouched();
+        }
+        else
+        {
+            EXPECT_TRUE (dialogs->warnings.empty()) << warningTexts();
+            EXPECT_EQ (app->getWindowTitle(), "version.vxp");
+
+            // Back to a document to protect for the next case.
+            makeComponent();
+            newProject();
+            addTextLayer ("keep me");
+            canvasBefore = app->canvasImage();
+        }
+    }
+}
+
+TEST_F (ProjectOpenFaults, APictureTooLargeToAllocateIsToldAndLeavesTheOpenProject)
+{
+    auto recording = std::make_unique<RecordingDialogs>();
+    auto* seen = recording.get();
+    OutOfMemoryComponent small (std::move (recording), folder.getChildFile ("Other.xml"));
+
+    VeltraDocument document;
+    small.createBlankProject ({ 64, 64, 1, juce::Colours::white }, document);
+    ASSERT_NE (small.canvasImage(), nullptr);
+    const auto* before = small.canvasImage();
+
+    small.openProject (good);
+    ASSERT_EQ (seen->warnings.size(), 1u);
+    EXPECT_EQ (seen->warnings[0].title, "Open Project");
+    EXPECT_EQ (seen->warnings[0].message, "The project is too large to open on this computer.");
+    EXPECT_EQ (small.canvasImage(), before);
+    EXPECT_EQ (small.getLayerManager().getNumLayers(), 2);
+}
+
+TEST_F (ProjectOpenFaults, ALayerThatRunsOutOfMemoryLeavesAClosedDocumentNotHalfAProject)
+{
+    registerLayerPrototype (new AllocationFailingLayer());
+
+    auto payload = goodPayload;
+    payload.setInt ("LayerCount", 2);
+    payload.setString ("ClassName2", "AllocationFailingLayer");
+    payload.setString ("EffectDictionary2", "<?xml version=\"1.0\"?><plist><dict></dict></plist>");
+    const auto file = withPayload ("failing", payload);
+
+    app->openProject (file);
+    ASSERT_EQ (dialogs->warnings.size(), 1u) << warningTexts();
+    EXPECT_EQ (dialogs->warnings[0].message, "The project is too large to open on this computer.");
+    EXPECT_EQ (app->canvasImage(), nullptr);
+    EXPECT_EQ (app->workingImage(), nullptr);
+    EXPECT_EQ (app->getLayerManager().getNumLayers(), 0);
+    EXPECT_EQ (app->getDocumentViewImage(), nullptr);
+
+    // Nothing is left to be saved over the maker's file.
+    const auto before = bytesOf (file);
+    app->saveProject (false);
+    EXPECT_EQ (bytesOf (file), before);
+    EXPECT_TRUE (dialogs->choosers.empty());
+}
+
+TEST_F (ProjectOpenFaults, DeclaredEntitiesInALayerDictionaryNeverExpand)
+{
+    // Each level names the one below ten times: fully expanded, 10^8 copies of the text.
+    juce::String doctype = "<!DOCTYPE plist [<!ENTITY a0 \"0123456789\">";
+
+    for (int level = 1; level <= 8; ++level)
+    {
+        doctype << "<!ENTITY a" << level << " \"";
+
+        for (int i = 0; i < 10; ++i)
+            doctype << "&a" << (level - 1) << ";";
+
+        doctype << "\">";
+    }
+
+    doctype << "]>";
+
+    auto payload = goodPayload;
+    const auto dictionary = payload.getValue ("EffectDictionary1");
+    const auto declarationEnd = dictionary.indexOf ("?>") + 2;
+    auto hostile = dictionary.substring (0, declarationEnd) + doctype + dictionary.substring (declarationEnd);
+    hostile = hostile.replace ("<key>layerName</key><string>", "<key>layerName</key><string>&a8;");
+    payload.setString ("EffectDictionary1", hostile);
+
+    const auto file = withPayload ("entities", payload);
+    makeComponent();
+    app->openProject (file);
+
+    ASSERT_NE (app->canvasImage(), nullptr) << warningTexts();
+
+    for (auto* layer : app->getLayerManager().getLayers())
+        EXPECT_LT (layer->getLayerName().length(), 1000);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "app/ProjectDialogs.h"
+#include "app/VeltraStudioAppComponent.h"
+#include "design/layer/VeltraEffect.h"
+#include "foundation/KvPropertySet.h"
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+/** Answers the project dialogs from queues and records what was shown. */
+struct RecordingDialogs : public ProjectDialogs
+{
+    struct Shown { juce::String title, message; };
+
+    void showWarning (const juce::String& title, const juce::String& message) override
+    {
+        warnings.push_back ({ title, message });
+    }
+
+    void askToSaveChanges (std::function<void (SaveAnswer)> answer) override
+    {
+        ++prompts;
+        const auto reply = saveAnswers.empty() ? SaveAnswer::cancel : saveAnswers.front();
+
+        if (! saveAnswers.empty())
+            saveAnswers.pop_front();
+
+        answer (reply);
+    }
+
+    void chooseFileToOpen (const juce::String& title, const juce::File& start, const juce::String& pattern,
+                           std::function<void (const juce::File&)> chosen) override
+    {
+        choosers.push_back ({ title, start.getFullPathName() + " " + pattern });
+        chosen (fileToOpen);
+    }
+
+    void chooseFileToSave (const juce::String& title, const juce::File& proposed, const juce::String& pattern,
+                           std::function<void (const juce::File&)> chosen) override
+    {
+        choosers.push_back ({ title, pattern });
+        proposedSaveFiles.push_back (proposed);
+        chosen (fileToSave);
+    }
+
+    std::vector<Shown> warnings;
+    std::vector<Shown> choosers;
+    std::vector<juce::File> proposedSaveFiles;
+    std::deque<SaveAnswer> saveAnswers;
+    juce::File fileToOpen, fileToSave;
+    int prompts = 0;
+};
+
+/** A main component on a scratch folder with recording dialogs. */
+class ProjectTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    /** Makes the component (again), keeping the settings file. */
+    void makeComponent();
+
+    /** A blank project of the size in millimetres, with a pattern painted on its canvas. */
+    void newProject (double widthMM = 297.0, double heightMM = 210.0);
+
+    /** A design layer with shape items and its built sheet, put on top of the stack. */
+    VeltraEffect& addDesignLayer (int itemCount);
+
+    /** A text layer put on top of the stack. */
+    VeltraEffect& addTextLayer (const juce::String& text);
+
+    /** The payload of a project file. */
+    static KvPropertySet payloadOf (const juce::File& file);
+
+    /** The payload's entries without the ones that differ between two writes of one project. */
+    static juce::StringPairArray comparableEntries (const KvPropertySet& payload);
+
+    /** Writes a container holding the payload, with a small thumbnail. */
+    static void writeContainer (const juce::File& file, const KvPropertySet& payload);
+
+    /** Top-level design layers above the source layer. */
+    std::vector<VeltraEffect*> designLayers() const;
+
+    /** The texts of the warnings shown so far, joined. */
+    juce::String warningTexts() const;
+
+    juce::File folder;
+    RecordingDialogs* dialogs = nullptr;
+    std::unique_ptr<VeltraStudioAppComponent> app;
+};

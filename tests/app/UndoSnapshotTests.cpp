@@ -1,0 +1,147 @@
+#include "app/ProjectTestSupport.h"
+
+#include "foundation/KvImageRgbaBytes.h"
+#include "layers/LayerManager.h"
+
+using UndoSnapshots = ProjectTest;
+
+TEST_F (UndoSnapshots, SixChangesAllowFourUndosAndRedoComesBack)
+{
+    newProject();
+    auto& text = addTextLayer ("v0");
+
+    for (int n = 1; n <= 6; ++n)
+    {
+        text.setLayerName ("step " + juce::String (n));
+        app->cacheUndo();
+    }
+
+    EXPECT_EQ (app->getUndoStore().getCurrentPosition(), 4);
+    EXPECT_FALSE (app->isFreshProject (true));
+
+    auto topName = [this] { return app->getLayerManager().getLayers().back()->getLayerName(); };
+
+    for (int expected : { 5, 4, 3, 2 })
+    {
+        app->undo();
+        EXPECT_EQ (topName(), "step " + juce::String (expected));
+    }
+
+    app->undo();
+    EXPECT_EQ (topName(), "step 2") << "the fifth undo does nothing";
+
+    app->redo();
+    EXPECT_EQ (topName(), "step 3");
+
+    // A new change drops the redo steps.
+    dynamic_cast<VeltraEffect*> (app->getLayerManager().getLayers().back())->setLayerName ("fork");
+    app->cacheUndo();
+    app->redo();
+    EXPECT_EQ (topName(), "fork");
+}
+
+TEST_F (UndoSnapshots, APendingEditIsRecordedBeforeUndoing)
+{
+    newProject();
+    auto& text = addTextLayer ("before");
+    app->cacheUndo();
+
+    text.setLayerName ("dragged");
+    text.commitChange (false, false);
+    EXPECT_TRUE (text.isChangePending());
+
+    app->undo();
+    auto* top = app->getLayerManager().getLayers().back();
+    EXPECT_NE (top->getLayerName(), "dragged") << "undo goes back to before the drag";
+
+    app->redo();
+    EXPECT_EQ (app->getLayerManager().getLayers().back()->getLayerName(), "dragged");
+}
+
+TEST_F (UndoSnapshots, OneSourcePictureIsKeptOnceAndFreedWhenReplaced)
+{
+    newProject();
+    auto& design = addDesignLayer (1);
+    KvImageRgbaBytes picture (50, 40);
+    picture.fill (0x336699ffu);
+    design.sourceImageChosen (&picture);
+    ASSERT_NE (design.getSourceImageBytes(), nullptr);
+    const auto firstKey = design.getSourceAssetId();
+
+    app->cacheUndo();
+    app->cacheUndo();
+    EXPECT_NE (app->getUndoStore().findAsset (firstKey), nullptr);
+    EXPECT_EQ (app->getUndoStore().getSnapshot (1).getValue ("VeltraUndoImageAssets"), firstKey);
+
+    EXPECT_EQ (app->getUndoStore().getNumAssets(), 1) << "two snapshots, one picture";
+    EXPECT_EQ (app->getUndoStore().findAsset (firstKey)->getWidth(), 50);
+
+    KvImageRgbaBytes other (20, 20);
+    auto* layer = dynamic_cast<VeltraEffect*> (app->getLayerManager().getLayers().back());
+    layer->sourceImageChosen (&other);
+    ASSERT_NE (layer->getSourceAssetId(), firstKey);
+
+    for (int i = 0; i < 5; ++i)
+        app->cacheUndo();
+
+    EXPECT_EQ (app->getUndoStore().findAsset (firstKey), nullptr);
+    EXPECT_NE (app->getUndoStore().findAsset (layer->getSourceAssetId()), nullptr);
+}
+
+TEST_F (UndoSnapshots, SnapshotsHoldSettingsAndSizeButNoPixels)
+{
+    newProject();
+    app->cacheUndo();
+    const auto& snapshot = app->getUndoStore().getSnapshot (app->getUndoStore().getCurrentPosition());
+    EXPECT_EQ (snapshot.getValue ("VeltraPreviewWidth"), "1754");
+    EXPECT_EQ (snapshot.getValue ("VeltraPreviewHeight"), "1240");
+    EXPECT_EQ (snapshot.getValue ("VeltraProjectVersion"), "5");
+    EXPECT_TRUE (snapshot.containsKey ("VeltraSelectedLayers"));
+    EXPECT_FALSE (snapshot.containsKey ("ORIG_IMAGE_data"));
+    EXPECT_FALSE (snapshot.containsKey ("doc_WidthDPI"));
+}
+
+TEST_F (UndoSnapshots, UndoingACanvasResizeRestoresThePixelsExactly)
+{
+    newProject();
+    addTextLayer ("kept");
+    app->cacheUndo();
+
+    KvImageRgbaBytes original (*app->canvasImage());
+
+    app->applyCanvasSize (1000.0f, 800.0f);
+    EXPECT_EQ (app->canvasImage()->getWidth(), 1000);
+    EXPECT_EQ (app->canvasImage()->getHeight(), 800);
+    EXPECT_EQ (app->getLayerManager().getNumLayers(), 3) << "every layer is kept";
+    EXPECT_EQ (app->getLayerManager().getLayers().back()->getLayerName(), "Text");
+    EXPECT_EQ (app->getDocument().widthMM, 297.0) << "the millimetre size is the caller's";
+    app->cacheUndo();
+
+    app->undo();
+    ASSERT_EQ (app->canvasImage()->getWidth(), 1754);
+    ASSERT_EQ (app->canvasImage()->getHeight(), 1240);
+    EXPECT_EQ (std::memcmp (app->canvasImage()->getPixels(), original.getPixels(), original.getNumBytes()), 0);
+
+    app->redo();
+    EXPECT_EQ (app->canvasImage()->getWidth(), 1000);
+}
+
+TEST_F (UndoSnapshots, FlushAfterADragRecordsThePendingEditAndTheSelection)
+{
+    newProject();
+    auto& text = addTextLayer ("t");
+    app->cacheUndo();
+    const auto before = app->getUndoStore().getCurrentPosition();
+
+    text.commitChange (false, false);
+    app->getLayerManager().selectLayer (&text, true);
+    app->flushPendingEditsToUndo();
+    EXPECT_EQ (app->getUndoStore().getCurrentPosition(), before + 1);
+    EXPECT_EQ (app->getUndoStore().getSnapshot (before + 1).getValue ("VeltraSelectedLayers"), text.getArtworkId());
+
+    // Nothing pending: no snapshot, only the selection refreshed.
+    app->getLayerManager().selectLayer (nullptr, true);
+    app->flushPendingEditsToUndo();
+    EXPECT_EQ (app->getUndoStore().getCurrentPosition(), before + 1);
+    EXPECT_EQ (app->getUndoStore().getSnapshot (before + 1).getValue ("VeltraSelectedLayers"), "");
+}
