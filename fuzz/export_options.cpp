@@ -1,13 +1,15 @@
 // Fuzz entry: bytes read as a settings file, then loaded as export options. Whatever the
 // file holds, every option must come out inside its range.
 
+#include "VeltraFuzz.h"
+
 #include "export/VeltraSvgExportOptions.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-int fuzzExportOptions (const std::uint8_t* data, std::size_t size)
+int veltraFuzzExportOptions (const std::uint8_t* data, std::size_t size)
 {
     // The framework's XML parser reads past the end of invalid UTF-8.
     if (! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data), (int) size))
@@ -43,3 +45,5 @@ int fuzzExportOptions (const std::uint8_t* data, std::size_t size)
 
     return 0;
 }
+
+VELTRA_FUZZ_TARGET (veltraFuzzExportOptions)

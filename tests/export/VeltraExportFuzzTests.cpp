@@ -1,6 +1,9 @@
-#include "../fuzz/export_options.cpp"
+#include "export/VeltraSvgExportOptions.h"
+#include "support/VeltraFuzzReplay.h"
 
 #include <gtest/gtest.h>
+
+int veltraFuzzExportOptions (const std::uint8_t*, std::size_t);
 
 TEST (VeltraExportFuzz, OptionsStayInRangeWhateverTheSettingsHold)
 {
@@ -15,5 +18,15 @@ TEST (VeltraExportFuzz, OptionsStayInRangeWhateverTheSettingsHold)
     };
 
     for (auto* input : inputs)
-        EXPECT_EQ (fuzzExportOptions (reinterpret_cast<const std::uint8_t*> (input), std::strlen (input)), 0) << input;
+        EXPECT_EQ (veltraFuzzExportOptions (reinterpret_cast<const std::uint8_t*> (input), std::strlen (input)), 0) << input;
+
+    // Seeds: the settings file as the options save it.
+    VeltraSvgExportOptions options;
+    options.box = options.jig = true;
+    options.style = 3;
+    juce::PropertySet settings;
+    options.saveToPropertySet (settings);
+    const auto xml = settings.createXml ("PROPERTIES")->toString();
+    VeltraTest::offerFuzzSeed ("export_options", veltraFuzzExportOptions, "settings.xml",
+                               juce::MemoryBlock (xml.toRawUTF8(), xml.getNumBytesAsUTF8()));
 }
