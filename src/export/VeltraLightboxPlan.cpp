@@ -3,6 +3,7 @@
 #include "design/layer/VeltraEffect.h"
 #include "export/VeltraDesignWalks.h"
 #include "export/VeltraExportSurface.h"
+#include "export/VeltraMaterialPacking.h"
 #include "export/VeltraSvgExportOptions.h"
 #include "geometry/VeltraSheetGeometry.h"
 
@@ -200,6 +201,16 @@ VeltraLightboxPlan makeLightboxPlan (const VeltraExportView& view, const VeltraS
 
     if (plan.jigLayers > 0)
         planJigNesting (plan);
+
+    // The counts come last: the jig's nesting decides how its layers pack.
+    try
+    {
+        countMaterialSheets (view, options, plan);
+    }
+    catch (const std::exception&)
+    {
+        // The dialog asks on every change: a count it cannot make stays at zero.
+    }
 
     return plan;
 }
