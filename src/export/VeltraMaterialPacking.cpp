@@ -37,6 +37,15 @@ namespace
         VeltraMaterialSheet sheet;
         std::vector<Shelf> shelves;
         double nextShelf = 0.0;
+        double widestRoom = 0.0;   // the most width any shelf has left
+
+        void measureRoom (double usableWidth)
+        {
+            widestRoom = 0.0;
+
+            for (const auto& shelf : shelves)
+                widestRoom = std::max (widestRoom, usableWidth - shelf.used);
+        }
     };
 }
 
@@ -171,12 +180,29 @@ std::vector<VeltraMaterialSheet> packOnMaterial (const std::vector<VeltraNestIte
         target.sheet.placements.push_back ({ f.item, x + marginMM, y + marginMM, f.rotated });
     };
 
+    // Sheets too full for even the narrowest and the lowest item are passed over at once,
+    // so a long cut does not search every sheet for every item.
+    auto narrowest = uw, lowest = uh;
+
+    for (const auto& f : fitting)
+    {
+        narrowest = std::min (narrowest, f.w);
+        lowest = std::min (lowest, f.h);
+    }
+
+    size_t firstLive = 0;
+
     for (const auto& f : fitting)
     {
         bool placed = false;
 
-        for (auto& candidate : open)
+        for (auto c = firstLive; c < open.size() && ! placed; ++c)
         {
+            auto& candidate = open[c];
+
+            if (f.w > candidate.widestRoom && candidate.nextShelf + f.h > uh)
+                continue;
+
             for (size_t si = 0; si < candidate.shelves.size() && ! placed; ++si)
             {
                 auto& shelf = candidate.shelves[si];
@@ -211,7 +237,7 @@ std::vector<VeltraMaterialSheet> packOnMaterial (const std::vector<VeltraNestIte
             }
 
             if (placed)
-                break;
+                candidate.measureRoom (uw);
         }
 
         if (! placed)
@@ -222,8 +248,13 @@ std::vector<VeltraMaterialSheet> packOnMaterial (const std::vector<VeltraNestIte
             fresh.shelves.push_back ({ 0.0, f.h, f.w + gapMM });
             place (fresh, f, 0.0, 0.0);
             fresh.nextShelf = f.h + gapMM;
+            fresh.measureRoom (uw);
             open.push_back (std::move (fresh));
         }
+
+        while (firstLive < open.size() && open[firstLive].widestRoom < narrowest
+               && open[firstLive].nextShelf + lowest > uh)
+            ++firstLive;
     }
 
     std::vector<VeltraMaterialSheet> sheets;

@@ -309,3 +309,66 @@ TEST (VeltraSvgWriter, HostileNamesStayWellFormedAndRender)
     EXPECT_GT (image.getPixelAt (250, 250).getAlpha(), 200);
     EXPECT_EQ (image.getPixelAt (150, 250).getAlpha(), 0);
 }
+
+TEST (VeltraSvgWriter, OtherLayerKindsWriteTheirArtworkInTheUnitSquare)
+{
+    ExportTestProject project (300.0, 200.0);
+    auto& vector = project.addImageGroup ("unused");   // turned into a plain piece below
+    vector.setKind (VeltraEffect::kindVector);
+    vector.setLayerName ("Star");
+    vector.setArtworkId ("star");
+    vector.setArtworkPath (ExportTest::rectangle (5, 5, 50, 20));
+    vector.setFillColour (VeltraEffect::pixelWordFromColour (juce::Colour (0x80ff8000)));
+
+    auto& photo = project.addImageGroup ("unused");
+    photo.setKind (VeltraEffect::kindVector);
+    photo.setArtworkId ("photo");
+    KvImageRgbaBytes picture (4, 3);
+    photo.sourceImageChosen (&picture);
+
+    const auto root = written (project, {});
+    ASSERT_NE (root, nullptr);
+    auto* layers = layerGroups (*root);
+    ASSERT_EQ (layers->getNumChildElements(), 2);
+
+    auto* star = layers->getChildElement (0);
+    EXPECT_EQ (star->getStringAttribute ("transform"), svgMatrix (vector.unitToDocument()));
+    EXPECT_FALSE (star->hasAttribute ("data-sheet-number"));
+    auto* path = star->getChildElement (0);
+    ASSERT_NE (path, nullptr);
+    EXPECT_EQ (path->getStringAttribute ("d"), "M 0.000000 1.000000 L 0.000000 0.000000 L 1.000000 0.000000 L 1.000000 1.000000 Z");
+    EXPECT_EQ (path->getStringAttribute ("fill"), "#FF8000");
+    EXPECT_EQ (path->getStringAttribute ("fill-opacity"), "0.501961");
+
+    auto* image = layers->getChildElement (1)->getChildElement (0);
+    ASSERT_NE (image, nullptr);
+    EXPECT_EQ (image->getTagName(), "image");
+    EXPECT_EQ (SvgTest::attributeNames (*image), juce::StringArray ({ "width", "height", "preserveAspectRatio", "xlink:href" }));
+    EXPECT_TRUE (image->getStringAttribute ("xlink:href").startsWith ("data:image/png;base64,iVBORw0KGgo"));
+}
+
+TEST (VeltraSvgWriter, DrawingsLeaveAsNestedGroupsWithStrokesFilled)
+{
+    juce::DrawableComposite composite;
+    auto* shape = new juce::DrawablePath();
+    shape->setPath (ExportTest::rectangle (0, 0, 10, 10));
+    shape->setFill (juce::Colours::red);
+    shape->setStrokeFill (juce::Colours::blue);
+    shape->setStrokeType (juce::PathStrokeType (2.0f));
+    composite.addAndMakeVisible (shape);
+    composite.setTransform (juce::AffineTransform::translation (5.0f, 0.0f));
+
+    juce::XmlElement parent ("g"), defs ("defs");
+    int counter = 0;
+    writeDrawable (parent, defs, composite, counter);
+    delete shape;
+
+    auto* outer = parent.getChildElement (0);
+    ASSERT_NE (outer, nullptr);
+    EXPECT_EQ (outer->getStringAttribute ("transform"), "matrix(1 0 0 1 5 0)");
+    auto* inner = outer->getChildElement (0);
+    ASSERT_NE (inner, nullptr);
+    ASSERT_EQ (inner->getNumChildElements(), 2);
+    EXPECT_EQ (inner->getChildElement (0)->getStringAttribute ("fill"), "#FF0000");
+    EXPECT_EQ (inner->getChildElement (1)->getStringAttribute ("fill"), "#0000FF");
+}
