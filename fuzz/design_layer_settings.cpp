@@ -2,6 +2,8 @@
 // property set), loaded into a design layer, saved again and, where the load asks for it,
 // built. Nothing a file holds may crash the layer or leave it unable to save.
 
+#include "VeltraFuzz.h"
+
 #include "design/layer/VeltraEffect.h"
 #include "foundation/KvPropertySet.h"
 
@@ -9,7 +11,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-int fuzzDesignLayerSettings (const std::uint8_t* data, std::size_t size)
+int veltraFuzzDesignLayerSettings (const std::uint8_t* data, std::size_t size)
 {
     juce::MemoryInputStream input (data, size, false);
     KvPropertySet settings;
@@ -43,3 +45,5 @@ int fuzzDesignLayerSettings (const std::uint8_t* data, std::size_t size)
 
     return 0;
 }
+
+VELTRA_FUZZ_TARGET (veltraFuzzDesignLayerSettings)

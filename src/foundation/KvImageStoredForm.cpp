@@ -1,4 +1,5 @@
 #include "foundation/KvImageStoredForm.h"
+#include "foundation/KvParallelDeflate.h"
 #include "foundation/KvImageRgbaBytes.h"
 #include "foundation/KvMemoryBlockText.h"
 
@@ -50,6 +51,24 @@ namespace KvImageStoredForm
     {
         if (width < 0 || height < 0 || width > KvImageRgbaBytes::maxStoredSide || height > KvImageRgbaBytes::maxStoredSide)
             return false;
+
+        // Large pictures (a canvas is up to 96 MB) are compressed on all cores.
+        if (numBytes >= KvParallelDeflate::minimumParallelBytes)
+        {
+            juce::MemoryOutputStream head;
+
+            if (head.writeByte (0) && writeSize (head, width, height))
+            {
+                juce::MemoryBlock block;
+
+                if (KvParallelDeflate::compress (static_cast<const std::uint8_t*> (head.getData()), head.getDataSize(),
+                                                 bytes, numBytes, compressionLevel, block))
+                {
+                    set.setValue (entryName (key), KvMemoryBlockText::encode (block));
+                    return true;
+                }
+            }
+        }
 
         juce::MemoryOutputStream compressed;
         {

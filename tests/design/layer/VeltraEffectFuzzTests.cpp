@@ -3,7 +3,9 @@
 #include "design/layer/DesignLayerTestSupport.h"
 #include "design/VeltraDesignItemGeometry.h"
 
-#include "../fuzz/design_layer_settings.cpp"
+#include "support/VeltraFuzzReplay.h"
+
+int veltraFuzzDesignLayerSettings (const std::uint8_t* data, std::size_t size);
 
 namespace
 {
@@ -21,7 +23,7 @@ namespace
 
     int run (const juce::MemoryBlock& bytes)
     {
-        return fuzzDesignLayerSettings (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize());
+        return veltraFuzzDesignLayerSettings (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize());
     }
 
     /** Settings of each kind with sub-structures worth damaging. */
@@ -50,12 +52,16 @@ TEST (VeltraEffectFuzz, StoredSettingsAndTheirTruncationsLoadWithoutHarm)
 {
     DesignLayerTest::registerLayerClasses();
 
+    int seedNumber = 0;
+
     for (const auto& set : seeds())
     {
         for (auto compressed : { false, true })
         {
             const auto bytes = binaryForm (set, compressed);
             EXPECT_EQ (run (bytes), 0);
+            VeltraTest::offerFuzzSeed ("design_layer_settings", veltraFuzzDesignLayerSettings,
+                                       "settings-" + juce::String (++seedNumber) + ".bin", bytes);
 
             // Every 97th truncation, so each region of the stream is cut somewhere.
             for (size_t length = 0; length < bytes.getSize(); length += 97)
