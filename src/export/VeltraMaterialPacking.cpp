@@ -1,0 +1,421 @@
+#include "export/VeltraMaterialPacking.h"
+
+#include "design/layer/VeltraEffect.h"
+#include "export/VeltraBoxAssembly.h"
+#include "export/VeltraBoxParts.h"
+#include "export/VeltraDesignWalks.h"
+#include "export/VeltraSvgExportOptions.h"
+
+#include <algorithm>
+#include <numeric>
+
+using namespace VeltraMaterialLayout;
+
+namespace
+{
+    const juce::String jigLabel { "Jig" };
+
+    void moveTo (VeltraNestPiece& piece, const juce::AffineTransform& t)
+    {
+        piece.outline.applyTransform (t);
+        piece.engraving.applyTransform (t);
+    }
+
+    juce::AffineTransform toOrigin (const juce::Path& outline)
+    {
+        const auto b = outline.getBounds();
+        return juce::AffineTransform::translation (-b.getX(), -b.getY());
+    }
+
+    struct Shelf
+    {
+        double top = 0.0, height = 0.0, used = 0.0;
+    };
+
+    struct OpenSheet
+    {
+        VeltraMaterialSheet sheet;
+        std::vector<Shelf> shelves;
+        double nextShelf = 0.0;
+        double widestRoom = 0.0;   // the most width any shelf has left
+
+        void measureRoom (double usableWidth)
+        {
+            widestRoom = 0.0;
+
+            for (const auto& shelf : shelves)
+                widestRoom = std::max (widestRoom, usableWidth - shelf.used);
+        }
+    };
+}
+
+std::vector<VeltraPartGroup> planPartGroups (const VeltraExportView& view, const VeltraSvgExportOptions& options,
+                                             const VeltraLightboxPlan& plan, bool exact, bool& ok)
+{
+    const auto t = options.materialMM;
+    const auto spacers = spacerParts (view, plan, exact);
+    const auto backdrop = backdropParts (view, plan, exact, t);
+    const auto walls = boxWallParts (view, options.box, plan, t);
+    const auto jig = jigParts (view, plan, t);
+
+    ok = (plan.spacerLayers > 0 && spacers.empty()) ? false : (! plan.hasBackdrop || ! backdrop.empty());
+
+    std::vector<VeltraPartGroup> groups;
+
+    for (const auto* list : { &walls, &spacers, &backdrop, &jig })
+        groups.insert (groups.end(), list->begin(), list->end());
+
+    return groups;
+}
+
+std::vector<VeltraPartGroup> filterJigGroups (const std::vector<VeltraPartGroup>& groups, bool wantJig)
+{
+    std::vector<VeltraPartGroup> result;
+
+    for (const auto& g : groups)
+        if ((g.label == jigLabel) == wantJig)
+            result.push_back (g);
+
+    return result;
+}
+
+std::vector<VeltraNestItem> nestPartGroups (const std::vector<VeltraPartGroup>& groups, const VeltraLightboxPlan& plan)
+{
+    std::vector<VeltraNestItem> items;
+    const auto a = (float) plan.jigArmWidth;
+    const auto s = a + (float) plan.jigArmLength;
+    const auto p = a + (float) gapMM;
+
+    for (size_t gi = 0; gi < groups.size(); ++gi)
+    {
+        const auto& group = groups[gi];
+        const bool isJig = group.label == jigLabel;
+        const auto per = isJig ? std::max (plan.jigPerNest, 1) : 1;
+        const bool orientLikeSheet = group.label == "Walls" || (group.label == "Spacers" && plan.spacerKind != 1);
+
+        for (size_t start = 0; start < group.parts.size(); start += (size_t) per)
+        {
+            const auto end = std::min (group.parts.size(), start + (size_t) per);
+            VeltraNestItem item;
+            juce::Rectangle<float> extent;
+
+            for (auto k = start; k < end; ++k)
+            {
+                const auto& part = group.parts[k];
+                VeltraNestPiece piece { (int) gi, part.id, part.name, part.outline, part.engraving };
+                auto placement = toOrigin (part.outline);
+
+                if (k > start)
+                {
+                    const auto step = (float) (k - start);
+                    placement = plan.jigPairs
+                                  ? placement.scaled (-1.0f, -1.0f).translated (s + p, s)
+                                  : placement.translated (step * p, step * p);
+                }
+
+                moveTo (piece, placement);
+                extent = k == start ? piece.outline.getBounds() : extent.getUnion (piece.outline.getBounds());
+                item.pieces.push_back (std::move (piece));
+            }
+
+            item.width = extent.getRight();
+            item.height = extent.getBottom();
+            item.label = end - start == 1 ? group.parts[start].name : juce::String ((int) (end - start)) + " jig layers";
+            item.orientLikeSheet = orientLikeSheet;
+            items.push_back (std::move (item));
+        }
+    }
+
+    return items;
+}
+
+std::vector<VeltraMaterialSheet> packOnMaterial (const std::vector<VeltraNestItem>& items, bool keepOrder,
+                                                 double materialWidth, double materialHeight)
+{
+    const auto uw = materialWidth - 2.0 * marginMM + tolerance;
+    const auto uh = materialHeight - 2.0 * marginMM + tolerance;
+
+    struct Fitting { int item; double w, h; bool rotated; };
+    std::vector<Fitting> fitting;
+    std::vector<int> tooBig;
+
+    for (int i = 0; i < (int) items.size(); ++i)
+    {
+        const auto& item = items[(size_t) i];
+        const auto w = item.width, h = item.height;
+        const bool asIs = w <= uw && h <= uh;
+        const bool turned = h <= uw && w <= uh;
+
+        if (! asIs && ! turned)
+        {
+            tooBig.push_back (i);
+            continue;
+        }
+
+        bool rotate = ! asIs;
+
+        if (asIs && turned)
+        {
+            if (item.keepOrientation)
+                rotate = false;
+            else if (item.orientLikeSheet)
+                rotate = (h <= w) != (materialHeight <= materialWidth);
+            else
+                rotate = w < h;
+        }
+
+        fitting.push_back ({ i, rotate ? h : w, rotate ? w : h, rotate });
+    }
+
+    if (! keepOrder)
+        std::stable_sort (fitting.begin(), fitting.end(), [] (const Fitting& x, const Fitting& y)
+        {
+            return x.h != y.h ? x.h > y.h : x.w > y.w;
+        });
+
+    std::vector<OpenSheet> open;
+
+    auto place = [] (OpenSheet& target, const Fitting& f, double x, double y)
+    {
+        target.sheet.placements.push_back ({ f.item, x + marginMM, y + marginMM, f.rotated });
+    };
+
+    // Sheets too full for even the narrowest and the lowest item are passed over at once,
+    // so a long cut does not search every sheet for every item.
+    auto narrowest = uw, lowest = uh;
+
+    for (const auto& f : fitting)
+    {
+        narrowest = std::min (narrowest, f.w);
+        lowest = std::min (lowest, f.h);
+    }
+
+    size_t firstLive = 0;
+
+    for (const auto& f : fitting)
+    {
+        bool placed = false;
+
+        for (auto c = firstLive; c < open.size() && ! placed; ++c)
+        {
+            auto& candidate = open[c];
+
+            if (f.w > candidate.widestRoom && candidate.nextShelf + f.h > uh)
+                continue;
+
+            for (size_t si = 0; si < candidate.shelves.size() && ! placed; ++si)
+            {
+                auto& shelf = candidate.shelves[si];
+
+                if (f.w + shelf.used > uw)
+                    continue;
+
+                // Only the last shelf may grow taller: nothing lies below it yet.
+                const bool fitsShelf = f.h <= shelf.height + tolerance;
+                const bool grows = ! fitsShelf && si + 1 == candidate.shelves.size() && shelf.top + f.h <= uh;
+
+                if (! fitsShelf && ! grows)
+                    continue;
+
+                if (grows)
+                {
+                    shelf.height = f.h;
+                    candidate.nextShelf = shelf.top + f.h + gapMM;
+                }
+
+                place (candidate, f, shelf.used, shelf.top);
+                shelf.used += f.w + gapMM;
+                placed = true;
+            }
+
+            if (! placed && candidate.nextShelf + f.h <= uh)
+            {
+                candidate.shelves.push_back ({ candidate.nextShelf, f.h, f.w + gapMM });
+                place (candidate, f, 0.0, candidate.nextShelf);
+                candidate.nextShelf += f.h + gapMM;
+                placed = true;
+            }
+
+            if (placed)
+                candidate.measureRoom (uw);
+        }
+
+        if (! placed)
+        {
+            OpenSheet fresh;
+            fresh.sheet.width = materialWidth;
+            fresh.sheet.height = materialHeight;
+            fresh.shelves.push_back ({ 0.0, f.h, f.w + gapMM });
+            place (fresh, f, 0.0, 0.0);
+            fresh.nextShelf = f.h + gapMM;
+            fresh.measureRoom (uw);
+            open.push_back (std::move (fresh));
+        }
+
+        while (firstLive < open.size() && open[firstLive].widestRoom < narrowest
+               && open[firstLive].nextShelf + lowest > uh)
+            ++firstLive;
+    }
+
+    std::vector<VeltraMaterialSheet> sheets;
+
+    for (auto& o : open)
+        sheets.push_back (std::move (o.sheet));
+
+    for (auto i : tooBig)
+    {
+        const auto& item = items[(size_t) i];
+        VeltraMaterialSheet alone;
+        alone.width = item.width + 2.0 * marginMM;
+        alone.height = item.height + 2.0 * marginMM;
+        alone.oversize = true;
+        alone.placements.push_back ({ i, marginMM, marginMM, false });
+        sheets.push_back (std::move (alone));
+    }
+
+    return sheets;
+}
+
+VeltraDesignSheetParts designSheetParts (const VeltraExportView& view, const VeltraSvgExportOptions& options,
+                                         const VeltraLightboxPlan& plan, bool exact, bool& ok)
+{
+    VeltraDesignSheetParts result;
+    ok = true;
+
+    const auto sheets = exportedSheets (view);
+    const auto ids = allDesignIDs (view);
+    const auto colours = designCutColours (view, options);
+    const auto t = materialThickness (options);
+
+    if (sheets.empty())
+        return result;
+
+    const auto frontId = options.box ? sheets.back()->getArtworkId() : juce::String();
+    const auto backId = plan.bottomAsBack && ! plan.hasBackdrop ? sheets.front()->getArtworkId() : juce::String();
+
+    for (auto* sheet : sheets)
+    {
+        const auto& id = sheet->getArtworkId();
+        const auto n = std::max (ids.indexOf (id), 0) + 1;
+        const auto d = sheet->designFromLayer();
+        const bool boxFace = id.isNotEmpty() && (id == frontId || id == backId);
+        const auto toDocument = sheetToDocument (*sheet);
+
+        juce::Path outline, engraving;
+
+        if (exact)
+        {
+            try
+            {
+                outline = sheetPieceOutline (*sheet, boxFace, options, engraving, t);
+            }
+            catch (const std::exception&)
+            {
+                ok = false;
+                break;
+            }
+        }
+        else if (boxFace)
+        {
+            const auto placed = sheet->placedSizeInDocument();
+            const auto tx = t * d.widthMM / std::max (placed.x, 0.001);
+            const auto ty = t * d.heightMM / std::max (placed.y, 0.001);
+            outline.addRectangle ((float) -tx, (float) -ty, (float) (d.widthMM + 2.0 * tx), (float) (d.heightMM + 2.0 * ty));
+        }
+        else
+        {
+            outline.addRectangle (sheet->getSheetResult().material.getBounds());
+        }
+
+        outline.applyTransform (toDocument);
+        engraving.applyTransform (toDocument);
+        const auto bounds = outline.getBounds();
+
+        if (outline.isEmpty() || bounds.getWidth() <= 0.0f || bounds.getHeight() <= 0.0f)
+        {
+            ok = false;
+            break;
+        }
+
+        const auto origin = juce::AffineTransform::translation (-bounds.getX(), -bounds.getY());
+        outline.applyTransform (origin);
+        engraving.applyTransform (origin);
+
+        VeltraPartGroup group;
+        group.label = "Sheet " + juce::String (n) + " - " + sheet->getDisplayName();
+        group.cutColour = n - 1 < (int) colours.size() ? colours[(size_t) n - 1] : cutColour (n - 1);
+
+        VeltraNestItem item;
+        item.pieces.push_back ({ (int) result.groups.size(), "sheet-" + juce::String (n), sheet->getDisplayName(),
+                                 outline, engraving });
+        item.label = group.label;
+        item.width = bounds.getWidth();
+        item.height = bounds.getHeight();
+        item.keepOrientation = true;
+
+        result.groups.push_back (std::move (group));
+        result.items.push_back (std::move (item));
+    }
+
+    return result;
+}
+
+std::vector<VeltraMaterialSheet> packDesignSheets (const std::vector<VeltraNestItem>& items, const VeltraLightboxPlan& plan)
+{
+    auto inOrder = packOnMaterial (items, true, plan.materialWidth, plan.materialHeight);
+
+    if (inOrder.size() < 2)
+        return inOrder;
+
+    auto sorted = packOnMaterial (items, false, plan.materialWidth, plan.materialHeight);
+    return sorted.size() < inOrder.size() ? sorted : inOrder;
+}
+
+void countMaterialSheets (const VeltraExportView& view, const VeltraSvgExportOptions& options, VeltraLightboxPlan& plan)
+{
+    const auto uw = plan.materialWidth - 2.0 * marginMM + tolerance;
+    const auto uh = plan.materialHeight - 2.0 * marginMM + tolerance;
+    auto fits = [&] (double w, double h) { return (w <= uw && h <= uh) || (h <= uw && w <= uh); };
+
+    if (plan.sheetCount > 0)
+    {
+        if (! fits (plan.docWidth, plan.docHeight))
+            plan.tooBig.push_back ({ plan.sheetCount == 1 ? "The sheet" : "The sheets", plan.docWidth, plan.docHeight });
+
+        const auto t = materialThickness (options);
+        const auto frontW = plan.docWidth + 2.0 * t, frontH = plan.docHeight + 2.0 * t;
+
+        if (options.box && ! fits (frontW, frontH))
+        {
+            plan.tooBig.push_back ({ "The box front, sheet " + juce::String (plan.sheetCount), frontW, frontH });
+
+            if (plan.bottomAsBack && ! plan.hasBackdrop)
+                plan.tooBig.push_back ({ "The box back, sheet 1", frontW, frontH });
+        }
+    }
+
+    bool ok = true;
+    const auto groups = planPartGroups (view, options, plan, false, ok);
+    const auto partItems = nestPartGroups (filterJigGroups (groups, false), plan);
+    const auto jigItems = nestPartGroups (filterJigGroups (groups, true), plan);
+    const auto partPacking = packOnMaterial (partItems, false, plan.materialWidth, plan.materialHeight);
+    const auto jigPacking = packOnMaterial (jigItems, false, plan.materialWidth, plan.materialHeight);
+    plan.partSheets = (int) partPacking.size();
+    plan.jigSheets = (int) jigPacking.size();
+
+    const auto designParts = designSheetParts (view, options, plan, false, ok);
+    plan.layerSheets = (int) packDesignSheets (designParts.items, plan).size();
+
+    auto noteOversize = [&plan] (const std::vector<VeltraMaterialSheet>& sheets, const std::vector<VeltraNestItem>& items)
+    {
+        for (const auto& sheet : sheets)
+            if (sheet.oversize && ! sheet.placements.empty())
+            {
+                const auto& item = items[(size_t) sheet.placements[0].item];
+                plan.tooBig.push_back ({ item.label, item.width, item.height });
+            }
+    };
+
+    noteOversize (partPacking, partItems);
+    noteOversize (jigPacking, jigItems);
+}

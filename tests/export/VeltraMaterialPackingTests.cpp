@@ -1,0 +1,231 @@
+#include "ExportTestProject.h"
+
+#include "export/VeltraBoxParts.h"
+#include "export/VeltraMaterialPacking.h"
+#include "export/VeltraSvgExportOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    VeltraNestItem box (double w, double h, const juce::String& label = "item")
+    {
+        VeltraNestItem item;
+        item.label = label;
+        item.width = w;
+        item.height = h;
+        item.pieces.push_back ({ 0, label, label, ExportTest::rectangle (0, 0, w, h), {} });
+        return item;
+    }
+
+    struct Placed { double x, y; bool rotated; };
+
+    void expectPlacements (const VeltraMaterialSheet& sheet, const std::vector<Placed>& expected)
+    {
+        ASSERT_EQ (sheet.placements.size(), expected.size());
+
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            EXPECT_NEAR (sheet.placements[i].x, expected[i].x, 1e-9) << i;
+            EXPECT_NEAR (sheet.placements[i].y, expected[i].y, 1e-9) << i;
+            EXPECT_EQ (sheet.placements[i].rotated, expected[i].rotated) << i;
+        }
+    }
+}
+
+TEST (VeltraMaterialPacking, TheUsableAreaAndOversizeSheets)
+{
+    struct Case { double w, h; bool oversize; double sheetW, sheetH; };
+    const Case cases[] { { 296, 100, false, 300, 300 }, { 296.1, 100, true, 300.1, 104 }, { 100, 296, false, 300, 300 },
+                         { 297, 297, true, 301, 301 } };
+
+    for (const auto& c : cases)
+    {
+        const auto sheets = packOnMaterial ({ box (c.w, c.h) }, false, 300, 300);
+        ASSERT_EQ (sheets.size(), 1u);
+        EXPECT_EQ (sheets[0].oversize, c.oversize) << c.w;
+        EXPECT_NEAR (sheets[0].width, c.sheetW, 1e-9);
+        EXPECT_NEAR (sheets[0].height, c.sheetH, 1e-9);
+        EXPECT_EQ (sheets[0].placements[0].x, 2.0);
+    }
+}
+
+TEST (VeltraMaterialPacking, ShelvesFirstFit)
+{
+    // The tall one is turned; no shelf holds two (200 + 3 + 200 > 296).
+    const auto three = packOnMaterial ({ box (200, 90), box (200, 90), box (90, 200) }, false, 300, 300);
+    ASSERT_EQ (three.size(), 1u);
+    expectPlacements (three[0], { { 2, 2, false }, { 2, 95, false }, { 2, 188, true } });
+
+    // Small items share a shelf; the next row opens below the tallest; a fourth shelf
+    // that does not fit opens a second sheet.
+    const auto rows = packOnMaterial ({ box (140, 90), box (140, 80), box (140, 95), box (150, 95), box (120, 110) },
+                                      true, 300, 300);
+    ASSERT_EQ (rows.size(), 2u);
+    expectPlacements (rows[0], { { 2, 2, false }, { 145, 2, false }, { 2, 95, false }, { 145, 95, false } });
+    expectPlacements (rows[1], { { 2, 2, false } });
+
+    // The last shelf grows to take a taller item beside the first.
+    auto tall = box (100, 290);
+    tall.keepOrientation = true;
+    const auto grown = packOnMaterial ({ box (100, 50), tall }, true, 300, 300);
+    ASSERT_EQ (grown.size(), 1u);
+    expectPlacements (grown[0], { { 2, 2, false }, { 105, 2, false } });
+
+    // Sorted: tallest first, then widest.
+    const auto sorted = packOnMaterial ({ box (50, 10, "a"), box (60, 30, "b"), box (70, 30, "c") }, false, 300, 300);
+    ASSERT_EQ (sorted.size(), 1u);
+    EXPECT_EQ (sorted[0].placements[0].item, 2);
+    EXPECT_EQ (sorted[0].placements[1].item, 1);
+    EXPECT_EQ (sorted[0].placements[2].item, 0);
+}
+
+TEST (VeltraMaterialPacking, OrientationRules)
+{
+    struct Case { double w, h; bool keep, likeSheet; double mw, mh; bool rotated; };
+    const Case cases[] {
+        { 50, 20, false, false, 300, 300, false },  // landscape stays
+        { 20, 50, false, false, 300, 300, true },   // portrait lies down
+        { 20, 50, true, false, 300, 300, false },   // kept
+        { 66, 3, false, true, 76.2, 609.6, true },  // along a strip
+        { 3, 66, false, true, 609.6, 76.2, true },
+        { 100, 50, true, false, 76.2, 609.6, true }, // kept only if it fits
+    };
+
+    for (const auto& c : cases)
+    {
+        auto item = box (c.w, c.h);
+        item.keepOrientation = c.keep;
+        item.orientLikeSheet = c.likeSheet;
+        const auto sheets = packOnMaterial ({ item }, false, c.mw, c.mh);
+        ASSERT_EQ (sheets.size(), 1u);
+        EXPECT_EQ (sheets[0].placements[0].rotated, c.rotated) << c.w << " x " << c.h;
+    }
+}
+
+TEST (VeltraMaterialPacking, WallsLieAlongAStripAndFramesLandscape)
+{
+    ExportTestProject project (60.0, 40.0);
+    project.addPlainSheet ("A");
+    project.addPlainSheet ("B");
+    VeltraSvgExportOptions options;
+    options.box = true;
+    options.spacers = 1;
+    options.materialPreset = 1;
+    const auto plan = makeLightboxPlan (project, options);
+
+    bool ok = false;
+    const auto groups = planPartGroups (project, options, plan, false, ok);
+    EXPECT_TRUE (ok);
+    const auto items = nestPartGroups (groups, plan);
+    const auto sheets = packOnMaterial (items, false, 76.2, 609.6);
+
+    int walls = 0, frames = 0;
+
+    for (const auto& sheet : sheets)
+        for (const auto& p : sheet.placements)
+        {
+            const auto& item = items[(size_t) p.item];
+            const auto placedW = p.rotated ? item.height : item.width;
+            const auto placedH = p.rotated ? item.width : item.height;
+
+            if (item.label.endsWith ("wall"))
+            {
+                EXPECT_GT (placedH, placedW) << item.label;
+                ++walls;
+            }
+            else if (item.label.startsWith ("Spacer"))
+            {
+                EXPECT_GE (placedW, placedH) << item.label;
+                ++frames;
+            }
+        }
+
+    EXPECT_EQ (walls, 4);
+    EXPECT_EQ (frames, 1);
+}
+
+TEST (VeltraMaterialPacking, JigLayersNestedOrInPairs)
+{
+    ExportTestProject project;
+    project.addPlainSheet ("A");
+    VeltraSvgExportOptions options;
+    options.jig = true;
+    auto plan = makeLightboxPlan (project, options);
+    ASSERT_EQ (plan.jigPerNest, 13);
+
+    const auto groups = jigParts (project, plan, 3.0);
+    const auto nested = nestPartGroups (groups, plan);
+    ASSERT_EQ (nested.size(), 1u);
+    EXPECT_EQ (nested[0].label, "13 jig layers");
+    EXPECT_EQ (nested[0].pieces.size(), 13u);
+    EXPECT_NEAR (nested[0].width, 12 * 15 + 92, 1e-3);            // E = (k - 1) p + s
+    EXPECT_NEAR (nested[0].pieces[12].outline.getBounds().getX(), 12 * 15, 1e-3);
+
+    plan.jigPairs = true;
+    plan.jigPerNest = 2;
+    const auto pairs = nestPartGroups (groups, plan);
+    ASSERT_EQ (pairs.size(), 7u);
+    EXPECT_EQ (pairs[0].label, "2 jig layers");
+    EXPECT_EQ (pairs[6].label, "Jig 13");
+    EXPECT_NEAR (pairs[0].width, 92 + 15, 1e-3);
+    EXPECT_NEAR (pairs[0].height, 92, 1e-3);
+
+    // The second L is turned half a turn: its outer corner now lies at the far end.
+    const auto& second = pairs[0].pieces[1].outline;
+    EXPECT_TRUE (second.contains (92 + 15 - 1.0f, 92 - 1.0f));
+    EXPECT_FALSE (second.contains (15 + 1.0f, 1.0f));
+}
+
+TEST (VeltraMaterialPacking, DesignSheetsKeepStackOrderWhenOneSheetHoldsThem)
+{
+    VeltraLightboxPlan plan;
+    plan.materialWidth = plan.materialHeight = 300;
+    auto small = box (50, 20, "small");
+    auto big = box (100, 100, "big");
+    small.keepOrientation = big.keepOrientation = true;
+
+    const auto one = packDesignSheets ({ small, big }, plan);
+    ASSERT_EQ (one.size(), 1u);
+    EXPECT_EQ (one[0].placements[0].item, 0);   // sorted, the big one would come first
+}
+
+TEST (VeltraMaterialPacking, ThePlanCountsSheetsAndNotesWhatIsTooBig)
+{
+    ExportTestProject project (300.0, 200.0);
+
+    for (auto name : { "L0", "L1", "L2" })
+        project.addPlainSheet (name);
+
+    VeltraSvgExportOptions options;
+    options.box = options.backdrop = true;
+    options.spacers = 1;
+    options.jig = true;
+    const auto plan = makeLightboxPlan (project, options);
+
+    EXPECT_EQ (plan.layerSheets, 3);
+    EXPECT_EQ (plan.jigSheets, 1);
+    EXPECT_GE (plan.partSheets, 1);
+
+    ASSERT_GE (plan.tooBig.size(), 2u);
+    EXPECT_EQ (plan.tooBig[0].label, "The sheets");
+    EXPECT_EQ (plan.tooBig[0].width, 300.0);
+    EXPECT_EQ (plan.tooBig[1].label, "The box front, sheet 3");
+    EXPECT_EQ (plan.tooBig[1].width, 306.0);
+
+    juce::StringArray labels;
+
+    for (const auto& entry : plan.tooBig)
+        labels.add (entry.label);
+
+    // The back panel (306 x 206) and the frames do not fit the 296 mm usable square either.
+    EXPECT_TRUE (labels.contains ("Back panel"));
+    EXPECT_TRUE (labels.contains ("Spacer 1"));
+    EXPECT_TRUE (labels.contains ("Backdrop"));
+
+    ExportTestProject small (200.0, 150.0);
+    small.addPlainSheet ("A");
+    const auto fits = makeLightboxPlan (small, options);
+    EXPECT_TRUE (fits.tooBig.empty());
+    EXPECT_EQ (fits.layerSheets, 1);
+}
