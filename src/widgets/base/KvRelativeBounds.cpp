@@ -13,9 +13,6 @@ void kvSetRelativeBounds (juce::Component& child, const juce::String& expression
 
 juce::String kvGetRelativeBounds (const juce::Component& child)
 {
-    if (child.getPositioner() == nullptr)
-        return {};
-
     return child.getProperties()[expressionKey].toString();
 }
 

@@ -100,6 +100,18 @@ void KvLayoutComponent::fitContent()
     }
 }
 
+void KvLayoutComponent::resized()
+{
+    if (scroller == nullptr || inside == nullptr || controller == nullptr)
+        return;
+
+    // The scroller's expression follows only after this call: size it now.
+    scroller->setBounds (getLocalBounds());
+    const int width = fullWidth == 1 ? scroller->getWidth() : juce::jmax (0, scroller->getWidth() - scrollBarGutter);
+    if (inside->getWidth() != width)
+        fitContent();
+}
+
 void KvLayoutComponent::updateContentSize()
 {
     if (controller != nullptr)

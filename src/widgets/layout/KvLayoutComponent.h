@@ -45,7 +45,8 @@ public:
     void addAndMakeVisible (juce::Component& child, int zOrder = -1);
 
     void paint (juce::Graphics&) override {}
-    void resized() override {}
+    /** Pages get their size after their rows were added: the column follows the new width. */
+    void resized() override;
     void mouseDown (const juce::MouseEvent&) override {}
     void mouseDrag (const juce::MouseEvent&) override {}
     void mouseUp (const juce::MouseEvent&) override {}

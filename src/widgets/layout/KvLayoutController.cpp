@@ -232,6 +232,10 @@ int KvLayoutController::measureItems()
 
 int KvLayoutController::layoutItems()
 {
+    // Rows keep their expressions as text: drop the positioners first, so that none is
+    // evaluated while its row has no parent.
+    for (auto* child : getChildren())
+        child->setPositioner (nullptr);
     removeAllChildren();
     measureItems();
     int y = topMargin;

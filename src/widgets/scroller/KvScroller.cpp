@@ -103,6 +103,7 @@ KvScroller::KvScroller (const juce::String& name)
 
 KvScroller::~KvScroller()
 {
+    setPositioner (nullptr);  // owners delete it while its expression still names the parent
     stopTimer (glideTimer);
     stopTimer (easeTimer);
     removeMouseListener (childEvents.get());

@@ -102,8 +102,8 @@ void KvTabSegmentController::removeAllTabs()
 
     if (row != nullptr)
     {
-        removeChildComponent (row);
         row->setPositioner (nullptr);
+        removeChildComponent (row);
         delete row;
         row = nullptr;
     }

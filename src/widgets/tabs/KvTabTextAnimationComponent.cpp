@@ -36,14 +36,16 @@ KvTabTextAnimationComponent::~KvTabTextAnimationComponent()
     if (auto* picture = bubble.getComponent())
     {
         picture->removeComponentListener (this);
-        delete picture;  // takes the label with it
+        delete messageLabel;  // an image component leaves its children alone
+        delete picture;
     }
 }
 
 void KvTabTextAnimationComponent::componentBeingDeleted (juce::Component&)
 {
-    // The main component went first and took the bubble: the message has nothing left to show.
+    // The main component went first and takes the bubble: the message has nothing left to show.
     bubble = nullptr;
+    delete messageLabel;
     delete this;
 }
 
