@@ -237,14 +237,14 @@ namespace
             top.removeFromDesktop();
         }
 
-        void mouse (int x, bool down)
+        void mouse (int x, bool down, int y = 50)
         {
             auto* peer = top.getPeer();
             const auto mods = down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
             juce::ModifierKeys::currentModifiers = mods;
             // Buttons ask the system where the pointer really is: put it there.
-            juce::Desktop::setMousePosition (top.localPointToGlobal (juce::Point<int> (x, 50)));
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { (float) x, 50.0f }, mods,
+            juce::Desktop::setMousePosition (top.localPointToGlobal (juce::Point<int> (x, y)));
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { (float) x, (float) y }, mods,
                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                     (time += 20));
         }
