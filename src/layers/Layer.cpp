@@ -122,7 +122,12 @@ void Layer::deleteMainUI()
 void Layer::deleteTabs()
 {
     for (auto& tab : tabs)
+    {
+        // A child's relative bounds would be evaluated as it leaves its page.
+        for (auto* child : tab->getChildren())
+            child->setPositioner (nullptr);
         tab->deleteAllChildren();
+    }
 
     tabs.clear();
 }

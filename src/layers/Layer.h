@@ -69,6 +69,10 @@ public:
 
     virtual juce::Component* createOptionsComponent() { return nullptr; }
     virtual bool acceptsTool (KvTool*) { return true; }
+    /** The layer's own canvas tools in strip order, owned by the layer; none here. */
+    virtual std::vector<KvTool*> getTools() const { return {}; }
+    /** The tool that becomes current when the layer is selected; none here. */
+    virtual KvTool* getDefaultTool() const { return nullptr; }
 
     virtual void getMainUI();
     virtual void mainUIShown() {}

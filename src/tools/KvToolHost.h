@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 class KvTool;
 
 /**
@@ -13,6 +15,12 @@ public:
 
     /** Makes the tool current, or leaves no tool current for null. */
     virtual void setCurrentTool (KvTool* tool) = 0;
+
+    /** The application's own tools, in strip order. */
+    virtual std::vector<KvTool*> applicationTools() { return {}; }
+
+    /** The tool that is current when nothing else is chosen (the pan tool), or null. */
+    virtual KvTool* defaultTool() { return nullptr; }
 
     /** The installed host, or null. */
     static KvToolHost* current() noexcept;

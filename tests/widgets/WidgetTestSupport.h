@@ -68,6 +68,14 @@ namespace WidgetTest
         return condition();
     }
 
+    /** Whether the component itself takes mouse clicks. */
+    inline bool takesClicks (juce::Component* component)
+    {
+        bool self = false, children = false;
+        component->getInterceptsMouseClicks (self, children);
+        return self;
+    }
+
     /** The component painted into an image at scale 1. */
     inline juce::Image paint (juce::Component& component)
     {

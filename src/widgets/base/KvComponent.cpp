@@ -85,6 +85,9 @@ KvComponent::~KvComponent()
 {
     releaseWatcher.reset();
 
+    // Leaving the parent below must not evaluate this component's own expression.
+    setPositioner (nullptr);
+
     // Last child first; a child's destructor may take siblings with it, so the list is
     // read afresh each time.
     while (auto* child = getChildComponent (getNumChildComponents() - 1))

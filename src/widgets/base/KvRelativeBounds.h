@@ -7,6 +7,10 @@
     and is applied again whenever the components it names move or resize. */
 void kvSetRelativeBounds (juce::Component& child, const juce::String& expression);
 
+/** The expression the child was last placed by, as it was written; empty when it never had one.
+    It stays after the child's positioner is dropped, so it can be applied again. */
+juce::String kvGetRelativeBounds (const juce::Component& child);
+
 /** Deletes every child of the parent, last first, dropping each one's relative-rectangle
     expression before it is taken out, so no expression is evaluated without its parent. */
 void kvDeleteAllChildren (juce::Component& parent);
