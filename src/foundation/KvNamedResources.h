@@ -37,6 +37,15 @@ namespace KvResourceNames
     constexpr const char* activityTurning    = "activity_turning_png";
     constexpr const char* activityStill      = "activity_still_png";
 
+    // Dialog button faces (194 x 62): primary, secondary and pressed.
+    constexpr const char* dialogButtonPrimary   = "dialog_button_primary_png";
+    constexpr const char* dialogButtonSecondary = "dialog_button_secondary_png";
+    constexpr const char* dialogButtonPressed   = "dialog_button_pressed_png";
+
+    // Pop-over rows: the hover highlight (516 x 72) and the separator (294 x 2).
+    constexpr const char* popoverRowHighlight   = "popover_row_highlight_png";
+    constexpr const char* popoverRowSeparator   = "popover_row_separator_png";
+
     // Capsule pieces, 12 x 54 (capsule buttons, tall segment rows) and 12 x 44 (low segment rows).
     constexpr const char* capsuleLeftOutline54   = "capsule_left_outline_54_png";
     constexpr const char* capsuleLeftFilled54    = "capsule_left_filled_54_png";

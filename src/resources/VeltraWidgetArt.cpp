@@ -175,6 +175,43 @@ namespace
             g.fillRect (width - 2, 0, 2, height - 1);
         return image;
     }
+
+    /** A dialog button face: a rounded, softly shaded capsule. */
+    juce::Image dialogButtonFace (juce::Colour top, juce::Colour bottom)
+    {
+        auto image = blank (194, 62);
+        juce::Graphics g (image);
+        const auto area = juce::Rectangle<float> (2.0f, 2.0f, 190.0f, 58.0f);
+        g.setGradientFill (juce::ColourGradient (top, 0.0f, 2.0f, bottom, 0.0f, 60.0f, false));
+        g.fillRoundedRectangle (area, 12.0f);
+        g.setColour (juce::Colours::white.withAlpha (0.25f));
+        g.drawRoundedRectangle (area, 12.0f, 2.0f);
+        return image;
+    }
+
+    /** The highlight behind a hovered pop-over row. */
+    juce::Image rowHighlight()
+    {
+        auto image = blank (516, 72);
+        juce::Graphics g (image);
+        g.setColour (accent.withAlpha (0.85f));
+        g.fillRoundedRectangle (4.0f, 2.0f, 508.0f, 68.0f, 10.0f);
+        return image;
+    }
+
+    /** The thin line between pop-over rows, fading out at both ends. */
+    juce::Image rowSeparator()
+    {
+        auto image = blank (294, 2);
+        juce::Graphics g (image);
+        juce::ColourGradient fade (juce::Colours::white.withAlpha (0.0f), 0.0f, 0.0f,
+                                   juce::Colours::white.withAlpha (0.0f), 294.0f, 0.0f, false);
+        fade.addColour (0.15, juce::Colours::white.withAlpha (0.3f));
+        fade.addColour (0.85, juce::Colours::white.withAlpha (0.3f));
+        g.setGradientFill (fade);
+        g.fillAll();
+        return image;
+    }
 }
 
 std::vector<Picture> drawAll()
@@ -203,6 +240,12 @@ std::vector<Picture> drawAll()
     add ("activity_background", activityBackground());
     add ("activity_turning",    indicatorPiece (false));
     add ("activity_still",      indicatorPiece (true));
+
+    add ("dialog_button_primary",   dialogButtonFace (juce::Colour (92, 206, 222), juce::Colour (56, 160, 176)));
+    add ("dialog_button_secondary", dialogButtonFace (juce::Colour (88, 88, 88), juce::Colour (56, 56, 56)));
+    add ("dialog_button_pressed",   dialogButtonFace (juce::Colour (150, 228, 238), juce::Colour (100, 200, 214)));
+    add ("popover_row_highlight",   rowHighlight());
+    add ("popover_row_separator",   rowSeparator());
 
     for (int height : { 54, 44 })
     {

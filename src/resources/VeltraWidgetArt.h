@@ -6,7 +6,8 @@
 
 /**
     The pictures of the widget set, drawn at twice screen size: panel strips, insets,
-    check boxes, menu-button faces, the activity box and indicator, and the capsule
+    check boxes, menu-button faces, the activity box and indicator, dialog button faces,
+    pop-over rows, and the capsule
     pieces of capsule buttons and segment rows. Run by hand through the pack tool; the
     PNG files it writes are embedded in the program.
 */

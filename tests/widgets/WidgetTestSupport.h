@@ -30,18 +30,23 @@ namespace WidgetTest
         void exitModalComponent (juce::Component* component) override
         {
             log.push_back ("exit");
-            component->exitModalState (0);
+            component->exitModalState (1);
             --modalCount;
         }
 
         bool alertSoundAllowed() const override      { return alertAllowed; }
         juce::Component* mainComponent() override    { return &main; }
+        juce::Component* documentView() override     { return view; }
+        bool isQuitPending() const override          { return quitPending; }
+        void hideActivity() override                 { log.push_back ("hideActivity"); }
         void buttonClicked (juce::Button* button) override
         {
             log.push_back (button->isDown() ? "pressed" : "released");
         }
 
         juce::Component main;
+        juce::Component* view = nullptr;
+        bool quitPending = false;
         std::vector<juce::String> log;
         bool alertAllowed = false;
         int modalCount = 0;
@@ -67,6 +72,19 @@ namespace WidgetTest
     inline juce::Image paint (juce::Component& component)
     {
         return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    }
+
+    /** Writes the picture when VELTRA_SHOTS_DIR names a folder (screenshots for review). */
+    inline void keepShot (const juce::Image& picture, const juce::String& name)
+    {
+        const auto folder = juce::SystemStats::getEnvironmentVariable ("VELTRA_SHOTS_DIR", {});
+        if (folder.isEmpty() || ! picture.isValid())
+            return;
+        const auto file = juce::File (folder).getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        if (out.openedOk())
+            juce::PNGImageFormat().writeImageToStream (picture, out);
     }
 
     /** Sets the mouse buttons the framework believes are held down. */

@@ -20,7 +20,8 @@ public:
     /** Makes a child of the main component modal; alertSound says whether clicks outside it may beep. */
     virtual void enterModalComponent (juce::Component* component, bool alertSound) = 0;
 
-    /** Ends a component's modal state; the main component returns to normal once none is left. */
+    /** Ends a component's modal state with the result 1; the main component returns to
+        normal once none is left. */
     virtual void exitModalComponent (juce::Component* component) = 0;
 
     /** Whether the look-and-feel may play its alert sound now. */
@@ -31,6 +32,13 @@ public:
 
     /** The one main component, or null before it exists. */
     virtual juce::Component* mainComponent() = 0;
+
+    /** The main component's document view; activity overlays are shown over it and
+        call-outs may let mouse events through to it. Null when there is none. */
+    virtual juce::Component* documentView() { return nullptr; }
+
+    /** Hides the main component's own activity overlay, when one is shown. */
+    virtual void hideActivity() {}
 
     /** A top-bar button that reports its press and release separately. */
     virtual void buttonClicked (juce::Button* button) {}

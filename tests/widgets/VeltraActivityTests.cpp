@@ -1,0 +1,206 @@
+#include "WidgetTestSupport.h"
+
+#include "widgets/activity/ThreadedActivityWindow.h"
+#include "widgets/activity/VeltraActivity.h"
+#include "widgets/panels/ActivityIndicator.h"
+#include "widgets/panels/KvActivityContainer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+
+namespace
+{
+    /** A host whose main component holds a document view and a top-bar button that
+        follows the modal state, as the main component's menu buttons do. */
+    struct Host : public WidgetTest::FakeHost
+    {
+        Host()
+        {
+            main.setBounds (0, 0, 1000, 650);
+            main.addAndMakeVisible (documentArea);
+            documentArea.setBounds (0, 60, 1000, 590);
+            main.addAndMakeVisible (topBarButton);
+            topBarButton.setBounds (10, 10, 80, 40);
+            view = &documentArea;
+        }
+
+        void enterModalComponent (juce::Component* c, bool sound) override
+        {
+            FakeHost::enterModalComponent (c, sound);
+            topBarButton.setEnabled (false);
+        }
+
+        void exitModalComponent (juce::Component* c) override
+        {
+            FakeHost::exitModalComponent (c);
+            topBarButton.setEnabled (modalCount == 0);
+        }
+
+        juce::Component documentArea;
+        juce::TextButton topBarButton { "Get Photo" };
+    };
+
+    /** Watches the spinner from the message loop while a job runs. */
+    struct Watcher : private juce::Timer
+    {
+        explicit Watcher (Host& h) : host (h) { startTimer (10); }
+        ~Watcher() override { stopTimer(); }
+
+        void timerCallback() override
+        {
+            for (int i = 0; i < parent->getNumChildComponents(); ++i)
+                if (auto* overlay = dynamic_cast<KvActivityContainer*> (parent->getChildComponent (i)))
+                    if (overlay->isVisible())
+                    {
+                        seen = true;
+                        centre = overlay->getBounds().getCentre();
+                        title = overlay->getTitleLabel()->getText();
+                        buttonDisabled = buttonDisabled || ! host.topBarButton.isEnabled();
+                        frames = juce::jmax (frames, overlay->getIndicator()->getFrame());
+                        if (shotName.isNotEmpty() && ! shotTaken && frames > 3)
+                        {
+                            shotTaken = true;
+                            juce::Image shot (juce::Image::ARGB, 1000, 650, true);
+                            juce::Graphics g (shot);
+                            g.fillAll (juce::Colour (45, 45, 48));
+                            g.setColour (juce::Colour (220, 220, 220));
+                            g.fillRect (host.documentArea.getBounds().reduced (40));
+                            host.main.paintEntireComponent (g, true);
+                            WidgetTest::keepShot (shot, shotName);
+                        }
+                    }
+        }
+
+        Host& host;
+        juce::Component* parent = &host.main;
+        bool seen = false, buttonDisabled = false, shotTaken = false;
+        juce::Point<int> centre;
+        juce::String title, shotName;
+        int frames = 0;
+    };
+
+    struct RenderWindow : public ThreadedActivityWindow
+    {
+        RenderWindow() : ThreadedActivityWindow ("Rendering...", 10000) {}
+
+        void run() override
+        {
+            juce::Thread::sleep (400);
+            if (fail)
+                throw std::runtime_error ("Unable to combine sheet paths.");
+            ran = true;
+        }
+
+        bool fail = false;
+        std::atomic<bool> ran { false };
+    };
+}
+
+TEST (VeltraActivity, AShortJobShowsNothing)
+{
+    Host host;
+    Watcher watcher (host);
+    std::atomic<int> runs { 0 };
+    VeltraActivity::run ("Updating sheets...", [&] { juce::Thread::sleep (20); ++runs; }, host.main, 300);
+    EXPECT_EQ (runs.load(), 1);
+    EXPECT_EQ (host.log.size(), 0u);
+    EXPECT_EQ (host.main.getNumChildComponents(), 2);
+
+    VeltraActivity::waitWithSpinner ("Generating bridges...", [] { return true; }, host.main);
+    EXPECT_EQ (host.log.size(), 0u);
+}
+
+TEST (VeltraActivity, ALongJobShowsTheSpinnerCentredAndLocksTheTopBarUntilItEnds)
+{
+    Host host;
+    Watcher watcher (host);
+    watcher.shotName = "issue-25-spinner";
+    std::atomic<bool> finished { false };
+
+    const auto start = juce::Time::getMillisecondCounter();
+    VeltraActivity::run ("Updating sheets...", [&] { juce::Thread::sleep (2000); finished = true; }, host.main, 300);
+    const auto elapsed = juce::Time::getMillisecondCounter() - start;
+
+    EXPECT_TRUE (finished.load());
+    EXPECT_GE (elapsed, 2000u);
+    EXPECT_LT (elapsed, 2600u);
+    EXPECT_TRUE (watcher.seen);
+    EXPECT_EQ (watcher.centre, host.main.getLocalBounds().getCentre());
+    EXPECT_EQ (watcher.title, "Updating sheets...");
+    EXPECT_TRUE (watcher.buttonDisabled);
+    EXPECT_GT (watcher.frames, 10);
+    EXPECT_TRUE (host.topBarButton.isEnabled());
+    EXPECT_EQ (host.modalCount, 0);
+    EXPECT_EQ (host.main.getNumChildComponents(), 2);   // the overlay went with the spinner
+}
+
+TEST (VeltraActivity, WhatAJobThrowsReachesTheCallerAfterItEnds)
+{
+    Host host;
+    struct Case { int sleepMs; const char* text; };
+    for (const auto& c : { Case { 0, "Unable to combine sheet paths." }, Case { 500, "Cancelled" } })
+    {
+        try
+        {
+            VeltraActivity::run ("Generating bridges...", [c]
+            {
+                juce::Thread::sleep (c.sleepMs);
+                throw std::runtime_error (c.text);
+            }, host.main, 300);
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const std::runtime_error& e)
+        {
+            EXPECT_STREQ (e.what(), c.text);
+        }
+        EXPECT_EQ (host.modalCount, 0);
+        EXPECT_TRUE (host.topBarButton.isEnabled());
+    }
+}
+
+TEST (ThreadedActivityWindow, ShowsItsMessageOverTheDocumentViewAndSwitchesItAtOnce)
+{
+    Host host;
+    Watcher watcher (host);
+    watcher.parent = &host.documentArea;
+
+    RenderWindow window;
+    auto& overlay = window.getContainer();
+    EXPECT_EQ (overlay.getParentComponent(), &host.documentArea);
+    EXPECT_EQ (overlay.getBounds().getCentre(), host.documentArea.getLocalBounds().getCentre());
+    EXPECT_EQ (overlay.getTitleLabel()->getText(), "Rendering...");
+    EXPECT_EQ (host.log.front(), "hideActivity");
+    EXPECT_EQ (host.modalCount, 1);
+    EXPECT_FALSE (host.topBarButton.isEnabled());
+
+    window.setStatusMessage ("Saving...");
+    EXPECT_EQ (overlay.getTitleLabel()->getText(), "Saving...");
+
+    EXPECT_TRUE (window.runThread (5));
+    EXPECT_TRUE (window.ran.load());
+    EXPECT_EQ (watcher.title, "Saving...");
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_FALSE (overlay.getIndicator()->isTurning());
+    EXPECT_EQ (host.modalCount, 0);
+    EXPECT_TRUE (host.topBarButton.isEnabled());
+}
+
+TEST (ThreadedActivityWindow, AFailingRunIsHandedBackFromRunThread)
+{
+    Host host;
+    RenderWindow window;
+    window.fail = true;
+    try
+    {
+        window.runThread (5);
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_STREQ (e.what(), "Unable to combine sheet paths.");
+    }
+    EXPECT_EQ (host.modalCount, 0);
+    EXPECT_FALSE (window.getContainer().isVisible());
+}
