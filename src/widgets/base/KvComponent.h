@@ -41,6 +41,13 @@ public:
     /** Whether the child was added with addForeignChild and is still a child. */
     bool isForeignChild (const juce::Component* child) const;
 
+    /** Places this component by a relative-rectangle expression of its parent ("0, 0,
+        left + parent.width, top + 44"). Widgets are built before they have a parent, so
+        the expression is applied whenever one is there and dropped while there is none. */
+    void setBoundsInParent (const juce::String& expression);
+
+    void parentHierarchyChanged() override;
+
 protected:
     /** Called when the mouse button of a click outside this modal component is released. */
     virtual void modalInputReleased();
@@ -51,6 +58,9 @@ private:
 
     std::unique_ptr<ForeignChildren> foreignChildren;
     std::unique_ptr<ReleaseWatcher> releaseWatcher;
+    juce::String boundsInParent;
+
+    void applyBoundsInParent();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KvComponent)
 };
