@@ -157,8 +157,8 @@ void KvComponent::parentHierarchyChanged()
 
 void KvComponent::applyBoundsInParent()
 {
-    if (getParentComponent() != nullptr)
-        kvSetRelativeBounds (*this, boundsInParent);
-    else
+    if (getParentComponent() == nullptr)
         setPositioner (nullptr);
+    else if (getPositioner() == nullptr && getBounds().isEmpty())
+        kvSetRelativeBounds (*this, boundsInParent);
 }

@@ -41,9 +41,10 @@ public:
     /** Whether the child was added with addForeignChild and is still a child. */
     bool isForeignChild (const juce::Component* child) const;
 
-    /** Places this component by a relative-rectangle expression of its parent ("0, 0,
-        left + parent.width, top + 44"). Widgets are built before they have a parent, so
-        the expression is applied whenever one is there and dropped while there is none. */
+    /** The default place of this component, a relative-rectangle expression of its
+        parent ("0, 0, left + parent.width, top + 44"). Widgets are built before they have
+        a parent, so it takes effect when the component is added while still unplaced;
+        an owner that sets bounds before adding it keeps its own. */
     void setBoundsInParent (const juce::String& expression);
 
     void parentHierarchyChanged() override;
