@@ -32,6 +32,11 @@ namespace KvResourceNames
     constexpr const char* menuButtonHover    = "menu_button_hover_png";
     constexpr const char* menuButtonPressed  = "menu_button_pressed_png";
 
+    // The slider knob (38 x 38) and the wide button faces (386 x 62).
+    constexpr const char* sliderThumb        = "slider_thumb_png";
+    constexpr const char* wideButton         = "wide_button_png";
+    constexpr const char* wideButtonPressed  = "wide_button_pressed_png";
+
     // The activity box (472 x 338) and the indicator (130 x 130).
     constexpr const char* activityBackground = "activity_background_png";
     constexpr const char* activityTurning    = "activity_turning_png";

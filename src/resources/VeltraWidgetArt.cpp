@@ -139,6 +139,36 @@ namespace
         return image;
     }
 
+    /** The slider knob: a flat grey disc with a soft rim on transparency. */
+    juce::Image sliderThumb()
+    {
+        auto image = blank (38, 38);
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::black.withAlpha (0.25f));
+        g.fillEllipse (1.0f, 2.0f, 36.0f, 36.0f);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (236, 236, 236), 0.0f, 2.0f,
+                                                 juce::Colour (196, 198, 200), 0.0f, 36.0f, false));
+        g.fillEllipse (2.0f, 1.0f, 34.0f, 34.0f);
+        g.setColour (juce::Colour (150, 152, 154));
+        g.drawEllipse (2.5f, 1.5f, 33.0f, 33.0f, 1.0f);
+        return image;
+    }
+
+    /** The wide rounded button face (rebuild presets), plain or pressed. */
+    juce::Image wideButtonFace (bool pressed)
+    {
+        auto image = blank (386, 62);
+        juce::Graphics g (image);
+        const auto area = juce::Rectangle<float> (3.0f, 3.0f, 380.0f, 56.0f);
+        const auto top = pressed ? juce::Colour (40, 120, 132) : juce::Colour (92, 92, 92);
+        const auto bottom = pressed ? juce::Colour (30, 96, 106) : juce::Colour (62, 62, 62);
+        g.setGradientFill (juce::ColourGradient (top, 0.0f, 3.0f, bottom, 0.0f, 59.0f, false));
+        g.fillRoundedRectangle (area, 14.0f);
+        g.setColour (pressed ? accent : juce::Colours::white.withAlpha (0.35f));
+        g.drawRoundedRectangle (area, 14.0f, 2.0f);
+        return image;
+    }
+
     /** Pieces of a capsule outline (lines 2 pixels thick) or of a filled capsule. */
     enum class Capsule { leftEnd, lines, linesWithDivider, rightEnd };
 
@@ -236,6 +266,10 @@ std::vector<Picture> drawAll()
     add ("checkbox_checked",   checkboxPiece (true));
     add ("menu_button_hover",   menuFace (false));
     add ("menu_button_pressed", menuFace (true));
+
+    add ("slider_thumb",        sliderThumb());
+    add ("wide_button",         wideButtonFace (false));
+    add ("wide_button_pressed", wideButtonFace (true));
 
     add ("activity_background", activityBackground());
     add ("activity_turning",    indicatorPiece (false));

@@ -27,6 +27,13 @@ std::uint32_t KvColorComponent::wordFromBytes (juce::uint8 alpha, juce::uint8 re
     return word;
 }
 
+std::uint32_t KvColorComponent::wordFromColour (juce::Colour colour) noexcept
+{
+    // The bytes themselves: going through floats times 255 can land a hair under a whole
+    // number and lose one step of a channel on every round trip.
+    return wordFromBytes (colour.getAlpha(), colour.getRed(), colour.getGreen(), colour.getBlue());
+}
+
 void KvColorComponent::paint (juce::Graphics& g)
 {
     g.setColour (colourFromWord (color));

@@ -24,6 +24,9 @@ public:
     /** The word of four bytes alpha, red, green, blue in memory order. */
     static std::uint32_t wordFromBytes (juce::uint8 alpha, juce::uint8 red, juce::uint8 green, juce::uint8 blue) noexcept;
 
+    /** The word of a colour, from its four bytes. */
+    static std::uint32_t wordFromColour (juce::Colour colour) noexcept;
+
     void paint (juce::Graphics& g) override;
 
 private:

@@ -1,5 +1,7 @@
 #include "widgets/base/KvComponent.h"
 
+#include "widgets/base/KvRelativeBounds.h"
+
 /** Waits for the mouse button of a blocked press to come up; the peer keeps the
     button state current even while the press went nowhere. */
 class KvComponent::ReleaseWatcher final : private juce::Timer
@@ -141,4 +143,25 @@ bool KvComponent::isForeignChild (const juce::Component* child) const
         return false;
 
     return foreignChildren->contains (child);
+}
+
+void KvComponent::setBoundsInParent (const juce::String& expression)
+{
+    boundsInParent = expression;
+    applyBoundsInParent();
+}
+
+void KvComponent::parentHierarchyChanged()
+{
+    juce::Component::parentHierarchyChanged();
+    if (boundsInParent.isNotEmpty())
+        applyBoundsInParent();
+}
+
+void KvComponent::applyBoundsInParent()
+{
+    if (getParentComponent() == nullptr)
+        setPositioner (nullptr);
+    else if (getPositioner() == nullptr && getBounds().isEmpty())
+        kvSetRelativeBounds (*this, boundsInParent);
 }

@@ -41,6 +41,14 @@ public:
     /** Whether the child was added with addForeignChild and is still a child. */
     bool isForeignChild (const juce::Component* child) const;
 
+    /** The default place of this component, a relative-rectangle expression of its
+        parent ("0, 0, left + parent.width, top + 44"). Widgets are built before they have
+        a parent, so it takes effect when the component is added while still unplaced;
+        an owner that sets bounds before adding it keeps its own. */
+    void setBoundsInParent (const juce::String& expression);
+
+    void parentHierarchyChanged() override;
+
 protected:
     /** Called when the mouse button of a click outside this modal component is released. */
     virtual void modalInputReleased();
@@ -51,6 +59,9 @@ private:
 
     std::unique_ptr<ForeignChildren> foreignChildren;
     std::unique_ptr<ReleaseWatcher> releaseWatcher;
+    juce::String boundsInParent;
+
+    void applyBoundsInParent();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KvComponent)
 };

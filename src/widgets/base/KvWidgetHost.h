@@ -1,10 +1,17 @@
 #pragma once
 
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdint>
+
 namespace juce
 {
     class Button;
     class Component;
+    class PropertySet;
 }
+
+class GenericAppDocumentMouseInterceptCallback;
 
 /**
     What widgets need from the main component, which sits far above them: modal state,
@@ -42,6 +49,40 @@ public:
 
     /** A top-bar button that reports its press and release separately. */
     virtual void buttonClicked (juce::Button* button) {}
+
+    /** The colour word (bytes alpha, red, green, blue in memory order, straight alpha) of
+        the document image under a point of the document view. False, with the word 0,
+        when there is no image or the point lies outside it. */
+    virtual bool colourAtViewPoint (juce::Point<float> viewPoint, std::uint32_t& colorWord) const
+    {
+        juce::ignoreUnused (viewPoint);
+        colorWord = 0;
+        return false;
+    }
+
+    /** Hands every mouse event of the document view to the callback instead of its tool;
+        null gives them back. */
+    virtual void setDocumentMouseIntercept (GenericAppDocumentMouseInterceptCallback* callback) { juce::ignoreUnused (callback); }
+
+    /** The application settings, or null when there are none (tests, start-up). */
+    virtual juce::PropertySet* userSettings() { return nullptr; }
+
+    /** Writes the application settings to their file at once; false when that failed. */
+    virtual bool saveUserSettings() { return true; }
+
+    /** Where new saves start: beside the image (true) or in the last save folder. */
+    virtual void setUseImageLocation (bool useImageLocation) { juce::ignoreUnused (useImageLocation); }
+
+    /** Shows tooltips from now on (a tooltip window exists) or stops showing them. */
+    virtual void createTooltipWindow() {}
+    virtual void deleteTooltipWindow() {}
+
+    /** The colour the document view lays over its checkerboard changed. */
+    virtual void documentBackgroundChanged (juce::Colour colour) { juce::ignoreUnused (colour); }
+
+    /** Whether the factory presets can be rebuilt, and the rebuild itself. */
+    virtual bool canRebuildDefaultPresets() const { return false; }
+    virtual void rebuildDefaultPresets() {}
 
     /** The installed host, or null. */
     static KvWidgetHost* current() noexcept;

@@ -1,0 +1,120 @@
+#include "WidgetTestSupport.h"
+
+#include "widgets/combo/KvComboBox.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    struct Listener : public juce::ComboBox::Listener
+    {
+        void comboBoxChanged (juce::ComboBox* box) override { ids.push_back (box->getSelectedId()); }
+        std::vector<int> ids;
+    };
+
+    std::unique_ptr<KvComboBox> makeBox()
+    {
+        auto box = std::make_unique<KvComboBox> ("units", 380, KvComboBoxLookAndFeel::plainStyle);
+        box->setSize (120, 24);
+        for (int id = 1; id <= 5; ++id)
+            box->addItem ("Item " + juce::String (id), id);
+        return box;
+    }
+}
+
+TEST (KvComboBox, TheFirstSelectionIsSilentAndLaterOnesAreReported)
+{
+    auto box = makeBox();
+    Listener listener;
+    box->addListener (&listener);
+
+    box->setSelectedId (3);
+    WidgetTest::runLoop (20);
+    EXPECT_EQ (box->getText(), "Item 3");
+    EXPECT_TRUE (listener.ids.empty());
+
+    box->setSelectedId (4);
+    WidgetTest::runLoop (20);
+    EXPECT_EQ (listener.ids, std::vector<int> { 4 });
+
+    box->setSelectedId (4);           // unchanged: nothing
+    box->setSelectedId (2, juce::dontSendNotification);
+    WidgetTest::runLoop (20);
+    EXPECT_EQ (listener.ids, std::vector<int> { 4 });
+    EXPECT_EQ (box->getSelectedId(), 2);
+
+    box->setSelectedId (99);          // no such item: empty text
+    WidgetTest::runLoop (20);
+    EXPECT_EQ (box->getText(), "");
+    EXPECT_EQ ((int) box->getSelectedIdAsValue().getValue(), 99);
+    EXPECT_EQ (listener.ids.size(), 2u);
+    box->setSelectedId (5);           // from 99, not from 0: reported
+    WidgetTest::runLoop (20);
+    EXPECT_EQ (listener.ids.back(), 5);
+
+    ASSERT_NE (box->getTextLabel(), nullptr);
+    box->setSelectedId (1);
+    EXPECT_EQ (box->getTextLabel()->getFont().getHeight(), KvComboBox::selectedTextHeight);
+    box->resized();   // a layout puts the box font back
+    EXPECT_EQ (box->getTextLabel()->getFont().getHeight(), KvComboBoxLookAndFeel::textHeight);
+    box->removeListener (&listener);
+}
+
+TEST (KvComboBox, TakesItsColoursAndADisabledBoxDrawsNoArrows)
+{
+    auto box = makeBox();
+    EXPECT_EQ (box->findColour (juce::ComboBox::backgroundColourId), juce::Colour (65, 65, 65));
+    EXPECT_EQ (box->findColour (juce::ComboBox::textColourId), juce::Colour (255, 255, 255));
+    EXPECT_EQ (box->findColour (juce::PopupMenu::highlightedBackgroundColourId), juce::Colour (119, 119, 119));
+    EXPECT_EQ (box->findColour (juce::ComboBox::arrowColourId), juce::Colour (180, 180, 180));
+
+    auto arrowPixels = [&] (bool enabled)
+    {
+        box->setEnabled (enabled);
+        juce::Image image (juce::Image::ARGB, 120, 24, true);
+        juce::Graphics g (image);
+        box->getComboLookAndFeel().drawComboBox (g, 120, 24, false, 96, 0, 24, 24, *box);
+        int count = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 96; x < 120; ++x)
+                if (image.getPixelAt (x, y) != juce::Colour (65, 65, 65))
+                    ++count;
+        EXPECT_EQ (image.getPixelAt (10, 10), juce::Colour (65, 65, 65));
+        return count;
+    };
+    EXPECT_GT (arrowPixels (true), 20);
+    EXPECT_EQ (arrowPixels (false), 0);
+}
+
+TEST (KvComboBoxLookAndFeel, SizesMenuItemsAndSeparators)
+{
+    KvComboBoxLookAndFeel lnf (KvComboBoxLookAndFeel::plainStyle);
+    struct Case { bool separator; int standard; int width, height; };
+    const Case cases[] = { { true, 24, 50, 12 }, { true, 0, 50, 10 }, { true, -3, 50, 10 } };
+    for (const auto& c : cases)
+    {
+        int w = 0, h = 0;
+        lnf.getIdealPopupMenuItemSize ("x", c.separator, c.standard, w, h);
+        EXPECT_EQ (w, c.width);
+        EXPECT_EQ (h, c.height) << c.standard;
+    }
+
+    int w = 0, h = 0;
+    lnf.getIdealPopupMenuItemSize ("Millimetres", false, 0, w, h);
+    EXPECT_EQ (h, juce::roundToInt (13.0f * 1.3f));
+    EXPECT_EQ (w, juce::Font (13.0f).getStringWidth ("Millimetres") + 2 * h);
+    lnf.getIdealPopupMenuItemSize ("Millimetres", false, 24, w, h);
+    EXPECT_EQ (h, 24);
+
+    // A separator in a 6-wide menu has nothing to show.
+    juce::Image image (juce::Image::ARGB, 6, 10, true);
+    juce::Graphics g (image);
+    lnf.drawPopupMenuItem (g, { 0, 0, 6, 10 }, true, true, false, false, false, {}, {}, nullptr, nullptr);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ (image.getPixelAt (x, y).getAlpha(), 0);
+
+    // A font that is not installed previews in the default face.
+    EXPECT_EQ (KvComboBoxLookAndFeel::previewFont ("No Such Font Family 42").getTypefaceName(),
+               juce::Font (14.0f).getTypefaceName());
+}
