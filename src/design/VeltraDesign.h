@@ -61,3 +61,6 @@ struct VeltraDesign
         through loadWood; without one no wood is in use after loading. */
     void loadFromPropertySet (const KvPropertySet& set, const WoodLoader& loadWood = {});
 };
+
+/** Whether a scene operation added any item to the design, so restoring it changes something. */
+bool hasGeneratedItems (const VeltraDesign& design);

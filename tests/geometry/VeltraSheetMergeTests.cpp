@@ -3,6 +3,8 @@
 #include "design/VeltraDesignItemGeometry.h"
 #include "geometry/VeltraDesignSheet.h"
 
+#include "GeometryTestShapes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -42,19 +44,6 @@ namespace
         return buildOutlineOrThrow (design, {}).material;
     }
 
-    juce::String thrownText (const std::function<void()>& run)
-    {
-        try
-        {
-            run();
-        }
-        catch (const std::exception& e)
-        {
-            return e.what();
-        }
-
-        return "(nothing thrown)";
-    }
 
     VeltraSheetBridge bridge (float x1, float y1, float x2, float y2, bool automatic, float width = 1.0f)
     {
@@ -86,7 +75,7 @@ TEST (SheetMerge, SheetWithoutSizeOnTheCanvasChangesNothing)
 
         for (const auto mode : { mergeMaterial, mergeEngraving })
         {
-            EXPECT_EQ (thrownText ([&] { mergeSheets (lower, upper, mode, {}); }), "A sheet has no size on the canvas.");
+            EXPECT_EQ (GeometryTestShapes::runtimeErrorOf ([&] { mergeSheets (lower, upper, mode, {}); }), "A sheet has no size on the canvas.");
             // A NaN size never compares equal, so only what a merge would add is checked there.
             EXPECT_TRUE (std::isnan (c.lowerW) || lower.design == lowerDesign);
             EXPECT_TRUE (lower.design.items.empty());
@@ -261,7 +250,7 @@ TEST (SheetMerge, CancelLeavesTheLowerSheet)
     const auto lowerDesign = framedSheet (100.0, 80.0);
     auto lower = sheetOf (lowerDesign, {});
 
-    EXPECT_EQ (thrownText ([&] { mergeSheets (lower, sheetOf (upperDesign, {}), mergeMaterial, [] { return true; }); }),
+    EXPECT_EQ (GeometryTestShapes::runtimeErrorOf ([&] { mergeSheets (lower, sheetOf (upperDesign, {}), mergeMaterial, [] { return true; }); }),
                "Cancelled");
     EXPECT_TRUE (lower.design == lowerDesign);
 }
@@ -337,5 +326,5 @@ TEST (SheetMerge, FrameOutlineIsTheBorderRing)
 
     design.widthMM = -1.0;
     EXPECT_TRUE (sheetFrameOutline (design).isEmpty());
-    EXPECT_EQ (thrownText ([&] { buildOutlineOrThrow (design, {}); }), "Invalid sheet dimensions.");
+    EXPECT_EQ (GeometryTestShapes::runtimeErrorOf ([&] { buildOutlineOrThrow (design, {}); }), "Invalid sheet dimensions.");
 }

@@ -1,0 +1,182 @@
+#include "geometry/scene/VeltraSceneSimplify.h"
+
+#include "geometry/scene/VeltraSheetMerge.h"
+
+#include <cmath>
+
+namespace VeltraSceneSimplify
+{
+using namespace VeltraSheetGeometry;
+
+namespace
+{
+    constexpr double canvasSimplify = 0.01;
+    constexpr double frontClearance = 0.02;     // the sheet in front, grown past its own edge
+    constexpr double behindReach = 0.2;         // how far the cut may reach past the sheet behind
+
+    float determinantOf (const juce::AffineTransform& t)
+    {
+        return t.mat00 * t.mat11 - t.mat01 * t.mat10;
+    }
+
+    juce::Path mapped (juce::Path path, const juce::AffineTransform& transform)
+    {
+        path.applyTransform (transform);
+        return path;
+    }
+
+    juce::Path unitedWith (const juce::Path& base, const juce::Path& more)
+    {
+        return base.isEmpty() ? more : unite ({ base, more }, {});
+    }
+
+    /** Whether an item that was taken out is the one the action makes again. */
+    bool sameGeneratedItem (const VeltraDesignItem& old, const VeltraDesignItem& made)
+    {
+        return old.generated == made.generated && old.subtract == made.subtract && old.visible == made.visible
+            && old.placement.center.x == made.placement.center.x && old.placement.center.y == made.placement.center.y
+            && old.placement.scale.x == made.placement.scale.x && old.placement.scale.y == made.placement.scale.y
+            && old.placement.orientation == made.placement.orientation
+            && ! old.flipX && ! old.flipY && old.outline == made.outline;
+    }
+
+    void addItemFor (const juce::Path& region, SimplifySheet& sheet, int action,
+                     const std::vector<VeltraDesignItem>& removed)
+    {
+        if (region.isEmpty() || area (region) < minimumItemArea)
+            return;
+
+        const auto inSheet = simplify (mapped (region, sheet.sheetToCanvas.inverted()), canvasSimplify);
+        auto made = makeSimplificationItem (inSheet, sheet, action);
+
+        // Running an action again with the same result leaves the sheet as it was.
+        if (removed.size() == 1 && sameGeneratedItem (removed.front(), made))
+        {
+            sheet.design.items.push_back (removed.front());
+            sheet.changed = false;
+            return;
+        }
+
+        sheet.design.items.push_back (std::move (made));
+        sheet.changed = true;
+    }
+
+    std::vector<VeltraDesignItem> takeOutGeneratedItems (VeltraDesign& design)
+    {
+        std::vector<VeltraDesignItem> kept, removed;
+
+        for (auto& item : design.items)
+            (item.generated != VeltraDesignItem::userMade ? removed : kept).push_back (std::move (item));
+
+        design.items = std::move (kept);
+        return removed;
+    }
+}
+
+double canvasBridgeWidth (const SimplifySheet& sheet)
+{
+    const auto& t = sheet.sheetToCanvas;
+    const auto determinant = (double) t.mat00 * (double) t.mat11 - (double) t.mat01 * (double) t.mat10;
+    return std::sqrt (std::abs (determinant)) * sheet.design.textSheet.bridgeMM;
+}
+
+void simplifySheets (std::vector<SimplifySheet>& sheets, int action, const Rules& rules, const CancelCallback& cancel)
+{
+    juce::Path front;           // the material of every sheet in front of the one visited
+    juce::Path justInFront;     // the material of the sheet visited before
+
+    for (auto index = (int) sheets.size() - 1; index >= 0; --index)
+    {
+        auto& sheet = sheets[(size_t) index];
+        throwIfCancelled (cancel);
+
+        sheet.keep.assign (sheet.supportSegments.size(), false);
+        const auto removed = takeOutGeneratedItems (sheet.design);
+        sheet.changed = ! removed.empty();
+
+        if (action != removeHiddenMaterial && action != closeHiddenCuts && action != subtractLayerInFront)
+            continue;
+
+        const auto material = simplify (mapped (buildOutlineOrThrow (sheet.design, cancel).material, sheet.sheetToCanvas),
+                                        canvasSimplify);
+        const bool placed = determinantOf (sheet.sheetToCanvas) != 0.0f;
+
+        if (action == subtractLayerInFront)
+        {
+            juce::Path cut;
+
+            if (index <= (int) sheets.size() - 3 && ! justInFront.isEmpty() && ! material.isEmpty() && placed)
+            {
+                cut = offset (justInFront, frontClearance);
+                const auto frame = mapped (sheetFrameOutline (sheet.design), sheet.sheetToCanvas);
+
+                // The border ring holds the sheet together: it is never cut away.
+                if (! cut.isEmpty() && ! frame.isEmpty())
+                    cut = subtract (cut, frame);
+
+                if (! cut.isEmpty())
+                    cut = intersect (cut, offset (material, behindReach));
+            }
+
+            throwIfCancelled (cancel);
+            addItemFor (cut, sheet, action, removed);
+            justInFront = material;
+            continue;
+        }
+
+        if (! front.isEmpty() && ! material.isEmpty() && placed)
+        {
+            juce::Path region;
+
+            if (action == removeHiddenMaterial)
+            {
+                const auto bridgeWidth = canvasBridgeWidth (sheet);
+                auto keepOut = mapped (sheetFrameOutline (sheet.design), sheet.sheetToCanvas);
+                const auto supportEnds = keptSupports (material, front, keepOut, sheet.supportSegments, sheet.keep,
+                                                       bridgeWidth * rules.supportKeepFactor, rules);
+
+                if (! supportEnds.isEmpty())
+                    keepOut = unitedWith (keepOut, supportEnds);
+
+                region = hiddenMaterial (material, front, keepOut, bridgeWidth * rules.linkWidthFactor, rules);
+            }
+            else
+            {
+                region = hiddenCuts (material, front, rules);
+            }
+
+            throwIfCancelled (cancel);
+            addItemFor (region, sheet, action, removed);
+        }
+
+        if (! material.isEmpty())
+            front = unitedWith (front, material);
+    }
+}
+
+VeltraDesignItem makeSimplificationItem (const juce::Path& path, const SimplifySheet& sheet, int action)
+{
+    auto item = artworkItemFromPath (path, sheet.design, {});
+
+    switch (action)
+    {
+        case removeHiddenMaterial:
+            item.name = "Hidden Material";
+            item.generated = VeltraDesignItem::hiddenMaterial;
+            break;
+
+        case subtractLayerInFront:
+            item.name = "Layer in Front";
+            item.generated = VeltraDesignItem::layerInFront;
+            break;
+
+        default:
+            item.name = "Closed Hidden Cuts";
+            item.generated = VeltraDesignItem::closedHiddenCuts;
+            break;
+    }
+
+    item.subtract = action != closeHiddenCuts;
+    return item;
+}
+}
