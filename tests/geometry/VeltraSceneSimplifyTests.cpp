@@ -451,3 +451,37 @@ TEST (SimplifySheets, ItemsAreNamedAndMarkedPerAction)
         EXPECT_NEAR (item.placement.scale.y, 0.4f, 1e-6f);
     }
 }
+
+TEST (SimplifySheets, StrongSupportsComeAndGoWithTheLayerInFront)
+{
+    const Rules rules;
+    std::vector<SimplifySheet> sheets = { sheetAt (100.0, 0.0f, 0.0f), sheetAt (60.0, 20.0f, 20.0f), sheetAt (20.0, 40.0f, 40.0f) };
+    sheets[0].design.textSheet.autoSupports = true;
+    sheets[0].design.textSheet.supportPattern = 22;
+    sheets[1].design.textSheet.autoSupports = true;
+    sheets[1].design.textSheet.supportPattern = 21;
+
+    // Supports made editable by hand stay as they are.
+    const auto frozen = VeltraSheetBridge { 0.1f, 0.1f, 0.2f, 0.1f, true, 1.0f };
+    sheets[2].design.textSheet.bridges = { frozen };
+
+    simplifySheets (sheets, subtractLayerInFront, rules, {});
+    EXPECT_TRUE (switchToStrongSupports (sheets[0]));
+    EXPECT_FALSE (switchToStrongSupports (sheets[1]));
+    EXPECT_FALSE (switchToStrongSupports (sheets[2]));
+    EXPECT_EQ (sheets[0].design.textSheet.supportPattern, strongSupportPattern);
+    EXPECT_EQ (sheets[0].design.items.back().previousSupportPattern, 22);
+    EXPECT_FALSE (sheets[2].design.textSheet.autoSupports);
+    EXPECT_EQ (sheets[2].design.textSheet.bridges, std::vector<VeltraSheetBridge> { frozen });
+
+    // Running it again keeps the pattern to go back to.
+    simplifySheets (sheets, subtractLayerInFront, rules, {});
+    EXPECT_FALSE (switchToStrongSupports (sheets[0]));
+    EXPECT_FALSE (sheets[0].changed);
+    EXPECT_EQ (sheets[0].design.items.back().previousSupportPattern, 22);
+
+    simplifySheets (sheets, restoreSheets, rules, {});
+    EXPECT_TRUE (sheets[0].changed);
+    EXPECT_EQ (sheets[0].design.textSheet.supportPattern, 22);
+    EXPECT_FALSE (hasGeneratedItems (sheets[0].design));
+}

@@ -1,6 +1,9 @@
 #include "geometry/scene/VeltraSceneSimplify.h"
 
 #include "geometry/scene/VeltraSheetMerge.h"
+#include "geometry/VeltraSupportModes.h"
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -71,6 +74,25 @@ namespace
         design.items = std::move (kept);
         return removed;
     }
+
+    /** The pattern a removed "Layer in Front" item kept, or -1. */
+    int previousPatternOf (const std::vector<VeltraDesignItem>& removed)
+    {
+        for (const auto& item : removed)
+            if (item.previousSupportPattern >= 0)
+                return item.previousSupportPattern;
+
+        return -1;
+    }
+
+    VeltraDesignItem* layerInFrontItem (VeltraDesign& design)
+    {
+        for (auto& item : design.items)
+            if (item.generated == VeltraDesignItem::layerInFront)
+                return &item;
+
+        return nullptr;
+    }
 }
 
 double canvasBridgeWidth (const SimplifySheet& sheet)
@@ -93,6 +115,12 @@ void simplifySheets (std::vector<SimplifySheet>& sheets, int action, const Rules
         sheet.keep.assign (sheet.supportSegments.size(), false);
         const auto removed = takeOutGeneratedItems (sheet.design);
         sheet.changed = ! removed.empty();
+        const auto previousPattern = previousPatternOf (removed);
+
+        // The strong pattern came with the layer in front: it goes with it.
+        if (previousPattern >= 0 && action != subtractLayerInFront && sheet.design.textSheet.autoSupports
+            && selectSupportPattern (sheet.design.textSheet, previousPattern))
+            sheet.changed = true;
 
         if (action != removeHiddenMaterial && action != closeHiddenCuts && action != subtractLayerInFront)
             continue;
@@ -120,6 +148,10 @@ void simplifySheets (std::vector<SimplifySheet>& sheets, int action, const Rules
 
             throwIfCancelled (cancel);
             addItemFor (cut, sheet, action, removed);
+
+            if (auto* item = layerInFrontItem (sheet.design); item != nullptr && previousPattern >= 0)
+                item->previousSupportPattern = previousPattern;
+
             justInFront = material;
             continue;
         }
@@ -152,6 +184,25 @@ void simplifySheets (std::vector<SimplifySheet>& sheets, int action, const Rules
         if (! material.isEmpty())
             front = unitedWith (front, material);
     }
+}
+
+bool switchToStrongSupports (SimplifySheet& sheet)
+{
+    auto& settings = sheet.design.textSheet;
+
+    if (! settings.autoSupports)
+        return false;
+
+    const auto previous = (int) settings.supportPattern;
+
+    if (! selectSupportPattern (settings, strongSupportPattern))
+        return false;
+
+    if (auto* item = layerInFrontItem (sheet.design); item != nullptr && item->previousSupportPattern < 0)
+        item->previousSupportPattern = previous;
+
+    sheet.changed = true;
+    return true;
 }
 
 VeltraDesignItem makeSimplificationItem (const juce::Path& path, const SimplifySheet& sheet, int action)

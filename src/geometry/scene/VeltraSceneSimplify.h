@@ -131,6 +131,17 @@ namespace VeltraSceneSimplify
     void simplifySheets (std::vector<SimplifySheet>& sheets, int action, const Rules& rules,
                          const VeltraSheetGeometry::CancelCallback& cancel);
 
+    /** The pattern "Subtract Layer in Front" switches the sheets to: "Automatic - Strong". */
+    constexpr int strongSupportPattern = 21;
+
+    /**
+        Switches a sheet whose automatic supports are on to the strong pattern and notes the
+        pattern it had on the sheet's "Layer in Front" item, so that taking the item out puts
+        it back. Sheets with supports off, frozen ones included, are left alone. Returns
+        whether the sheet changed.
+    */
+    bool switchToStrongSupports (SimplifySheet& sheet);
+
     /** The marked item of an action for a region in sheet millimetres. */
     VeltraDesignItem makeSimplificationItem (const juce::Path& path, const SimplifySheet& sheet, int action);
 }
