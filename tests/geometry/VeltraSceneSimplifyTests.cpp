@@ -485,3 +485,66 @@ TEST (SimplifySheets, StrongSupportsComeAndGoWithTheLayerInFront)
     EXPECT_EQ (sheets[0].design.textSheet.supportPattern, 22);
     EXPECT_FALSE (hasGeneratedItems (sheets[0].design));
 }
+
+//==============================================================================
+namespace
+{
+    SimplifyJob jobOf (std::vector<SimplifySheet> sheets, int action)
+    {
+        SimplifyJob job;
+        job.action = action;
+
+        for (auto& sheet : sheets)
+        {
+            job.unitToCanvas.push_back (juce::AffineTransform::scale ((float) sheet.design.widthMM, (float) sheet.design.heightMM)
+                                            .followedBy (sheet.sheetToCanvas));
+            job.segments.push_back (sheet.supportSegments);
+            job.stored.push_back ({});
+            job.storedPieces.push_back (0);
+        }
+
+        job.sheets = std::move (sheets);
+        return job;
+    }
+}
+
+TEST (SimplifyJob, RebuildsOnlyTheChangedSheets)
+{
+    auto job = jobOf (twoSheets(), removeHiddenMaterial);
+    runSimplifyJob (job);
+
+    ASSERT_TRUE (job.error.isEmpty()) << job.error;
+    ASSERT_EQ (job.results.size(), 2u);
+    EXPECT_TRUE (job.sheets[0].changed);
+    EXPECT_TRUE (job.results[0].error.isEmpty());
+    EXPECT_FALSE (job.results[0].material.isEmpty());
+    EXPECT_TRUE (job.results[1].material.isEmpty());
+}
+
+TEST (SimplifyJob, AnyFailureLeavesItsTextAndNoResults)
+{
+    auto broken = twoSheets();
+    broken[1].design.heightMM = 0.0;
+    auto job = jobOf (broken, closeHiddenCuts);
+    runSimplifyJob (job);
+    EXPECT_EQ (job.error, "Invalid sheet dimensions.");
+
+    auto mismatched = jobOf (twoSheets(), removeHiddenMaterial);
+    mismatched.stored.pop_back();
+    runSimplifyJob (mismatched);
+    EXPECT_FALSE (mismatched.error.isEmpty());
+}
+
+TEST (SimplifyJob, NothingChangedTexts)
+{
+    struct Case { int action; const char* text; };
+    const Case cases[] = {
+        { removeHiddenMaterial, "Nothing changed: no sheet has material to take out under the sheets in front of it." },
+        { subtractLayerInFront, "Nothing changed: no sheet behind the front two has material under the sheet in front of it." },
+        { closeHiddenCuts, "Nothing changed: no sheet has a cut that the sheets in front of it hide." },
+        { restoreSheets, "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (nothingChangedMessage (c.action), c.text);
+}

@@ -328,3 +328,83 @@ TEST (SheetMerge, FrameOutlineIsTheBorderRing)
     EXPECT_TRUE (sheetFrameOutline (design).isEmpty());
     EXPECT_EQ (GeometryTestShapes::runtimeErrorOf ([&] { buildOutlineOrThrow (design, {}); }), "Invalid sheet dimensions.");
 }
+
+//==============================================================================
+namespace
+{
+    /** A framed sheet with automatic supports and a loose shape in its middle, and its last build. */
+    struct SupportedSheet
+    {
+        VeltraDesign design = framedSheet (100.0, 80.0);
+        VeltraSheetResult built;
+
+        SupportedSheet()
+        {
+            design.textSheet.autoSupports = true;
+            design.items.push_back (shapeAt (design, 0.5f, 0.5f));
+            auto copy = design;
+            built = buildDesignSheet (copy, {}, true);
+        }
+    };
+
+    MergeJob engravingJob (const SupportedSheet& lower, const VeltraDesign& upperDesign)
+    {
+        MergeJob job;
+        job.lower = sheetOf (lower.design, {});
+        job.upper = sheetOf (upperDesign, {}, "Badge");
+        job.mode = mergeEngraving;
+        job.stored = { lower.built.solvedBridges, lower.built.internalSupports };
+        job.reuse = true;
+        job.lastComponents = lower.built.components;
+        return job;
+    }
+}
+
+TEST (MergeJob, StoredSolutionIsReusedWhileThePieceCountHolds)
+{
+    const SupportedSheet lower;
+    ASSERT_TRUE (lower.built.error.isEmpty());
+    ASSERT_FALSE (lower.built.solvedBridges.empty());
+
+    // The same artwork over the lower sheet's own: one build with the stored solution.
+    auto same = framedSheet (100.0, 80.0);
+    same.items.push_back (shapeAt (same, 0.5f, 0.5f));
+    auto job = engravingJob (lower, same);
+    runMergeJob (job);
+    EXPECT_TRUE (job.error.isEmpty()) << job.error;
+    EXPECT_TRUE (job.changed);
+    EXPECT_EQ (job.builds, 1);
+    EXPECT_EQ (job.result.solvedBridges, lower.built.solvedBridges);
+
+    // Artwork elsewhere is a piece the stored supports do not hold: solved again, it is held.
+    auto elsewhere = framedSheet (100.0, 80.0);
+    elsewhere.items.push_back (shapeAt (elsewhere, 0.2f, 0.3f));
+    auto second = engravingJob (lower, elsewhere);
+    runMergeJob (second);
+    EXPECT_TRUE (second.error.isEmpty()) << second.error;
+    EXPECT_EQ (second.builds, 2);
+    EXPECT_EQ (second.result.components, lower.built.components);
+    EXPECT_NE (second.result.solvedBridges, lower.built.solvedBridges);
+}
+
+TEST (MergeJob, FailuresAndEmptySheetsLeaveTheLowerSheet)
+{
+    const SupportedSheet lower;
+
+    auto flat = engravingJob (lower, framedSheet (100.0, 80.0));
+    flat.upper.sheetToCanvas = juce::AffineTransform::scale (0.0f, 1.0f);
+    runMergeJob (flat);
+    EXPECT_EQ (mergeFailedMessage (flat.error), "The sheets were left as they are: A sheet has no size on the canvas.");
+    EXPECT_FALSE (flat.changed);
+    EXPECT_EQ (flat.builds, 0);
+
+    auto borderOnly = engravingJob (lower, framedSheet (100.0, 80.0));
+    runMergeJob (borderOnly);
+    EXPECT_TRUE (borderOnly.error.isEmpty());
+    EXPECT_FALSE (borderOnly.changed);
+    EXPECT_TRUE (borderOnly.lower.design == lower.design);
+    EXPECT_EQ (mergeNothingChangedMessage (borderOnly.upper.layerName), "Nothing changed: Badge has no artwork inside its border.");
+
+    EXPECT_EQ (mergeTitle (mergeMaterial), "Merge Down");
+    EXPECT_EQ (mergeTitle (mergeEngraving), "Merge as Engraving");
+}

@@ -1,6 +1,7 @@
 #include "geometry/scene/VeltraSceneSimplify.h"
 
 #include "geometry/scene/VeltraSheetMerge.h"
+#include "geometry/VeltraDesignSheet.h"
 #include "geometry/VeltraSupportModes.h"
 
 #include <algorithm>
@@ -229,5 +230,131 @@ VeltraDesignItem makeSimplificationItem (const juce::Path& path, const SimplifyS
 
     item.subtract = action != closeHiddenCuts;
     return item;
+}
+
+//==============================================================================
+namespace
+{
+    void appendMapped (std::vector<KvSegment>& target, const std::vector<VeltraSheetBridge>& bridges,
+                       const juce::AffineTransform& unitToCanvas)
+    {
+        for (const auto& bridge : bridges)
+        {
+            auto a = juce::Point<float> (bridge.x1, bridge.y1).transformedBy (unitToCanvas);
+            auto b = juce::Point<float> (bridge.x2, bridge.y2).transformedBy (unitToCanvas);
+            target.push_back ({ KvPoint::at (a.x, a.y), KvPoint::at (b.x, b.y) });
+        }
+    }
+
+    /** The stored bridges whose supports stay, with the internal ones among them counted. */
+    SolvedSupports keptSolution (const SolvedSupports& stored, const std::vector<bool>& keep)
+    {
+        SolvedSupports kept;
+
+        for (size_t i = 0; i < stored.bridges.size() && i < keep.size(); ++i)
+        {
+            if (! keep[i])
+                continue;
+
+            kept.bridges.push_back (stored.bridges[i]);
+
+            if ((int) i < stored.internalSupports)
+                ++kept.internalSupports;
+        }
+
+        return kept;
+    }
+
+    void rebuildFrontToBack (SimplifyJob& job)
+    {
+        std::vector<KvSegment> inFront;     // supports of the sheets in front, on the canvas
+
+        for (auto index = (int) job.sheets.size() - 1; index >= 0; --index)
+        {
+            const auto i = (size_t) index;
+            auto& sheet = job.sheets[i];
+
+            if (! sheet.changed)
+            {
+                inFront.insert (inFront.end(), job.segments[i].begin(), job.segments[i].end());
+                continue;
+            }
+
+            // Supports line up behind the ones in front: theirs guide this sheet's bridges.
+            const auto canvasToUnit = job.unitToCanvas[i].inverted();
+            std::vector<VeltraSheetBridge> guides;
+
+            for (const auto& segment : inFront)
+            {
+                auto a = juce::Point<float> (segment.mPt1.x, segment.mPt1.y).transformedBy (canvasToUnit);
+                auto b = juce::Point<float> (segment.mPt2.x, segment.mPt2.y).transformedBy (canvasToUnit);
+                guides.push_back ({ a.x, a.y, b.x, b.y, false, 1.0f });
+            }
+
+            bool accepted = false;
+
+            if (job.action == removeHiddenMaterial && ! job.stored[i].bridges.empty())
+            {
+                const auto solution = keptSolution (job.stored[i], sheet.keep);
+                auto design = sheet.design;
+                auto result = buildDesignSheet (design, {}, true, &solution, &guides);
+
+                // Kept supports that no longer hold the sheet together are solved anew.
+                if (result.error.isEmpty() && result.components <= std::max (job.storedPieces[i], 1))
+                {
+                    job.results[i] = std::move (result);
+                    accepted = true;
+                }
+            }
+
+            if (! accepted)
+            {
+                auto design = sheet.design;
+                job.results[i] = buildDesignSheet (design, {}, true, nullptr, &guides);
+            }
+
+            appendMapped (inFront, job.results[i].solvedBridges, job.unitToCanvas[i]);
+            appendMapped (inFront, sheet.design.textSheet.bridges, job.unitToCanvas[i]);
+        }
+    }
+}
+
+void runSimplifyJob (SimplifyJob& job)
+{
+    const auto count = job.sheets.size();
+    job.results.assign (count, {});
+
+    if (job.unitToCanvas.size() != count || job.segments.size() != count || job.stored.size() != count
+        || job.storedPieces.size() != count)
+    {
+        job.error = "The scene's sheets could not be read.";
+        return;
+    }
+
+    try
+    {
+        simplifySheets (job.sheets, job.action, Rules(), {});
+
+        if (job.action == subtractLayerInFront)
+            for (auto& sheet : job.sheets)
+                switchToStrongSupports (sheet);
+
+        rebuildFrontToBack (job);
+    }
+    catch (const std::exception& e)
+    {
+        job.error = e.what();
+    }
+}
+
+juce::String nothingChangedMessage (int action)
+{
+    switch (action)
+    {
+        case removeHiddenMaterial:  return "Nothing changed: no sheet has material to take out under the sheets in front of it.";
+        case subtractLayerInFront:  return "Nothing changed: no sheet behind the front two has material under the sheet in front of it.";
+        case closeHiddenCuts:       return "Nothing changed: no sheet has a cut that the sheets in front of it hide.";
+        default:                    return {};
+    }
 }
 }

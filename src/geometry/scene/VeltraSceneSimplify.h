@@ -2,6 +2,7 @@
 
 #include "design/VeltraDesign.h"
 #include "foundation/KvSegment.h"
+#include "geometry/VeltraSheetBuild.h"
 #include "geometry/VeltraSheetGeometry.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -144,4 +145,33 @@ namespace VeltraSceneSimplify
 
     /** The marked item of an action for a region in sheet millimetres. */
     VeltraDesignItem makeSimplificationItem (const juce::Path& path, const SimplifySheet& sheet, int action);
+
+    //==============================================================================
+    /** The work of one scene command, filled on the message thread and run on a job thread;
+        every list is indexed like sheets, bottom sheet first. */
+    struct SimplifyJob
+    {
+        int action = removeHiddenMaterial;
+        std::vector<SimplifySheet> sheets;
+        std::vector<juce::AffineTransform> unitToCanvas;               // each sheet's unit square onto the canvas
+        std::vector<std::vector<KvSegment>> segments;                   // each sheet's supports on the canvas
+        std::vector<VeltraSheetGeometry::SolvedSupports> stored;        // empty where the last solution is not kept
+        std::vector<int> storedPieces;
+
+        std::vector<VeltraSheetResult> results;                         // filled for the changed sheets
+        juce::String error;                                             // empty unless the job failed
+    };
+
+    /**
+        Runs the pass over all sheets, then rebuilds the changed ones from the front back, each
+        with bridges guided by the supports of the sheets in front of it. Never throws: a failure
+        leaves its text in error, and then no sheet may be applied.
+    */
+    void runSimplifyJob (SimplifyJob& job);
+
+    /** The title of the command's messages. */
+    constexpr const char* simplifyTitle = "Simplify Scene";
+
+    /** What the user reads when an action found nothing to change; empty for restoring. */
+    juce::String nothingChangedMessage (int action);
 }

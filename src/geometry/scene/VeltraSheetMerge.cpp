@@ -262,4 +262,52 @@ bool sameOutline (const juce::Path& a, const juce::Path& b)
 
     return differenceVanishes (a, b) && differenceVanishes (b, a);
 }
+
+//==============================================================================
+void runMergeJob (MergeJob& job)
+{
+    try
+    {
+        job.changed = mergeSheets (job.lower, job.upper, job.mode, {});
+
+        if (! job.changed)
+            return;
+
+        if (job.reuse)
+        {
+            auto design = job.lower.design;
+            job.result = buildDesignSheet (design, {}, true, &job.stored, &job.guideBridges);
+            ++job.builds;
+
+            if (job.result.error.isEmpty() && job.result.components == job.lastComponents)
+                return;
+        }
+
+        auto design = job.lower.design;
+        job.result = buildDesignSheet (design, {}, true, nullptr, &job.guideBridges);
+        ++job.builds;
+
+        if (job.result.error.isNotEmpty())
+            job.error = job.result.error;
+    }
+    catch (const std::exception& e)
+    {
+        job.error = e.what();
+    }
+}
+
+juce::String mergeTitle (int mode)
+{
+    return mode == mergeEngraving ? "Merge as Engraving" : "Merge Down";
+}
+
+juce::String mergeNothingChangedMessage (const juce::String& upperLayerName)
+{
+    return "Nothing changed: " + upperLayerName + " has no artwork inside its border.";
+}
+
+juce::String mergeFailedMessage (const juce::String& error)
+{
+    return "The sheets were left as they are: " + error;
+}
 }

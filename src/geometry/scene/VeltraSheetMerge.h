@@ -2,6 +2,7 @@
 
 #include "design/VeltraDesign.h"
 #include "design/VeltraSheetResult.h"
+#include "geometry/VeltraSheetBuild.h"
 #include "geometry/VeltraSheetGeometry.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -57,4 +58,37 @@ namespace VeltraSheetGeometry
 
     /** Whether two outlines cover the same area, apart from slivers narrower than 0.1. */
     bool sameOutline (const juce::Path& a, const juce::Path& b);
+
+    //==============================================================================
+    /** The work of one merge, filled on the message thread and run on a job thread. */
+    struct MergeJob
+    {
+        MergeSheet lower, upper;
+        int mode = mergeMaterial;
+        std::vector<VeltraSheetBridge> guideBridges;    // the supports of the sheets above, relative to the lower sheet
+        SolvedSupports stored;                          // the lower sheet's last solution
+        bool reuse = false;                             // try the stored solution first
+        int lastComponents = 0;                         // the lower sheet's piece count with it
+
+        VeltraSheetResult result;
+        juce::String error;                             // empty unless the merge failed
+        bool changed = false;
+        int builds = 0;                                 // supported builds of the lower sheet run
+    };
+
+    /**
+        Merges and rebuilds the lower sheet, reusing its stored solution while the piece count
+        holds. Never throws: a failure leaves its text in error and the layers must stay as they
+        are.
+    */
+    void runMergeJob (MergeJob& job);
+
+    /** The title of the merge's messages. */
+    juce::String mergeTitle (int mode);
+
+    /** What the user reads when the upper sheet brought nothing to merge. */
+    juce::String mergeNothingChangedMessage (const juce::String& upperLayerName);
+
+    /** What the user reads when a merge failed. */
+    juce::String mergeFailedMessage (const juce::String& error);
 }
