@@ -1,5 +1,6 @@
 #include "design/VeltraDesign.h"
 #include "design/VeltraDesignKeys.h"
+#include <algorithm>
 
 using namespace VeltraDesignKeys;
 
@@ -128,4 +129,10 @@ void VeltraDesign::loadFromPropertySet (const KvPropertySet& set, const WoodLoad
         if (useWood && tintStrength > 0.0f)
             colour = readColour (set, "DesignPaperTintColor", juce::Colour (0xffffffff)).withAlpha ((juce::uint8) 255);
     }
+}
+
+bool hasGeneratedItems (const VeltraDesign& design)
+{
+    return std::any_of (design.items.begin(), design.items.end(),
+                        [] (const VeltraDesignItem& item) { return item.generated != VeltraDesignItem::userMade; });
 }

@@ -63,3 +63,6 @@ struct VeltraDesign
         but the stored name is kept. */
     void loadFromPropertySet (const KvPropertySet& set, const WoodLoader& loadWood = {});
 };
+
+/** Whether a scene operation added any item to the design, so restoring it changes something. */
+bool hasGeneratedItems (const VeltraDesign& design);

@@ -1,6 +1,7 @@
 #include "design/VeltraDesignItem.h"
 #include "design/VeltraDesignKeys.h"
 #include "design/VeltraPathText.h"
+#include "design/VeltraTextSheet.h"
 
 #include <cmath>
 #include <cstring>
@@ -79,6 +80,7 @@ bool VeltraDesignItem::operator== (const VeltraDesignItem& other) const
         && lockAspect == other.lockAspect
         && silhouette == other.silhouette
         && generated == other.generated
+        && previousSupportPattern == other.previousSupportPattern
         && shapeAsset == other.shapeAsset
         && shape == other.shape
         && outline == other.outline
@@ -124,6 +126,9 @@ void VeltraDesignItem::saveToPropertySet (KvPropertySet& set)
     if (generated != userMade)
         set.setInt ("DesignGenerated", generated);
 
+    if (previousSupportPattern >= 0)
+        set.setInt ("DesignPreviousSupportPattern", previousSupportPattern);
+
     set.setString ("DesignShapeAsset", shapeAsset);
     set.setInt ("DesignShape", shape);
     set.setString ("DesignOutline", outlineText);
@@ -162,6 +167,10 @@ void VeltraDesignItem::loadFromPropertySet (const KvPropertySet& set, bool fresh
     silhouette = set.getBoolValue ("DesignSilhouette", false);
     engraveLayer = set.getBoolValue ("DesignEngraveLayer", false) && ! subtract;
     generated = juce::jlimit ((int) userMade, (int) layerInFront, set.getIntValue ("DesignGenerated", userMade));
+
+    // Older files have no pattern to restore.
+    const auto previous = set.getIntValue ("DesignPreviousSupportPattern", -1);
+    previousSupportPattern = previous < 0 ? -1 : VeltraTextSheet::mapStoredSupportPattern (previous);
     shapeAsset = set.getValue ("DesignShapeAsset");
     shape = set.getIntValue ("DesignShape", 2);
 

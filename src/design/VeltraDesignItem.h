@@ -55,6 +55,7 @@ struct VeltraDesignItem
     juce::Path engrave;             // in the unit box
     KvPlacement placement;          // centre and size as sheet fractions
     juce::int32 generated = userMade;
+    juce::int32 previousSupportPattern = -1;    // the sheet's pattern before the scene switched it; -1 none
     juce::Path outlineTextSource, engraveTextSource;
     juce::String outlineText, engraveText;
     juce::Path silhouetteSource, silhouetteOutline;

@@ -370,6 +370,11 @@ TEST (VeltraDesignKeys, ItemKindsAndEnumsAreClamped)
         { "DesignItemType",  "3",   [] (auto& i) { return i.kind; },           3 },
         { "DesignGenerated", "7",   [] (auto& i) { return i.generated; },      3 },
         { "DesignGenerated", "-1",  [] (auto& i) { return i.generated; },      0 },
+        { "DesignPreviousSupportPattern", "22", [] (auto& i) { return i.previousSupportPattern; }, 22 },
+        { "DesignPreviousSupportPattern", "23", [] (auto& i) { return i.previousSupportPattern; }, 0 },
+        { "DesignPreviousSupportPattern", "6",  [] (auto& i) { return i.previousSupportPattern; }, 3 },
+        { "DesignPreviousSupportPattern", "-1", [] (auto& i) { return i.previousSupportPattern; }, -1 },
+        { "DesignItemName", "older file",       [] (auto& i) { return i.previousSupportPattern; }, -1 },
         { "DesignStyle",     "5",   [] (auto& i) { return i.text.style; },     3 },
         { "DesignAlignment", "-2",  [] (auto& i) { return i.text.alignment; }, 0 },
         { "DesignShape",     "123", [] (auto& i) { return i.shape; },          123 },
@@ -555,6 +560,7 @@ TEST (VeltraDesignKeys, PathTextsAreRemadeOnlyWhenThePathChanges)
     EXPECT_EQ (fresh.getValue ("DesignOutline"), "");
     EXPECT_EQ (fresh.getValue ("DesignEngrave"), "");
     EXPECT_FALSE (fresh.containsKey ("DesignGenerated"));
+    EXPECT_FALSE (fresh.containsKey ("DesignPreviousSupportPattern"));
 
     item.outline.addRectangle (0.0f, 0.0f, 1.0f, 1.0f);
     item.engrave.addRectangle (0.25f, 0.25f, 0.5f, 0.5f);

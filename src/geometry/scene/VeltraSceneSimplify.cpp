@@ -1,0 +1,360 @@
+#include "geometry/scene/VeltraSceneSimplify.h"
+
+#include "geometry/scene/VeltraSheetMerge.h"
+#include "geometry/VeltraDesignSheet.h"
+#include "geometry/VeltraSupportModes.h"
+
+#include <algorithm>
+
+#include <cmath>
+
+namespace VeltraSceneSimplify
+{
+using namespace VeltraSheetGeometry;
+
+namespace
+{
+    constexpr double canvasSimplify = 0.01;
+    constexpr double frontClearance = 0.02;     // the sheet in front, grown past its own edge
+    constexpr double behindReach = 0.2;         // how far the cut may reach past the sheet behind
+
+    float determinantOf (const juce::AffineTransform& t)
+    {
+        return t.mat00 * t.mat11 - t.mat01 * t.mat10;
+    }
+
+    juce::Path mapped (juce::Path path, const juce::AffineTransform& transform)
+    {
+        path.applyTransform (transform);
+        return path;
+    }
+
+    juce::Path unitedWith (const juce::Path& base, const juce::Path& more)
+    {
+        return base.isEmpty() ? more : unite ({ base, more }, {});
+    }
+
+    /** Whether an item that was taken out is the one the action makes again. */
+    bool sameGeneratedItem (const VeltraDesignItem& old, const VeltraDesignItem& made)
+    {
+        return old.generated == made.generated && old.subtract == made.subtract && old.visible == made.visible
+            && old.placement.center.x == made.placement.center.x && old.placement.center.y == made.placement.center.y
+            && old.placement.scale.x == made.placement.scale.x && old.placement.scale.y == made.placement.scale.y
+            && old.placement.orientation == made.placement.orientation
+            && ! old.flipX && ! old.flipY && old.outline == made.outline;
+    }
+
+    void addItemFor (const juce::Path& region, SimplifySheet& sheet, int action,
+                     const std::vector<VeltraDesignItem>& removed)
+    {
+        if (region.isEmpty() || area (region) < minimumItemArea)
+            return;
+
+        const auto inSheet = simplify (mapped (region, sheet.sheetToCanvas.inverted()), canvasSimplify);
+        auto made = makeSimplificationItem (inSheet, sheet, action);
+
+        // Running an action again with the same result leaves the sheet as it was.
+        if (removed.size() == 1 && sameGeneratedItem (removed.front(), made))
+        {
+            sheet.design.items.push_back (removed.front());
+            sheet.changed = false;
+            return;
+        }
+
+        sheet.design.items.push_back (std::move (made));
+        sheet.changed = true;
+    }
+
+    std::vector<VeltraDesignItem> takeOutGeneratedItems (VeltraDesign& design)
+    {
+        std::vector<VeltraDesignItem> kept, removed;
+
+        for (auto& item : design.items)
+            (item.generated != VeltraDesignItem::userMade ? removed : kept).push_back (std::move (item));
+
+        design.items = std::move (kept);
+        return removed;
+    }
+
+    /** The pattern a removed "Layer in Front" item kept, or -1. */
+    int previousPatternOf (const std::vector<VeltraDesignItem>& removed)
+    {
+        for (const auto& item : removed)
+            if (item.previousSupportPattern >= 0)
+                return item.previousSupportPattern;
+
+        return -1;
+    }
+
+    VeltraDesignItem* layerInFrontItem (VeltraDesign& design)
+    {
+        for (auto& item : design.items)
+            if (item.generated == VeltraDesignItem::layerInFront)
+                return &item;
+
+        return nullptr;
+    }
+}
+
+double canvasBridgeWidth (const SimplifySheet& sheet)
+{
+    const auto& t = sheet.sheetToCanvas;
+    const auto determinant = (double) t.mat00 * (double) t.mat11 - (double) t.mat01 * (double) t.mat10;
+    return std::sqrt (std::abs (determinant)) * sheet.design.textSheet.bridgeMM;
+}
+
+void simplifySheets (std::vector<SimplifySheet>& sheets, int action, const Rules& rules, const CancelCallback& cancel)
+{
+    juce::Path front;           // the material of every sheet in front of the one visited
+    juce::Path justInFront;     // the material of the sheet visited before
+
+    for (auto index = (int) sheets.size() - 1; index >= 0; --index)
+    {
+        auto& sheet = sheets[(size_t) index];
+        throwIfCancelled (cancel);
+
+        sheet.keep.assign (sheet.supportSegments.size(), false);
+        const auto removed = takeOutGeneratedItems (sheet.design);
+        sheet.changed = ! removed.empty();
+        const auto previousPattern = previousPatternOf (removed);
+
+        // The strong pattern came with the layer in front: it goes with it.
+        if (previousPattern >= 0 && action != subtractLayerInFront && sheet.design.textSheet.autoSupports
+            && selectSupportPattern (sheet.design.textSheet, previousPattern))
+            sheet.changed = true;
+
+        if (action != removeHiddenMaterial && action != closeHiddenCuts && action != subtractLayerInFront)
+            continue;
+
+        const auto material = simplify (mapped (buildOutlineOrThrow (sheet.design, cancel).material, sheet.sheetToCanvas),
+                                        canvasSimplify);
+        const bool placed = determinantOf (sheet.sheetToCanvas) != 0.0f;
+
+        if (action == subtractLayerInFront)
+        {
+            juce::Path cut;
+
+            if (index <= (int) sheets.size() - 3 && ! justInFront.isEmpty() && ! material.isEmpty() && placed)
+            {
+                cut = offset (justInFront, frontClearance);
+                const auto frame = mapped (sheetFrameOutline (sheet.design), sheet.sheetToCanvas);
+
+                // The border ring holds the sheet together: it is never cut away.
+                if (! cut.isEmpty() && ! frame.isEmpty())
+                    cut = subtract (cut, frame);
+
+                if (! cut.isEmpty())
+                    cut = intersect (cut, offset (material, behindReach));
+            }
+
+            throwIfCancelled (cancel);
+            addItemFor (cut, sheet, action, removed);
+
+            if (auto* item = layerInFrontItem (sheet.design); item != nullptr && previousPattern >= 0)
+                item->previousSupportPattern = previousPattern;
+
+            justInFront = material;
+            continue;
+        }
+
+        if (! front.isEmpty() && ! material.isEmpty() && placed)
+        {
+            juce::Path region;
+
+            if (action == removeHiddenMaterial)
+            {
+                const auto bridgeWidth = canvasBridgeWidth (sheet);
+                auto keepOut = mapped (sheetFrameOutline (sheet.design), sheet.sheetToCanvas);
+                const auto supportEnds = keptSupports (material, front, keepOut, sheet.supportSegments, sheet.keep,
+                                                       bridgeWidth * rules.supportKeepFactor, rules);
+
+                if (! supportEnds.isEmpty())
+                    keepOut = unitedWith (keepOut, supportEnds);
+
+                region = hiddenMaterial (material, front, keepOut, bridgeWidth * rules.linkWidthFactor, rules);
+            }
+            else
+            {
+                region = hiddenCuts (material, front, rules);
+            }
+
+            throwIfCancelled (cancel);
+            addItemFor (region, sheet, action, removed);
+        }
+
+        if (! material.isEmpty())
+            front = unitedWith (front, material);
+    }
+}
+
+bool switchToStrongSupports (SimplifySheet& sheet)
+{
+    auto& settings = sheet.design.textSheet;
+
+    if (! settings.autoSupports)
+        return false;
+
+    const auto previous = (int) settings.supportPattern;
+
+    if (! selectSupportPattern (settings, strongSupportPattern))
+        return false;
+
+    if (auto* item = layerInFrontItem (sheet.design); item != nullptr && item->previousSupportPattern < 0)
+        item->previousSupportPattern = previous;
+
+    sheet.changed = true;
+    return true;
+}
+
+VeltraDesignItem makeSimplificationItem (const juce::Path& path, const SimplifySheet& sheet, int action)
+{
+    auto item = artworkItemFromPath (path, sheet.design, {});
+
+    switch (action)
+    {
+        case removeHiddenMaterial:
+            item.name = "Hidden Material";
+            item.generated = VeltraDesignItem::hiddenMaterial;
+            break;
+
+        case subtractLayerInFront:
+            item.name = "Layer in Front";
+            item.generated = VeltraDesignItem::layerInFront;
+            break;
+
+        default:
+            item.name = "Closed Hidden Cuts";
+            item.generated = VeltraDesignItem::closedHiddenCuts;
+            break;
+    }
+
+    item.subtract = action != closeHiddenCuts;
+    return item;
+}
+
+//==============================================================================
+namespace
+{
+    void appendMapped (std::vector<KvSegment>& target, const std::vector<VeltraSheetBridge>& bridges,
+                       const juce::AffineTransform& unitToCanvas)
+    {
+        for (const auto& bridge : bridges)
+        {
+            auto a = juce::Point<float> (bridge.x1, bridge.y1).transformedBy (unitToCanvas);
+            auto b = juce::Point<float> (bridge.x2, bridge.y2).transformedBy (unitToCanvas);
+            target.push_back ({ KvPoint::at (a.x, a.y), KvPoint::at (b.x, b.y) });
+        }
+    }
+
+    /** The stored bridges whose supports stay, with the internal ones among them counted. */
+    SolvedSupports keptSolution (const SolvedSupports& stored, const std::vector<bool>& keep)
+    {
+        SolvedSupports kept;
+
+        for (size_t i = 0; i < stored.bridges.size() && i < keep.size(); ++i)
+        {
+            if (! keep[i])
+                continue;
+
+            kept.bridges.push_back (stored.bridges[i]);
+
+            if ((int) i < stored.internalSupports)
+                ++kept.internalSupports;
+        }
+
+        return kept;
+    }
+
+    void rebuildFrontToBack (SimplifyJob& job)
+    {
+        std::vector<KvSegment> inFront;     // supports of the sheets in front, on the canvas
+
+        for (auto index = (int) job.sheets.size() - 1; index >= 0; --index)
+        {
+            const auto i = (size_t) index;
+            auto& sheet = job.sheets[i];
+
+            if (! sheet.changed)
+            {
+                inFront.insert (inFront.end(), job.segments[i].begin(), job.segments[i].end());
+                continue;
+            }
+
+            // Supports line up behind the ones in front: theirs guide this sheet's bridges.
+            const auto canvasToUnit = job.unitToCanvas[i].inverted();
+            std::vector<VeltraSheetBridge> guides;
+
+            for (const auto& segment : inFront)
+            {
+                auto a = juce::Point<float> (segment.mPt1.x, segment.mPt1.y).transformedBy (canvasToUnit);
+                auto b = juce::Point<float> (segment.mPt2.x, segment.mPt2.y).transformedBy (canvasToUnit);
+                guides.push_back ({ a.x, a.y, b.x, b.y, false, 1.0f });
+            }
+
+            bool accepted = false;
+
+            if (job.action == removeHiddenMaterial && ! job.stored[i].bridges.empty())
+            {
+                const auto solution = keptSolution (job.stored[i], sheet.keep);
+                auto design = sheet.design;
+                auto result = buildDesignSheet (design, {}, true, &solution, &guides);
+
+                // Kept supports that no longer hold the sheet together are solved anew.
+                if (result.error.isEmpty() && result.components <= std::max (job.storedPieces[i], 1))
+                {
+                    job.results[i] = std::move (result);
+                    accepted = true;
+                }
+            }
+
+            if (! accepted)
+            {
+                auto design = sheet.design;
+                job.results[i] = buildDesignSheet (design, {}, true, nullptr, &guides);
+            }
+
+            appendMapped (inFront, job.results[i].solvedBridges, job.unitToCanvas[i]);
+            appendMapped (inFront, sheet.design.textSheet.bridges, job.unitToCanvas[i]);
+        }
+    }
+}
+
+void runSimplifyJob (SimplifyJob& job)
+{
+    const auto count = job.sheets.size();
+    job.results.assign (count, {});
+
+    if (job.unitToCanvas.size() != count || job.segments.size() != count || job.stored.size() != count
+        || job.storedPieces.size() != count)
+    {
+        job.error = "The scene's sheets could not be read.";
+        return;
+    }
+
+    try
+    {
+        simplifySheets (job.sheets, job.action, Rules(), {});
+
+        if (job.action == subtractLayerInFront)
+            for (auto& sheet : job.sheets)
+                switchToStrongSupports (sheet);
+
+        rebuildFrontToBack (job);
+    }
+    catch (const std::exception& e)
+    {
+        job.error = e.what();
+    }
+}
+
+juce::String nothingChangedMessage (int action)
+{
+    switch (action)
+    {
+        case removeHiddenMaterial:  return "Nothing changed: no sheet has material to take out under the sheets in front of it.";
+        case subtractLayerInFront:  return "Nothing changed: no sheet behind the front two has material under the sheet in front of it.";
+        case closeHiddenCuts:       return "Nothing changed: no sheet has a cut that the sheets in front of it hide.";
+        default:                    return {};
+    }
+}
+}
