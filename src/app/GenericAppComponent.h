@@ -339,6 +339,10 @@ public:
     KvPanTool* getPanTool() const noexcept                  { return panTool.get(); }
     KvTool* getDefaultTool() const;
 
+    // The tools the tool strip offers whatever layer is shown.
+    std::vector<KvTool*> applicationTools() override           { return { getDefaultTool() }; }
+    KvTool* defaultTool() override                              { return getDefaultTool(); }
+
     KvPropertySet& getDefaultLayerSettings() noexcept       { return defaultLayerSettings; }
     bool saveDefaultLayerSettings();
     int getLastVersionNumber() const noexcept               { return lastVersionNumber; }

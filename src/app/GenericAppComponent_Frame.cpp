@@ -1,4 +1,5 @@
 #include "app/GenericAppComponent.h"
+#include "widgets/tabs/KvMainTabComponent.h"
 
 #include "foundation/KvImageRgbaBytes.h"
 #include "foundation/KvSupportFolder.h"
@@ -32,14 +33,13 @@ public:
 
     std::unique_ptr<juce::Component> createTab (int, bool) override
     {
-        return std::make_unique<juce::Component>();
+        return std::make_unique<KvMainTabComponent> (0, 1);
     }
 
     void updateTab (juce::Component& tab) override
     {
-        for (auto* child : tab.getChildren())
-            if (auto* updatable = dynamic_cast<KvUpdateComponent*> (child))
-                updatable->updateComponent();
+        if (auto* page = dynamic_cast<KvMainTabComponent*> (&tab))
+            page->updateComponent();
     }
 
     LayerItem* createLayerItem (Layer&, bool) override  { return nullptr; }

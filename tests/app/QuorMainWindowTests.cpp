@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "widgets/tabs/KvMainTabComponent.h"
+
 #include "app/ProjectTestSupport.h"
 #include "app/QuorMainWindow.h"
 #include "app/VeltraStudioApp.h"
@@ -172,6 +174,12 @@ TEST_F (MainWindowTest, OpensWithTheProductComponentSettingsViewAndMenus)
     ASSERT_NE (KvWidgetHost::current(), nullptr);
     EXPECT_EQ (KvWidgetHost::current()->mainComponent(), &main);
     EXPECT_EQ (KvToolHost::current(), &main);
+
+    // Layers get tab pages of the effect panel, and the tool strip offers the pan tool everywhere.
+    auto page = LayerHost::current()->createTab (0, false);
+    EXPECT_NE (dynamic_cast<KvMainTabComponent*> (page.get()), nullptr);
+    ASSERT_EQ (main.applicationTools().size(), 1u);
+    EXPECT_EQ (main.applicationTools()[0], main.getDefaultTool());
     EXPECT_EQ (&juce::Desktop::getInstance().getDefaultLookAndFeel(), &main.getLookAndFeel());
 
     // Settings files in the configuration folder.
