@@ -231,7 +231,8 @@ TEST_F (MainWindowTest, HostsAreRemovedWhenTheComponentGoes)
 
 TEST_F (MainWindowTest, TenResizesWriteTheLastStateOnce)
 {
-    QuorMainWindow::setStateSaveDelay (300);
+    // Long enough that a busy machine cannot let it pass between two resizes.
+    QuorMainWindow::setStateSaveDelay (3000);
     open();
     runFor (50);
 
@@ -245,7 +246,7 @@ TEST_F (MainWindowTest, TenResizesWriteTheLastStateOnce)
     EXPECT_EQ (window->getStateWriteCount(), 0);
     EXPECT_FALSE (readSettings (userSettings()).containsKey ("windowSavedState"));
 
-    ASSERT_TRUE (runUntil ([this] { return ! window->isStateSavePending(); }, 5000));
+    ASSERT_TRUE (runUntil ([this] { return ! window->isStateSavePending(); }, 15000));
     runFor (700);
     EXPECT_EQ (window->getStateWriteCount(), 1);
 
