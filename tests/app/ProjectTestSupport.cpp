@@ -1,6 +1,7 @@
 #include "app/ProjectTestSupport.h"
 
 #include "app/VeltraStudioApp.h"
+#include "design/layer/DesignLayerTestSupport.h"
 #include "design/VeltraDesignItemGeometry.h"
 #include "foundation/KvImageRgbaBytes.h"
 #include "geometry/VeltraDesignSheet.h"
@@ -64,22 +65,7 @@ VeltraEffect& ProjectTest::addDesignLayer (int itemCount)
     app->getLayerManager().insertLayer (layer);
     layer->releaseRenderResults (app->workingImage(), false);
 
-    VeltraDesign design;
-    design.fullSheet = true;
-
-    for (int i = 0; i < itemCount; ++i)
-    {
-        auto item = VeltraDesignItemGeometry::makeItem (VeltraDesignItem::kindShape, design.widthMM, design.heightMM);
-        item.name = "Item " + juce::String (i + 1);
-        item.subtract = true;
-        item.placement.center.x = (float) (i + 1) / (float) (itemCount + 1);
-        item.placement.center.y = 0.5f;
-        item.placement.scale.x = 0.5f / (float) (itemCount + 1);
-        item.placement.scale.y = 0.3f;
-        item.placement.recomputeCorners();
-        design.items.push_back (item);
-    }
-
+    auto design = DesignLayerTest::makeDesign (itemCount);
     const auto result = VeltraSheetGeometry::buildDesignSheet (design, {}, true);
     layer->applyDesign (design, result, true);
     return *layer;

@@ -1,6 +1,6 @@
 #include "laser/VeltraLaserSheetSources.h"
 
-#include "design/VeltraDesignItemGeometry.h"
+#include "design/layer/DesignLayerTestSupport.h"
 #include "design/layer/VeltraEffect.h"
 #include "geometry/VeltraDesignSheet.h"
 #include "layers/LayerCallback.h"
@@ -28,16 +28,7 @@ namespace
         layer->setLayerName (name);
         if (kind == VeltraEffect::kindDesign)
         {
-            VeltraDesign design;
-            for (int i = 0; i < items; ++i)
-            {
-                auto item = VeltraDesignItemGeometry::makeItem (VeltraDesignItem::kindShape, design.widthMM, design.heightMM);
-                item.subtract = true;
-                item.placement.center = { (float) (i + 1) / (float) (items + 1), 0.5f };
-                item.placement.scale = { 0.1f, 0.2f };
-                item.placement.recomputeCorners();
-                design.items.push_back (item);
-            }
+            auto design = DesignLayerTest::makeDesign (items);
             layer->applyDesign (design, VeltraSheetGeometry::buildDesignSheet (design, {}, true), true);
         }
         manager.addLayer (layer);
