@@ -1,9 +1,15 @@
 #pragma once
 
 #include "app/GenericAppComponentLayers.h"
+#include "design/VeltraDesign.h"
+#include "design/VeltraSheetResult.h"
 #include "layers/VeltraDocument.h"
+#include "vectorize/VeltraTraceResult.h"
+#include "vectorize/VeltraTraceSettings.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class VeltraEffect;
@@ -105,7 +111,7 @@ public:
     const VeltraDocument& getDocument() const noexcept          { return document; }
     void setDocument (const VeltraDocument& newDocument)        { document = newDocument; }
 
-    /** "Canvas: 297 x 210 mm" style text of a document's size. */
+    /** A document's size as the canvas label shows it: "297.00 x 210.00 mm", or inches. */
     static juce::String describeDocumentSize (const VeltraDocument& document);
 
 protected:
@@ -151,6 +157,93 @@ public:
 
     /** What a save on the way out asks to happen after it has written. */
     static constexpr const char* quitAfterSaveRequest = "quitApplication";
+
+public:
+    //==============================================================================
+    // The product's panels: what each is opened with, and what comes back from them
+
+    /** The first Background layer above the source picture, or null. */
+    VeltraEffect* backgroundLayer() const;
+
+    /**
+        Takes the canvas dialog's settings. A new size resamples the canvas; a new unit
+        alone keeps the picture. Either marks the Background sheet for a rebuild and takes
+        one undo snapshot; the same size and unit, or a size the canvas rule refuses,
+        change nothing.
+    */
+    void applyCanvasDialogResult (const VeltraDocument& newSettings);
+
+    /** One support of a sheet in front of the edited one, in the edited sheet's millimetres. */
+    struct FrontSupportSegment
+    {
+        float x1 = 0.0f, y1 = 0.0f, x2 = 0.0f, y2 = 0.0f;
+        juce::int32 kind = 0;
+        float strength = 1.0f;
+    };
+
+    /** Everything a design editing run starts from. */
+    struct DesignEditorOpening
+    {
+        VeltraDesign design;
+        bool displayUnitIsInches = false;
+        juce::Image behindImage;
+        juce::Point<double> placedSize;
+        std::optional<VeltraSheetResult> sheetResult;
+        juce::Image frontImage;
+        bool cutoutMode = false;
+        std::vector<FrontSupportSegment> frontSegments;
+        bool sheetResultCurrent = false;
+    };
+
+    /** A new sheet of the document's size inside the boundary, its grain, seed and tint
+        (0.35 to 0.70 in hundredths) drawn from the generator. */
+    static VeltraDesign newSheetDesign (const VeltraDocument& document, const juce::Path& boundary, juce::Random& random);
+
+    /** What the design editor opens with for a layer, or for a new sheet when there is
+        none (its grain, seed and tint drawn from the generator). Renders the stack. */
+    DesignEditorOpening gatherDesignEditorOpening (VeltraEffect* layer, juce::Random& random);
+
+    /** Opens the design editor on a layer, or on a new sheet; nothing without a document. */
+    void showDesignEditor (VeltraEffect* layer);
+
+    /** Where the design editor plugs in; called with what it opens with. */
+    std::function<void (const DesignEditorOpening&)> openDesignEditor;
+
+    /** The artwork id of the layer being edited; empty for a new sheet. */
+    const juce::String& getDesignEditorTarget() const noexcept     { return designEditorTarget; }
+
+    /** Everything the vectorize wizard is set up with. */
+    struct VectorizeWizardOpening
+    {
+        juce::Image sourceImage;
+        VeltraTraceSettings settings;
+        juce::String sourceName;
+        bool rebuild = true;
+    };
+
+    static VectorizeWizardOpening gatherVectorizeWizardOpening (const VeltraEffect& layer);
+
+    /** Opens the vectorize wizard to rebuild a layer from its picture; nothing without a document. */
+    void showVectorizeWizard (VeltraEffect* layer);
+
+    /** Where the vectorize wizard plugs in. */
+    std::function<void (const VectorizeWizardOpening&)> openVectorizeWizard;
+
+    const juce::String& getVectorizeTarget() const noexcept        { return vectorizeTarget; }
+
+    /**
+        The wizard's result: the layer it was opened for becomes an Image group of the
+        traced pieces, or, when that layer is gone, a new Image layer on top of the stack
+        does. A failed, cancelled or empty trace changes nothing.
+    */
+    void applyVectorizeResult (const VeltraTraceResult& result, const juce::Image& image,
+                               const VeltraTraceSettings& settings, const juce::String& sourceName);
+
+    /** Files handed over by a host session arrive here as well. */
+    void openImageFile (const juce::File& file, int flag) override  { openImageFile (file, flag != 0); }
+
+private:
+    juce::String designEditorTarget, vectorizeTarget;
 
 private:
     class RulerOverlay;

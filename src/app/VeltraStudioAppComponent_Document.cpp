@@ -55,9 +55,8 @@ juce::Point<double> VeltraStudioAppComponent::canvasSizeMM()
 juce::String VeltraStudioAppComponent::describeDocumentSize (const VeltraDocument& doc)
 {
     const auto scale = doc.displayUnitIsInches ? 1.0 / 25.4 : 1.0;
-    auto text = [] (double value) { return juce::String (value, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd ("."); };
-
-    return text (doc.widthMM * scale) + " x " + text (doc.heightMM * scale) + (doc.displayUnitIsInches ? " in" : " mm");
+    return juce::String (doc.widthMM * scale, 2) + " x " + juce::String (doc.heightMM * scale, 2)
+         + (doc.displayUnitIsInches ? " in" : " mm");
 }
 
 //==============================================================================

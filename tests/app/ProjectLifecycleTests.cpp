@@ -15,7 +15,7 @@ TEST_F (ProjectLifecycle, ABlankProjectHasItsCanvasWorkingImageAndOneBackground)
     EXPECT_EQ (app->workingImage()->getHeight(), 1555);
     EXPECT_EQ (app->getLayerManager().getNumLayers(), 2);
     EXPECT_EQ (app->getWindowTitle(), "Quor Veltra Studio - Untitled");
-    EXPECT_EQ (app->getCanvasLabel(), "Canvas: 297 x 210 mm");
+    EXPECT_EQ (app->getCanvasLabel(), "Canvas: 297.00 x 210.00 mm");
     EXPECT_NEAR (app->getPixelsPerInchX(), 1754 * 25.4 / 297, 1e-3);
     EXPECT_EQ (app->getUndoStore().getCurrentPosition(), 0);
     EXPECT_TRUE (app->isFreshProject (false));

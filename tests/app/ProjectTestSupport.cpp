@@ -83,6 +83,22 @@ VeltraEffect& ProjectTest::addTextLayer (const juce::String& text)
     return *layer;
 }
 
+VeltraEffect& ProjectTest::cutBackgroundToCircle()
+{
+    auto* background = app->backgroundLayer();
+    EXPECT_NE (background, nullptr);
+
+    const auto size = app->canvasSizeMM();
+    auto circle = VeltraDesignItemGeometry::makeItem (VeltraDesignItem::kindShape, size.x, size.y);
+    VeltraDesignItemGeometry::setShape (circle, 3);
+    circle.placement.center = KvPoint::at (0.5f, 0.5f);
+    circle.placement.scale = KvPoint::at (0.5f, 0.5f);
+    circle.placement.recomputeCorners();
+    background->getCutoutItems() = { circle };
+    background->markOutlineStale();
+    return *background;
+}
+
 KvPropertySet ProjectTest::payloadOf (const juce::File& file)
 {
     KvPropertySet payload;

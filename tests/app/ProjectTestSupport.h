@@ -74,6 +74,9 @@ protected:
     /** A text layer put on top of the stack. */
     VeltraEffect& addTextLayer (const juce::String& text);
 
+    /** Cuts the Background sheet to a centred circle half the canvas wide. */
+    VeltraEffect& cutBackgroundToCircle();
+
     /** The payload of a project file. */
     static KvPropertySet payloadOf (const juce::File& file);
 
