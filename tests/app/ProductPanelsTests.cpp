@@ -173,6 +173,31 @@ TEST_F (ProductPanels, ASupportInFrontLandsWhereItCrossesTheEditedSheet)
     }
 }
 
+TEST_F (ProductPanels, ATextLayerOpensAsItsOwnDesignWithoutASheetResult)
+{
+    app->getLayerManager().selectLayer (sheets[2], true);
+    auto& text = addTextLayer ("Maple");
+    ASSERT_EQ (app->getLayerManager().findLayer (&text), 5);
+
+    app->showDesignEditor (&text);
+    ASSERT_EQ (opened.size(), 1u);
+    const auto& opening = opened.front();
+    const auto expected = text.designFromLayer();
+
+    EXPECT_EQ (app->getDesignEditorTarget(), text.getArtworkId());
+    EXPECT_FALSE (opening.sheetResult.has_value());
+    EXPECT_FALSE (opening.sheetResultCurrent);
+    EXPECT_EQ (opening.design.widthMM, expected.widthMM);
+    EXPECT_EQ (opening.design.heightMM, expected.heightMM);
+    EXPECT_EQ (opening.design.items.size(), expected.items.size());
+    EXPECT_EQ (opening.placedSize, text.placedSizeInDocument());
+
+    // Nothing in front of the top layer; behind it, the sheets below.
+    EXPECT_FALSE (opening.frontImage.isValid());
+    EXPECT_TRUE (opening.frontSegments.empty());
+    EXPECT_GT (opaquePixels (opening.behindImage), 0);
+}
+
 TEST_F (ProductPanels, ANewSheetStartsFromTheDocumentAndTheBackgroundOutline)
 {
     const auto outline = cutBackgroundToCircle().sheetOutline();
