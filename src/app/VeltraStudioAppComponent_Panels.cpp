@@ -97,6 +97,9 @@ VeltraStudioAppComponent::DesignEditorOpening VeltraStudioAppComponent::gatherDe
         }
     }
 
+    if (! canvas || ! working)
+        return opening;
+
     layerManager->setFullSize (false);
     auto* composite = layerManager->render (nullptr, false, false);
 
@@ -115,24 +118,21 @@ VeltraStudioAppComponent::DesignEditorOpening VeltraStudioAppComponent::gatherDe
         return opening;
 
     // The sheets in front, as they would be seen through this one.
-    if (working)
+    KvImageRgbaBytes front (working->getWidth(), working->getHeight());
+    front.clear();
+    auto drew = false;
+
+    for (size_t i = (size_t) position + 1; i < effects.size(); ++i)
     {
-        KvImageRgbaBytes front (working->getWidth(), working->getHeight());
-        front.clear();
-        auto drew = false;
-
-        for (size_t i = (size_t) position + 1; i < effects.size(); ++i)
+        if (effects[i] != nullptr && effects[i]->isVisible())
         {
-            if (effects[i] != nullptr && effects[i]->isVisible())
-            {
-                effects[i]->renderPreview (front);
-                drew = true;
-            }
+            effects[i]->renderPreview (front);
+            drew = true;
         }
-
-        if (drew)
-            opening.frontImage = layer->imageToSheetFrame (front.toImage());
     }
+
+    if (drew)
+        opening.frontImage = layer->imageToSheetFrame (front.toImage());
 
     // Their supports, hidden sheets included: a support is cut whether it is shown or not.
     if (const auto toSheet = canvasToEditedSheet (*layer, design))
