@@ -2,6 +2,7 @@
 
 #include "foundation/KvImageRgbaBytes.h"
 #include "layers/LayerManager.h"
+#include "layers/VeltraCanvasRule.h"
 
 #include <limits>
 
@@ -64,7 +65,17 @@ TEST_F (CanvasDialogResult, SizesAndUnitsChangeTheCanvasAsTheRuleSays)
         EXPECT_EQ (app->getCanvasLabel(), c.label);
 
         if (! c.changes)
+        {
             EXPECT_EQ (app->canvasImage(), canvasBefore);
+            continue;
+        }
+
+        // One step of undo returns to the size and unit before.
+        const auto widthBefore = VeltraCanvasRule::pixelSize (c.startW, c.startH)->x;
+        app->undo();
+        EXPECT_TRUE (app->getDocument() == before);
+        EXPECT_EQ (app->canvasImage()->getWidth(), widthBefore);
+        EXPECT_EQ (app->getUndoStore().getCurrentPosition(), position);
     }
 }
 
