@@ -139,8 +139,17 @@ TEST_F (DesignEdit, NewLayersAreNamedUniquelyOnTopOfTheStack)
     const auto [design, result] = ellipseSheet();
     ASSERT_TRUE (result.error.isEmpty());
     const auto count = app->getLayerManager().getNumLayers();
+    const auto position = undoPosition();
 
+    // One step of undo per new layer, and undo takes it away again.
     app->applyDesignEdit (design, result, {});
+    EXPECT_EQ (undoPosition(), position + 1);
+    app->undo();
+    EXPECT_EQ (app->getLayerManager().getNumLayers(), count);
+    app->redo();
+    ASSERT_EQ (app->getLayerManager().getNumLayers(), count + 1);
+    EXPECT_EQ (designLayers().back()->getLayerName(), "Ellipse");
+
     app->applyDesignEdit (design, result, {});
     designLayers().back()->setLayerName ("ELLIPSE 2");     // case is not a difference
     app->applyDesignEdit (design, result, {});
