@@ -203,6 +203,21 @@ TEST_F (SceneSheetsTest, GenerateBridgesAppliesTheModeToEverySheetThatDiffers)
     EXPECT_EQ (log.lines[1], "Bridges 100: 1 rebuilt, changed 1");
 }
 
+TEST_F (SceneSheetsTest, TimingNamesTheErrorOfASheetThatFailed)
+{
+    auto& broken = addSheet (2);
+    broken.setLayerName ("Broken");
+    breakGeometry (broken);
+    ScopedVariable timing ("VELTRA_BRIDGE_TIMING", std::string ("1"));
+    LogCapture log;
+
+    EXPECT_FALSE (app->generateBridges (VeltraSheetGeometry::supportModeSmart));
+
+    EXPECT_EQ (log.lines, juce::StringArray ({ "Bridges 24 Broken: components 0 supports 0 resolved 0 error Unable to combine sheet paths.",
+                                               "Bridges 24: 1 rebuilt, changed 0" }));
+    EXPECT_TRUE (broken.getDesign().textSheet.supportPattern != 22) << "the sheet kept its supports";
+}
+
 TEST_F (SceneSheetsTest, WithoutTimingNothingIsLogged)
 {
     addSheet (1);
