@@ -135,6 +135,79 @@ private:
 
 public:
     //==============================================================================
+    // Scene sheets: every design sheet rebuilt at once, the scene's bridge commands, and
+    // designs handed back to layers by the editors and presets
+
+    /** One sheet of a scene rebuild: the layer that takes the result, its changed design,
+        and the result the rebuild fills. */
+    struct SheetRebuild
+    {
+        VeltraEffect* layer = nullptr;
+        VeltraDesign design;
+        VeltraSheetResult result;
+    };
+
+    /** Builds the sheets on a background job, top of the stack first, each knowing the
+        bridges of the sheets above it. A build that throws comes back as its error text. */
+    void rebuildSheets (std::vector<SheetRebuild>& list, const juce::String& title);
+
+    /** 0 no design layer, 1 all automatic with one pattern, 2 all hand-drawn bridges,
+        3 no supports anywhere, 4 the sheets differ. */
+    int sceneBridgeMode (const VeltraTextSheet** firstSettings = nullptr) const;
+
+    /** The bridge width all sheets share on the canvas in millimetres, or 0. */
+    double sceneBridgeWidth() const;
+
+    /** Gives every sheet the support mode; true when a sheet changed. */
+    bool generateBridges (int mode);
+
+    /** Gives every sheet the bridge width on the canvas; true when a sheet changed. */
+    bool resizeBridges (double canvasWidthMM);
+
+    /** Stores an edited design into the layer with the artwork id, or a new layer for none. */
+    void applyDesignEdit (const VeltraDesign& design, const VeltraSheetResult& result, const juce::String& artworkId);
+
+    /** After a preset was loaded: pending card fits and rebuilds, then the sheets of a
+        layer preset are framed by the background again. */
+    void presetApplied();
+    void setChosenPresetFile (const juce::File& file)      { chosenPresetFile = file; }
+    static bool isLayerPresetFile (const juce::File& file);
+
+    /** What the cutout editor opens on: the background's design and the other layers. */
+    struct CutoutEditorRequest
+    {
+        VeltraDesign design;
+        juce::Image preview;
+        bool inches = false;
+    };
+
+    /** Prepares the cutout editor's design and backdrop and hands them to openCutoutEditor. */
+    void showCutoutEditor();
+    virtual void openCutoutEditor (const CutoutEditorRequest& request)  { juce::ignoreUnused (request); }
+
+    /** The cutout editor's Apply: new cut-outs, and every sheet framed by the new outline. */
+    void applyCutoutEdit (const VeltraDesign& design);
+
+    static const juce::StringArray& builtInShapeNames();
+
+    /** The name a design gives its new layer before it is made unique. */
+    static juce::String designLayerName (const VeltraDesign& design);
+
+    /** Called on the rebuild job before each sheet is built, with the guide bridges. */
+    std::function<void (const SheetRebuild&, const std::vector<VeltraSheetBridge>&)> beforeSheetBuild;
+
+private:
+    juce::File chosenPresetFile;
+
+    void finishSheetChanges();
+    void warnUnrebuiltSheets (const char* title, const char* intro, const juce::StringArray& lines);
+    juce::String uniqueLayerName (const juce::String& name) const;
+    VeltraEffect* firstBackgroundEffect() const;
+    std::vector<VeltraEffect*> sceneDesignLayers() const;
+    juce::StringArray applyRebuiltSheets (std::vector<SheetRebuild>& list, bool& changed);
+
+public:
+    //==============================================================================
     // Frame answers of the product
 
     juce::String getApplicationTitle() const override   { return applicationName; }
