@@ -3,7 +3,9 @@
 #include "foundation/KvParallelFor.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #if defined (__SSE2__)
@@ -53,13 +55,23 @@ namespace KvImageScaling
                      std::min (truncate (d.right), width - 1), std::min (truncate (d.bottom), height - 1) };
         }
 
+        /** Calls rows (first, end) for bands of the range's rows, split over all cores. */
+        template <typename Rows>
+        void forEachRowBand (const Range& range, Rows rows)
+        {
+            KvParallelFor::forEachBand (range.bottom - range.top + 1, range.right - range.left + 1, [&] (int first, int end)
+            {
+                rows (range.top + first, range.top + end);
+            });
+        }
+
         /** Calls row (y) for every row of the range, the rows split into bands over all cores. */
         template <typename Row>
         void forEachRow (const Range& range, Row row)
         {
-            KvParallelFor::forEachBand (range.bottom - range.top + 1, range.right - range.left + 1, [&] (int first, int end)
+            forEachRowBand (range, [&] (int first, int end)
             {
-                for (int y = range.top + first; y < range.top + end; ++y)
+                for (int y = first; y < end; ++y)
                     row (y);
             });
         }
@@ -80,6 +92,65 @@ namespace KvImageScaling
             const float reciprocal = count > 0 ? 1.0f / (float) count : 0.0f;
             for (int k = 0; k < channels; ++k)
                 out[k] = (std::uint8_t) truncateClamped (sums[k] * reciprocal);
+        }
+    }
+
+    namespace
+    {
+        /** Windows of at most this many pixels sum to less than 2^24 in every channel, so
+            their single-precision sums are exact whatever the order of adding: whole-number
+            sums give the same bytes. */
+        constexpr std::int64_t exactCells = (1 << 24) / 255 - 1;
+
+        /** The box average of a row of destination pixels: each source column summed down the
+            rows window once, then the columns of each window added across. Windows must hold
+            at most exactCells pixels. */
+        void boxAverageRow (std::uint8_t* out, const Window& rows, const std::vector<Window>& columns,
+                            const KvImageRgbaBytes& source, int firstColumn, int lastColumn,
+                            std::vector<std::uint32_t>& columnSums)
+        {
+            const auto width = (size_t) std::max (0, lastColumn - firstColumn + 1) * 4;
+            columnSums.assign (width, 0u);
+            auto* sums = columnSums.data();
+
+            for (int r = rows.first; r <= rows.last && width > 0; ++r)
+            {
+                const auto* p = source.rowPointer (r) + (size_t) firstColumn * 4;
+                for (size_t i = 0; i < width; ++i)
+                    sums[i] += p[i];
+            }
+
+            std::int64_t lastCount = -1;
+            float reciprocal = 0.0f;
+
+            for (const auto& window : columns)
+            {
+                const auto count = rows.count * window.count;
+                if (count != lastCount)
+                {
+                    reciprocal = count > 0 ? 1.0f / (float) count : 0.0f;
+                    lastCount = count;
+                }
+
+#if defined (__SSE2__)
+                auto total = _mm_setzero_si128();
+                for (int c = window.first; c <= window.last; ++c)
+                    total = _mm_add_epi32 (total, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (sums + (size_t) (c - firstColumn) * 4)));
+
+                const auto whole = _mm_cvttps_epi32 (_mm_mul_ps (_mm_cvtepi32_ps (total), _mm_set1_ps (reciprocal)));
+                const auto words = _mm_packs_epi32 (whole, whole);
+                writeWord (out, (std::uint32_t) _mm_cvtsi128_si32 (_mm_packus_epi16 (words, words)));
+#else
+                std::uint32_t total[4] = {};
+                for (int c = window.first; c <= window.last; ++c)
+                    for (int k = 0; k < 4; ++k)
+                        total[k] += sums[(size_t) (c - firstColumn) * 4 + (size_t) k];
+
+                for (int k = 0; k < 4; ++k)
+                    out[k] = (std::uint8_t) truncateClamped ((float) total[k] * reciprocal);
+#endif
+                out += 4;
+            }
         }
     }
 
@@ -177,6 +248,99 @@ namespace KvImageScaling
         }
     }
 
+    namespace
+    {
+        /** The horizontal step of sampleAt for every column: source row blended between each
+            column's two neighbours, one byte a channel, exactly as sampleAt rounds it. */
+        void blendAcross (std::uint8_t* out, const std::uint8_t* row, const std::vector<Tap>& columns) noexcept
+        {
+            for (const auto& column : columns)
+            {
+                const auto* p0 = row + (size_t) column.first * 4;
+                const auto* p1 = row + (size_t) column.second * 4;
+#if defined (__SSE2__)
+                const auto bytes = truncatedBytes (lanesOf (p0), lanesOf (p1), _mm_set1_ps (column.weightFirst), _mm_set1_ps (column.weightSecond));
+                writeWord (out, (std::uint32_t) _mm_cvtsi128_si32 (bytes));
+#else
+                for (int k = 0; k < 4; ++k)
+                    out[k] = (std::uint8_t) blendByte ((float) p0[k], (float) p1[k], column);
+#endif
+                out += 4;
+            }
+        }
+
+        /** The vertical step of sampleAt on a whole row of bytes blended across. */
+        void blendDown (std::uint8_t* __restrict out, const std::uint8_t* __restrict upper,
+                        const std::uint8_t* __restrict lower, size_t count, const Tap& row) noexcept
+        {
+            // A weight of exactly one and zero gives the upper bytes back unchanged.
+            if (row.weightSecond == 0.0f && row.weightFirst == 1.0f)
+            {
+                std::memcpy (out, upper, count);
+                return;
+            }
+
+            size_t i = 0;
+#if defined (__SSE2__)
+            const auto zero = _mm_setzero_si128();
+            const auto weightFirst = _mm_set1_ps (row.weightFirst);
+            const auto weightSecond = _mm_set1_ps (row.weightSecond);
+
+            for (; i + 16 <= count; i += 16)
+            {
+                const auto a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (upper + i));
+                const auto b = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (lower + i));
+                const __m128i aWords[2] = { _mm_unpacklo_epi8 (a, zero), _mm_unpackhi_epi8 (a, zero) };
+                const __m128i bWords[2] = { _mm_unpacklo_epi8 (b, zero), _mm_unpackhi_epi8 (b, zero) };
+                __m128i whole[4];
+
+                for (int h = 0; h < 4; ++h)
+                {
+                    const auto aLanes = _mm_cvtepi32_ps ((h & 1) == 0 ? _mm_unpacklo_epi16 (aWords[h / 2], zero) : _mm_unpackhi_epi16 (aWords[h / 2], zero));
+                    const auto bLanes = _mm_cvtepi32_ps ((h & 1) == 0 ? _mm_unpacklo_epi16 (bWords[h / 2], zero) : _mm_unpackhi_epi16 (bWords[h / 2], zero));
+                    whole[h] = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (aLanes, weightFirst), _mm_mul_ps (bLanes, weightSecond)));
+                }
+
+                const auto packed = _mm_packus_epi16 (_mm_packs_epi32 (whole[0], whole[1]), _mm_packs_epi32 (whole[2], whole[3]));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), packed);
+            }
+#endif
+            for (; i < count; ++i)
+                out[i] = (std::uint8_t) blendByte ((float) upper[i], (float) lower[i], row);
+        }
+
+        /** Two source rows blended across, kept while the destination rows that need them pass. */
+        class BlendedRows
+        {
+        public:
+            BlendedRows (const KvImageRgbaBytes& sourceToUse, const std::vector<Tap>& columnsToUse)
+                : source (sourceToUse), columns (columnsToUse)
+            {
+                for (auto& b : bytes)
+                    b.resize (columns.size() * 4);
+            }
+
+            /** Source row r blended across, without dropping row keep if it is held. */
+            const std::uint8_t* row (int r, int keep)
+            {
+                for (int slot = 0; slot < 2; ++slot)
+                    if (rows[slot] == r)
+                        return bytes[slot].data();
+
+                const int slot = rows[0] == keep ? 1 : 0;
+                blendAcross (bytes[slot].data(), source.rowPointer (r), columns);
+                rows[slot] = r;
+                return bytes[slot].data();
+            }
+
+        private:
+            const KvImageRgbaBytes& source;
+            const std::vector<Tap>& columns;
+            std::vector<std::uint8_t> bytes[2];
+            int rows[2] = { -1, -1 };
+        };
+    }
+
     std::uint32_t sample (const KvImageRgbaBytes& source, float x, float y) noexcept
     {
         return sampleAt (source, tapOf (x, source.getWidth()), tapOf (y, source.getHeight()));
@@ -212,15 +376,38 @@ namespace KvImageScaling
                 columns[(size_t) (x - range.left)] = windowOf (s.left + ((float) x - d.left) * rx,
                                                                s.left + ((float) (x + 1) - d.left) * rx, source.getWidth());
 
-            forEachRow (range, [&] (int y)
-            {
-                const auto rows = windowOf (s.top + ((float) y - d.top) * ry,
-                                            s.top + ((float) (y + 1) - d.top) * ry, source.getHeight());
-                auto* out = destination.rowPointer (y) + (size_t) range.left * 4;
-                for (const auto& window : columns)
+            // The source columns some window visits, and the most any window visits.
+            int firstColumn = INT_MAX, lastColumn = -1, widestWindow = 0;
+            for (const auto& window : columns)
+                if (window.last >= window.first)
                 {
-                    boxAverageInto<4> (out, rows, window, [&] (int r) { return source.rowPointer (r); });
-                    out += 4;
+                    firstColumn = std::min (firstColumn, window.first);
+                    lastColumn = std::max (lastColumn, window.last);
+                    widestWindow = std::max (widestWindow, window.last - window.first + 1);
+                }
+
+            forEachRowBand (range, [&] (int first, int end)
+            {
+                std::vector<std::uint32_t> columnSums;
+
+                for (int y = first; y < end; ++y)
+                {
+                    const auto rows = windowOf (s.top + ((float) y - d.top) * ry,
+                                                s.top + ((float) (y + 1) - d.top) * ry, source.getHeight());
+                    auto* out = destination.rowPointer (y) + (size_t) range.left * 4;
+                    const auto tallestWindow = std::max (0, rows.last - rows.first + 1);
+
+                    if ((std::int64_t) tallestWindow * widestWindow <= exactCells)
+                    {
+                        boxAverageRow (out, rows, columns, source, firstColumn, lastColumn, columnSums);
+                        continue;
+                    }
+
+                    for (const auto& window : columns)
+                    {
+                        boxAverageInto<4> (out, rows, window, [&] (int r) { return source.rowPointer (r); });
+                        out += 4;
+                    }
                 }
             });
             return;
@@ -230,14 +417,30 @@ namespace KvImageScaling
         for (int x = range.left; x <= range.right; ++x)
             columns[(size_t) (x - range.left)] = tapOf (s.left + ((float) x - d.left) * rx, source.getWidth());
 
-        forEachRow (range, [&] (int y)
+        const bool everyColumnValid = std::all_of (columns.begin(), columns.end(), [] (const Tap& t) { return t.valid; });
+
+        // Each band blends a source row across once for all the destination rows that read it.
+        forEachRowBand (range, [&] (int first, int end)
         {
-            const auto row = tapOf (s.top + ((float) y - d.top) * ry, source.getHeight());
-            auto* out = destination.rowPointer (y) + (size_t) range.left * 4;
-            for (const auto& column : columns)
+            BlendedRows blended (source, columns);
+
+            for (int y = first; y < end; ++y)
             {
-                writeWord (out, sampleAt (source, column, row));
-                out += 4;
+                const auto row = tapOf (s.top + ((float) y - d.top) * ry, source.getHeight());
+                auto* out = destination.rowPointer (y) + (size_t) range.left * 4;
+
+                if (row.valid && everyColumnValid)
+                {
+                    const auto* upper = blended.row (row.first, row.second);
+                    blendDown (out, upper, blended.row (row.second, row.first), columnCount * 4, row);
+                    continue;
+                }
+
+                for (const auto& column : columns)
+                {
+                    writeWord (out, sampleAt (source, column, row));
+                    out += 4;
+                }
             }
         });
     }
