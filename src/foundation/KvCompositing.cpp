@@ -6,9 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined (__SSE2__)
- #include <emmintrin.h>
-#endif
 
 // The kernels' float steps never trap; saying so lets the compiler vectorise the loops
 // that convert between floats and integers. Rounding stays IEEE, so no result changes.
@@ -55,67 +52,116 @@ namespace
         return (destination & clear) | (((colour & 0xffffff00u) | 255u) & opaque) | (mixed & ~(clear | opaque));
     }
 
-#if defined (__SSE2__)
+    // The vector helpers below are always inlined, so how a vector is passed never matters.
+   #if defined (__GNUC__) && ! defined (__clang__)
+    #pragma GCC diagnostic ignored "-Wpsabi"
+   #endif
+
     /**
-        The source-over step on four pixel words at once, lane for lane the same operations
-        as sourceOver: the products of bytes fit in 16 bits (so a 16-bit multiply of lanes
-        whose high halves are zero gives them whole), 1 / alpha is an IEEE single division,
-        and each weighted colour is one single-precision multiply, truncated and clamped.
+        Pixel words in lanes of N: 16-byte vectors on every x86-64 processor, 32-byte ones
+        where the processor has them. The same source is built for each.
     */
-    inline __m128i sourceOverFour (__m128i destination, __m128i colour) noexcept
+    template <int N>
+    struct Lanes
     {
-        const auto lowByte = _mm_set1_epi32 (255);
-        const auto sa = _mm_and_si128 (colour, lowByte);
-        const auto k255 = _mm_mullo_epi16 (_mm_and_si128 (destination, lowByte), _mm_sub_epi32 (lowByte, sa));
-        const auto rounded = _mm_add_epi32 (k255, _mm_set1_epi32 (128));
-        const auto k = _mm_srli_epi32 (_mm_add_epi32 (rounded, _mm_srli_epi32 (rounded, 8)), 8);
-        const auto alpha = _mm_add_epi32 (sa, k);
-        const auto inverse = _mm_div_ps (_mm_set1_ps (1.0f), _mm_cvtepi32_ps (_mm_max_epi16 (alpha, _mm_set1_epi32 (1))));
-        auto mixed = alpha;
+        typedef std::uint32_t Words __attribute__ ((vector_size (4 * N)));
+        typedef std::uint16_t Halves __attribute__ ((vector_size (4 * N)));
+        typedef std::int32_t Ints __attribute__ ((vector_size (4 * N)));
+        typedef float Floats __attribute__ ((vector_size (4 * N)));
+        static constexpr int count = N;
+    };
+
+    /**
+        The source-over step on N pixel words at once, lane for lane the same operations as
+        sourceOver: the products of bytes fit in 16 bits (so a 16-bit multiply of lanes whose
+        high halves are zero gives them whole), 1 / alpha is an IEEE single division, and each
+        weighted colour is one single-precision multiply, truncated and clamped.
+    */
+    template <typename L>
+    __attribute__ ((always_inline)) inline typename L::Words sourceOverLanes (typename L::Words destination, typename L::Words colour) noexcept
+    {
+        using Words = typename L::Words;
+        using Halves = typename L::Halves;
+        using Ints = typename L::Ints;
+        using Floats = typename L::Floats;
+
+        const Words sa = colour & 255u;
+        const auto rounded = (Words) ((Halves) (destination & 255u) * (Halves) (255u - sa)) + 128u;
+        const Words k = (rounded + (rounded >> 8)) >> 8;
+        const Words alpha = sa + k;
+        const Floats inverse = 1.0f / __builtin_convertvector ((Ints) (alpha + ((Words) (alpha == 0u) & 1u)), Floats);
+        Words mixed = alpha;
 
         for (int c = 1; c < 4; ++c)
         {
-            const auto sc = _mm_and_si128 (_mm_srli_epi32 (colour, 8 * c), lowByte);
-            const auto dc = _mm_and_si128 (_mm_srli_epi32 (destination, 8 * c), lowByte);
-            const auto weighted = _mm_add_epi32 (_mm_mullo_epi16 (sc, sa), _mm_mullo_epi16 (dc, k));
-            const auto value = _mm_cvttps_epi32 (_mm_mul_ps (_mm_cvtepi32_ps (weighted), inverse));
-            // The value is at least 0; the min of 16-bit lanes clamps it (its high half is 0).
-            mixed = _mm_or_si128 (mixed, _mm_slli_epi32 (_mm_min_epi16 (value, lowByte), 8 * c));
+            const Words sc = (colour >> (8 * c)) & 255u;
+            const Words dc = (destination >> (8 * c)) & 255u;
+            const auto weighted = (Ints) ((Words) ((Halves) sc * (Halves) sa) + (Words) ((Halves) dc * (Halves) k));
+            const Ints value = __builtin_convertvector (__builtin_convertvector (weighted, Floats) * inverse, Ints);
+            mixed |= (Words) (value > 255 ? 255 : value) << (8 * c);
         }
 
-        const auto clear = _mm_cmpeq_epi32 (sa, _mm_setzero_si128());
-        const auto opaque = _mm_cmpeq_epi32 (sa, lowByte);
-        return _mm_or_si128 (_mm_or_si128 (_mm_and_si128 (destination, clear), _mm_and_si128 (_mm_or_si128 (colour, lowByte), opaque)),
-                             _mm_andnot_si128 (_mm_or_si128 (clear, opaque), mixed));
+        const auto clear = (Words) (sa == 0u);
+        const auto opaque = (Words) (sa == 255u);
+        return (destination & clear) | ((colour | 255u) & opaque) | (mixed & ~(clear | opaque));
     }
-#endif
+
+    template <typename L>
+    __attribute__ ((always_inline)) inline void compositeRowLanes (std::uint32_t* __restrict p, const std::uint32_t* __restrict s, int count) noexcept
+    {
+        constexpr int n = L::count;
+        int x = 0;
+
+        for (; x + n <= count; x += n)
+        {
+            std::uint32_t alphas = 0, opaque = 255;
+
+            for (int i = 0; i < n; ++i)
+            {
+                alphas |= s[x + i];
+                opaque &= s[x + i];
+            }
+
+            // Runs of clear source pixels leave the destination alone; opaque ones replace it.
+            if ((alphas & 255u) == 0)
+                continue;
+
+            if ((opaque & 255u) == 255u)
+            {
+                std::memcpy (p + x, s + x, sizeof (std::uint32_t) * n);
+                continue;
+            }
+
+            typename L::Words destination, colour;
+            std::memcpy (&destination, p + x, sizeof destination);
+            std::memcpy (&colour, s + x, sizeof colour);
+            destination = sourceOverLanes<L> (destination, colour);
+            std::memcpy (p + x, &destination, sizeof destination);
+        }
+
+        for (; x < count; ++x)
+            p[x] = sourceOver (p[x], channel (s[x], 0), s[x]);
+    }
+
+   #if defined (__x86_64__) && defined (__GNUC__)
+    __attribute__ ((target ("avx2"))) void compositeRowWide (std::uint32_t* __restrict p, const std::uint32_t* __restrict s, int count) noexcept
+    {
+        compositeRowLanes<Lanes<8>> (p, s, count);
+    }
+
+    const bool hasWideLanes = __builtin_cpu_supports ("avx2");
+   #endif
 
     // One row of each kernel. A destination and source may be the same picture: every word
     // is read before its own index is written, and no other index is touched.
     void compositeRow (std::uint32_t* __restrict p, const std::uint32_t* __restrict s, int count) noexcept
     {
-        int x = 0;
-
-       #if defined (__SSE2__)
-        for (; x + 4 <= count; x += 4)
-        {
-            const auto colour = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (s + x));
-            const auto alphas = _mm_and_si128 (colour, _mm_set1_epi32 (255));
-            auto* target = reinterpret_cast<__m128i*> (p + x);
-
-            // Runs of clear source pixels leave the destination alone; opaque ones replace it.
-            if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (alphas, _mm_setzero_si128())) == 0xffff)
-                continue;
-
-            if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (alphas, _mm_set1_epi32 (255))) == 0xffff)
-                _mm_storeu_si128 (target, colour);
-            else
-                _mm_storeu_si128 (target, sourceOverFour (_mm_loadu_si128 (target), colour));
-        }
+       #if defined (__x86_64__) && defined (__GNUC__)
+        if (hasWideLanes)
+            return compositeRowWide (p, s, count);
        #endif
 
-        for (; x < count; ++x)
-            p[x] = sourceOver (p[x], channel (s[x], 0), s[x]);
+        compositeRowLanes<Lanes<4>> (p, s, count);
     }
 
     void paintRow (std::uint32_t* __restrict p, const std::uint8_t* __restrict m, int count,

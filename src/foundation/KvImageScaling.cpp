@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#if defined (__SSE2__)
- #include <emmintrin.h>
+#if defined (__x86_64__)
+ #include <immintrin.h>
 #endif
 
 using namespace KvPixelMath;
@@ -55,11 +55,13 @@ namespace KvImageScaling
                      std::min (truncate (d.right), width - 1), std::min (truncate (d.bottom), height - 1) };
         }
 
-        /** Calls rows (first, end) for bands of the range's rows, split over all cores. */
+        /** Calls rows (first, end) for bands of the range's rows, split over all cores. Bands
+            are taller than usual: each one blends its first source rows afresh. */
         template <typename Rows>
         void forEachRowBand (const Range& range, Rows rows)
         {
-            KvParallelFor::forEachBand (range.bottom - range.top + 1, range.right - range.left + 1, [&] (int first, int end)
+            KvParallelFor::forEachBand (range.bottom - range.top + 1, range.right - range.left + 1,
+                                        4 * KvParallelFor::defaultBandPixels, [&] (int first, int end)
             {
                 rows (range.top + first, range.top + end);
             });
@@ -102,6 +104,40 @@ namespace KvImageScaling
             sums give the same bytes. */
         constexpr std::int64_t exactCells = (1 << 24) / 255 - 1;
 
+#if defined (__x86_64__) && defined (__GNUC__)
+        const bool hasWideLanes = __builtin_cpu_supports ("avx2");
+#endif
+
+        /** Sums width bytes of the rows window's source rows from a column on, byte by byte. */
+        __attribute__ ((always_inline)) inline void sumColumns (std::uint32_t* __restrict sums, const KvImageRgbaBytes& source,
+                                                               const Window& rows, int firstColumn, size_t width) noexcept
+        {
+            if (rows.last < rows.first)
+            {
+                std::fill (sums, sums + width, 0u);
+                return;
+            }
+
+            const auto* first = source.rowPointer (rows.first) + (size_t) firstColumn * 4;
+            for (size_t i = 0; i < width; ++i)
+                sums[i] = first[i];
+
+            for (int r = rows.first + 1; r <= rows.last; ++r)
+            {
+                const std::uint8_t* __restrict p = source.rowPointer (r) + (size_t) firstColumn * 4;
+                for (size_t i = 0; i < width; ++i)
+                    sums[i] += p[i];
+            }
+        }
+
+#if defined (__x86_64__) && defined (__GNUC__)
+        __attribute__ ((target ("avx2"))) void sumColumnsWide (std::uint32_t* __restrict sums, const KvImageRgbaBytes& source,
+                                                              const Window& rows, int firstColumn, size_t width) noexcept
+        {
+            sumColumns (sums, source, rows, firstColumn, width);
+        }
+#endif
+
         /** The box average of a row of destination pixels: each source column summed down the
             rows window once, then the columns of each window added across. Windows must hold
             at most exactCells pixels. */
@@ -110,14 +146,17 @@ namespace KvImageScaling
                             std::vector<std::uint32_t>& columnSums)
         {
             const auto width = (size_t) std::max (0, lastColumn - firstColumn + 1) * 4;
-            columnSums.assign (width, 0u);
+            columnSums.resize (width);
             auto* sums = columnSums.data();
 
-            for (int r = rows.first; r <= rows.last && width > 0; ++r)
+            if (width > 0)
             {
-                const auto* p = source.rowPointer (r) + (size_t) firstColumn * 4;
-                for (size_t i = 0; i < width; ++i)
-                    sums[i] += p[i];
+               #if defined (__x86_64__) && defined (__GNUC__)
+                if (hasWideLanes)
+                    sumColumnsWide (sums, source, rows, firstColumn, width);
+                else
+               #endif
+                    sumColumns (sums, source, rows, firstColumn, width);
             }
 
             std::int64_t lastCount = -1;
@@ -250,24 +289,129 @@ namespace KvImageScaling
 
     namespace
     {
+        /** Every column's tap, also laid out field by field for loops over many columns. */
+        struct ColumnTaps
+        {
+            explicit ColumnTaps (std::vector<Tap> taps) : all (std::move (taps))
+            {
+                for (const auto& tap : all)
+                {
+                    if (tap.second == tap.first + 1 && leadingPairs == firsts.size())
+                        ++leadingPairs;
+
+                    firsts.push_back (tap.first);
+                    seconds.push_back (tap.second);
+                    weightsFirst.push_back (tap.weightFirst);
+                    weightsSecond.push_back (tap.weightSecond);
+                }
+            }
+
+            std::vector<Tap> all;
+            std::vector<int> firsts, seconds;
+            std::vector<float> weightsFirst, weightsSecond;
+            size_t leadingPairs = 0;    // the first columns whose two neighbours lie side by side
+        };
+
+#if defined (__x86_64__) && defined (__GNUC__)
+        /** blendAcross's loop on eight columns at a time, each channel with the same
+            single-precision steps; returns how many columns it did. It covers the leading
+            columns whose neighbours lie side by side, fetching each pair as one 8-byte word. */
+        __attribute__ ((target ("avx2"))) size_t blendAcrossWide (std::uint8_t* out, const std::uint8_t* row, const ColumnTaps& columns) noexcept
+        {
+            const auto lowByte = _mm256_set1_epi32 (255);
+            const auto halves = _mm256_setr_epi32 (0, 2, 4, 6, 1, 3, 5, 7);
+            const auto count = columns.leadingPairs;
+            size_t x = 0;
+
+            for (; x + 8 <= count; x += 8)
+            {
+                // Pairs of columns 0-3 and 4-7, each split into its left and right pixels.
+                const auto* firsts = columns.firsts.data() + x;
+                const auto twoPairs = [row, firsts] (int c)
+                {
+                    const auto left = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (row + (size_t) firsts[c] * 4));
+                    return _mm_castpd_si128 (_mm_loadh_pd (_mm_castsi128_pd (left), reinterpret_cast<const double*> (row + (size_t) firsts[c + 1] * 4)));
+                };
+                const auto low = _mm256_permutevar8x32_epi32 (_mm256_inserti128_si256 (_mm256_castsi128_si256 (twoPairs (0)), twoPairs (2), 1), halves);
+                const auto high = _mm256_permutevar8x32_epi32 (_mm256_inserti128_si256 (_mm256_castsi128_si256 (twoPairs (4)), twoPairs (6), 1), halves);
+                const auto first = _mm256_permute2x128_si256 (low, high, 0x20);
+                const auto second = _mm256_permute2x128_si256 (low, high, 0x31);
+                const auto weightFirst = _mm256_loadu_ps (columns.weightsFirst.data() + x);
+                const auto weightSecond = _mm256_loadu_ps (columns.weightsSecond.data() + x);
+                auto result = _mm256_setzero_si256();
+
+                for (int c = 0; c < 4; ++c)
+                {
+                    const auto a = _mm256_cvtepi32_ps (_mm256_and_si256 (_mm256_srli_epi32 (first, 8 * c), lowByte));
+                    const auto b = _mm256_cvtepi32_ps (_mm256_and_si256 (_mm256_srli_epi32 (second, 8 * c), lowByte));
+                    const auto value = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (a, weightFirst), _mm256_mul_ps (b, weightSecond)));
+                    result = _mm256_or_si256 (result, _mm256_slli_epi32 (_mm256_min_epi32 (value, lowByte), 8 * c));
+                }
+
+                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + 4 * x), result);
+            }
+
+            return x;
+        }
+#endif
+
         /** The horizontal step of sampleAt for every column: source row blended between each
             column's two neighbours, one byte a channel, exactly as sampleAt rounds it. */
-        void blendAcross (std::uint8_t* out, const std::uint8_t* row, const std::vector<Tap>& columns) noexcept
+        void blendAcross (std::uint8_t* out, const std::uint8_t* row, const ColumnTaps& taps) noexcept
         {
-            for (const auto& column : columns)
+            size_t done = 0;
+#if defined (__x86_64__) && defined (__GNUC__)
+            if (hasWideLanes)
+                done = blendAcrossWide (out, row, taps);
+#endif
+            out += 4 * done;
+
+            for (auto column = taps.all.begin() + (std::ptrdiff_t) done; column != taps.all.end(); ++column)
             {
-                const auto* p0 = row + (size_t) column.first * 4;
-                const auto* p1 = row + (size_t) column.second * 4;
+                const auto* p0 = row + (size_t) column->first * 4;
+                const auto* p1 = row + (size_t) column->second * 4;
 #if defined (__SSE2__)
-                const auto bytes = truncatedBytes (lanesOf (p0), lanesOf (p1), _mm_set1_ps (column.weightFirst), _mm_set1_ps (column.weightSecond));
+                const auto bytes = truncatedBytes (lanesOf (p0), lanesOf (p1), _mm_set1_ps (column->weightFirst), _mm_set1_ps (column->weightSecond));
                 writeWord (out, (std::uint32_t) _mm_cvtsi128_si32 (bytes));
 #else
                 for (int k = 0; k < 4; ++k)
-                    out[k] = (std::uint8_t) blendByte ((float) p0[k], (float) p1[k], column);
+                    out[k] = (std::uint8_t) blendByte ((float) p0[k], (float) p1[k], *column);
 #endif
                 out += 4;
             }
         }
+
+#if defined (__x86_64__) && defined (__GNUC__)
+        /** blendDown's loop on 32 bytes at a time, with the same single-precision steps;
+            returns how many bytes it did. */
+        __attribute__ ((target ("avx2"))) size_t blendDownWide (std::uint8_t* __restrict out, const std::uint8_t* __restrict upper,
+                                                               const std::uint8_t* __restrict lower, size_t count, const Tap& row) noexcept
+        {
+            const auto weightFirst = _mm256_set1_ps (row.weightFirst);
+            const auto weightSecond = _mm256_set1_ps (row.weightSecond);
+            const auto inOrder = _mm256_setr_epi32 (0, 4, 1, 5, 2, 6, 3, 7);
+            size_t i = 0;
+
+            for (; i + 32 <= count; i += 32)
+            {
+                __m256i whole[4];
+
+                for (int g = 0; g < 4; ++g)
+                {
+                    const auto a = _mm256_cvtepi32_ps (_mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (upper + i + 8 * (size_t) g))));
+                    const auto b = _mm256_cvtepi32_ps (_mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (lower + i + 8 * (size_t) g))));
+                    whole[g] = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (a, weightFirst), _mm256_mul_ps (b, weightSecond)));
+                }
+
+                // The packs work within each 16-byte half; the permute puts the groups back in order.
+                const auto packed = _mm256_packus_epi16 (_mm256_packs_epi32 (whole[0], whole[1]), _mm256_packs_epi32 (whole[2], whole[3]));
+                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + i), _mm256_permutevar8x32_epi32 (packed, inOrder));
+            }
+
+            return i;
+        }
+
+#endif
 
         /** The vertical step of sampleAt on a whole row of bytes blended across. */
         void blendDown (std::uint8_t* __restrict out, const std::uint8_t* __restrict upper,
@@ -281,6 +425,10 @@ namespace KvImageScaling
             }
 
             size_t i = 0;
+#if defined (__x86_64__) && defined (__GNUC__)
+            if (hasWideLanes)
+                i = blendDownWide (out, upper, lower, count, row);
+#endif
 #if defined (__SSE2__)
             const auto zero = _mm_setzero_si128();
             const auto weightFirst = _mm_set1_ps (row.weightFirst);
@@ -313,11 +461,11 @@ namespace KvImageScaling
         class BlendedRows
         {
         public:
-            BlendedRows (const KvImageRgbaBytes& sourceToUse, const std::vector<Tap>& columnsToUse)
+            BlendedRows (const KvImageRgbaBytes& sourceToUse, const ColumnTaps& columnsToUse)
                 : source (sourceToUse), columns (columnsToUse)
             {
                 for (auto& b : bytes)
-                    b.resize (columns.size() * 4);
+                    b.resize (columns.all.size() * 4);
             }
 
             /** Source row r blended across, without dropping row keep if it is held. */
@@ -335,7 +483,7 @@ namespace KvImageScaling
 
         private:
             const KvImageRgbaBytes& source;
-            const std::vector<Tap>& columns;
+            const ColumnTaps& columns;
             std::vector<std::uint8_t> bytes[2];
             int rows[2] = { -1, -1 };
         };
@@ -418,11 +566,12 @@ namespace KvImageScaling
             columns[(size_t) (x - range.left)] = tapOf (s.left + ((float) x - d.left) * rx, source.getWidth());
 
         const bool everyColumnValid = std::all_of (columns.begin(), columns.end(), [] (const Tap& t) { return t.valid; });
+        const ColumnTaps taps (everyColumnValid ? columns : std::vector<Tap>());
 
         // Each band blends a source row across once for all the destination rows that read it.
         forEachRowBand (range, [&] (int first, int end)
         {
-            BlendedRows blended (source, columns);
+            BlendedRows blended (source, taps);
 
             for (int y = first; y < end; ++y)
             {
