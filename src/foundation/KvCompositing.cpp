@@ -1,4 +1,5 @@
 #include "foundation/KvCompositing.h"
+#include "foundation/KvPixelLanes.h"
 #include "foundation/KvPixelMath.h"
 #include "foundation/KvPixelRectClamp.h"
 #include "foundation/KvParallelFor.h"
@@ -148,8 +149,6 @@ namespace
     {
         compositeRowLanes<Lanes<8>> (p, s, count);
     }
-
-    const bool hasWideLanes = __builtin_cpu_supports ("avx2");
    #endif
 
     // One row of each kernel. A destination and source may be the same picture: every word
@@ -157,7 +156,7 @@ namespace
     void compositeRow (std::uint32_t* __restrict p, const std::uint32_t* __restrict s, int count) noexcept
     {
        #if defined (__x86_64__) && defined (__GNUC__)
-        if (hasWideLanes)
+        if (KvPixelLanes::useWide())
             return compositeRowWide (p, s, count);
        #endif
 

@@ -1,4 +1,5 @@
 #include "foundation/KvImageScaling.h"
+#include "foundation/KvPixelLanes.h"
 #include "foundation/KvPixelMath.h"
 #include "foundation/KvParallelFor.h"
 
@@ -104,10 +105,6 @@ namespace KvImageScaling
             sums give the same bytes. */
         constexpr std::int64_t exactCells = (1 << 24) / 255 - 1;
 
-#if defined (__x86_64__) && defined (__GNUC__)
-        const bool hasWideLanes = __builtin_cpu_supports ("avx2");
-#endif
-
         /** Sums width bytes of the rows window's source rows from a column on, byte by byte. */
         __attribute__ ((always_inline)) inline void sumColumns (std::uint32_t* __restrict sums, const KvImageRgbaBytes& source,
                                                                const Window& rows, int firstColumn, size_t width) noexcept
@@ -152,7 +149,7 @@ namespace KvImageScaling
             if (width > 0)
             {
                #if defined (__x86_64__) && defined (__GNUC__)
-                if (hasWideLanes)
+                if (KvPixelLanes::useWide())
                     sumColumnsWide (sums, source, rows, firstColumn, width);
                 else
                #endif
@@ -361,7 +358,7 @@ namespace KvImageScaling
         {
             size_t done = 0;
 #if defined (__x86_64__) && defined (__GNUC__)
-            if (hasWideLanes)
+            if (KvPixelLanes::useWide())
                 done = blendAcrossWide (out, row, taps);
 #endif
             out += 4 * done;
@@ -426,7 +423,7 @@ namespace KvImageScaling
 
             size_t i = 0;
 #if defined (__x86_64__) && defined (__GNUC__)
-            if (hasWideLanes)
+            if (KvPixelLanes::useWide())
                 i = blendDownWide (out, upper, lower, count, row);
 #endif
 #if defined (__SSE2__)

@@ -2,6 +2,7 @@
 #include "foundation/KvPixelMath.h"
 
 #include "ReferenceScaling.h"
+#include "support/ScopedPixelLanes.h"
 #include "support/ScopedThreadLimit.h"
 
 #include <gtest/gtest.h>
@@ -341,6 +342,7 @@ TEST (KvImageScaling, LargeScaledCopiesMatchTheOnePixelCopyOnAnyThreadCount)
     };
 
     VeltraTest::ScopedThreadLimit threadLimit;
+    VeltraTest::ScopedPixelLanes lanes;
 
     for (const auto& c : cases)
     {
@@ -356,15 +358,17 @@ TEST (KvImageScaling, LargeScaledCopiesMatchTheOnePixelCopyOnAnyThreadCount)
             expected.fill (0x5a5a5a5au);
             ReferenceScaling::copyScaled (expected, source, c.from, c.to, kind);
 
-            for (int threads : { 1, 2, 8 })
-            {
-                threadLimit.set (threads);
-                KvImageRgbaBytes target (c.width, c.height);
-                target.fill (0x5a5a5a5au);
-                KvImageScaling::copyScaled (target, source, c.from, c.to, kind);
-                EXPECT_TRUE (samePixels (expected, target)) << c.sourceWidth << " x " << c.sourceHeight << " to " << c.width << " x " << c.height
-                                                            << ", kind " << kind << ", " << threads << " threads";
-            }
+            for (const auto wide : VeltraTest::laneWidths)
+                for (int threads : { 1, 2, 8 })
+                {
+                    lanes.set (wide);
+                    threadLimit.set (threads);
+                    KvImageRgbaBytes target (c.width, c.height);
+                    target.fill (0x5a5a5a5au);
+                    KvImageScaling::copyScaled (target, source, c.from, c.to, kind);
+                    EXPECT_TRUE (samePixels (expected, target)) << c.sourceWidth << " x " << c.sourceHeight << " to " << c.width << " x " << c.height
+                                                                << ", kind " << kind << ", " << threads << " threads, wide " << wide;
+                }
         }
     }
 }

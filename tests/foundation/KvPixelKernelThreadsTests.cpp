@@ -3,6 +3,7 @@
 #include "foundation/KvParallelFor.h"
 #include "ReferenceCompositing.h"
 
+#include "support/ScopedPixelLanes.h"
 #include "support/ScopedThreadLimit.h"
 
 #include <gtest/gtest.h>
@@ -215,20 +216,24 @@ TEST_F (KvPixelKernelThreads, ScaledCopiesDoNotDependOnTheThreadCount)
 
 namespace
 {
-    /** compositeNormal on a copy of below matches the reference on every thread count. */
+    /** compositeNormal on a copy of below matches the reference on every thread count,
+        with the wide vector loops and without. */
     void expectCompositeMatchesTheReference (const KvImageRgbaBytes& below, const KvImageRgbaBytes& source,
                                              const KvPixelRect* rect, const std::string& what)
     {
         auto expected = copyOf (below);
         ReferenceCompositing::compositeNormal (expected, source, rect);
+        VeltraTest::ScopedPixelLanes lanes;
 
-        for (const auto threads : threadCounts)
-        {
-            setRenderThreadLimit (threads);
-            auto actual = copyOf (below);
-            compositeNormal (actual, source, rect);
-            EXPECT_TRUE (samePixels (expected, actual)) << what << ", " << threads << " threads";
-        }
+        for (const auto wide : VeltraTest::laneWidths)
+            for (const auto threads : threadCounts)
+            {
+                lanes.set (wide);
+                setRenderThreadLimit (threads);
+                auto actual = copyOf (below);
+                compositeNormal (actual, source, rect);
+                EXPECT_TRUE (samePixels (expected, actual)) << what << ", " << threads << " threads, wide " << wide;
+            }
     }
 }
 
