@@ -103,6 +103,9 @@ namespace KvImageScaling
         /** Windows of at most this many pixels sum to less than 2^24 in every channel, so
             their single-precision sums are exact whatever the order of adding: whole-number
             sums give the same bytes. */
+        /** Destinations of this many bytes or more are written past the caches. */
+        constexpr std::int64_t streamingBytes = std::int64_t (32) << 20;
+
         constexpr std::int64_t exactCells = (1 << 24) / 255 - 1;
 
         /** Sums width bytes of the rows window's source rows from a column on, byte by byte. */
@@ -382,7 +385,8 @@ namespace KvImageScaling
         /** blendDown's loop on 32 bytes at a time, with the same single-precision steps;
             returns how many bytes it did. */
         __attribute__ ((target ("avx2"))) size_t blendDownWide (std::uint8_t* __restrict out, const std::uint8_t* __restrict upper,
-                                                               const std::uint8_t* __restrict lower, size_t count, const Tap& row) noexcept
+                                                               const std::uint8_t* __restrict lower, size_t count, const Tap& row,
+                                                               bool stream) noexcept
         {
             const auto weightFirst = _mm256_set1_ps (row.weightFirst);
             const auto weightSecond = _mm256_set1_ps (row.weightSecond);
@@ -402,30 +406,59 @@ namespace KvImageScaling
 
                 // The packs work within each 16-byte half; the permute puts the groups back in order.
                 const auto packed = _mm256_packus_epi16 (_mm256_packs_epi32 (whole[0], whole[1]), _mm256_packs_epi32 (whole[2], whole[3]));
-                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + i), _mm256_permutevar8x32_epi32 (packed, inOrder));
+                const auto bytes = _mm256_permutevar8x32_epi32 (packed, inOrder);
+
+                if (stream)
+                    _mm256_stream_si256 (reinterpret_cast<__m256i*> (out + i), bytes);
+                else
+                    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + i), bytes);
             }
 
             return i;
         }
 
+        /** Copies 32 bytes at a time past the caches to a 32-byte aligned destination;
+            returns how many bytes it did. */
+        __attribute__ ((target ("avx2"))) size_t streamCopyWide (std::uint8_t* __restrict out, const std::uint8_t* __restrict from, size_t count) noexcept
+        {
+            size_t i = 0;
+            for (; i + 32 <= count; i += 32)
+                _mm256_stream_si256 (reinterpret_cast<__m256i*> (out + i), _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (from + i)));
+            return i;
+        }
+
 #endif
 
-        /** The vertical step of sampleAt on a whole row of bytes blended across. */
+        /** The vertical step of sampleAt on a whole row of bytes blended across. With stream,
+            the wide loops write past the caches: for destinations far larger than them, whose
+            lines would only be read in to be overwritten. */
         void blendDown (std::uint8_t* __restrict out, const std::uint8_t* __restrict upper,
-                        const std::uint8_t* __restrict lower, size_t count, const Tap& row) noexcept
+                        const std::uint8_t* __restrict lower, size_t count, const Tap& row, bool stream) noexcept
         {
             // A weight of exactly one and zero gives the upper bytes back unchanged.
-            if (row.weightSecond == 0.0f && row.weightFirst == 1.0f)
+            const bool copy = row.weightSecond == 0.0f && row.weightFirst == 1.0f;
+            size_t i = 0;
+
+#if defined (__x86_64__) && defined (__GNUC__)
+            if (KvPixelLanes::useWide())
             {
-                std::memcpy (out, upper, count);
+                if (stream)
+                {
+                    const auto head = std::min (count, (size_t) ((32 - reinterpret_cast<std::uintptr_t> (out) % 32) % 32));
+                    for (; i < head; ++i)
+                        out[i] = copy ? upper[i] : (std::uint8_t) blendByte ((float) upper[i], (float) lower[i], row);
+                }
+
+                i += copy ? (stream ? streamCopyWide (out + i, upper + i, count - i) : 0)
+                          : blendDownWide (out + i, upper + i, lower + i, count - i, row, stream);
+            }
+#endif
+            if (copy)
+            {
+                std::memcpy (out + i, upper + i, count - i);
                 return;
             }
 
-            size_t i = 0;
-#if defined (__x86_64__) && defined (__GNUC__)
-            if (KvPixelLanes::useWide())
-                i = blendDownWide (out, upper, lower, count, row);
-#endif
 #if defined (__SSE2__)
             const auto zero = _mm_setzero_si128();
             const auto weightFirst = _mm_set1_ps (row.weightFirst);
@@ -566,6 +599,8 @@ namespace KvImageScaling
         const ColumnTaps taps (everyColumnValid ? columns : std::vector<Tap>());
 
         // Each band blends a source row across once for all the destination rows that read it.
+        const bool stream = (std::int64_t) columnCount * (range.bottom - range.top + 1) * 4 >= streamingBytes;
+
         forEachRowBand (range, [&] (int first, int end)
         {
             BlendedRows blended (source, taps);
@@ -578,7 +613,7 @@ namespace KvImageScaling
                 if (row.valid && everyColumnValid)
                 {
                     const auto* upper = blended.row (row.first, row.second);
-                    blendDown (out, upper, blended.row (row.second, row.first), columnCount * 4, row);
+                    blendDown (out, upper, blended.row (row.second, row.first), columnCount * 4, row, stream);
                     continue;
                 }
 
@@ -588,6 +623,11 @@ namespace KvImageScaling
                     out += 4;
                 }
             }
+
+#if defined (__SSE2__)
+            if (stream)
+                _mm_sfence();     // the streamed bytes are in memory before the band counts as done
+#endif
         });
     }
 

@@ -372,3 +372,39 @@ TEST (KvImageScaling, LargeScaledCopiesMatchTheOnePixelCopyOnAnyThreadCount)
         }
     }
 }
+
+TEST (KvImageScaling, DestinationsLargerThanTheCachesGiveTheSameBytes)
+{
+    // Destinations this large are written past the caches by the wide loops; the narrow
+    // loops, compared with the one-pixel copy above, write them the ordinary way.
+    struct Case { int sourceWidth, sourceHeight, width, height; KvPixelRect from, to; };
+    const Case cases[] = {
+        { 1450, 1450, 2900, 2900, { 0, 0, 1449, 1449 }, { 0, 0, 2899, 2899 } },
+        { 1001, 1203, 2903, 2899, { 1.5f, 0, 999, 1200.5f }, { 3, 1, 2901.5f, 2898 } },
+    };
+
+    VeltraTest::ScopedThreadLimit threadLimit;
+    VeltraTest::ScopedPixelLanes lanes;
+
+    for (const auto& c : cases)
+    {
+        std::mt19937 random ((unsigned) c.width);
+        KvImageRgbaBytes source (c.sourceWidth, c.sourceHeight);
+        for (int y = 0; y < c.sourceHeight; ++y)
+            for (int x = 0; x < c.sourceWidth; ++x)
+                source.setPixel (x, y, (std::uint32_t) random());
+
+        KvImageRgbaBytes expected (c.width, c.height);
+        lanes.set (false);
+        KvImageScaling::copyScaled (expected, source, c.from, c.to, KvImageScaling::bilinear);
+
+        for (int threads : { 1, 8 })
+        {
+            lanes.set (true);
+            threadLimit.set (threads);
+            KvImageRgbaBytes target (c.width, c.height);
+            KvImageScaling::copyScaled (target, source, c.from, c.to, KvImageScaling::bilinear);
+            EXPECT_TRUE (samePixels (expected, target)) << c.width << " x " << c.height << ", " << threads << " threads";
+        }
+    }
+}
