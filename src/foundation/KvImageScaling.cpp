@@ -56,13 +56,12 @@ namespace KvImageScaling
                      std::min (truncate (d.right), width - 1), std::min (truncate (d.bottom), height - 1) };
         }
 
-        /** Calls rows (first, end) for bands of the range's rows, split over all cores. Bands
-            are taller than usual: each one blends its first source rows afresh. */
+        /** Calls rows (first, end) for bands of the range's rows, split over all cores. */
         template <typename Rows>
-        void forEachRowBand (const Range& range, Rows rows)
+        void forEachRowBand (const Range& range, Rows rows, std::int64_t bandPixels = KvParallelFor::defaultBandPixels)
         {
             KvParallelFor::forEachBand (range.bottom - range.top + 1, range.right - range.left + 1,
-                                        4 * KvParallelFor::defaultBandPixels, [&] (int first, int end)
+                                        bandPixels, [&] (int first, int end)
             {
                 rows (range.top + first, range.top + end);
             });
@@ -628,7 +627,8 @@ namespace KvImageScaling
             if (stream)
                 _mm_sfence();     // the streamed bytes are in memory before the band counts as done
 #endif
-        });
+        },
+        4 * KvParallelFor::defaultBandPixels);     // taller bands: each blends its first source rows afresh
     }
 
     //==============================================================================
