@@ -107,6 +107,20 @@ namespace
         return (destination & clear) | ((colour | 255u) & opaque) | (mixed & ~(clear | opaque));
     }
 
+    /** Whether every lane is zero, tested 64 bits at a time. */
+    template <typename L>
+    __attribute__ ((always_inline)) inline bool allZero (typename L::Words words) noexcept
+    {
+        std::uint64_t halves[L::count / 2];
+        std::memcpy (halves, &words, sizeof halves);
+        std::uint64_t any = 0;
+
+        for (const auto h : halves)
+            any |= h;
+
+        return any == 0;
+    }
+
     template <typename L>
     __attribute__ ((always_inline)) inline void compositeRowLanes (std::uint32_t* __restrict p, const std::uint32_t* __restrict s, int count) noexcept
     {
@@ -115,27 +129,20 @@ namespace
 
         for (; x + n <= count; x += n)
         {
-            std::uint32_t alphas = 0, opaque = 255;
-
-            for (int i = 0; i < n; ++i)
-            {
-                alphas |= s[x + i];
-                opaque &= s[x + i];
-            }
+            typename L::Words destination, colour;
+            std::memcpy (&colour, s + x, sizeof colour);
 
             // Runs of clear source pixels leave the destination alone; opaque ones replace it.
-            if ((alphas & 255u) == 0)
+            if (allZero<L> (colour & 255u))
                 continue;
 
-            if ((opaque & 255u) == 255u)
+            if (allZero<L> (~colour & 255u))
             {
-                std::memcpy (p + x, s + x, sizeof (std::uint32_t) * n);
+                std::memcpy (p + x, &colour, sizeof colour);
                 continue;
             }
 
-            typename L::Words destination, colour;
             std::memcpy (&destination, p + x, sizeof destination);
-            std::memcpy (&colour, s + x, sizeof colour);
             destination = sourceOverLanes<L> (destination, colour);
             std::memcpy (p + x, &destination, sizeof destination);
         }
