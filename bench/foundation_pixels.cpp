@@ -74,6 +74,7 @@ namespace
     {
         const auto source = makePicture (width / 2, height / 2, true);
         KvImageRgbaBytes destination (width, height);
+        destination.fill (0);     // its pages are touched before timing, as memcpy's are
         const auto started = std::chrono::steady_clock::now();
         for (auto _ : state)
         {
@@ -88,6 +89,7 @@ namespace
     {
         const auto source = makePicture (width, height, true);
         KvImageRgbaBytes destination (width / 2, height / 2);
+        destination.fill (0);
         const auto started = std::chrono::steady_clock::now();
         for (auto _ : state)
         {

@@ -1,10 +1,12 @@
 #include "foundation/KvCompositing.h"
+#include "foundation/KvPixelLanes.h"
 #include "foundation/KvPixelMath.h"
 #include "foundation/KvPixelRectClamp.h"
 #include "foundation/KvParallelFor.h"
 
 #include <algorithm>
 #include <cstring>
+
 
 // The kernels' float steps never trap; saying so lets the compiler vectorise the loops
 // that convert between floats and integers. Rounding stays IEEE, so no result changes.
@@ -51,12 +53,121 @@ namespace
         return (destination & clear) | (((colour & 0xffffff00u) | 255u) & opaque) | (mixed & ~(clear | opaque));
     }
 
+    // The vector helpers below are always inlined, so how a vector is passed never matters.
+   #if defined (__GNUC__) && ! defined (__clang__)
+    #pragma GCC diagnostic ignored "-Wpsabi"
+   #endif
+
+    /**
+        Pixel words in lanes of N: 16-byte vectors on every x86-64 processor, 32-byte ones
+        where the processor has them. The same source is built for each.
+    */
+    template <int N>
+    struct Lanes
+    {
+        typedef std::uint32_t Words __attribute__ ((vector_size (4 * N)));
+        typedef std::uint16_t Halves __attribute__ ((vector_size (4 * N)));
+        typedef std::int32_t Ints __attribute__ ((vector_size (4 * N)));
+        typedef float Floats __attribute__ ((vector_size (4 * N)));
+        static constexpr int count = N;
+    };
+
+    /**
+        The source-over step on N pixel words at once, lane for lane the same operations as
+        sourceOver: the products of bytes fit in 16 bits (so a 16-bit multiply of lanes whose
+        high halves are zero gives them whole), 1 / alpha is an IEEE single division, and each
+        weighted colour is one single-precision multiply, truncated and clamped.
+    */
+    template <typename L>
+    __attribute__ ((always_inline)) inline typename L::Words sourceOverLanes (typename L::Words destination, typename L::Words colour) noexcept
+    {
+        using Words = typename L::Words;
+        using Halves = typename L::Halves;
+        using Ints = typename L::Ints;
+        using Floats = typename L::Floats;
+
+        const Words sa = colour & 255u;
+        const auto rounded = (Words) ((Halves) (destination & 255u) * (Halves) (255u - sa)) + 128u;
+        const Words k = (rounded + (rounded >> 8)) >> 8;
+        const Words alpha = sa + k;
+        const Floats inverse = 1.0f / __builtin_convertvector ((Ints) (alpha + ((Words) (alpha == 0u) & 1u)), Floats);
+        Words mixed = alpha;
+
+        for (int c = 1; c < 4; ++c)
+        {
+            const Words sc = (colour >> (8 * c)) & 255u;
+            const Words dc = (destination >> (8 * c)) & 255u;
+            const auto weighted = (Ints) ((Words) ((Halves) sc * (Halves) sa) + (Words) ((Halves) dc * (Halves) k));
+            const Ints value = __builtin_convertvector (__builtin_convertvector (weighted, Floats) * inverse, Ints);
+            mixed |= (Words) (value > 255 ? 255 : value) << (8 * c);
+        }
+
+        const auto clear = (Words) (sa == 0u);
+        const auto opaque = (Words) (sa == 255u);
+        return (destination & clear) | ((colour | 255u) & opaque) | (mixed & ~(clear | opaque));
+    }
+
+    /** Whether every lane is zero, tested 64 bits at a time. */
+    template <typename L>
+    __attribute__ ((always_inline)) inline bool allZero (typename L::Words words) noexcept
+    {
+        std::uint64_t halves[L::count / 2];
+        std::memcpy (halves, &words, sizeof halves);
+        std::uint64_t any = 0;
+
+        for (const auto h : halves)
+            any |= h;
+
+        return any == 0;
+    }
+
+    template <typename L>
+    __attribute__ ((always_inline)) inline void compositeRowLanes (std::uint32_t* __restrict p, const std::uint32_t* __restrict s, int count) noexcept
+    {
+        constexpr int n = L::count;
+        int x = 0;
+
+        for (; x + n <= count; x += n)
+        {
+            typename L::Words destination, colour;
+            std::memcpy (&colour, s + x, sizeof colour);
+
+            // Runs of clear source pixels leave the destination alone; opaque ones replace it.
+            if (allZero<L> (colour & 255u))
+                continue;
+
+            if (allZero<L> (~colour & 255u))
+            {
+                std::memcpy (p + x, &colour, sizeof colour);
+                continue;
+            }
+
+            std::memcpy (&destination, p + x, sizeof destination);
+            destination = sourceOverLanes<L> (destination, colour);
+            std::memcpy (p + x, &destination, sizeof destination);
+        }
+
+        for (; x < count; ++x)
+            p[x] = sourceOver (p[x], channel (s[x], 0), s[x]);
+    }
+
+   #if defined (__x86_64__) && defined (__GNUC__)
+    __attribute__ ((target ("avx2"))) void compositeRowWide (std::uint32_t* __restrict p, const std::uint32_t* __restrict s, int count) noexcept
+    {
+        compositeRowLanes<Lanes<8>> (p, s, count);
+    }
+   #endif
+
     // One row of each kernel. A destination and source may be the same picture: every word
     // is read before its own index is written, and no other index is touched.
     void compositeRow (std::uint32_t* __restrict p, const std::uint32_t* __restrict s, int count) noexcept
     {
-        for (int x = 0; x < count; ++x)
-            p[x] = sourceOver (p[x], channel (s[x], 0), s[x]);
+       #if defined (__x86_64__) && defined (__GNUC__)
+        if (KvPixelLanes::useWide())
+            return compositeRowWide (p, s, count);
+       #endif
+
+        compositeRowLanes<Lanes<4>> (p, s, count);
     }
 
     void paintRow (std::uint32_t* __restrict p, const std::uint8_t* __restrict m, int count,

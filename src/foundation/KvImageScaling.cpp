@@ -1,13 +1,16 @@
 #include "foundation/KvImageScaling.h"
+#include "foundation/KvPixelLanes.h"
 #include "foundation/KvPixelMath.h"
 #include "foundation/KvParallelFor.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
-#if defined (__SSE2__)
- #include <emmintrin.h>
+#if defined (__x86_64__)
+ #include <immintrin.h>
 #endif
 
 using namespace KvPixelMath;
@@ -53,13 +56,24 @@ namespace KvImageScaling
                      std::min (truncate (d.right), width - 1), std::min (truncate (d.bottom), height - 1) };
         }
 
+        /** Calls rows (first, end) for bands of the range's rows, split over all cores. */
+        template <typename Rows>
+        void forEachRowBand (const Range& range, Rows rows, std::int64_t bandPixels = KvParallelFor::defaultBandPixels)
+        {
+            KvParallelFor::forEachBand (range.bottom - range.top + 1, range.right - range.left + 1,
+                                        bandPixels, [&] (int first, int end)
+            {
+                rows (range.top + first, range.top + end);
+            });
+        }
+
         /** Calls row (y) for every row of the range, the rows split into bands over all cores. */
         template <typename Row>
         void forEachRow (const Range& range, Row row)
         {
-            KvParallelFor::forEachBand (range.bottom - range.top + 1, range.right - range.left + 1, [&] (int first, int end)
+            forEachRowBand (range, [&] (int first, int end)
             {
-                for (int y = range.top + first; y < range.top + end; ++y)
+                for (int y = first; y < end; ++y)
                     row (y);
             });
         }
@@ -80,6 +94,101 @@ namespace KvImageScaling
             const float reciprocal = count > 0 ? 1.0f / (float) count : 0.0f;
             for (int k = 0; k < channels; ++k)
                 out[k] = (std::uint8_t) truncateClamped (sums[k] * reciprocal);
+        }
+    }
+
+    namespace
+    {
+        /** Windows of at most this many pixels sum to less than 2^24 in every channel, so
+            their single-precision sums are exact whatever the order of adding: whole-number
+            sums give the same bytes. */
+        /** Destinations of this many bytes or more are written past the caches. */
+        constexpr std::int64_t streamingBytes = std::int64_t (32) << 20;
+
+        constexpr std::int64_t exactCells = (1 << 24) / 255 - 1;
+
+        /** Sums width bytes of the rows window's source rows from a column on, byte by byte. */
+        __attribute__ ((always_inline)) inline void sumColumns (std::uint32_t* __restrict sums, const KvImageRgbaBytes& source,
+                                                               const Window& rows, int firstColumn, size_t width) noexcept
+        {
+            if (rows.last < rows.first)
+            {
+                std::fill (sums, sums + width, 0u);
+                return;
+            }
+
+            const auto* first = source.rowPointer (rows.first) + (size_t) firstColumn * 4;
+            for (size_t i = 0; i < width; ++i)
+                sums[i] = first[i];
+
+            for (int r = rows.first + 1; r <= rows.last; ++r)
+            {
+                const std::uint8_t* __restrict p = source.rowPointer (r) + (size_t) firstColumn * 4;
+                for (size_t i = 0; i < width; ++i)
+                    sums[i] += p[i];
+            }
+        }
+
+#if defined (__x86_64__) && defined (__GNUC__)
+        __attribute__ ((target ("avx2"))) void sumColumnsWide (std::uint32_t* __restrict sums, const KvImageRgbaBytes& source,
+                                                              const Window& rows, int firstColumn, size_t width) noexcept
+        {
+            sumColumns (sums, source, rows, firstColumn, width);
+        }
+#endif
+
+        /** The box average of a row of destination pixels: each source column summed down the
+            rows window once, then the columns of each window added across. Windows must hold
+            at most exactCells pixels. */
+        void boxAverageRow (std::uint8_t* out, const Window& rows, const std::vector<Window>& columns,
+                            const KvImageRgbaBytes& source, int firstColumn, int lastColumn,
+                            std::vector<std::uint32_t>& columnSums)
+        {
+            const auto width = (size_t) std::max (0, lastColumn - firstColumn + 1) * 4;
+            columnSums.resize (width);
+            auto* sums = columnSums.data();
+
+            if (width > 0)
+            {
+               #if defined (__x86_64__) && defined (__GNUC__)
+                if (KvPixelLanes::useWide())
+                    sumColumnsWide (sums, source, rows, firstColumn, width);
+                else
+               #endif
+                    sumColumns (sums, source, rows, firstColumn, width);
+            }
+
+            std::int64_t lastCount = -1;
+            float reciprocal = 0.0f;
+
+            for (const auto& window : columns)
+            {
+                const auto count = rows.count * window.count;
+                if (count != lastCount)
+                {
+                    reciprocal = count > 0 ? 1.0f / (float) count : 0.0f;
+                    lastCount = count;
+                }
+
+#if defined (__SSE2__)
+                auto total = _mm_setzero_si128();
+                for (int c = window.first; c <= window.last; ++c)
+                    total = _mm_add_epi32 (total, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (sums + (size_t) (c - firstColumn) * 4)));
+
+                const auto whole = _mm_cvttps_epi32 (_mm_mul_ps (_mm_cvtepi32_ps (total), _mm_set1_ps (reciprocal)));
+                const auto words = _mm_packs_epi32 (whole, whole);
+                writeWord (out, (std::uint32_t) _mm_cvtsi128_si32 (_mm_packus_epi16 (words, words)));
+#else
+                std::uint32_t total[4] = {};
+                for (int c = window.first; c <= window.last; ++c)
+                    for (int k = 0; k < 4; ++k)
+                        total[k] += sums[(size_t) (c - firstColumn) * 4 + (size_t) k];
+
+                for (int k = 0; k < 4; ++k)
+                    out[k] = (std::uint8_t) truncateClamped ((float) total[k] * reciprocal);
+#endif
+                out += 4;
+            }
         }
     }
 
@@ -177,6 +286,238 @@ namespace KvImageScaling
         }
     }
 
+    namespace
+    {
+        /** Every column's tap, also laid out field by field for loops over many columns. */
+        struct ColumnTaps
+        {
+            explicit ColumnTaps (std::vector<Tap> taps) : all (std::move (taps))
+            {
+                for (const auto& tap : all)
+                {
+                    if (tap.second == tap.first + 1 && leadingPairs == firsts.size())
+                        ++leadingPairs;
+
+                    firsts.push_back (tap.first);
+                    seconds.push_back (tap.second);
+                    weightsFirst.push_back (tap.weightFirst);
+                    weightsSecond.push_back (tap.weightSecond);
+                }
+            }
+
+            std::vector<Tap> all;
+            std::vector<int> firsts, seconds;
+            std::vector<float> weightsFirst, weightsSecond;
+            size_t leadingPairs = 0;    // the first columns whose two neighbours lie side by side
+        };
+
+#if defined (__x86_64__) && defined (__GNUC__)
+        /** blendAcross's loop on eight columns at a time, each channel with the same
+            single-precision steps; returns how many columns it did. It covers the leading
+            columns whose neighbours lie side by side, fetching each pair as one 8-byte word. */
+        __attribute__ ((target ("avx2"))) size_t blendAcrossWide (std::uint8_t* out, const std::uint8_t* row, const ColumnTaps& columns) noexcept
+        {
+            const auto lowByte = _mm256_set1_epi32 (255);
+            const auto halves = _mm256_setr_epi32 (0, 2, 4, 6, 1, 3, 5, 7);
+            const auto count = columns.leadingPairs;
+            size_t x = 0;
+
+            for (; x + 8 <= count; x += 8)
+            {
+                // Pairs of columns 0-3 and 4-7, each split into its left and right pixels.
+                const auto* firsts = columns.firsts.data() + x;
+                const auto twoPairs = [row, firsts] (int c)
+                {
+                    const auto left = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (row + (size_t) firsts[c] * 4));
+                    return _mm_castpd_si128 (_mm_loadh_pd (_mm_castsi128_pd (left), reinterpret_cast<const double*> (row + (size_t) firsts[c + 1] * 4)));
+                };
+                const auto low = _mm256_permutevar8x32_epi32 (_mm256_inserti128_si256 (_mm256_castsi128_si256 (twoPairs (0)), twoPairs (2), 1), halves);
+                const auto high = _mm256_permutevar8x32_epi32 (_mm256_inserti128_si256 (_mm256_castsi128_si256 (twoPairs (4)), twoPairs (6), 1), halves);
+                const auto first = _mm256_permute2x128_si256 (low, high, 0x20);
+                const auto second = _mm256_permute2x128_si256 (low, high, 0x31);
+                const auto weightFirst = _mm256_loadu_ps (columns.weightsFirst.data() + x);
+                const auto weightSecond = _mm256_loadu_ps (columns.weightsSecond.data() + x);
+                auto result = _mm256_setzero_si256();
+
+                for (int c = 0; c < 4; ++c)
+                {
+                    const auto a = _mm256_cvtepi32_ps (_mm256_and_si256 (_mm256_srli_epi32 (first, 8 * c), lowByte));
+                    const auto b = _mm256_cvtepi32_ps (_mm256_and_si256 (_mm256_srli_epi32 (second, 8 * c), lowByte));
+                    const auto value = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (a, weightFirst), _mm256_mul_ps (b, weightSecond)));
+                    result = _mm256_or_si256 (result, _mm256_slli_epi32 (_mm256_min_epi32 (value, lowByte), 8 * c));
+                }
+
+                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + 4 * x), result);
+            }
+
+            return x;
+        }
+#endif
+
+        /** The horizontal step of sampleAt for every column: source row blended between each
+            column's two neighbours, one byte a channel, exactly as sampleAt rounds it. */
+        void blendAcross (std::uint8_t* out, const std::uint8_t* row, const ColumnTaps& taps) noexcept
+        {
+            size_t done = 0;
+#if defined (__x86_64__) && defined (__GNUC__)
+            if (KvPixelLanes::useWide())
+                done = blendAcrossWide (out, row, taps);
+#endif
+            out += 4 * done;
+
+            for (auto column = taps.all.begin() + (std::ptrdiff_t) done; column != taps.all.end(); ++column)
+            {
+                const auto* p0 = row + (size_t) column->first * 4;
+                const auto* p1 = row + (size_t) column->second * 4;
+#if defined (__SSE2__)
+                const auto bytes = truncatedBytes (lanesOf (p0), lanesOf (p1), _mm_set1_ps (column->weightFirst), _mm_set1_ps (column->weightSecond));
+                writeWord (out, (std::uint32_t) _mm_cvtsi128_si32 (bytes));
+#else
+                for (int k = 0; k < 4; ++k)
+                    out[k] = (std::uint8_t) blendByte ((float) p0[k], (float) p1[k], *column);
+#endif
+                out += 4;
+            }
+        }
+
+#if defined (__x86_64__) && defined (__GNUC__)
+        /** blendDown's loop on 32 bytes at a time, with the same single-precision steps;
+            returns how many bytes it did. */
+        __attribute__ ((target ("avx2"))) size_t blendDownWide (std::uint8_t* __restrict out, const std::uint8_t* __restrict upper,
+                                                               const std::uint8_t* __restrict lower, size_t count, const Tap& row,
+                                                               bool stream) noexcept
+        {
+            const auto weightFirst = _mm256_set1_ps (row.weightFirst);
+            const auto weightSecond = _mm256_set1_ps (row.weightSecond);
+            const auto inOrder = _mm256_setr_epi32 (0, 4, 1, 5, 2, 6, 3, 7);
+            size_t i = 0;
+
+            for (; i + 32 <= count; i += 32)
+            {
+                __m256i whole[4];
+
+                for (int g = 0; g < 4; ++g)
+                {
+                    const auto a = _mm256_cvtepi32_ps (_mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (upper + i + 8 * (size_t) g))));
+                    const auto b = _mm256_cvtepi32_ps (_mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (lower + i + 8 * (size_t) g))));
+                    whole[g] = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (a, weightFirst), _mm256_mul_ps (b, weightSecond)));
+                }
+
+                // The packs work within each 16-byte half; the permute puts the groups back in order.
+                const auto packed = _mm256_packus_epi16 (_mm256_packs_epi32 (whole[0], whole[1]), _mm256_packs_epi32 (whole[2], whole[3]));
+                const auto bytes = _mm256_permutevar8x32_epi32 (packed, inOrder);
+
+                if (stream)
+                    _mm256_stream_si256 (reinterpret_cast<__m256i*> (out + i), bytes);
+                else
+                    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + i), bytes);
+            }
+
+            return i;
+        }
+
+        /** Copies 32 bytes at a time past the caches to a 32-byte aligned destination;
+            returns how many bytes it did. */
+        __attribute__ ((target ("avx2"))) size_t streamCopyWide (std::uint8_t* __restrict out, const std::uint8_t* __restrict from, size_t count) noexcept
+        {
+            size_t i = 0;
+            for (; i + 32 <= count; i += 32)
+                _mm256_stream_si256 (reinterpret_cast<__m256i*> (out + i), _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (from + i)));
+            return i;
+        }
+
+#endif
+
+        /** The vertical step of sampleAt on a whole row of bytes blended across. With stream,
+            the wide loops write past the caches: for destinations far larger than them, whose
+            lines would only be read in to be overwritten. */
+        void blendDown (std::uint8_t* __restrict out, const std::uint8_t* __restrict upper,
+                        const std::uint8_t* __restrict lower, size_t count, const Tap& row, bool stream) noexcept
+        {
+            // A weight of exactly one and zero gives the upper bytes back unchanged.
+            const bool copy = row.weightSecond == 0.0f && row.weightFirst == 1.0f;
+            size_t i = 0;
+
+#if defined (__x86_64__) && defined (__GNUC__)
+            if (KvPixelLanes::useWide())
+            {
+                if (stream)
+                {
+                    const auto head = std::min (count, (size_t) ((32 - reinterpret_cast<std::uintptr_t> (out) % 32) % 32));
+                    for (; i < head; ++i)
+                        out[i] = copy ? upper[i] : (std::uint8_t) blendByte ((float) upper[i], (float) lower[i], row);
+                }
+
+                i += copy ? (stream ? streamCopyWide (out + i, upper + i, count - i) : 0)
+                          : blendDownWide (out + i, upper + i, lower + i, count - i, row, stream);
+            }
+#endif
+            if (copy)
+            {
+                std::memcpy (out + i, upper + i, count - i);
+                return;
+            }
+
+#if defined (__SSE2__)
+            const auto zero = _mm_setzero_si128();
+            const auto weightFirst = _mm_set1_ps (row.weightFirst);
+            const auto weightSecond = _mm_set1_ps (row.weightSecond);
+
+            for (; i + 16 <= count; i += 16)
+            {
+                const auto a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (upper + i));
+                const auto b = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (lower + i));
+                const __m128i aWords[2] = { _mm_unpacklo_epi8 (a, zero), _mm_unpackhi_epi8 (a, zero) };
+                const __m128i bWords[2] = { _mm_unpacklo_epi8 (b, zero), _mm_unpackhi_epi8 (b, zero) };
+                __m128i whole[4];
+
+                for (int h = 0; h < 4; ++h)
+                {
+                    const auto aLanes = _mm_cvtepi32_ps ((h & 1) == 0 ? _mm_unpacklo_epi16 (aWords[h / 2], zero) : _mm_unpackhi_epi16 (aWords[h / 2], zero));
+                    const auto bLanes = _mm_cvtepi32_ps ((h & 1) == 0 ? _mm_unpacklo_epi16 (bWords[h / 2], zero) : _mm_unpackhi_epi16 (bWords[h / 2], zero));
+                    whole[h] = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (aLanes, weightFirst), _mm_mul_ps (bLanes, weightSecond)));
+                }
+
+                const auto packed = _mm_packus_epi16 (_mm_packs_epi32 (whole[0], whole[1]), _mm_packs_epi32 (whole[2], whole[3]));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), packed);
+            }
+#endif
+            for (; i < count; ++i)
+                out[i] = (std::uint8_t) blendByte ((float) upper[i], (float) lower[i], row);
+        }
+
+        /** Two source rows blended across, kept while the destination rows that need them pass. */
+        class BlendedRows
+        {
+        public:
+            BlendedRows (const KvImageRgbaBytes& sourceToUse, const ColumnTaps& columnsToUse)
+                : source (sourceToUse), columns (columnsToUse)
+            {
+                for (auto& b : bytes)
+                    b.resize (columns.all.size() * 4);
+            }
+
+            /** Source row r blended across, without dropping row keep if it is held. */
+            const std::uint8_t* row (int r, int keep)
+            {
+                for (int slot = 0; slot < 2; ++slot)
+                    if (rows[slot] == r)
+                        return bytes[slot].data();
+
+                const int slot = rows[0] == keep ? 1 : 0;
+                blendAcross (bytes[slot].data(), source.rowPointer (r), columns);
+                rows[slot] = r;
+                return bytes[slot].data();
+            }
+
+        private:
+            const KvImageRgbaBytes& source;
+            const ColumnTaps& columns;
+            std::vector<std::uint8_t> bytes[2];
+            int rows[2] = { -1, -1 };
+        };
+    }
+
     std::uint32_t sample (const KvImageRgbaBytes& source, float x, float y) noexcept
     {
         return sampleAt (source, tapOf (x, source.getWidth()), tapOf (y, source.getHeight()));
@@ -212,15 +553,38 @@ namespace KvImageScaling
                 columns[(size_t) (x - range.left)] = windowOf (s.left + ((float) x - d.left) * rx,
                                                                s.left + ((float) (x + 1) - d.left) * rx, source.getWidth());
 
-            forEachRow (range, [&] (int y)
-            {
-                const auto rows = windowOf (s.top + ((float) y - d.top) * ry,
-                                            s.top + ((float) (y + 1) - d.top) * ry, source.getHeight());
-                auto* out = destination.rowPointer (y) + (size_t) range.left * 4;
-                for (const auto& window : columns)
+            // The source columns some window visits, and the most any window visits.
+            int firstColumn = INT_MAX, lastColumn = -1, widestWindow = 0;
+            for (const auto& window : columns)
+                if (window.last >= window.first)
                 {
-                    boxAverageInto<4> (out, rows, window, [&] (int r) { return source.rowPointer (r); });
-                    out += 4;
+                    firstColumn = std::min (firstColumn, window.first);
+                    lastColumn = std::max (lastColumn, window.last);
+                    widestWindow = std::max (widestWindow, window.last - window.first + 1);
+                }
+
+            forEachRowBand (range, [&] (int first, int end)
+            {
+                std::vector<std::uint32_t> columnSums;
+
+                for (int y = first; y < end; ++y)
+                {
+                    const auto rows = windowOf (s.top + ((float) y - d.top) * ry,
+                                                s.top + ((float) (y + 1) - d.top) * ry, source.getHeight());
+                    auto* out = destination.rowPointer (y) + (size_t) range.left * 4;
+                    const auto tallestWindow = std::max (0, rows.last - rows.first + 1);
+
+                    if ((std::int64_t) tallestWindow * widestWindow <= exactCells)
+                    {
+                        boxAverageRow (out, rows, columns, source, firstColumn, lastColumn, columnSums);
+                        continue;
+                    }
+
+                    for (const auto& window : columns)
+                    {
+                        boxAverageInto<4> (out, rows, window, [&] (int r) { return source.rowPointer (r); });
+                        out += 4;
+                    }
                 }
             });
             return;
@@ -230,16 +594,41 @@ namespace KvImageScaling
         for (int x = range.left; x <= range.right; ++x)
             columns[(size_t) (x - range.left)] = tapOf (s.left + ((float) x - d.left) * rx, source.getWidth());
 
-        forEachRow (range, [&] (int y)
+        const bool everyColumnValid = std::all_of (columns.begin(), columns.end(), [] (const Tap& t) { return t.valid; });
+        const ColumnTaps taps (everyColumnValid ? columns : std::vector<Tap>());
+
+        // Each band blends a source row across once for all the destination rows that read it.
+        const bool stream = (std::int64_t) columnCount * (range.bottom - range.top + 1) * 4 >= streamingBytes;
+
+        forEachRowBand (range, [&] (int first, int end)
         {
-            const auto row = tapOf (s.top + ((float) y - d.top) * ry, source.getHeight());
-            auto* out = destination.rowPointer (y) + (size_t) range.left * 4;
-            for (const auto& column : columns)
+            BlendedRows blended (source, taps);
+
+            for (int y = first; y < end; ++y)
             {
-                writeWord (out, sampleAt (source, column, row));
-                out += 4;
+                const auto row = tapOf (s.top + ((float) y - d.top) * ry, source.getHeight());
+                auto* out = destination.rowPointer (y) + (size_t) range.left * 4;
+
+                if (row.valid && everyColumnValid)
+                {
+                    const auto* upper = blended.row (row.first, row.second);
+                    blendDown (out, upper, blended.row (row.second, row.first), columnCount * 4, row, stream);
+                    continue;
+                }
+
+                for (const auto& column : columns)
+                {
+                    writeWord (out, sampleAt (source, column, row));
+                    out += 4;
+                }
             }
-        });
+
+#if defined (__SSE2__)
+            if (stream)
+                _mm_sfence();     // the streamed bytes are in memory before the band counts as done
+#endif
+        },
+        4 * KvParallelFor::defaultBandPixels);     // taller bands: each blends its first source rows afresh
     }
 
     //==============================================================================

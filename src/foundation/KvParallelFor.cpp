@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
@@ -21,9 +22,6 @@
 
 namespace
 {
-    /** Pictures below this many pixels per band are not worth a thread. */
-    constexpr std::int64_t minimumPixelsPerBand = 32768;
-
     std::atomic<int>& threadLimit() noexcept
     {
         static std::atomic<int> limit { KvParallelFor::threadLimitFromText (std::getenv ("VELTRA_RENDER_THREADS")) };
@@ -169,6 +167,94 @@ namespace
         std::mutex firstErrorLock;
         std::exception_ptr firstError;
     };
+
+    /**
+        Threads kept waiting between loops, so that a loop over a picture does not pay for
+        starting and joining threads each time. One loop uses them at a time; a loop that
+        finds them busy starts threads of its own. The pool lives as long as the process.
+    */
+    class WorkerPool
+    {
+    public:
+        /** Runs the loop on the caller and up to extra waiting threads, and returns once
+            every thread that took part has left it; false when the pool is busy. */
+        bool run (SharedLoop& loop, int extra, int& offered)
+        {
+            std::unique_lock<std::mutex> use (inUse, std::try_to_lock);
+
+            if (! use.owns_lock())
+                return false;
+
+            grow (extra);
+
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                job = &loop;
+                offered = wanted = std::min (extra, (int) workers.size());
+                claimed = 0;
+                ++generation;
+            }
+
+            wake.notify_all();
+            loop.run();
+
+            std::unique_lock<std::mutex> guard (lock);
+            wanted = claimed;       // threads that have not woken yet stay out of it
+            finished.wait (guard, [this] { return busy == 0; });
+            job = nullptr;
+            return true;
+        }
+
+    private:
+        std::mutex inUse, lock;
+        std::condition_variable wake, finished;
+        std::vector<std::thread> workers;     // never joined: they wait until the process ends
+        SharedLoop* job = nullptr;
+        std::uint64_t generation = 0;
+        int wanted = 0, claimed = 0, busy = 0;
+
+        void grow (int count)
+        {
+            try
+            {
+                while ((int) workers.size() < count)
+                    workers.emplace_back ([this] { serve(); });
+            }
+            catch (const std::system_error&) {}     // fewer threads share the work
+            catch (const std::bad_alloc&) {}
+        }
+
+        void serve() noexcept
+        {
+            std::uint64_t seen = 0;
+            std::unique_lock<std::mutex> guard (lock);
+
+            for (;;)
+            {
+                wake.wait (guard, [&] { return generation != seen; });
+                seen = generation;
+
+                if (job == nullptr || claimed >= wanted)
+                    continue;
+
+                ++claimed;
+                ++busy;
+                auto* loop = job;
+                guard.unlock();
+                loop->run();
+                guard.lock();
+
+                if (--busy == 0)
+                    finished.notify_all();
+            }
+        }
+    };
+
+    WorkerPool& workerPool()
+    {
+        static auto* pool = new WorkerPool();     // left to the end of the process, threads and all
+        return *pool;
+    }
 }
 
 //==============================================================================
@@ -221,10 +307,23 @@ int runOnThreads (int n, int threadCount, const std::function<void (int)>& work)
 
     SharedLoop loop (n, work);
     std::vector<std::thread> threads;
+    const auto extra = std::max (0, std::min (threadCount, n) - 1);
+
+    if (extra > 0)
+    {
+        int offered = 0;
+
+        if (workerPool().run (loop, extra, offered))
+        {
+            if (loop.firstError != nullptr)
+                std::rethrow_exception (loop.firstError);
+
+            return offered;
+        }
+    }
 
     try
     {
-        const auto extra = std::max (0, std::min (threadCount, n) - 1);
         threads.reserve ((size_t) extra);
 
         for (int i = 0; i < extra; ++i)
@@ -282,11 +381,16 @@ int threadLimitFromText (const char* text) noexcept
 
 void forEachBand (int rowCount, int rowWidth, const std::function<void (int, int)>& rows)
 {
+    forEachBand (rowCount, rowWidth, defaultBandPixels, rows);
+}
+
+void forEachBand (int rowCount, int rowWidth, std::int64_t minimumPixels, const std::function<void (int, int)>& rows)
+{
     if (rowCount <= 0 || rowWidth <= 0)
         return;
 
     const auto pixels = (std::int64_t) rowCount * rowWidth;
-    const auto bands = (int) std::max<std::int64_t> (1, std::min<std::int64_t> (rowCount, pixels / minimumPixelsPerBand));
+    const auto bands = (int) std::max<std::int64_t> (1, std::min<std::int64_t> (rowCount, pixels / std::max<std::int64_t> (1, minimumPixels)));
 
     if (bands == 1)
     {

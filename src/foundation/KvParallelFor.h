@@ -6,9 +6,10 @@
 
 /**
     Runs work (i) for every i in 0 .. n - 1 on several threads at once and returns when
-    every call has finished. The caller works as one of the threads; the others are
-    started for this call only and joined before it returns, so nothing the work captured
-    is touched after the return.
+    every call has finished. The caller works as one of the threads; the others wait
+    between calls in a pool kept for the process (a call that finds the pool busy starts
+    threads of its own), and every one has left the call before it returns, so nothing
+    the work captured is touched after the return.
 
     Indices are claimed one at a time, in increasing order, from one shared atomic
     counter: a slow index never holds back more than itself. The work is called
@@ -41,8 +42,8 @@ int parallelThreadCount (int n) noexcept;
 namespace KvParallelFor
 {
     /**
-        The loop behind parallelFor with its thread count given: starts threadCount - 1
-        threads (fewer when starting one fails) and returns how many it started.
+        The loop behind parallelFor with its thread count given: asks threadCount - 1
+        other threads to take part (fewer when starting one fails) and returns how many.
     */
     int runOnThreads (int n, int threadCount, const std::function<void (int)>& work);
 
@@ -57,9 +58,16 @@ namespace KvParallelFor
     int threadLimitFromText (const char* text) noexcept;
 
     /**
-        Splits rows 0 .. rowCount - 1 into bands of at least minimumPixels pixels (of
+        Splits rows 0 .. rowCount - 1 into bands of at least defaultBandPixels pixels (of
         rowWidth each) and runs rows (first, end) for every band through parallelFor:
         small pictures stay on the caller's thread.
     */
     void forEachBand (int rowCount, int rowWidth, const std::function<void (int, int)>& rows);
+
+    /** Pictures below this many pixels per band are not worth a thread. */
+    constexpr std::int64_t defaultBandPixels = 32768;
+
+    /** forEachBand with bands of at least minimumPixels pixels: for kernels whose bands
+        carry work over from row to row. */
+    void forEachBand (int rowCount, int rowWidth, std::int64_t minimumPixels, const std::function<void (int, int)>& rows);
 }

@@ -1,7 +1,13 @@
 #include "foundation/KvImageScaling.h"
 #include "foundation/KvPixelMath.h"
 
+#include "ReferenceScaling.h"
+#include "support/ScopedPixelLanes.h"
+#include "support/ScopedThreadLimit.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 using KvPixelMath::makeWord;
 
@@ -316,4 +322,89 @@ TEST (KvImageScaling, ScaledCopiesMatchTheFormulasPixelForPixel)
                     ASSERT_EQ (target.getPixel (x, y), expected) << "kind " << kind << " at " << x << "," << y;
                 }
         }
+}
+
+TEST (KvImageScaling, LargeScaledCopiesMatchTheOnePixelCopyOnAnyThreadCount)
+{
+    // Pictures large enough to be split into bands, odd sizes, exact halves and doubles
+    // (where rows repeat and weights are whole), rectangles reaching past either picture,
+    // and box windows too large for whole-number sums.
+    struct Case { int sourceWidth, sourceHeight, width, height; KvPixelRect from, to; };
+    const Case cases[] = {
+        { 97, 61, 251, 171, { 0, 0, 96, 60 }, { 0, 0, 250, 170 } },
+        { 100, 60, 200, 120, { 0, 0, 99, 59 }, { 0, 0, 199, 119 } },
+        { 333, 201, 129, 77, { 0, 0, 332, 200 }, { 0, 0, 128, 76 } },
+        { 400, 240, 200, 120, { 0, 0, 399, 239 }, { 0, 0, 199, 119 } },
+        { 150, 90, 301, 203, { 2.5f, 1.25f, 140.75f, 88 }, { -3.5f, 2, 310, 190.5f } },
+        { 180, 120, 67, 45, { -7, -3, 190, 125 }, { 1, 0, 65, 50 } },
+        { 600, 500, 3, 2, { 0, 0, 599, 499 }, { 0, 0, 1, 0 } },
+        { 60, 400, 5, 1, { 0, 0, 59, 399 }, { 0, 0, 4, 0 } },
+    };
+
+    VeltraTest::ScopedThreadLimit threadLimit;
+    VeltraTest::ScopedPixelLanes lanes;
+
+    for (const auto& c : cases)
+    {
+        std::mt19937 random ((unsigned) (c.sourceWidth * 7 + c.width));
+        KvImageRgbaBytes source (c.sourceWidth, c.sourceHeight);
+        for (int y = 0; y < c.sourceHeight; ++y)
+            for (int x = 0; x < c.sourceWidth; ++x)
+                source.setPixel (x, y, (std::uint32_t) random());
+
+        for (int kind : { 1, 3 })
+        {
+            KvImageRgbaBytes expected (c.width, c.height);
+            expected.fill (0x5a5a5a5au);
+            ReferenceScaling::copyScaled (expected, source, c.from, c.to, kind);
+
+            for (const auto wide : VeltraTest::laneWidths)
+                for (int threads : { 1, 2, 8 })
+                {
+                    lanes.set (wide);
+                    threadLimit.set (threads);
+                    KvImageRgbaBytes target (c.width, c.height);
+                    target.fill (0x5a5a5a5au);
+                    KvImageScaling::copyScaled (target, source, c.from, c.to, kind);
+                    EXPECT_TRUE (samePixels (expected, target)) << c.sourceWidth << " x " << c.sourceHeight << " to " << c.width << " x " << c.height
+                                                                << ", kind " << kind << ", " << threads << " threads, wide " << wide;
+                }
+        }
+    }
+}
+
+TEST (KvImageScaling, DestinationsLargerThanTheCachesGiveTheSameBytes)
+{
+    // Destinations this large are written past the caches by the wide loops; the narrow
+    // loops, compared with the one-pixel copy above, write them the ordinary way.
+    struct Case { int sourceWidth, sourceHeight, width, height; KvPixelRect from, to; };
+    const Case cases[] = {
+        { 1450, 1450, 2900, 2900, { 0, 0, 1449, 1449 }, { 0, 0, 2899, 2899 } },
+        { 1001, 1203, 2903, 2899, { 1.5f, 0, 999, 1200.5f }, { 3, 1, 2901.5f, 2898 } },
+    };
+
+    VeltraTest::ScopedThreadLimit threadLimit;
+    VeltraTest::ScopedPixelLanes lanes;
+
+    for (const auto& c : cases)
+    {
+        std::mt19937 random ((unsigned) c.width);
+        KvImageRgbaBytes source (c.sourceWidth, c.sourceHeight);
+        for (int y = 0; y < c.sourceHeight; ++y)
+            for (int x = 0; x < c.sourceWidth; ++x)
+                source.setPixel (x, y, (std::uint32_t) random());
+
+        KvImageRgbaBytes expected (c.width, c.height);
+        lanes.set (false);
+        KvImageScaling::copyScaled (expected, source, c.from, c.to, KvImageScaling::bilinear);
+
+        for (int threads : { 1, 8 })
+        {
+            lanes.set (true);
+            threadLimit.set (threads);
+            KvImageRgbaBytes target (c.width, c.height);
+            KvImageScaling::copyScaled (target, source, c.from, c.to, KvImageScaling::bilinear);
+            EXPECT_TRUE (samePixels (expected, target)) << c.width << " x " << c.height << ", " << threads << " threads";
+        }
+    }
 }

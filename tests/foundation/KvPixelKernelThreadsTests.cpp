@@ -3,6 +3,7 @@
 #include "foundation/KvParallelFor.h"
 #include "ReferenceCompositing.h"
 
+#include "support/ScopedPixelLanes.h"
 #include "support/ScopedThreadLimit.h"
 
 #include <gtest/gtest.h>
@@ -211,4 +212,89 @@ TEST_F (KvPixelKernelThreads, ScaledCopiesDoNotDependOnTheThreadCount)
             EXPECT_TRUE (samePixels (expectedMask, mask)) << c.what << " (mask), " << threads << " threads";
         }
     }
+}
+
+namespace
+{
+    /** compositeNormal on a copy of below matches the reference on every thread count,
+        with the wide vector loops and without. */
+    void expectCompositeMatchesTheReference (const KvImageRgbaBytes& below, const KvImageRgbaBytes& source,
+                                             const KvPixelRect* rect, const std::string& what)
+    {
+        auto expected = copyOf (below);
+        ReferenceCompositing::compositeNormal (expected, source, rect);
+        VeltraTest::ScopedPixelLanes lanes;
+
+        for (const auto wide : VeltraTest::laneWidths)
+            for (const auto threads : threadCounts)
+            {
+                lanes.set (wide);
+                setRenderThreadLimit (threads);
+                auto actual = copyOf (below);
+                compositeNormal (actual, source, rect);
+                EXPECT_TRUE (samePixels (expected, actual)) << what << ", " << threads << " threads, wide " << wide;
+            }
+    }
+}
+
+TEST_F (KvPixelKernelThreads, CompositingRunsOfClearAndOpaquePixelsMatchesTheReference)
+{
+    // Runs of clear, opaque and partly covered source pixels of every length, so that blocks
+    // of pixels are wholly clear, wholly opaque or mixed, and rows end in every remainder.
+    auto runsPicture = [] (int width, int height, unsigned seed)
+    {
+        std::mt19937 random (seed);
+        KvImageRgbaBytes image (width, height);
+        int left = 0;
+        std::uint32_t kind = 0;
+
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                if (left-- <= 0)
+                {
+                    left = (int) (random() % 40);
+                    kind = random() % 3;
+                }
+
+                const auto word = (std::uint32_t) random();
+                image.setPixel (x, y, (word & 0xffffff00u) | (kind == 0 ? 0u : (kind == 1 ? 255u : (word >> 24))));
+            }
+
+        return image;
+    };
+
+    struct Case { int width, height; KvPixelRect rect; };
+    const Case cases[] = {
+        { 1, 9, { 0, 0, 0, 8 } },
+        { 3, 40, { 0, 0, 2, 39 } },
+        { 4, 33, { 0, 0, 3, 32 } },
+        { 5, 70, { 1, 0, 4, 69 } },
+        { 7, 51, { 0, 0, 6, 50 } },
+        { 613, 233, { 3, 1, 611, 230 } },
+        { 1001, 97, { 0, 0, 1000, 96 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto source = runsPicture (c.width, c.height, (unsigned) c.width);
+        const auto below = randomPicture (c.width, c.height, (unsigned) c.height);
+        expectCompositeMatchesTheReference (below, source, &c.rect, std::to_string (c.width) + " x " + std::to_string (c.height));
+    }
+}
+
+TEST_F (KvPixelKernelThreads, CompositingEveryPairOfAlphasMatchesTheReference)
+{
+    // Source alpha along x, destination alpha along y: every pair, with random colours.
+    std::mt19937 random (11);
+    KvImageRgbaBytes source (256, 256), below (256, 256);
+
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+        {
+            source.setPixel (x, y, ((std::uint32_t) random() & 0xffffff00u) | (std::uint32_t) x);
+            below.setPixel (x, y, ((std::uint32_t) random() & 0xffffff00u) | (std::uint32_t) y);
+        }
+
+    expectCompositeMatchesTheReference (below, source, nullptr, "every alpha pair");
 }
