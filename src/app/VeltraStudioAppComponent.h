@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/GenericAppComponentLayers.h"
 #include "layers/LayerControllerDelegate.h"
+#include "app/GenericAppComponentLayers.h"
 #include "layers/VeltraDocument.h"
 
 #include <functional>
@@ -131,32 +131,6 @@ private:
     void rebuildAroundCanvas (const KvPropertySet* layers);
     bool restoreKeptCanvas (const juce::String& key);
 
-
-public:
-    //==============================================================================
-    // Frame answers of the product
-
-    juce::String getApplicationTitle() const override   { return applicationName; }
-    juce::String getBundleIdentifier() const override   { return "com.quorveltra.studio"; }
-    juce::String getProjectExtension() const override   { return projectExtension; }
-    juce::String getResourcePackName() const override   { return "Veltra"; }
-    int getMaximumLayerCount() const override           { return -1; }
-    bool usesLayersPanel() const override               { return true; }
-    bool usesToolStrip() const override                 { return true; }
-    bool hasProjectFiles() const override               { return true; }
-    bool hasNewProjectCommand() const override          { return true; }
-    bool showsCropButton() const override               { return false; }
-    bool showsOriginalButton() const override           { return false; }
-
-    void registerLayerPrototypes() override;
-    void buildMainLayout() override;
-    void openProjectFile (const juce::File& file) override;
-    void openImageFile (const juce::File& file, bool openedBySystem) override;
-    void saveProjectForQuit() override;
-
-    /** What a save on the way out asks to happen after it has written. */
-    static constexpr const char* quitAfterSaveRequest = "quitApplication";
-
 public:
     //==============================================================================
     // Scene commands: merging a design layer into the one below, and simplifying the
@@ -203,6 +177,32 @@ private:
 
     /** The layers panel and the preview follow a changed stack, and one undo step is taken. */
     void sceneChanged();
+
+
+public:
+    //==============================================================================
+    // Frame answers of the product
+
+    juce::String getApplicationTitle() const override   { return applicationName; }
+    juce::String getBundleIdentifier() const override   { return "com.quorveltra.studio"; }
+    juce::String getProjectExtension() const override   { return projectExtension; }
+    juce::String getResourcePackName() const override   { return "Veltra"; }
+    int getMaximumLayerCount() const override           { return -1; }
+    bool usesLayersPanel() const override               { return true; }
+    bool usesToolStrip() const override                 { return true; }
+    bool hasProjectFiles() const override               { return true; }
+    bool hasNewProjectCommand() const override          { return true; }
+    bool showsCropButton() const override               { return false; }
+    bool showsOriginalButton() const override           { return false; }
+
+    void registerLayerPrototypes() override;
+    void buildMainLayout() override;
+    void openProjectFile (const juce::File& file) override;
+    void openImageFile (const juce::File& file, bool openedBySystem) override;
+    void saveProjectForQuit() override;
+
+    /** What a save on the way out asks to happen after it has written. */
+    static constexpr const char* quitAfterSaveRequest = "quitApplication";
 
 private:
     class RulerOverlay;
