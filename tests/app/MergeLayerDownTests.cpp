@@ -296,3 +296,29 @@ TEST_F (SceneCommandTest, LayerActionsArePostedAndSkippedOnceTheComponentIsGone)
     app.reset();
     dispatchMessages();     // a merge posted for a component that is gone does nothing
 }
+
+TEST_F (SceneCommandTest, MergeDownOfASheetWithoutMaterialKeepsIt)
+{
+    auto lowerDesign = framedSheet();
+    lowerDesign.items.push_back (shapeAt (lowerDesign, 0.5f, 0.5f));
+    auto& lower = addSheet (lowerDesign, "Lower");
+
+    // A sheet cut down to a speck by its boundary: less than 0.01 mm² of material.
+    auto speck = framedSheet();
+    speck.fullSheet = true;
+    speck.boundary.addRectangle (10.0f, 10.0f, 0.05f, 0.05f);
+    auto& upper = addSheet (speck, "Speck");
+    upper.getDesign().textSheet.bridges = { { 0.2f, 0.5f, 0.45f, 0.5f, false, 1.0f } };
+    const auto itemsBefore = itemNames (lower);
+    const auto before = layerCount();
+
+    EXPECT_FALSE (app->mergeLayerDown (false));
+    EXPECT_TRUE (dialogs->warnings.empty()) << warningTexts();
+    ASSERT_EQ (dialogs->infos.size(), 1u);
+    EXPECT_EQ (dialogs->infos[0].title, "Merge Down");
+    EXPECT_EQ (dialogs->infos[0].message, "Nothing changed: Speck has no artwork inside its border.");
+    EXPECT_EQ (layerCount(), before) << "the upper sheet keeps its layer, items and bridges";
+    EXPECT_EQ (upper.designFromLayer().textSheet.bridges.size(), 1u);
+    EXPECT_EQ (itemNames (lower), itemsBefore);
+    EXPECT_EQ (counting->snapshots, 0);
+}
