@@ -10,6 +10,11 @@ void PlatformProjectDialogs::showWarning (const juce::String& title, const juce:
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK");
 }
 
+void PlatformProjectDialogs::showInfo (const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, message, "OK");
+}
+
 void PlatformProjectDialogs::askToSaveChanges (std::function<void (SaveAnswer)> answer)
 {
     // Built by hand so that the buttons stand in the order Yes, Cancel, No and Escape cancels.

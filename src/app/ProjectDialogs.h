@@ -27,6 +27,9 @@ public:
     /** A warning box with an OK button. */
     virtual void showWarning (const juce::String& title, const juce::String& message) = 0;
 
+    /** A note with an OK button that something did not need doing. */
+    virtual void showInfo (const juce::String& title, const juce::String& message)   { showWarning (title, message); }
+
     /** "Save Project?" with the buttons "Yes", "Cancel" and "No"; closing the box is Cancel. */
     virtual void askToSaveChanges (std::function<void (SaveAnswer)> answer) = 0;
 
@@ -47,6 +50,7 @@ public:
     ~PlatformProjectDialogs() override;
 
     void showWarning (const juce::String& title, const juce::String& message) override;
+    void showInfo (const juce::String& title, const juce::String& message) override;
     void askToSaveChanges (std::function<void (SaveAnswer)> answer) override;
     void chooseFileToOpen (const juce::String& title, const juce::File& startFolder,
                            const juce::String& pattern, std::function<void (const juce::File&)> chosen) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layers/LayerControllerDelegate.h"
 #include "app/GenericAppComponentLayers.h"
 #include "design/VeltraDesign.h"
 #include "design/VeltraSheetResult.h"
@@ -13,6 +14,8 @@
 #include <vector>
 
 class VeltraEffect;
+namespace VeltraSheetGeometry { struct MergeJob; }
+namespace VeltraSceneSimplify { struct SimplifyJob; }
 
 /**
     The product's main component. This half holds the project: its settings record, the
@@ -20,7 +23,8 @@ class VeltraEffect;
     designs, whole-project undo snapshots, and the new / open / save / close operations
     with the prompt that protects unsaved work.
 */
-class VeltraStudioAppComponent : public GenericAppComponentLayers
+class VeltraStudioAppComponent : public GenericAppComponentLayers,
+                                 public LayerControllerDelegate
 {
 public:
     static constexpr const char* projectExtension = "vxp";
@@ -131,6 +135,53 @@ private:
     void openCheckedProject (const juce::File& file);
     void rebuildAroundCanvas (const KvPropertySet* layers);
     bool restoreKeptCanvas (const juce::String& key);
+
+public:
+    //==============================================================================
+    // Scene commands: merging a design layer into the one below, and simplifying the
+    // stack of sheets where the sheets in front hide them
+
+    juce::StringArray layerActionNames() override;
+    bool canPerformLayerAction (int index) override;
+    void performLayerAction (int index) override;
+
+    /** The selected Design layer and the visible Design layer directly below it. */
+    bool findMergePair (VeltraEffect** upper = nullptr, VeltraEffect** lower = nullptr) const;
+
+    /** Merges the pair as material or as engraving; true when the stack changed. */
+    bool mergeLayerDown (bool engrave);
+
+    /** Runs a simplify action (1 remove hidden material, 2 close hidden cuts, 3 restore,
+        4 subtract the layer in front); true when a sheet was changed. */
+    bool simplifyScene (int action);
+
+    /** The simplify menu's answer; nothing when the component is gone or the menu was dismissed. */
+    static void simplifyMenuChosen (int result, VeltraStudioAppComponent* component);
+
+    bool canRestoreSheets() const;
+
+    /** The simplify menu, its items enabled by the visible sheets. */
+    juce::PopupMenu makeSimplifySceneMenu() const;
+    void showSimplifySceneMenu();
+
+    /** The "Simplify Scene" button (not owned): it opens the menu and is enabled with a
+        document open and the new-project wizard closed. */
+    void setSimplifySceneButton (juce::Button* button);
+    void updateSimplifySceneButton();
+
+    /** Told the finished merge or simplify job, before anything is applied (checks). */
+    std::function<void (const VeltraSheetGeometry::MergeJob&)> mergeJobFinished;
+    std::function<void (const VeltraSceneSimplify::SimplifyJob&)> simplifyJobFinished;
+
+private:
+    juce::Component::SafePointer<juce::Button> simplifySceneButton;
+    bool simplifyWarned = false;    // the last simplify run already told the user why nothing changed
+
+    /** Tells the user; info for a note that nothing changed, else a warning. */
+    void tellSceneResult (const juce::String& title, const juce::String& message, bool info);
+
+    /** The layers panel and the preview follow a changed stack, and one undo step is taken. */
+    void sceneChanged();
 
 
 public:

@@ -59,13 +59,18 @@ void ProjectTest::newProject (double widthMM, double heightMM)
 
 VeltraEffect& ProjectTest::addDesignLayer (int itemCount)
 {
+    return addDesignLayer (DesignLayerTest::makeDesign (itemCount));
+}
+
+VeltraEffect& ProjectTest::addDesignLayer (const VeltraDesign& designToUse)
+{
     auto* layer = new VeltraEffect (VeltraEffect::kindDesign);
     layer->setLayerManager (&app->getLayerManager());
     layer->setLayerCallback (app.get());
     app->getLayerManager().insertLayer (layer);
     layer->releaseRenderResults (app->workingImage(), false);
 
-    auto design = DesignLayerTest::makeDesign (itemCount);
+    auto design = designToUse;
     const auto result = VeltraSheetGeometry::buildDesignSheet (design, {}, true);
     layer->applyDesign (design, result, true);
     return *layer;

@@ -21,6 +21,11 @@ struct RecordingDialogs : public ProjectDialogs
         warnings.push_back ({ title, message });
     }
 
+    void showInfo (const juce::String& title, const juce::String& message) override
+    {
+        infos.push_back ({ title, message });
+    }
+
     void askToSaveChanges (std::function<void (SaveAnswer)> answer) override
     {
         ++prompts;
@@ -48,6 +53,7 @@ struct RecordingDialogs : public ProjectDialogs
     }
 
     std::vector<Shown> warnings;
+    std::vector<Shown> infos;
     std::vector<Shown> choosers;
     std::vector<juce::File> proposedSaveFiles;
     std::deque<SaveAnswer> saveAnswers;
@@ -70,6 +76,9 @@ protected:
 
     /** A design layer with shape items and its built sheet, put on top of the stack. */
     VeltraEffect& addDesignLayer (int itemCount);
+
+    /** A design layer holding the design and its built sheet, put on top of the stack. */
+    VeltraEffect& addDesignLayer (const VeltraDesign& design);
 
     /** A text layer put on top of the stack. */
     VeltraEffect& addTextLayer (const juce::String& text);

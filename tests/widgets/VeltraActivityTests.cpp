@@ -136,6 +136,28 @@ TEST (VeltraActivity, ALongJobShowsTheSpinnerCentredAndLocksTheTopBarUntilItEnds
     EXPECT_EQ (host.main.getNumChildComponents(), 2);   // the overlay went with the spinner
 }
 
+TEST (VeltraActivity, ALongJobEndsUnderAHostThatOnlyRecordsModalPanels)
+{
+    // The main component keeps a list of its modal panels and leaves the framework's modal
+    // state alone; the spinner's loop must still end with the job.
+    struct RecordingHost : public Host
+    {
+        void enterModalComponent (juce::Component*, bool) override     { ++entered; }
+        void exitModalComponent (juce::Component*) override             { ++exited; }
+        int entered = 0, exited = 0;
+    };
+
+    RecordingHost host;
+    std::atomic<bool> finished { false };
+    const auto start = juce::Time::getMillisecondCounter();
+    VeltraActivity::run ("Simplifying scene...", [&] { juce::Thread::sleep (600); finished = true; }, host.main, 300);
+
+    EXPECT_TRUE (finished.load());
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 5000u);
+    EXPECT_EQ (host.entered, 1);
+    EXPECT_GE (host.exited, 1);
+}
+
 TEST (VeltraActivity, WhatAJobThrowsReachesTheCallerAfterItEnds)
 {
     Host host;

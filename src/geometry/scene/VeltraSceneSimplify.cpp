@@ -281,15 +281,7 @@ namespace
             }
 
             // Supports line up behind the ones in front: theirs guide this sheet's bridges.
-            const auto canvasToUnit = job.unitToCanvas[i].inverted();
-            std::vector<VeltraSheetBridge> guides;
-
-            for (const auto& segment : inFront)
-            {
-                auto a = juce::Point<float> (segment.mPt1.x, segment.mPt1.y).transformedBy (canvasToUnit);
-                auto b = juce::Point<float> (segment.mPt2.x, segment.mPt2.y).transformedBy (canvasToUnit);
-                guides.push_back ({ a.x, a.y, b.x, b.y, false, 1.0f });
-            }
+            const auto guides = guideBridgesFrom (inFront, job.unitToCanvas[i]);
 
             bool accepted = false;
 

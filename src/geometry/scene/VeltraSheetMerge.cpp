@@ -264,6 +264,23 @@ bool sameOutline (const juce::Path& a, const juce::Path& b)
 }
 
 //==============================================================================
+std::vector<VeltraSheetBridge> guideBridgesFrom (const std::vector<KvSegment>& segments,
+                                                 const juce::AffineTransform& unitToCanvas)
+{
+    const auto canvasToUnit = unitToCanvas.inverted();
+    std::vector<VeltraSheetBridge> guides;
+    guides.reserve (segments.size());
+
+    for (const auto& segment : segments)
+    {
+        const auto a = juce::Point<float> (segment.mPt1.x, segment.mPt1.y).transformedBy (canvasToUnit);
+        const auto b = juce::Point<float> (segment.mPt2.x, segment.mPt2.y).transformedBy (canvasToUnit);
+        guides.push_back ({ a.x, a.y, b.x, b.y, false, 1.0f });
+    }
+
+    return guides;
+}
+
 void runMergeJob (MergeJob& job)
 {
     try

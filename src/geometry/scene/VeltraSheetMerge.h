@@ -2,6 +2,7 @@
 
 #include "design/VeltraDesign.h"
 #include "design/VeltraSheetResult.h"
+#include "foundation/KvSegment.h"
 #include "geometry/VeltraSheetBuild.h"
 #include "geometry/VeltraSheetGeometry.h"
 
@@ -58,6 +59,11 @@ namespace VeltraSheetGeometry
 
     /** Whether two outlines cover the same area, apart from slivers narrower than 0.1. */
     bool sameOutline (const juce::Path& a, const juce::Path& b);
+
+    /** Supports of other sheets (canvas units) as guide bridges of the sheet whose unit
+        square unitToCanvas places: relative ends, hand-drawn, of the plain width. */
+    std::vector<VeltraSheetBridge> guideBridgesFrom (const std::vector<KvSegment>& segments,
+                                                     const juce::AffineTransform& unitToCanvas);
 
     //==============================================================================
     /** The work of one merge, filled on the message thread and run on a job thread. */

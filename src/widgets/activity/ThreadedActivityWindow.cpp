@@ -123,7 +123,10 @@ void ThreadedActivityWindow::finishModal()
 {
     if (auto* host = KvWidgetHost::current())
         host->exitModalComponent (container.get());
-    else
+
+    // A host may only keep its own record of modal panels; the modal loop ends on the
+    // framework's state alone.
+    if (container->isCurrentlyModal (false))
         container->exitModalState (1);
 }
 
