@@ -2,6 +2,9 @@
 
 #include "app/VeltraSizeEditor.h"
 #include "layers/VeltraCanvasRule.h"
+#include "support/VeltraFuzzReplay.h"
+
+#include <cstring>
 
 namespace
 {
@@ -218,4 +221,26 @@ TEST (VeltraSizeEditor, LaysOutTwoColumnsAndTheUnitBox)
     EXPECT_EQ (editor.getUnitBox().getItemText (1), "Inches");
     EXPECT_EQ (editor.getWidthEditor().getName(), "Canvas width");
     EXPECT_EQ (editor.getHeightEditor().getName(), "Canvas height");
+}
+
+int veltraFuzzAppSizeText (const std::uint8_t* data, std::size_t size);
+
+TEST (VeltraSizeEditor, TypedAndPastedTextNeverGivesAnUnusableCanvas)
+{
+    // Seeds for the fuzzer: sizes at the limits, in both units, and hostile text.
+    struct Case { const char* name; const char* bytes; };
+    const Case seeds[] = {
+        { "a4.txt", "297\n210" },
+        { "inches.txt", "111.6929\n8.2677" },         // odd first byte: typed in inches
+        { "limits.txt", "10000\n10000" },
+        { "narrow.txt", "10000\n1" },
+        { "junk.txt", "-1e308\n..\xc3\xa9" "0x1F" },
+        { "long.txt", "99999999999999999999.9\n0000000000000000001" },
+    };
+
+    for (const auto& seed : seeds)
+    {
+        const juce::MemoryBlock bytes (seed.bytes, std::strlen (seed.bytes));
+        VeltraTest::offerFuzzSeed ("app_size_text", veltraFuzzAppSizeText, seed.name, bytes);
+    }
 }
