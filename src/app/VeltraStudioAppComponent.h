@@ -7,6 +7,7 @@
 #include <vector>
 
 class VeltraEffect;
+class VeltraCanvasDialog;
 class VeltraProjectWizard;
 struct NewProjectRequest;
 
@@ -118,10 +119,21 @@ public:
 
     static constexpr int openProjectCommandId = 20480, newProjectCommandId = 20482;
 
+    /** The "Canvas Size" dialog over the open project; nothing without one or while the
+        wizard is open. The dialog stays allocated, hidden, until the next opening. */
+    void showCanvasDialog();
+    VeltraCanvasDialog* getCanvasDialog() const noexcept;
+
+    /** Takes an accepted canvas size: a new size resamples the canvas, a new unit only
+        changes the record; either is one undo step. */
+    void applyCanvasDialogResult (const VeltraDocument& newDocument);
+
 private:
     // Holds the wizard, a child of this component, and answers it.
     class WizardLink;
     std::shared_ptr<WizardLink> wizardLink;
+    // A child as well; deleted here only while no one else has deleted it.
+    std::shared_ptr<juce::Component::SafePointer<VeltraCanvasDialog>> canvasDialog;
 
 public:
 

@@ -1,6 +1,8 @@
 #include "app/VeltraStudioAppComponent.h"
 
+#include "app/VeltraCanvasDialog.h"
 #include "app/VeltraProjectWizard.h"
+#include "layers/VeltraCanvasRule.h"
 #include "widgets/base/KvColorComponent.h"
 #include "widgets/base/KvRelativeBounds.h"
 
@@ -73,4 +75,69 @@ void VeltraStudioAppComponent::startBlankProject (const ::NewProjectRequest& req
     blank.height = request.heightPixels;
     blank.fill = KvColorComponent::colourFromWord (request.backgroundColour);
     createBlankProject (blank, settings);
+}
+
+//==============================================================================
+VeltraCanvasDialog* VeltraStudioAppComponent::getCanvasDialog() const noexcept
+{
+    return canvasDialog != nullptr ? canvasDialog->getComponent() : nullptr;
+}
+
+void VeltraStudioAppComponent::showCanvasDialog()
+{
+    if (isNewProjectWizardShowing() || ! canvas)
+        return;
+
+    juce::Component::SafePointer<VeltraStudioAppComponent> self (this);
+    auto* dialog = new VeltraCanvasDialog (document,
+        [self] (const VeltraDocument& accepted)
+        {
+            if (self != nullptr)
+                self->applyCanvasDialogResult (accepted);
+        },
+        [self]
+        {
+            if (auto* open = self != nullptr ? self->getCanvasDialog() : nullptr)
+            {
+                self->exitModalComponent (open);
+                open->setVisible (false);
+            }
+        });
+
+    // The previous dialog goes now, and holds nothing modal any more.
+    if (auto* previous = getCanvasDialog())
+        exitModalComponent (previous);
+
+    canvasDialog.reset (new juce::Component::SafePointer<VeltraCanvasDialog> (dialog),
+                        [] (juce::Component::SafePointer<VeltraCanvasDialog>* kept)
+                        {
+                            delete kept->getComponent();
+                            delete kept;
+                        });
+
+    addAndMakeVisible (dialog);
+    dialog->setTopLeftPosition ((getWidth() - dialog->getWidth()) / 2, (getHeight() - dialog->getHeight()) / 2);
+    enterModalComponent (dialog, false);
+    dialog->getSizeEditor().focusWidth();
+}
+
+void VeltraStudioAppComponent::applyCanvasDialogResult (const VeltraDocument& newDocument)
+{
+    const auto pixels = VeltraCanvasRule::pixelSize (newDocument.widthMM, newDocument.heightMM);
+
+    if (! canvas || ! pixels)
+        return;
+
+    const bool sizeChanged = newDocument.widthMM != document.widthMM || newDocument.heightMM != document.heightMM;
+
+    if (! sizeChanged && newDocument.displayUnitIsInches == document.displayUnitIsInches)
+        return;
+
+    document = newDocument;
+
+    if (sizeChanged)
+        applyCanvasSize ((float) pixels->x, (float) pixels->y);
+
+    updateCanvasLabel();
+    cacheUndo();
 }

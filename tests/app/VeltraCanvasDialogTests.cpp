@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "app/ProjectTestSupport.h"
 #include "app/VeltraCanvasDialog.h"
+#include "foundation/KvImageRgbaBytes.h"
 
 #include <vector>
 
@@ -144,4 +146,87 @@ TEST (VeltraCanvasDialog, ReturnAppliesEscapeCancelsOtherKeysPass)
         run.dialog.buttonClicked (&run.dialog.getCancelButton());
         EXPECT_EQ (run.events, (std::vector<juce::String> { "close" }));
     }
+}
+
+//==============================================================================
+using CanvasDialogOfTheProject = ProjectTest;
+
+TEST_F (CanvasDialogOfTheProject, OpensCentredAndModalOnlyOverAnOpenProjectWithoutTheWizard)
+{
+    app->setBounds (0, 0, 1000, 700);
+    app->showCanvasDialog();
+    EXPECT_EQ (app->getCanvasDialog(), nullptr);  // no project yet
+
+    newProject();
+    app->showProjectWizard();
+    app->showCanvasDialog();
+    EXPECT_EQ (app->getCanvasDialog(), nullptr);  // the wizard holds it back
+    app->hideNewProjectWizard();
+
+    app->showCanvasDialog();
+    auto* dialog = app->getCanvasDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getParentComponent(), app.get());
+    EXPECT_EQ (dialog->getBounds(), juce::Rectangle<int> (250, 200, 500, 300));
+    EXPECT_TRUE (dialog->isVisible());
+    EXPECT_TRUE (app->isModalActive());
+
+    // Cancel hides it and ends the modal state; it stays until the next opening replaces it.
+    dialog->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (dialog->isVisible());
+    EXPECT_FALSE (app->isModalActive());
+    EXPECT_EQ (app->getCanvasDialog(), dialog);
+
+    juce::Component::SafePointer<VeltraCanvasDialog> first (dialog);
+    app->showCanvasDialog();
+    EXPECT_EQ (first.getComponent(), nullptr);
+    ASSERT_NE (app->getCanvasDialog(), nullptr);
+
+    // Opening again over an open one leaves only the new one modal.
+    app->showCanvasDialog();
+    app->getCanvasDialog()->buttonClicked (&app->getCanvasDialog()->getCancelButton());
+    EXPECT_FALSE (app->isModalActive());
+}
+
+TEST_F (CanvasDialogOfTheProject, ANewSizeResamplesTheCanvasAndIsOneUndoStep)
+{
+    newProject();
+    const auto positionBefore = app->getUndoStore().getCurrentPosition();
+
+    struct Case { double width, height; bool inches; int pixelsWide, pixelsHigh; const char* label; };
+    const Case cases[] = {
+        { 297.0, 210.0, false, 1754, 1240, "Canvas: 297 x 210 mm" },   // nothing changes, no undo step
+        { 420.0, 297.0, false, 2378, 1682, "Canvas: 420 x 297 mm" },
+        { 420.0, 297.0, true, 2378, 1682, nullptr },                    // only the unit
+        { 0.5, 297.0, false, 2378, 1682, nullptr },                     // refused: unchanged
+    };
+
+    int steps = 0;
+    for (const auto& c : cases)
+    {
+        auto next = app->getDocument();
+        next.widthMM = c.width;
+        next.heightMM = c.height;
+        next.displayUnitIsInches = c.inches;
+        const bool refused = c.width < 1.0;
+        const bool changes = ! refused && next != app->getDocument();
+        app->applyCanvasDialogResult (next);
+        steps += changes ? 1 : 0;
+
+        EXPECT_EQ (app->canvasImage()->getWidth(), c.pixelsWide) << c.width;
+        EXPECT_EQ (app->canvasImage()->getHeight(), c.pixelsHigh) << c.width;
+        EXPECT_EQ (app->getUndoStore().getCurrentPosition(), positionBefore + steps) << c.width;
+        if (! refused)
+            EXPECT_EQ (app->getDocument(), next) << c.width;
+        if (c.label != nullptr)
+            EXPECT_EQ (app->getCanvasLabel(), c.label);
+    }
+
+    EXPECT_EQ (app->getDocument().widthMM, 420.0);
+
+    // Undo brings the A4 canvas back.
+    app->undo();
+    app->undo();
+    EXPECT_EQ (app->canvasImage()->getWidth(), 1754);
+    EXPECT_EQ (app->getDocument().widthMM, 297.0);
 }

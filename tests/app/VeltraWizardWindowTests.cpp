@@ -96,27 +96,27 @@ TEST_F (WizardWindow, TheCanvasSizeDialogOverTheProject)
     ASSERT_NE (component.canvasImage(), nullptr);
     runFor (100);
 
-    // Opened as the canvas command opens it: centred, modal, the width field focused.
-    std::vector<VeltraDocument> applied;
-    int closes = 0;
-    VeltraCanvasDialog dialog (component.getDocument(),
-                               [&applied] (const VeltraDocument& d) { applied.push_back (d); },
-                               [&closes] { ++closes; });
-    component.addAndMakeVisible (dialog);
-    dialog.setTopLeftPosition ((component.getWidth() - dialog.getWidth()) / 2, (component.getHeight() - dialog.getHeight()) / 2);
-    component.enterModalComponent (&dialog, false);
-    dialog.getSizeEditor().focusWidth();
+    component.showCanvasDialog();
+    auto* dialog = component.getCanvasDialog();
+    ASSERT_NE (dialog, nullptr);
     runFor (100);
 
-    EXPECT_TRUE (dialog.getSizeEditor().getWidthEditor().hasKeyboardFocus (false));
-    EXPECT_EQ (dialog.getSizeEditor().getWidthEditor().getText(), "297");
+    EXPECT_EQ (dialog->getBounds().getCentre(), component.getLocalBounds().getCentre());
+    EXPECT_TRUE (dialog->getSizeEditor().getWidthEditor().hasKeyboardFocus (false));
+    EXPECT_EQ (dialog->getSizeEditor().getWidthEditor().getText(), "297");
     WidgetTest::keepShot (snapshot(), "i28-canvas-dialog");
 
-    dialog.getSizeEditor().getWidthEditor().setText ("0.5", false);
-    dialog.buttonClicked (&dialog.getApplyButton());
+    dialog->getSizeEditor().getWidthEditor().setText ("0.5", false);
+    dialog->buttonClicked (&dialog->getApplyButton());
     WidgetTest::keepShot (snapshot(), "i28-canvas-dialog-refused");
-    EXPECT_TRUE (applied.empty());
+    EXPECT_TRUE (dialog->isVisible());
+    EXPECT_EQ (component.canvasImage()->getWidth(), 1754);
 
-    component.exitModalComponent (&dialog);
-    component.removeChildComponent (&dialog);
+    // A real size goes through: the canvas is resampled and the dialog hides.
+    dialog->getSizeEditor().getWidthEditor().setText ("420", false);
+    dialog->getSizeEditor().getHeightEditor().setText ("297", false);
+    dialog->buttonClicked (&dialog->getApplyButton());
+    EXPECT_FALSE (dialog->isVisible());
+    EXPECT_FALSE (component.isModalActive());
+    EXPECT_EQ (component.getCanvasLabel(), "Canvas: 420 x 297 mm");
 }
