@@ -22,6 +22,8 @@ VeltraCanvasDialog::VeltraCanvasDialog (const VeltraDocument& current, ApplyFunc
     sizeEditor.setDocument (current);
     sizeEditor.setBounds (54, 94, 392, 56);
     sizeEditor.onReturn = [this] { buttonClicked (&applyButton); };
+    // The fields keep Escape from reaching the dialog, so they pass it on.
+    sizeEditor.onEscape = [this] { onClose(); };
 
     noteLabel.setFont (juce::Font (12.0f));
     addAndMakeVisible (noteLabel);

@@ -187,6 +187,8 @@ void VeltraProjectWizard::buildBlankProjectControls()
         errorLabel->setText ({}, juce::dontSendNotification);
     };
     sizeEditor->onReturn = [this] { controlChanged (newProjectButton); };
+    // The fields keep Escape from reaching the page, so they pass it on.
+    sizeEditor->onEscape = [this] { close(); };
 
     errorLabel = addLabel ("projectSizeError", {}, 12.0f, juce::Justification::centredLeft, { 60, 449, 360, 27 });
 

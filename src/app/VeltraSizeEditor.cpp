@@ -133,6 +133,12 @@ void VeltraSizeEditor::textEditorReturnKeyPressed (juce::TextEditor&)
         onReturn();
 }
 
+void VeltraSizeEditor::textEditorEscapeKeyPressed (juce::TextEditor&)
+{
+    if (onEscape)
+        onEscape();
+}
+
 void VeltraSizeEditor::resized()
 {
     const int column = (getWidth() - 144) / 2;

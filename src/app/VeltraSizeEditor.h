@@ -25,6 +25,8 @@ public:
     std::function<void()> onChange;
     /** Told when Return is pressed in either field; may be empty. */
     std::function<void()> onReturn;
+    /** Told when Escape is pressed in either field, which keeps the key; may be empty. */
+    std::function<void()> onEscape;
 
     void setDocument (const VeltraDocument& newDocument);
 
@@ -40,6 +42,7 @@ public:
     void comboBoxChanged (juce::ComboBox* box) override;
     void textEditorTextChanged (juce::TextEditor& editor) override;
     void textEditorReturnKeyPressed (juce::TextEditor& editor) override;
+    void textEditorEscapeKeyPressed (juce::TextEditor& editor) override;
     void resized() override;
 
     VeltraTextEditor& getWidthEditor() noexcept         { return widthEditor; }

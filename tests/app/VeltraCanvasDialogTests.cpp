@@ -142,6 +142,12 @@ TEST (VeltraCanvasDialog, ReturnAppliesEscapeCancelsOtherKeysPass)
         EXPECT_EQ (run.results.at (0).heightMM, 148.0);
     }
     {
+        // Escape in a field, which keeps the key from the dialog, cancels too.
+        DialogRun run (a4WithSettings());
+        run.dialog.getSizeEditor().textEditorEscapeKeyPressed (run.dialog.getSizeEditor().getWidthEditor());
+        EXPECT_EQ (run.events, (std::vector<juce::String> { "close" }));
+    }
+    {
         DialogRun run (a4WithSettings());
         run.dialog.buttonClicked (&run.dialog.getCancelButton());
         EXPECT_EQ (run.events, (std::vector<juce::String> { "close" }));

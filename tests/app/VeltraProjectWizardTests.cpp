@@ -284,6 +284,11 @@ TEST_F (ProjectWizard, EscapeClosesOnlyWhileVisibleAndOpenProjectLeavesItOpen)
     EXPECT_TRUE (page.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (page.isOpen());
     EXPECT_FALSE (page.keyPressed (juce::KeyPress ('x')));
+
+    // Escape in a field closes it as well.
+    app->showProjectWizard();
+    page.sizeEditor->textEditorEscapeKeyPressed (page.sizeEditor->getHeightEditor());
+    EXPECT_FALSE (page.isOpen());
     EXPECT_TRUE (recorder().requests.empty());
 
     // A project chosen in the chooser opens and takes the wizard away.
