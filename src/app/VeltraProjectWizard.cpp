@@ -55,6 +55,7 @@ std::optional<juce::Point<double>> VeltraProjectWizard::presetSizeMM (int mode) 
 
 juce::Image VeltraProjectWizard::stepMarkerImage (int digit)
 {
+    // A key of our own in the framework's image cache, one per digit.
     const auto cacheKey = (juce::int64) (0x7e1a5e9000LL + digit);
     if (auto cached = juce::ImageCache::getFromHashCode (cacheKey); cached.isValid())
         return cached;
@@ -76,7 +77,8 @@ juce::Image VeltraProjectWizard::stepMarkerImage (int digit)
 
 //==============================================================================
 juce::Label* VeltraProjectWizard::addLabel (const juce::String& name, const juce::String& text, float fontHeight,
-                                            juce::Justification justification, juce::Rectangle<int> bounds)
+                                            juce::Justification justification, juce::Rectangle<int> bounds,
+                                            juce::Component* parent)
 {
     auto* label = new juce::Label (name, text);
     label->setColour (juce::Label::textColourId, labelColour);
@@ -84,7 +86,7 @@ juce::Label* VeltraProjectWizard::addLabel (const juce::String& name, const juce
     label->setFont (juce::Font (fontHeight));
     label->setJustificationType (justification);
     label->setBounds (bounds);
-    addAndMakeVisible (label);
+    (parent != nullptr ? parent : this)->addAndMakeVisible (label);
     return label;
 }
 
@@ -165,15 +167,8 @@ void VeltraProjectWizard::buildBlankProjectControls()
     startHolder->setInterceptsMouseClicks (false, true);
     addAndMakeVisible (startHolder);
     addMarker (*startHolder, 3, { 5, 3, markerSize, markerSize });
-    {
-        auto* label = new juce::Label ("startNewProjectLabel", "Click the New Project button to start ...");
-        label->setColour (juce::Label::textColourId, labelColour);
-        label->setInterceptsMouseClicks (false, false);
-        label->setFont (juce::Font (14.0f));
-        label->setJustificationType (juce::Justification::centredLeft);
-        label->setBounds (55, 10, 290, 23);
-        startHolder->addAndMakeVisible (label);
-    }
+    addLabel ("startNewProjectLabel", "Click the New Project button to start ...", 14.0f, juce::Justification::centredLeft,
+              { 55, 10, 290, 23 }, startHolder);
 
     sizeEditor = new VeltraSizeEditor();
     sizeEditor->setBounds (60, 335, 360, 56);

@@ -68,7 +68,8 @@ private:
     VeltraDocument storedDocument() const;
     void startNewProject();
     juce::Label* addLabel (const juce::String& name, const juce::String& text, float fontHeight,
-                           juce::Justification justification, juce::Rectangle<int> bounds);
+                           juce::Justification justification, juce::Rectangle<int> bounds,
+                           juce::Component* parent = nullptr);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeltraProjectWizard)
 };

@@ -162,6 +162,11 @@ TEST_F (ProjectWizard, FirstRunShowsTheWelcomePageWideWhiteAndModal)
     EXPECT_EQ (page.container->getBounds(), page.getLocalBounds());
     EXPECT_EQ (page.container->getFooterHeight(), 40);
     EXPECT_EQ (page.startHolder->getBounds(), juce::Rectangle<int> (54, 403, 426, 45));
+    juce::String startText;
+    for (auto* c : page.startHolder->getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (c); label != nullptr && label->getName() == "startNewProjectLabel")
+            startText = label->getText();
+    EXPECT_EQ (startText, "Click the New Project button to start ...");
     EXPECT_FALSE (page.isInterestedInFileDrag ({ "/tmp/a.vxp" }));
 }
 
