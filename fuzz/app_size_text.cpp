@@ -12,7 +12,10 @@
 
 int veltraFuzzAppSizeText (const std::uint8_t* data, std::size_t size)
 {
-    static juce::ScopedJuceInitialiser_GUI gui;
+    // The fields need the framework running. Kept to the end of the process: destroyed among
+    // the static objects, it would shut the framework down after parts of it have gone.
+    static auto* gui = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (gui);
 
     const auto text = juce::String::fromUTF8 ((const char*) data, (int) size);
     if (! juce::CharPointer_UTF8::isValidString ((const char*) data, (int) size))
