@@ -16,6 +16,9 @@
 class VeltraEffect;
 namespace VeltraSheetGeometry { struct MergeJob; }
 namespace VeltraSceneSimplify { struct SimplifyJob; }
+class VeltraCanvasDialog;
+class VeltraProjectWizard;
+struct NewProjectRequest;
 
 /**
     The product's main component. This half holds the project: its settings record, the
@@ -107,10 +110,39 @@ public:
     juce::File lastOpenDirectory (juce::File::SpecialLocationType location) const;
     void rememberOpenDirectory (const juce::File& file);
 
-    /** The new-project wizard; it comes with the window, until then only its state. */
-    virtual void showNewProjectWizard()                         { wizardShowing = true; }
-    virtual void hideNewProjectWizard()                         { wizardShowing = false; }
-    virtual bool isNewProjectWizardShowing() const              { return wizardShowing; }
+    //==============================================================================
+    // New-project wizard
+
+    /** Shows the wizard over the component, creating it on first use; it is kept afterwards. */
+    void showProjectWizard() override;
+    virtual void showNewProjectWizard()                         { showProjectWizard(); }
+    /** Closes the wizard when it is open (a project has been opened or started). */
+    virtual void hideNewProjectWizard();
+    virtual bool isNewProjectWizardShowing() const;
+    VeltraProjectWizard* getProjectWizard() const noexcept;
+
+    /** True for every command but "Open Project" and "New Project" while the wizard is open. */
+    bool refusesCommandWhileWizardOpen (int commandId) const;
+
+    /** Starts a blank project from what the wizard asks for. */
+    void startBlankProject (const ::NewProjectRequest& request, const VeltraDocument& settings);
+
+    static constexpr int openProjectCommandId = 20480, newProjectCommandId = 20482;
+
+    /** The "Canvas Size" dialog over the open project; nothing without one or while the
+        wizard is open. The dialog stays allocated, hidden, until the next opening. */
+    void showCanvasDialog();
+    VeltraCanvasDialog* getCanvasDialog() const noexcept;
+
+
+private:
+    // Holds the wizard, a child of this component, and answers it.
+    class WizardLink;
+    std::shared_ptr<WizardLink> wizardLink;
+    // A child as well; deleted here only while no one else has deleted it.
+    std::shared_ptr<juce::Component::SafePointer<VeltraCanvasDialog>> canvasDialog;
+
+public:
 
     const VeltraDocument& getDocument() const noexcept          { return document; }
     void setDocument (const VeltraDocument& newDocument)        { document = newDocument; }
@@ -124,7 +156,6 @@ protected:
 private:
     VeltraDocument document;
     juce::String canvasLabel { "Canvas Size" };
-    bool wizardShowing = false;
 
     // The selection stored in the project last read, restored once the open has finished.
     KvPropertySet loadedSelection;

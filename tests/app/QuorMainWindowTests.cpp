@@ -347,6 +347,8 @@ TEST_F (MainWindowTest, ActivityOverlayAndMenuButtons)
     main.enableMenuButtons();
     EXPECT_FALSE (main.areMenuButtonsEnabled());
     newProject();
+    // Starting the project closed the start-up wizard, which turned them on.
+    main.disableMenuButtons();
     main.setMenuButtonsLocked (true);
     main.enableMenuButtons();
     EXPECT_FALSE (main.areMenuButtonsEnabled());

@@ -22,6 +22,10 @@ public:
     /** Rebuilds the panel, title and footer paths, and the shadow at the first layout with a size. */
     virtual void rebuildPaths();
 
+    /** The height of the button band; the next rebuildPaths draws it. */
+    void setFooterHeight (int height) noexcept   { footerHeight = height; }
+    int getFooterHeight() const noexcept         { return footerHeight; }
+
     /** The rectangle of the panel inside the component: in by 2 without a shadow, by 30 with one. */
     juce::Rectangle<float> getPanelBounds() const;
 

@@ -1,0 +1,121 @@
+#include "app/VeltraStudioAppComponent.h"
+
+#include "app/VeltraCanvasDialog.h"
+#include "app/VeltraProjectWizard.h"
+#include "widgets/base/KvColorComponent.h"
+#include "widgets/base/KvRelativeBounds.h"
+
+/**
+    The component's answers to its new-project wizard, and the wizard's keeper. The wizard
+    is a child of the component; whoever deletes the children first takes it, so the link
+    deletes it only while it is still there.
+*/
+class VeltraStudioAppComponent::WizardLink final : public KvNewProjectWizardCallback
+{
+public:
+    explicit WizardLink (VeltraStudioAppComponent& ownerToUse) : owner (ownerToUse)
+    {
+        wizard = new VeltraProjectWizard (owner, this);
+        owner.addChildComponent (wizard.getComponent());
+        kvSetRelativeBounds (*wizard, VeltraProjectWizard::placement);
+    }
+
+    ~WizardLink() override
+    {
+        delete wizard.getComponent();
+    }
+
+    // The wizard stays open behind the chooser; a project that opens closes it.
+    void openProjectRequested (KvNewProjectWizard*) override   { owner.chooseProjectToOpen(); }
+
+    juce::Component::SafePointer<VeltraProjectWizard> wizard;
+
+private:
+    VeltraStudioAppComponent& owner;
+};
+
+void VeltraStudioAppComponent::showProjectWizard()
+{
+    if (wizardLink == nullptr || wizardLink->wizard == nullptr)
+        wizardLink = std::make_shared<WizardLink> (*this);
+
+    wizardLink->wizard->show();
+}
+
+VeltraProjectWizard* VeltraStudioAppComponent::getProjectWizard() const noexcept
+{
+    return wizardLink != nullptr ? wizardLink->wizard.getComponent() : nullptr;
+}
+
+void VeltraStudioAppComponent::hideNewProjectWizard()
+{
+    if (auto* wizard = getProjectWizard())
+        wizard->close();
+}
+
+bool VeltraStudioAppComponent::isNewProjectWizardShowing() const
+{
+    const auto* wizard = getProjectWizard();
+    return wizard != nullptr && wizard->isOpen();
+}
+
+bool VeltraStudioAppComponent::refusesCommandWhileWizardOpen (int commandId) const
+{
+    return isNewProjectWizardShowing() && commandId != openProjectCommandId && commandId != newProjectCommandId;
+}
+
+void VeltraStudioAppComponent::startBlankProject (const ::NewProjectRequest& request, const VeltraDocument& settings)
+{
+    if (request.backgroundMode != ::NewProjectRequest::plainColourBackground)
+        return;
+
+    NewProjectRequest blank;
+    blank.width = request.widthPixels;
+    blank.height = request.heightPixels;
+    blank.fill = KvColorComponent::colourFromWord (request.backgroundColour);
+    createBlankProject (blank, settings);
+}
+
+//==============================================================================
+VeltraCanvasDialog* VeltraStudioAppComponent::getCanvasDialog() const noexcept
+{
+    return canvasDialog != nullptr ? canvasDialog->getComponent() : nullptr;
+}
+
+void VeltraStudioAppComponent::showCanvasDialog()
+{
+    if (isNewProjectWizardShowing() || ! canvas)
+        return;
+
+    juce::Component::SafePointer<VeltraStudioAppComponent> self (this);
+    auto* dialog = new VeltraCanvasDialog (document,
+        [self] (const VeltraDocument& accepted)
+        {
+            if (self != nullptr)
+                self->applyCanvasDialogResult (accepted);
+        },
+        [self]
+        {
+            if (auto* open = self != nullptr ? self->getCanvasDialog() : nullptr)
+            {
+                self->exitModalComponent (open);
+                open->setVisible (false);
+            }
+        });
+
+    // The previous dialog goes now, and holds nothing modal any more.
+    if (auto* previous = getCanvasDialog())
+        exitModalComponent (previous);
+
+    canvasDialog.reset (new juce::Component::SafePointer<VeltraCanvasDialog> (dialog),
+                        [] (juce::Component::SafePointer<VeltraCanvasDialog>* kept)
+                        {
+                            delete kept->getComponent();
+                            delete kept;
+                        });
+
+    addAndMakeVisible (dialog);
+    dialog->setTopLeftPosition ((getWidth() - dialog->getWidth()) / 2, (getHeight() - dialog->getHeight()) / 2);
+    enterModalComponent (dialog, false);
+    dialog->getSizeEditor().focusWidth();
+}
