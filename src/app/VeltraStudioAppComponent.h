@@ -98,7 +98,7 @@ public:
     void rememberOpenDirectory (const juce::File& file);
 
     /** The new-project wizard; it comes with the window, until then only its state. */
-    virtual void showNewProjectWizard()                         { wizardShowing = true; }
+    virtual void showNewProjectWizard();
     virtual void hideNewProjectWizard()                         { wizardShowing = false; }
     virtual bool isNewProjectWizardShowing() const              { return wizardShowing; }
 
@@ -151,6 +151,22 @@ public:
 
     /** What a save on the way out asks to happen after it has written. */
     static constexpr const char* quitAfterSaveRequest = "quitApplication";
+
+    //==============================================================================
+    // Commands and buttons of the product
+
+    /** Get Photo opens a project: the product's documents are projects. */
+    void getPhoto() override                                    { chooseProjectToOpen(); }
+    void showOpenProjectDialog() override                       { chooseProjectToOpen(); }
+    void saveProjectAs (bool resume) override                   { saveProject (resume); }
+
+    /** Asks about unsaved work, then starts a blank white 297 x 210 mm project. */
+    void newProject (bool ask) override;
+
+private:
+    bool newProjectStartsBlank = false;
+
+public:
 
 private:
     class RulerOverlay;
