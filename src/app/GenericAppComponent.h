@@ -470,10 +470,18 @@ public:
     virtual void redo()                                         {}
     virtual void selectAll()                                    {}
     virtual void savePreset()                                   {}
-    virtual void showPreferences()                              {}
+    virtual void showPreferences();
     virtual void saveStartupLayerSettings()                     {}
     virtual void resetDefaultSettings();
     virtual bool isRenderPending() const                        { return false; }
+
+    /** Where new saves start: beside the image (true) or in the last save folder. */
+    void setUseImageLocation (bool useLocationOfImage);
+    bool getUseImageLocation() const noexcept                   { return useImageLocation; }
+
+    /** The colour the document view lays over its checkerboard, from the settings. */
+    void documentBackgroundChanged (juce::Colour colour);
+    void applyStoredDocumentBackground();
 
     /** The preferences panel while it is shown (closed through the dispatcher), or null. */
     juce::Component* getPreferencesPanel() const noexcept       { return preferencesPanel; }
@@ -546,6 +554,9 @@ public:
 
     /** What the Quit command asks for; the application's quit, replaced in tests. */
     std::function<void()> requestQuit;
+
+    /** The host quit alert's Quit: the application ends at once; replaced in tests. */
+    std::function<void()> quitFromHostAlert;
 
     /** The About box: the icon, the application's name and its version. */
     virtual void showAboutBox();

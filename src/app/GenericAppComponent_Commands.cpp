@@ -82,10 +82,9 @@ bool GenericAppComponent::isCommandAvailable (juce::CommandID commandID) const
 {
     switch (commandID)
     {
-        // Their work arrives with the preset bar, the layers panel and the preferences.
+        // Their work arrives with the preset bar and the layers panel.
         case savePresetCommand:
         case selectAllCommand:
-        case preferencesCommand:
         case defineDefaultsCommand:
             return false;
 

@@ -61,8 +61,15 @@ void GenericAppComponent::controlChanged (juce::Component* control)
         else if (name == "pluginQuitAlertQuitButton")
         {
             // Straight out: asking the application would bring the same alert back.
-            if (auto* application = juce::JUCEApplicationBase::getInstance())
+            if (quitFromHostAlert != nullptr)
+                quitFromHostAlert();
+            else if (auto* application = juce::JUCEApplicationBase::getInstance())
                 application->quit();
+        }
+        else if (name == "pluginQuitAlert")
+        {
+            // Cancelled: pop-ups close on Escape and outside clicks again.
+            quitPending = false;
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "tools/KvPanTool.h"
 #include "widgets/base/KvUpdateComponent.h"
 #include "widgets/base/KvWidgetHost.h"
+#include "widgets/dialogs/KvAlertComponent.h"
 #include "widgets/lookandfeel/KvMainLookAndFeel.h"
 #include "widgets/panels/KvActivityContainer.h"
 
@@ -59,6 +60,35 @@ public:
     void buttonClicked (juce::Button* button) override             { owner.buttonClicked (button); }
     void createTooltipWindow() override                            { owner.createTooltipWindow(); }
     void deleteTooltipWindow() override                            { owner.deleteTooltipWindow(); }
+    juce::PropertySet* userSettings() override                     { return &owner.getSettings(); }
+    bool saveUserSettings() override                               { return owner.saveSettings(); }
+    void setUseImageLocation (bool useImageLocation) override      { owner.setUseImageLocation (useImageLocation); }
+    void documentBackgroundChanged (juce::Colour colour) override  { owner.documentBackgroundChanged (colour); }
+
+    void setDocumentMouseIntercept (GenericAppDocumentMouseInterceptCallback* callback) override
+    {
+        if (auto* view = owner.getDocumentView())
+            view->setMouseInterceptCallback (callback);
+    }
+
+    bool colourAtViewPoint (juce::Point<float> viewPoint, std::uint32_t& colorWord) const override
+    {
+        colorWord = 0;
+        auto* view = owner.getDocumentView();
+        auto* image = owner.getDocumentViewImage();
+
+        if (view == nullptr || image == nullptr)
+            return false;
+
+        // The view answers 0 outside the image too; whether the point is inside is asked here.
+        const auto inImage = view->viewToImage ({ viewPoint.x, viewPoint.y });
+
+        if (! (inImage.x >= 0.0f && inImage.y >= 0.0f && inImage.x < (float) image->getWidth() && inImage.y < (float) image->getHeight()))
+            return false;
+
+        colorWord = view->colourAtViewPoint ({ viewPoint.x, viewPoint.y });
+        return true;
+    }
 
 private:
     GenericAppComponent& owner;
@@ -183,6 +213,7 @@ void GenericAppComponent::initialiseHostSession()
     panTool->setTooltip ("Use this to move the image within the app.");
     panTool->setToolDocument (documentView.get());
 
+    applyStoredDocumentBackground();
     loadColorHistory();
     resized();
 }
@@ -377,7 +408,9 @@ void GenericAppComponent::confirmQuit (std::function<void()> quitNow)
         }
         else
         {
+            // Cancelled: pop-ups close on Escape and outside clicks again.
             self->pendingQuit = nullptr;
+            self->quitPending = false;
         }
     });
 }
@@ -398,8 +431,22 @@ void GenericAppComponent::quitAfterSaving()
 
 bool GenericAppComponent::confirmPluginQuit()
 {
-    KvImageRgbaBytes::deleteCacheFile (comparisonCacheName);
     quitPending = true;
+
+    // A host waits for its picture: the user chooses between returning it and quitting.
+    if (isHostSession())
+    {
+        if (findChildWithID ("pluginQuitAlert") == nullptr)
+        {
+            auto* alert = new KvPluginAlertComponent ("pluginQuitAlert", "Quit or Apply?",
+                                                      "Plugin is active, would you like to Quit or Apply?", this);
+            alert->setComponentID ("pluginQuitAlert");
+        }
+
+        return false;
+    }
+
+    KvImageRgbaBytes::deleteCacheFile (comparisonCacheName);
     return true;
 }
 

@@ -387,6 +387,21 @@ void GenericAppComponent::releaseLayout()
     for (int i = layoutParts.size(); --i >= 0;)
         layoutParts.remove (i);
 
+    // Dialogs still up (alerts, panels) belong to nobody else: they go with the component.
+    for (int i = getNumChildComponents(); --i >= 0;)
+    {
+        auto* child = getChildComponent (i);
+
+        if (child == documentView.get() || child == panTool.get() || child == applyToPhotoButton.get())
+            continue;
+
+        if (child->isCurrentlyModal (false))
+            child->exitModalState (0);
+
+        child->setPositioner (nullptr);
+        delete child;
+    }
+
     topBar = nullptr;
     topBarShadowStrip = nullptr;
     getPhotoButton = savePhotoButton = undoButton = redoButton = zoomInButton = zoomOutButton = nullptr;
@@ -427,6 +442,10 @@ void GenericAppComponent::resized()
     // The children follow their bound strings by themselves; the splitter is placed here.
     layOutSplitter();
     storeSplitterSizes();
+
+    // A resting preferences panel stays centred on the top edge.
+    if (preferencesPanel != nullptr && ! animator.isAnimating (preferencesPanel))
+        preferencesPanel->setTopLeftPosition ((getWidth() - preferencesPanel->getWidth()) / 2, preferencesPanel->getY());
 }
 
 void GenericAppComponent::componentMovedOrResized (juce::Component& component, bool, bool wasResized)

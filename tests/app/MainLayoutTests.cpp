@@ -11,6 +11,15 @@
 #include "widgets/base/KvColorComponent.h"
 #include "widgets/base/KvLabel.h"
 #include "widgets/base/KvRelativeBounds.h"
+#include "widgets/base/KvWidgetHost.h"
+#include "widgets/base/GenericAppDocumentMouseInterceptCallback.h"
+#include "widgets/buttons/KvCheckbox.h"
+#include "widgets/buttons/KvThreeImageButton.h"
+#include "widgets/panels/KvPreferenceComponent.h"
+#include "widgets/dialogs/KvAlertComponent.h"
+#include "widgets/dialogs/KvAlertNotifier.h"
+#include "app/VeltraStudioApp.h"
+#include "foundation/VeltraUserNotifier.h"
 #include "widgets/tabs/KvMainTabController.h"
 #include "widgets/tabs/KvTabSegmentController.h"
 
@@ -541,7 +550,7 @@ TEST_F (MainLayoutTest, WhatIsActiveFollowsTheDocumentAndTheHost)
         { 8209, true, true },  { 20482, true, true }, { 20480, true, true },
         { 8210, false, true }, { 12289, false, true }, { 12290, false, true }, { 12291, false, true }, { 12292, false, true },
         { 8192, false, false }, { 8193, false, true }, { 20481, false, true }, { 8194, false, true }, { 8195, false, true },
-        { 8201, false, false }, { 8208, false, false }, { 16392, true, true }, { 16386, true, true }, { 16385, true, true },
+        { 8201, false, false }, { 8208, true, true }, { 16392, true, true }, { 16386, true, true }, { 16385, true, true },
         { 16390, true, true }, { 12293, true, true }, { 69889, true, true }, { 16640, false, false },
     };
 
@@ -618,13 +627,13 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
         int pictures, opened, quits, undoPosition;
         const void* canvas;
         float zoom;
-        bool about, saved;
+        bool about, saved, preferences;
 
         bool operator== (const State& o) const
         {
             return choosers == o.choosers && warnings == o.warnings && pictures == o.pictures && opened == o.opened
                 && quits == o.quits && undoPosition == o.undoPosition && canvas == o.canvas
-                && std::abs (zoom - o.zoom) < 1e-6f && about == o.about && saved == o.saved;
+                && std::abs (zoom - o.zoom) < 1e-6f && about == o.about && saved == o.saved && preferences == o.preferences;
         }
     };
 
@@ -632,7 +641,7 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
     {
         return State { dialogs->choosers.size(), dialogs->warnings.size(), pictures->asked, opener.opened.size(), quits,
                        app.getUndoStore().getCurrentPosition(), app.canvasImage(), view->getZoom(),
-                       app.getAboutBox() != nullptr, dialogs->fileToSave.existsAsFile() };
+                       app.getAboutBox() != nullptr, dialogs->fileToSave.existsAsFile(), app.getPreferencesPanel() != nullptr };
     };
 
     juce::StringArray performed, greyed;
@@ -672,6 +681,13 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
                 delete box;
             }
 
+            if (app.getPreferencesPanel() != nullptr)
+            {
+                app.controlChanged (dynamic_cast<KvPreferenceComponent*> (app.getPreferencesPanel())->getDoneButton());
+                runFor (600);
+                ASSERT_EQ (app.getPreferencesPanel(), nullptr);
+            }
+
             // Every item starts from an open, changed document.
             if (app.canvasImage() == nullptr)
                 newProject();
@@ -685,10 +701,10 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
     }
 
     EXPECT_EQ (performed, juce::StringArray ({ "Get Photo...", "Save Photo...", "Open Project", "Save Project", "New Project",
-                                               "Print", "Quit", "Undo", "Redo", "Zoom In", "Zoom Out", "Fit In Window",
+                                               "Preferences", "Print", "Quit", "Undo", "Redo", "Zoom In", "Zoom Out", "Fit In Window",
                                                "Actual Size", "Reveal Preset Folder", "Quorvane Info", "Quorvane Products",
                                                "About Quor Veltra Studio" }));
-    EXPECT_EQ (greyed, juce::StringArray ({ "Save Preset", "Preferences", "Select All" }));
+    EXPECT_EQ (greyed, juce::StringArray ({ "Save Preset", "Select All" }));
 
     // The choosers and pages asked for.
     EXPECT_EQ (dialogs->choosers.front().title, "Open Veltra Project");
@@ -833,28 +849,207 @@ TEST_F (MainLayoutTest, ScreenshotWithTheFileMenuOpen)
     ASSERT_NE (bar, nullptr);
     auto* menuBar = dynamic_cast<juce::MenuBarComponent*> (bar);
     ASSERT_NE (menuBar, nullptr);
-    menuBar->showMenu (0);
-    runFor (400);
+    // The menu is a window of its own: its picture goes over the main window's where it
+    // shows. It is taken the moment the menu shows; a menu closed by the desktop is opened again.
+    juce::Image menuPicture;
+    juce::Point<int> menuAt;
+    auto takeMenu = [this, &menuPicture, &menuAt]
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != window.get() && c->isShowing() && c->getHeight() > 100)
+            {
+                menuPicture = c->createComponentSnapshot (c->getLocalBounds());
+                menuAt = c->getScreenPosition() - window->getScreenPosition();
+                return true;
+            }
+        return false;
+    };
 
-    // The menu is a window of its own: paint it over the main window where it shows.
-    juce::Component* popup = nullptr;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c != window.get() && c->isShowing() && c->getWidth() > 50)
-            popup = c;
+    for (int attempt = 0; attempt < 3 && ! menuPicture.isValid(); ++attempt)
+    {
+        menuBar->showMenu (0);
+        runUntil (takeMenu, 3000);
+    }
 
-    ASSERT_NE (popup, nullptr);
-    const auto windowArea = window->getScreenBounds();
-    juce::Image shot (juce::Image::RGB, windowArea.getWidth(), windowArea.getHeight(), true);
+    ASSERT_TRUE (menuPicture.isValid());
+    EXPECT_GT (menuPicture.getHeight(), 100) << "the File menu lists its items";
+
+    juce::Image shot (juce::Image::RGB, window->getWidth(), window->getHeight(), true);
     {
         juce::Graphics g (shot);
         g.drawImageAt (window->createComponentSnapshot (window->getLocalBounds()), 0, 0);
-        const auto at = popup->getScreenPosition() - windowArea.getPosition();
-        g.drawImageAt (popup->createComponentSnapshot (popup->getLocalBounds()), at.x, at.y);
+        g.drawImageAt (menuPicture, menuAt.x, menuAt.y);
     }
     keepShot (shot, "i24-file-menu");
-    EXPECT_GT (popup->getHeight(), 100) << "the File menu lists its items";
 
     juce::PopupMenu::dismissAllActiveMenus();
     runFor (100);
+}
+
+//==============================================================================
+TEST_F (MainLayoutTest, PreferencesSlideDownModalAndDoneSlidesThemAwayForGood)
+{
+    open();
+    newProject();
+    auto& app = main();
+
+    ASSERT_TRUE (app.perform (juce::ApplicationCommandTarget::InvocationInfo (GenericAppComponent::preferencesCommand)));
+    auto* panel = dynamic_cast<KvPreferenceComponent*> (app.getPreferencesPanel());
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getName(), "preferenceDialog");
+    EXPECT_EQ (panel->getParentComponent(), &app);
+    EXPECT_TRUE (panel->isCurrentlyModal (false));
+    EXPECT_TRUE (app.alertSoundAllowed());
+    EXPECT_FALSE (app.areMenuButtonsEnabled());
+
+    runFor (500);
+    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> ((1024 - 450) / 2, -26, 450, 235));
+    keepShot (app.createComponentSnapshot (app.getLocalBounds()), "i24-preferences");
+
+    // A second request keeps the one panel; a wider window keeps it centred.
+    app.showPreferences();
+    EXPECT_EQ (app.getPreferencesPanel(), panel);
+    app.setSize (1124, 768);
+    runFor (20);
+    EXPECT_EQ (panel->getX(), (1124 - 450) / 2);
+    EXPECT_EQ (panel->getY(), -26);
+    app.setSize (1024, 768);
+    runFor (20);
+
+    // The tooltip box reaches the main component's tooltip window.
+    ASSERT_NE (app.getTooltipWindow(), nullptr);
+    panel->showTooltipsCheckbox->setChecked (false);
+    panel->controlChanged (panel->showTooltipsCheckbox);
+    EXPECT_EQ (app.getTooltipWindow(), nullptr);
+    EXPECT_FALSE (readSettings (userSettings()).getBoolValue ("showToolTips", true)) << "saved at once";
+    panel->showTooltipsCheckbox->setChecked (true);
+    panel->controlChanged (panel->showTooltipsCheckbox);
+    EXPECT_NE (app.getTooltipWindow(), nullptr);
+
+    // Where saves start.
+    panel->controlChanged (panel->lastSavedLocationCheckbox);
+    EXPECT_FALSE (app.getUseImageLocation());
+    EXPECT_FALSE (readSettings (userSettings()).getBoolValue ("useImageLocation", true));
+
+    // Done: a second press while it slides is ignored; it goes once the slide is over.
+    panel->buttonClicked (panel->getDoneButton());
+    const auto leaving = panel->getBounds();
+    app.controlChanged (panel->getDoneButton());
+    EXPECT_EQ (app.getPreferencesPanel(), panel);
+    EXPECT_TRUE (app.isTimerRunning (GenericAppComponent::preferencesClosedTimer));
+    EXPECT_EQ (panel->getBounds(), leaving);
+    runFor (600);
+    EXPECT_EQ (app.getPreferencesPanel(), nullptr);
+    EXPECT_FALSE (app.isModalActive());
+    EXPECT_TRUE (app.areMenuButtonsEnabled());
+}
+
+TEST_F (MainLayoutTest, TheWidgetHostReachesTheSettingsAndTheDocumentView)
+{
+    open();
+    newProject();
+    auto& app = main();
+    auto* host = KvWidgetHost::current();
+    ASSERT_NE (host, nullptr);
+    auto* view = app.getDocumentView();
+
+    EXPECT_EQ (host->userSettings(), &app.getSettings());
+    app.getSettings().setValue ("hostCheck", "1");
+    EXPECT_TRUE (host->saveUserSettings());
+    EXPECT_EQ (readSettings (userSettings()).getValue ("hostCheck"), "1");
+    EXPECT_EQ (host->documentView(), view);
+
+    host->setUseImageLocation (false);
+    EXPECT_FALSE (app.getUseImageLocation());
+    host->setUseImageLocation (true);
+    EXPECT_TRUE (app.getUseImageLocation());
+
+    GenericAppDocumentMouseInterceptCallback intercept;
+    host->setDocumentMouseIntercept (&intercept);
+    EXPECT_EQ (view->getMouseInterceptCallback(), &intercept);
+    host->setDocumentMouseIntercept (nullptr);
+    EXPECT_EQ (view->getMouseInterceptCallback(), nullptr);
+
+    // Inside the canvas a colour, outside none.
+    std::uint32_t word = 1;
+    const auto centre = view->getLocalBounds().getCentre().toFloat();
+    EXPECT_TRUE (host->colourAtViewPoint (centre, word));
+    EXPECT_FALSE (host->colourAtViewPoint ({ 2.0f, 2.0f }, word));
+    EXPECT_EQ (word, 0u);
+
+    app.closeProject();
+    EXPECT_FALSE (host->colourAtViewPoint (centre, word));
+}
+
+//==============================================================================
+TEST_F (MainLayoutTest, AHostQuitAsksQuitOrApplyAndACancelLetsPopUpsCloseAgain)
+{
+    open();
+    newProject();
+    auto& app = main();
+    int hostQuits = 0;
+    app.quitFromHostAlert = [&hostQuits] { ++hostQuits; };
+
+    // Standalone: quitting goes on at once.
+    EXPECT_TRUE (app.confirmPluginQuit());
+    EXPECT_EQ (app.findChildWithID ("pluginQuitAlert"), nullptr);
+
+    app.getHostSession().kind = 8;
+    struct Case { const char* answer; bool quits; bool stillPending; };
+    const Case cases[] = { { "cancel", false, false }, { "quit", true, true } };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE (app.confirmPluginQuit()) << c.answer;
+        EXPECT_TRUE (app.isQuitPending());
+        auto* alert = dynamic_cast<KvPluginAlertComponent*> (app.findChildWithID ("pluginQuitAlert"));
+        ASSERT_NE (alert, nullptr);
+        EXPECT_FALSE (app.confirmPluginQuit()) << "one alert at a time";
+        runFor (500);
+
+        auto* answer = juce::String (c.answer) == "cancel" ? alert->getCancelButton() : alert->getQuitButton();
+        alert->buttonClicked (answer);
+        runFor (900);
+
+        EXPECT_EQ (hostQuits, c.quits ? 1 : 0) << c.answer;
+        EXPECT_EQ (app.isQuitPending(), c.stillPending) << c.answer;
+
+        if (auto* left = app.findChildWithID ("pluginQuitAlert"))
+        {
+            app.exitModalComponent (left);
+            kvDeleteAllChildren (*left);
+            delete left;
+        }
+    }
+
+    app.getHostSession().kind = 0;
+}
+
+TEST_F (MainLayoutTest, TheApplicationsMessagesDropDownAsAlertsWhileItRuns)
+{
+    auto* before = VeltraUserNotifier::current();
+    {
+        VeltraStudioApp application;
+        application.initialise ({});
+        EXPECT_NE (dynamic_cast<KvAlertNotifier*> (VeltraUserNotifier::current()), nullptr);
+
+        auto* component = application.getMainComponent();
+        ASSERT_NE (component, nullptr);
+        PlatformProjectDialogs platform;
+        platform.showWarning ("Open Project", "This is not a Veltra project.");
+        runFor (100);
+
+        juce::Component* alert = nullptr;
+        for (auto* child : component->getChildren())
+            if (dynamic_cast<KvAlertComponent*> (child) != nullptr)
+                alert = child;
+
+        ASSERT_NE (alert, nullptr);
+        EXPECT_EQ (alert->getName(), "projectWarning");
+
+        application.shutdown();
+        EXPECT_EQ (VeltraUserNotifier::current(), nullptr);
+    }
+    VeltraUserNotifier::setCurrent (before);
 }
