@@ -162,8 +162,8 @@ void GenericAppComponent::deletePreferencesPanel()
     if (panel->isCurrentlyModal (false))
         exitModalComponent (panel);
 
+    // The panel takes its children with it, in the order its own parts need.
     panel->setPositioner (nullptr);
-    kvDeleteAllChildren (*panel);
     delete panel;
 }
 

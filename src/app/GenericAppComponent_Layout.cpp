@@ -304,11 +304,14 @@ void GenericAppComponent::buildMainLayout()
 
     if (auto* pan = panTool.get())
     {
-        kvSetRelativeBounds (*pan, "(parent.width - 256 - 130)/2 - 62 + 165 + 60, 1, left + 50, top + 30");
         pan->addListener (this);
 
+        // With the tool strip the strip places it; alone it sits in the top bar.
         if (! usesToolStrip())
+        {
             addAndMakeVisible (pan);
+            kvSetRelativeBounds (*pan, "(parent.width - 256 - 130)/2 - 62 + 165 + 60, 1, left + 50, top + 30");
+        }
     }
 
     setCurrentTool (getDefaultTool());
