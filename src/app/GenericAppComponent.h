@@ -11,6 +11,8 @@
 #include "layers/LayerCallback.h"
 #include "layers/LayerManagerCallback.h"
 #include "tools/KvToolHost.h"
+#include "widgets/animation/EaseComponentAnimatorLinkedBottomToTopComponent.h"
+#include "widgets/base/KvControlChangedCallback.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,9 +22,16 @@
 
 class GenericAppDocument;
 class KvActivityContainer;
+class KvColorComponent;
+class KvComponent;
 class KvImageRgbaBytes;
+class KvLabel;
 class KvMainLookAndFeel;
+class KvMainTabController;
 class KvPanTool;
+class KvTabSegmentController;
+class KvToolTabController;
+class Layer;
 class LayerManager;
 
 /**
@@ -38,7 +47,10 @@ class GenericAppComponent : public juce::Component,
                             public juce::MenuBarModel,
                             public juce::ApplicationCommandTarget,
                             public KvToolHost,
-                            public ColorHistoryAddon
+                            public ColorHistoryAddon,
+                            public juce::Button::Listener,
+                            public KvControlChangedCallback,
+                            public juce::ComponentListener
 {
 public:
     static constexpr const char* applicationName = "Quor Veltra Studio";
@@ -307,11 +319,10 @@ public:
         colour history. Run once, by the main window, right after construction. */
     virtual void initialiseHostSession();
     virtual void registerLayerPrototypes()                  {}
-    virtual void buildMainLayout();
     virtual void completeMainLayout()                       {}
 
-    /** Runs once the event loop has started. */
-    virtual void appHasStarted()                            {}
+    /** Runs once the event loop has started: the effect panel and the preset bar slide in. */
+    virtual void appHasStarted();
 
     /** Nothing renders preset previews in the background yet; kept for the quit order. */
     virtual void stopPresetPreviewRendering()               {}
@@ -374,8 +385,165 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    static const juce::Colour backgroundColour;
 
-    // Menus and commands
+    //==============================================================================
+    // Main layout
+
+    /** The top bar, the effect panel with its splitter, the sub-tool bar and the preset
+        bar's place around the document view. */
+    virtual void buildMainLayout();
+
+    void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+
+    /** Tooltips show while a tooltip window exists ("showToolTips"). */
+    void createTooltipWindow();
+    void deleteTooltipWindow();
+    juce::TooltipWindow* getTooltipWindow() const noexcept      { return tooltipWindow.get(); }
+
+    /** The splitter layout inside the effect panel: layers, bar, effect settings. */
+    juce::StretchableLayoutManager& getSplitterLayout() noexcept { return splitterLayout; }
+
+    /** Parts of the layout the product and the effect panel work with; null before the
+        layout is built or when the product's answers leave them out. */
+    KvColorComponent* getEffectPanel() const noexcept           { return effectPanel; }
+    KvComponent* getEffectSettingsArea() const noexcept         { return effectSettingsArea; }
+    KvComponent* getLayerContainer() const noexcept             { return layerContainer; }
+    KvTabSegmentController* getTabSegmentController() const noexcept { return tabSegmentController; }
+    KvMainTabController* getMainTabController() const noexcept  { return mainTabController; }
+    KvLabel* getAdjustLabel() const noexcept                    { return adjustLabel; }
+    juce::Button* getRandomizeEffectButton() const noexcept     { return randomizeEffectButton; }
+    KvToolTabController* getToolStrip() const noexcept          { return toolStrip; }
+    juce::Component* getSubToolInsideComponent() const noexcept { return subToolInside; }
+    juce::Component* getPresetBar() const noexcept              { return presetBar; }
+
+    /** A child of the main component by its component ID, or null. */
+    juce::Component* findLayoutPart (const juce::String& componentID) const;
+
+    //==============================================================================
+    // Control dispatch, keys and modal state
+
+    /** Every top-bar and panel button ends here; told apart by the control's name. */
+    void controlChanged (juce::Component* control) override;
+    void buttonClicked (juce::Button* button) override;
+
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+
+    /** Whether the space bar is held; the keyboard's state, replaced in tests. */
+    std::function<bool()> isSpaceBarDown;
+
+    /** Whether the space bar switched to the pan tool and which tool it will give back. */
+    bool isSpaceBarPanActive() const noexcept                   { return spaceBarPanActive; }
+    KvTool* getSpaceBarSavedTool() const noexcept;
+
+    /** The layer whose tool rules and keys count: the selected one, or the first effect layer. */
+    Layer* getControlLayer() const;
+
+    /** Whether the effect panel is sliding (or waiting for its resting place). */
+    bool isEffectPanelSliding() const;
+
+    /** Opens an address of the maker's sites in the web browser; anything else is refused.
+        False when it was refused or could not be opened. */
+    virtual bool openURL (const juce::String& address);
+
+    /** Whether an address is one openURL may open: https on one of the maker's hosts. */
+    static bool isMakerAddress (const juce::String& address);
+
+    static constexpr const char* productsPageAddress = "https://www.quorvane.com/products";
+    static constexpr const char* infoPageAddress = "https://www.quorvane.com/veltra-studio/info";
+
+    virtual void showProductsPage();
+    virtual void showProductTips();
+
+    /** Opens the folder that holds the effect presets, made when missing. */
+    virtual void revealPresetFolder();
+    static juce::File presetRootFolder();
+
+    /** The product's operations the commands and buttons reach; the frame's own answers here. */
+    virtual void getPhoto()                                     { chooseImageToOpen(); }
+    virtual void applyToPhoto()                                 { saveImage(); }
+    virtual void showOpenProjectDialog()                        {}
+    virtual void saveProjectAs (bool resume)                    { juce::ignoreUnused (resume); }
+    virtual void newProject (bool ask)                          { juce::ignoreUnused (ask); }
+    virtual void undo()                                         {}
+    virtual void redo()                                         {}
+    virtual void selectAll()                                    {}
+    virtual void savePreset()                                   {}
+    virtual void showPreferences();
+    virtual void saveStartupLayerSettings()                     {}
+    virtual void resetDefaultSettings();
+    virtual bool isRenderPending() const                        { return false; }
+
+    /** Where new saves start: beside the image (true) or in the last save folder. */
+    void setUseImageLocation (bool useLocationOfImage);
+    bool getUseImageLocation() const noexcept                   { return useImageLocation; }
+
+    /** The colour the document view lays over its checkerboard, from the settings. */
+    void documentBackgroundChanged (juce::Colour colour);
+    void applyStoredDocumentBackground();
+
+    /** The preferences panel while it is shown (closed through the dispatcher), or null. */
+    juce::Component* getPreferencesPanel() const noexcept       { return preferencesPanel; }
+
+    /** Timers of the dispatcher. */
+    enum DispatchTimer
+    {
+        effectPanelHiddenTimer = 100,
+        effectPanelShownTimer = 101,
+        preferencesClosedTimer = 601
+    };
+
+    static constexpr int panelSlideMs = 150;
+    static constexpr int preferencesSlideMs = 300;
+
+    //==============================================================================
+    // Commands and menus
+
+    enum CommandIDs
+    {
+        savePresetCommand = 8192,
+        savePhotoCommand = 8193,
+        undoCommand = 8194,
+        redoCommand = 8195,
+        cutCommand = 8196,
+        copyCommand = 8197,
+        pasteCommand = 8198,
+        pasteAndMatchStyleCommand = 8199,
+        deleteCommand = 8200,
+        selectAllCommand = 8201,
+        preferencesCommand = 8208,
+        getPhotoCommand = 8209,
+        printCommand = 8210,
+        zoomInCommand = 12289,
+        zoomOutCommand = 12290,
+        fitInWindowCommand = 12291,
+        actualSizeCommand = 12292,
+        tabCommand = 12293,
+        infoCommand = 16385,
+        productsCommand = 16386,
+        productTipsCommand = 16388,
+        secondProductTipsCommand = 16391,
+        checkForUpdatesCommand = 16389,
+        revealPresetFolderCommand = 16390,
+        pluginInstallerCommand = 16640,
+        defineDefaultsCommand = 16641,
+        resetDefaultsCommand = 16642,
+        openProjectCommand = 20480,
+        saveProjectCommand = 20481,
+        newProjectCommand = 20482,
+        penGestureCommand = 69889
+    };
+
+    /** Whether a command's work exists in this build; a command without it is greyed out. */
+    virtual bool isCommandAvailable (juce::CommandID commandID) const;
+
+    /** Menu queries of the product. */
+    virtual bool hasPluginInstaller() const                     { return false; }
+    virtual bool hasDefaultSettingsCommands() const             { return false; }
+    virtual bool hasProductTips() const                         { return false; }
+    virtual bool hasPresetFolder() const                        { return false; }
+
     juce::StringArray getMenuBarNames() override;
     juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
@@ -384,10 +552,16 @@ public:
     void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
     bool perform (const InvocationInfo& info) override;
 
-    /** The About box; its text names the application and its version. */
-    virtual void showAboutBox();
+    /** What the Quit command asks for; the application's quit, replaced in tests. */
+    std::function<void()> requestQuit;
 
-    static const juce::Colour backgroundColour;
+    /** The host quit alert's Quit: the application ends at once; replaced in tests. */
+    std::function<void()> quitFromHostAlert;
+
+    /** The About box: the icon, the application's name and its version. */
+    virtual void showAboutBox();
+    juce::Component* getAboutBox() const noexcept               { return aboutBox.getComponent(); }
+    static constexpr const char* applicationVersion = "1.0.0";
 
 private:
     class FrameHosts;
@@ -416,6 +590,58 @@ private:
     void constructFrame();
     void destroyFrame();
     void compositeNow (const KvPixelRect* dirtyRect);
+
+    // Main layout
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    juce::StretchableLayoutManager splitterLayout;
+    juce::OwnedArray<juce::Component> layoutParts;     // the main component's own children, in creation order
+    KvColorComponent* topBar = nullptr;
+    juce::Component* topBarShadowStrip = nullptr;
+    juce::Button* getPhotoButton = nullptr;
+    juce::Button* savePhotoButton = nullptr;
+    juce::Button* undoButton = nullptr;
+    juce::Button* redoButton = nullptr;
+    juce::Button* zoomInButton = nullptr;
+    juce::Button* zoomOutButton = nullptr;
+    juce::Button* infoButton = nullptr;
+    juce::Button* productsButton = nullptr;
+    juce::Button* randomizeButton = nullptr;
+    juce::Component* presetBar = nullptr;
+    KvColorComponent* effectPanel = nullptr;
+    KvComponent* layerContainer = nullptr;
+    KvComponent* effectSettingsArea = nullptr;
+    KvTabSegmentController* tabSegmentController = nullptr;
+    KvMainTabController* mainTabController = nullptr;
+    KvLabel* adjustLabel = nullptr;
+    juce::Button* randomizeEffectButton = nullptr;
+    juce::Component* splitterBar = nullptr;
+    juce::Button* arrowRightButton = nullptr;
+    juce::Button* leftArrowButton = nullptr;
+    juce::Component* subToolBar = nullptr;
+    juce::Component* subToolInside = nullptr;
+    KvToolTabController* toolStrip = nullptr;
+    bool layoutBuilt = false;
+
+    void layOutSplitter();
+    void storeSplitterSizes();
+    void setMenuButtonsEnabled (bool enabled);
+    void slidePresetBarIn();
+    void releaseLayout();
+
+    // Dispatch
+    EaseComponentAnimator animator;
+    EaseComponentAnimatorLinkedBottomToTopComponent panelAnimator;
+    juce::Component* preferencesPanel = nullptr;
+    juce::Component::SafePointer<KvTool> spaceBarSavedTool;
+    bool spaceBarPanActive = false;
+    juce::Component::SafePointer<juce::Component> aboutBox;
+
+    void hideEffectPanel();
+    void showEffectPanel();
+    void closePreferencesPanel();
+    void deletePreferencesPanel();
+    bool handleDispatchTimer (int timerId);
+    void documentBecameReady();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericAppComponent)
 };

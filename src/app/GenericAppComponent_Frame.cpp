@@ -1,4 +1,5 @@
 #include "app/GenericAppComponent.h"
+#include "app/GenericAppComponentArt.h"
 #include "widgets/tabs/KvMainTabComponent.h"
 
 #include "foundation/KvImageRgbaBytes.h"
@@ -11,6 +12,7 @@
 #include "tools/KvPanTool.h"
 #include "widgets/base/KvUpdateComponent.h"
 #include "widgets/base/KvWidgetHost.h"
+#include "widgets/dialogs/KvAlertComponent.h"
 #include "widgets/lookandfeel/KvMainLookAndFeel.h"
 #include "widgets/panels/KvActivityContainer.h"
 
@@ -53,6 +55,40 @@ public:
     bool alertSoundAllowed() const override                        { return owner.alertSoundAllowed(); }
     bool isQuitPending() const override                            { return owner.isQuitPending(); }
     juce::Component* mainComponent() override                      { return &owner; }
+    juce::Component* documentView() override                       { return owner.getDocumentView(); }
+    void hideActivity() override                                   { owner.hideActivity(); }
+    void buttonClicked (juce::Button* button) override             { owner.buttonClicked (button); }
+    void createTooltipWindow() override                            { owner.createTooltipWindow(); }
+    void deleteTooltipWindow() override                            { owner.deleteTooltipWindow(); }
+    juce::PropertySet* userSettings() override                     { return &owner.getSettings(); }
+    bool saveUserSettings() override                               { return owner.saveSettings(); }
+    void setUseImageLocation (bool useImageLocation) override      { owner.setUseImageLocation (useImageLocation); }
+    void documentBackgroundChanged (juce::Colour colour) override  { owner.documentBackgroundChanged (colour); }
+
+    void setDocumentMouseIntercept (GenericAppDocumentMouseInterceptCallback* callback) override
+    {
+        if (auto* view = owner.getDocumentView())
+            view->setMouseInterceptCallback (callback);
+    }
+
+    bool colourAtViewPoint (juce::Point<float> viewPoint, std::uint32_t& colorWord) const override
+    {
+        colorWord = 0;
+        auto* view = owner.getDocumentView();
+        auto* image = owner.getDocumentViewImage();
+
+        if (view == nullptr || image == nullptr)
+            return false;
+
+        // The view answers 0 outside the image too; whether the point is inside is asked here.
+        const auto inImage = view->viewToImage ({ viewPoint.x, viewPoint.y });
+
+        if (! (inImage.x >= 0.0f && inImage.y >= 0.0f && inImage.x < (float) image->getWidth() && inImage.y < (float) image->getHeight()))
+            return false;
+
+        colorWord = view->colourAtViewPoint ({ viewPoint.x, viewPoint.y });
+        return true;
+    }
 
 private:
     GenericAppComponent& owner;
@@ -87,7 +123,8 @@ void GenericAppComponent::constructFrame()
 
 void GenericAppComponent::destroyFrame()
 {
-    for (auto id : { (int) appStartedTimer, (int) documentFocusTimer })
+    for (auto id : { (int) appStartedTimer, (int) documentFocusTimer, (int) effectPanelHiddenTimer,
+                     (int) effectPanelShownTimer, (int) preferencesClosedTimer })
         stopTimer (id);
 
     removeMouseListener (this);
@@ -117,6 +154,7 @@ void GenericAppComponent::destroyFrame()
         documentView->setDocumentImage (nullptr);
     }
 
+    releaseLayout();
     documentView.reset();
     panTool.reset();
     compositedImage = {};
@@ -169,11 +207,13 @@ void GenericAppComponent::initialiseHostSession()
     documentView->setComponentID ("documentView");
     addAndMakeVisible (*documentView);
 
-    panTool = std::make_shared<KvPanTool> ("panTool", juce::Image(), juce::Image(), juce::Image());
+    panTool = std::make_shared<KvPanTool> ("panTool", GenericAppComponentArt::panTool (0),
+                                           GenericAppComponentArt::panTool (1), GenericAppComponentArt::panTool (2));
     panTool->setComponentID ("panTool");
     panTool->setTooltip ("Use this to move the image within the app.");
     panTool->setToolDocument (documentView.get());
 
+    applyStoredDocumentBackground();
     loadColorHistory();
     resized();
 }
@@ -195,63 +235,21 @@ bool GenericAppComponent::writeSettingsFile (const KvPropertySet& set, const juc
     return xml->writeTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
 }
 
-void GenericAppComponent::buildMainLayout()
-{
-    resized();
-    setCurrentTool (getDefaultTool());
-    disableMenuButtons();
-    startTimer (documentFocusTimer, 600);
-}
-
 KvTool* GenericAppComponent::getDefaultTool() const
 {
     return panTool.get();
 }
 
-void GenericAppComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (backgroundColour);
-}
-
-void GenericAppComponent::resized()
-{
-    // Until the full layout arrives the view keeps its first place: the top left, with
-    // room to the right and below for the panels.
-    if (documentView != nullptr)
-    {
-        const auto before = documentView->getBounds();
-        documentView->setBounds (30, 34, juce::jmax (0, getWidth() - 300), juce::jmax (0, getHeight() - 150));
-
-        if (before.isEmpty() && ! documentView->getBounds().isEmpty())
-            documentView->fitToView (false);
-    }
-}
-
 //==============================================================================
-void GenericAppComponent::setCurrentTool (KvTool* tool)
-{
-    if (tool == currentTool)
-        return;
-
-    if (currentTool != nullptr)
-        currentTool->setToolActive (false);
-
-    currentTool = tool;
-
-    if (documentView != nullptr)
-        documentView->setCurrentTool (tool);
-
-    if (tool != nullptr)
-    {
-        tool->setToolDocument (documentView.get());
-        tool->setToolActive (true);
-    }
-}
-
 void GenericAppComponent::setDocumentImage (KvImageRgbaBytes* image)
 {
     documentViewImage = image;
     compositedImage = {};
+
+    if (image != nullptr)
+        documentBecameReady();
+    else
+        disableMenuButtons();
 
     if (documentView == nullptr)
         return;
@@ -347,53 +345,6 @@ void GenericAppComponent::hideActivity()
 }
 
 //==============================================================================
-void GenericAppComponent::enableMenuButtons()
-{
-    if (! working || menuButtonsLocked)
-        return;
-
-    menuButtonsEnabled = true;
-    menuItemsChanged();
-}
-
-void GenericAppComponent::disableMenuButtons()
-{
-    menuButtonsEnabled = false;
-    menuItemsChanged();
-}
-
-void GenericAppComponent::exitModalMode()
-{
-    enableMenuButtons();
-
-    if (isShowing())
-        grabKeyboardFocus();
-
-    if (documentView != nullptr)
-        documentView->repaint();
-}
-
-void GenericAppComponent::enterModalComponent (juce::Component* component, bool alertSound)
-{
-    if (component == nullptr)
-        return;
-
-    modalComponents.addIfNotAlreadyThere (component);
-    modalAlertSound = alertSound;
-    disableMenuButtons();
-}
-
-void GenericAppComponent::exitModalComponent (juce::Component* component)
-{
-    modalComponents.removeFirstMatchingValue (component);
-
-    if (modalComponents.isEmpty())
-    {
-        modalAlertSound = false;
-        exitModalMode();
-    }
-}
-
 //==============================================================================
 void GenericAppComponent::timerCallback (int timerId)
 {
@@ -401,12 +352,16 @@ void GenericAppComponent::timerCallback (int timerId)
     stopTimer (timerId);
     ++timerFires[timerId];
 
+    if (handleDispatchTimer (timerId))
+        return;
+
     switch (timerId)
     {
         case appStartedTimer:
             GenericAppComponent::appHasStarted();
             resized();
             break;
+
 
         case documentFocusTimer:
             if (documentView != nullptr && documentView->isShowing())
@@ -422,78 +377,6 @@ int GenericAppComponent::getTimerFireCount (int timerId) const
 {
     const auto found = timerFires.find (timerId);
     return found != timerFires.end() ? found->second : 0;
-}
-
-//==============================================================================
-juce::StringArray GenericAppComponent::getMenuBarNames()
-{
-    return { "File", "Help" };
-}
-
-juce::PopupMenu GenericAppComponent::getMenuForIndex (int topLevelMenuIndex, const juce::String&)
-{
-    juce::PopupMenu menu;
-
-    if (topLevelMenuIndex == 0)
-        menu.addCommandItem (commandManager.get(), juce::StandardApplicationCommandIDs::quit);
-    else if (topLevelMenuIndex == 1)
-        menu.addCommandItem (commandManager.get(), aboutCommand);
-
-    return menu;
-}
-
-void GenericAppComponent::menuItemSelected (int, int) {}
-
-juce::ApplicationCommandTarget* GenericAppComponent::getNextCommandTarget()
-{
-    return nullptr;
-}
-
-void GenericAppComponent::getAllCommands (juce::Array<juce::CommandID>& commands)
-{
-    commands.add (juce::StandardApplicationCommandIDs::quit, aboutCommand);
-}
-
-void GenericAppComponent::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
-{
-    if (commandID == juce::StandardApplicationCommandIDs::quit)
-    {
-        result.setInfo ("Quit", "Quits the application", "File", 0);
-        result.addDefaultKeypress ('q', juce::ModifierKeys::commandModifier);
-    }
-    else if (commandID == aboutCommand)
-    {
-        result.setInfo ("About " + getApplicationTitle(), "Shows the application's name and version", "Help", 0);
-    }
-}
-
-bool GenericAppComponent::perform (const InvocationInfo& info)
-{
-    if (info.commandID == juce::StandardApplicationCommandIDs::quit)
-    {
-        if (auto* app = juce::JUCEApplicationBase::getInstance())
-            app->systemRequestedQuit();
-        return true;
-    }
-
-    if (info.commandID == aboutCommand)
-    {
-        showAboutBox();
-        return true;
-    }
-
-    return false;
-}
-
-void GenericAppComponent::showAboutBox()
-{
-    juce::String version ("1.0.0");
-
-    if (auto* app = juce::JUCEApplicationBase::getInstance())
-        version = app->getApplicationVersion();
-
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "About " + getApplicationTitle(),
-                                            getApplicationTitle() + " " + version, {}, this);
 }
 
 //==============================================================================
@@ -525,7 +408,9 @@ void GenericAppComponent::confirmQuit (std::function<void()> quitNow)
         }
         else
         {
+            // Cancelled: pop-ups close on Escape and outside clicks again.
             self->pendingQuit = nullptr;
+            self->quitPending = false;
         }
     });
 }
@@ -546,8 +431,22 @@ void GenericAppComponent::quitAfterSaving()
 
 bool GenericAppComponent::confirmPluginQuit()
 {
-    KvImageRgbaBytes::deleteCacheFile (comparisonCacheName);
     quitPending = true;
+
+    // A host waits for its picture: the user chooses between returning it and quitting.
+    if (isHostSession())
+    {
+        if (findChildWithID ("pluginQuitAlert") == nullptr)
+        {
+            auto* alert = new KvPluginAlertComponent ("pluginQuitAlert", "Quit or Apply?",
+                                                      "Plugin is active, would you like to Quit or Apply?", this);
+            alert->setComponentID ("pluginQuitAlert");
+        }
+
+        return false;
+    }
+
+    KvImageRgbaBytes::deleteCacheFile (comparisonCacheName);
     return true;
 }
 

@@ -328,6 +328,12 @@ void GenericAppComponent::addApplyToPhotoButton()
     auto button = std::make_unique<KvRoundRectangleButton> ("savePhotoButton", "Apply to Photo", "Apply your image back to Photos.",
                                                              4, 0xD4C34FFFu, 0x818181FFu, 0x272727FFu, 0x313131FFu);
     button->onClick = [this] { saveImage(); };
+
+    // The session's own picture replaces opening and saving files.
+    for (auto* standalone : { getPhotoButton, savePhotoButton })
+        if (standalone != nullptr)
+            standalone->setVisible (false);
+
     addAndMakeVisible (*button);
     juce::RelativeRectangle ("15, 5, left + 130, top + 24").applyToComponent (*button);
     applyToPhotoButton = std::move (button);

@@ -1,5 +1,7 @@
 #include "app/ProjectDialogs.h"
 
+#include "foundation/VeltraUserNotifier.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 PlatformProjectDialogs::PlatformProjectDialogs() = default;
@@ -7,7 +9,8 @@ PlatformProjectDialogs::~PlatformProjectDialogs() = default;
 
 void PlatformProjectDialogs::showWarning (const juce::String& title, const juce::String& message)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK");
+    // The application's alerts drop down over the main component.
+    VeltraUserNotifier::tell ("projectWarning", title, message);
 }
 
 void PlatformProjectDialogs::showInfo (const juce::String& title, const juce::String& message)

@@ -5,6 +5,7 @@
 #include "foundation/KvResourcePack.h"
 #include "geometry/VeltraDesignSheet.h"
 #include "layers/LayerRegistry.h"
+#include "widgets/dialogs/KvAlertNotifier.h"
 
 VeltraStudioApp::VeltraStudioApp() = default;
 VeltraStudioApp::~VeltraStudioApp() = default;
@@ -28,6 +29,9 @@ juce::ApplicationCommandTarget* VeltraStudioApp::getNextCommandTarget()
 
 void VeltraStudioApp::initialise (const juce::String& commandLine)
 {
+    alertNotifier = std::make_unique<KvAlertNotifier>();
+    VeltraUserNotifier::setCurrent (alertNotifier.get());
+
     const auto resourceProblem = loadResources();
 
     GenericApplication::initialise (commandLine);
@@ -35,8 +39,17 @@ void VeltraStudioApp::initialise (const juce::String& commandLine)
     // Without its pack the application still edits and saves; it only lacks textures
     // and shapes, so the user is told and carries on.
     if (resourceProblem.isNotEmpty())
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                getApplicationName(), resourceProblem);
+        VeltraUserNotifier::tell ("resourcePackMissing", getApplicationName(), resourceProblem);
+}
+
+void VeltraStudioApp::shutdown()
+{
+    GenericApplication::shutdown();
+
+    if (VeltraUserNotifier::current() == alertNotifier.get())
+        VeltraUserNotifier::setCurrent (nullptr);
+
+    alertNotifier.reset();
 }
 
 juce::Array<juce::File> VeltraStudioApp::projectFilesIn (const juce::String& commandLine)

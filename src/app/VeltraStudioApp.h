@@ -2,6 +2,10 @@
 
 #include "app/GenericApplication.h"
 
+#include <memory>
+
+class KvAlertNotifier;
+
 /** The product's application object: lives for the whole process and owns the main window. */
 class VeltraStudioApp final : public GenericApplication
 {
@@ -12,6 +16,7 @@ public:
     const juce::String getApplicationName() override;
 
     void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
 
     /** The product's main component: made on the first call, the same one afterwards. */
     GenericAppComponent* createMainComponent() override;
@@ -35,5 +40,8 @@ protected:
     void openCommandLine (const juce::String& commandLine) override;
 
 private:
+    // The application's messages to the user go through it while the application runs.
+    std::unique_ptr<KvAlertNotifier> alertNotifier;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeltraStudioApp)
 };

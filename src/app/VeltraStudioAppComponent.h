@@ -400,6 +400,18 @@ public:
 private:
     juce::String designEditorTarget, vectorizeTarget;
 
+public:
+    //==============================================================================
+    // Commands and buttons of the product
+
+    /** Get Photo opens a project: the product's documents are projects. */
+    void getPhoto() override                                    { chooseProjectToOpen(); }
+    void showOpenProjectDialog() override                       { chooseProjectToOpen(); }
+    void saveProjectAs (bool resume) override                   { saveProject (resume); }
+
+    /** Asks about unsaved work, then shows the new-project wizard. */
+    void newProject (bool ask) override;
+
 private:
     class RulerOverlay;
     std::shared_ptr<RulerOverlay> rulerOverlay;

@@ -2,6 +2,7 @@
 
 #include "widgets/tabs/KvMainTabComponent.h"
 
+#include "app/MainWindowTestSupport.h"
 #include "app/ProjectTestSupport.h"
 #include "app/QuorMainWindow.h"
 #include "app/VeltraStudioApp.h"
@@ -25,26 +26,7 @@
 
 namespace
 {
-    /** Writes the picture when VELTRA_SHOTS_DIR names a folder (screenshots for review). */
-    void keepShot (const juce::Image& picture, const juce::String& name)
-    {
-        const auto folder = juce::SystemStats::getEnvironmentVariable ("VELTRA_SHOTS_DIR", {});
-        if (folder.isEmpty())
-            return;
-        const juce::File file = juce::File (folder).getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        if (out.openedOk())
-            juce::PNGImageFormat().writeImageToStream (picture, out);
-    }
-
-    bool runUntil (const std::function<bool()>& condition, int timeoutMs)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (! condition() && juce::Time::getMillisecondCounter() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        return condition();
-    }
+    using namespace AppWindowTest;
 
     juce::Array<juce::Rectangle<int>> areas (std::initializer_list<juce::Rectangle<int>> list)
     {
@@ -53,72 +35,6 @@ namespace
             result.add (r);
         return result;
     }
-
-    void runFor (int milliseconds)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
-
-    juce::File userSettings()     { return KvSupportFolder::location().getChildFile ("Quor Veltra Studio.plist"); }
-    juce::File layerSettings()    { return KvSupportFolder::location().getChildFile ("Quor Veltra Studio_DefaultLayerSettings.plist"); }
-
-    KvPropertySet readSettings (const juce::File& file)
-    {
-        KvPropertySet set;
-        if (auto xml = KvPropertySet::parseXmlText (file.loadFileAsString()))
-            set.restoreFromXml (*xml);
-        return set;
-    }
-
-    /** A blank A4 landscape project. */
-    void blankProject (VeltraStudioAppComponent& component)
-    {
-        VeltraDocument document;
-        const auto pixels = VeltraCanvasRule::pixelSize (document.widthMM, document.heightMM);
-        ASSERT_TRUE (pixels.has_value());
-        VeltraStudioAppComponent::NewProjectRequest request;
-        request.width = pixels->x;
-        request.height = pixels->y;
-        component.createBlankProject (request, document);
-        ASSERT_NE (component.canvasImage(), nullptr);
-    }
-
-    /** A window on fresh settings files, without OpenGL, with recording dialogs. */
-    class MainWindowTest : public ::testing::Test
-    {
-    protected:
-        void SetUp() override
-        {
-            ::setenv ("VELTRA_NO_OPENGL", "1", 1);
-            userSettings().deleteFile();
-            layerSettings().deleteFile();
-            QuorMainWindow::setStateSaveDelay (10000);
-        }
-
-        void TearDown() override
-        {
-            window.reset();
-            QuorMainWindow::setStateSaveDelay (10000);
-        }
-
-        void open()
-        {
-            window = std::make_unique<QuorMainWindow>();
-            auto recording = std::make_unique<RecordingDialogs>();
-            dialogs = recording.get();
-            component().setDialogs (std::move (recording));
-        }
-
-        VeltraStudioAppComponent& component()
-        {
-            return dynamic_cast<VeltraStudioAppComponent&> (window->getMainComponent());
-        }
-
-        void newProject()   { blankProject (component()); }
-
-        std::unique_ptr<QuorMainWindow> window;
-        RecordingDialogs* dialogs = nullptr;
-    };
 }
 
 TEST (QuorMainWindow, InitialSizeFollowsTheWidthOfAllDisplays)
@@ -201,7 +117,7 @@ TEST_F (MainWindowTest, OpensWithTheProductComponentSettingsViewAndMenus)
 
     // The in-window menu bar and its commands.
     ASSERT_NE (window->getMenuBar(), nullptr);
-    EXPECT_EQ (main.getMenuBarNames(), juce::StringArray ({ "File", "Help" }));
+    EXPECT_EQ (main.getMenuBarNames(), juce::StringArray ({ "File", "Edit", "Window", "Help" }));
     auto* commands = main.getCommandManager();
     ASSERT_NE (commands, nullptr);
     ASSERT_NE (commands->getCommandForID (juce::StandardApplicationCommandIDs::quit), nullptr);
@@ -347,7 +263,7 @@ TEST_F (MainWindowTest, ActivityOverlayAndMenuButtons)
     main.enableMenuButtons();
     EXPECT_FALSE (main.areMenuButtonsEnabled());
     newProject();
-    // Starting the project closed the start-up wizard, which turned them on.
+    EXPECT_TRUE (main.areMenuButtonsEnabled()) << "a new document enables them";
     main.disableMenuButtons();
     main.setMenuButtonsLocked (true);
     main.enableMenuButtons();

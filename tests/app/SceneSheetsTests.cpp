@@ -434,11 +434,7 @@ TEST_F (SceneSheetsTest, ALongRebuildShowsItsSpinnerTitle)
                 std::this_thread::sleep_for (std::chrono::milliseconds (10));
         };
 
-        // The spinner here ends its own modal state, as it does under any host that ends it.
-        auto* host = KvWidgetHost::current();
-        KvWidgetHost::setCurrent (nullptr);
         EXPECT_TRUE (c.command (*app));
-        KvWidgetHost::setCurrent (host);
         EXPECT_TRUE (looked.load());
         EXPECT_EQ (shown, c.title);
     }

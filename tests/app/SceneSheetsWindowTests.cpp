@@ -10,6 +10,8 @@
 #include "layers/VeltraCanvasRule.h"
 #include "support/VeltraTestSupport.h"
 #include "widgets/base/KvWidgetHost.h"
+#include "widgets/dialogs/KvAlertComponent.h"
+#include "widgets/dialogs/KvAlertNotifier.h"
 
 #include <cstdlib>
 
@@ -27,12 +29,11 @@ namespace
         PlatformProjectDialogs platform;
     };
 
-    juce::AlertWindow* visibleAlert()
+    /** The drop-down alert the application shows over its main component, once it has settled. */
+    KvAlertComponent* visibleAlert (juce::Component& main)
     {
-        auto& desktop = juce::Desktop::getInstance();
-
-        for (int i = desktop.getNumComponents(); --i >= 0;)
-            if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)); alert != nullptr && alert->isVisible())
+        for (auto* child : main.getChildren())
+            if (auto* alert = dynamic_cast<KvAlertComponent*> (child); alert != nullptr && alert->isVisible() && ! alert->isSliding())
                 return alert;
 
         return nullptr;
@@ -64,6 +65,10 @@ TEST (SceneSheetsWindow, AFailedBridgeRebuildIsNamedInAWarningOverTheMainWindow)
     ::setenv ("VELTRA_NO_OPENGL", "1", 1);
     VeltraStudioApp::registerLayerClasses();
 
+    KvAlertNotifier notifier;
+    auto* previousNotifier = VeltraUserNotifier::current();
+    VeltraUserNotifier::setCurrent (&notifier);
+
     auto window = std::make_unique<QuorMainWindow>();
     auto& main = dynamic_cast<VeltraStudioAppComponent&> (window->getMainComponent());
     auto shown = std::make_unique<ShownPlatformDialogs>();
@@ -91,36 +96,27 @@ TEST (SceneSheetsWindow, AFailedBridgeRebuildIsNamedInAWarningOverTheMainWindow)
     main.renderRequested (false, nullptr);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 
-    // The spinner overlay ends its own modal state while the main component's host does not yet.
-    auto* host = KvWidgetHost::current();
-    KvWidgetHost::setCurrent (nullptr);
     EXPECT_TRUE (main.generateBridges (VeltraSheetGeometry::supportModeNone));
-    KvWidgetHost::setCurrent (host);
 
     ASSERT_EQ (dialogs->warnings.size(), 1u);
     EXPECT_EQ (dialogs->warnings[0].title, "Bridges");
     EXPECT_EQ (dialogs->warnings[0].message,
                "These sheets kept their previous supports because they could not be rebuilt:\nNight Sky: Unable to combine sheet paths.");
 
-    juce::AlertWindow* alert = nullptr;
+    KvAlertComponent* alert = nullptr;
 
     for (int i = 0; i < 100 && alert == nullptr; ++i)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        alert = visibleAlert();
+        alert = visibleAlert (main);
     }
 
     ASSERT_NE (alert, nullptr);
-    EXPECT_EQ (alert->getName(), "Bridges");
+    EXPECT_EQ (alert->getName(), "projectWarning");
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 
-    // The window with the box drawn where it stands on the screen.
+    // The alert is a child of the main component, so the window's picture holds it.
     auto picture = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
-    {
-        juce::Graphics g (picture);
-        const auto at = alert->getScreenPosition() - window->getScreenPosition();
-        g.drawImageAt (alert->createComponentSnapshot (alert->getLocalBounds(), true, 1.0f), at.x, at.y);
-    }
 
     const auto folder = juce::SystemStats::getEnvironmentVariable ("VELTRA_SHOTS_DIR", {});
     const auto file = (folder.isNotEmpty() ? juce::File (folder) : VeltraTest::freshFolder ("shots"))
@@ -132,7 +128,8 @@ TEST (SceneSheetsWindow, AFailedBridgeRebuildIsNamedInAWarningOverTheMainWindow)
         ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, out));
     }
 
-    alert->exitModalState (0);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    alert->getOkButton()->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (800);
     window.reset();
+    VeltraUserNotifier::setCurrent (previousNotifier);
 }

@@ -12,4 +12,17 @@ juce::Image get (const char* resourceName)
         return {};
     return juce::ImageCache::getFromMemory (data, size);
 }
+
+juce::Image drawnOnce (juce::int64 key, const std::function<juce::Image()>& draw)
+{
+    auto image = juce::ImageCache::getFromHashCode (key);
+
+    if (! image.isValid())
+    {
+        image = draw();
+        juce::ImageCache::addImageToCache (image, key);
+    }
+
+    return image;
+}
 }

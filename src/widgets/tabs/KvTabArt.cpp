@@ -1,5 +1,7 @@
 #include "widgets/tabs/KvTabArt.h"
 
+#include "widgets/base/KvWidgetImages.h"
+
 namespace
 {
     const juce::Colour accent (79, 195, 212);
@@ -39,36 +41,23 @@ namespace
         }
         return image;
     }
-
-    /** Kept in the framework's image cache, which lets go of it at shutdown. */
-    template <typename Draw>
-    juce::Image cached (juce::int64 key, Draw draw)
-    {
-        auto image = juce::ImageCache::getFromHashCode (key);
-        if (! image.isValid())
-        {
-            image = draw();
-            juce::ImageCache::addImageToCache (image, key);
-        }
-        return image;
-    }
 }
 
 namespace KvTabArt
 {
 juce::Image homeNormal()
 {
-    return cached (0x4b76546162000001, [] { return drawHouse (false); });
+    return KvWidgetImages::drawnOnce (0x4b76546162000001, [] { return drawHouse (false); });
 }
 
 juce::Image homeSelected()
 {
-    return cached (0x4b76546162000002, [] { return drawHouse (true); });
+    return KvWidgetImages::drawnOnce (0x4b76546162000002, [] { return drawHouse (true); });
 }
 
 juce::Image tabMessage()
 {
-    return cached (0x4b76546162000003, []
+    return KvWidgetImages::drawnOnce (0x4b76546162000003, []
     {
         juce::Image picture (juce::Image::ARGB, 190, 104, true);
         juce::Graphics g (picture);
@@ -83,7 +72,7 @@ juce::Image tabMessage()
 
 juce::Image separator()
 {
-    return cached (0x4b76546162000004, []
+    return KvWidgetImages::drawnOnce (0x4b76546162000004, []
     {
         juce::Image picture (juce::Image::ARGB, 4, 46, true);
         juce::Graphics g (picture);

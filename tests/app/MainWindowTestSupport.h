@@ -1,0 +1,92 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "app/ProjectTestSupport.h"
+#include "app/QuorMainWindow.h"
+#include "foundation/KvSupportFolder.h"
+#include "layers/VeltraCanvasRule.h"
+#include "widgets/WidgetTestSupport.h"
+
+#include <cstdlib>
+#include <functional>
+
+/** The main window on fresh settings files, as the window tests open it. */
+namespace AppWindowTest
+{
+    using WidgetTest::keepShot;
+
+    inline juce::File userSettings()     { return KvSupportFolder::location().getChildFile ("Quor Veltra Studio.plist"); }
+    inline juce::File layerSettings()    { return KvSupportFolder::location().getChildFile ("Quor Veltra Studio_DefaultLayerSettings.plist"); }
+
+    inline KvPropertySet readSettings (const juce::File& file)
+    {
+        KvPropertySet set;
+        if (auto xml = KvPropertySet::parseXmlText (file.loadFileAsString()))
+            set.restoreFromXml (*xml);
+        return set;
+    }
+
+    inline void runFor (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    inline bool runUntil (const std::function<bool()>& condition, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (! condition() && juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        return condition();
+    }
+
+    /** A blank A4 landscape project. */
+    inline void blankProject (VeltraStudioAppComponent& component)
+    {
+        VeltraDocument document;
+        const auto pixels = VeltraCanvasRule::pixelSize (document.widthMM, document.heightMM);
+        ASSERT_TRUE (pixels.has_value());
+        VeltraStudioAppComponent::NewProjectRequest request;
+        request.width = pixels->x;
+        request.height = pixels->y;
+        component.createBlankProject (request, document);
+        ASSERT_NE (component.canvasImage(), nullptr);
+    }
+
+    /** A window on fresh settings files, without OpenGL, with recording dialogs. */
+    class MainWindowTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ::setenv ("VELTRA_NO_OPENGL", "1", 1);
+            userSettings().deleteFile();
+            layerSettings().deleteFile();
+            QuorMainWindow::setStateSaveDelay (10000);
+        }
+
+        void TearDown() override
+        {
+            window.reset();
+            QuorMainWindow::setStateSaveDelay (10000);
+        }
+
+        void open()
+        {
+            window = std::make_unique<QuorMainWindow>();
+            auto recording = std::make_unique<RecordingDialogs>();
+            dialogs = recording.get();
+            component().setDialogs (std::move (recording));
+        }
+
+        VeltraStudioAppComponent& component()
+        {
+            return dynamic_cast<VeltraStudioAppComponent&> (window->getMainComponent());
+        }
+
+        void newProject()   { blankProject (component()); }
+
+        std::unique_ptr<QuorMainWindow> window;
+        RecordingDialogs* dialogs = nullptr;
+    };
+}

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "platform/KvDesktopOpener.h"
+#include "platform/RecordingDesktopOpener.h"
+#include "support/VeltraTestSupport.h"
+
+#include <cstdlib>
+
+namespace
+{
+    /** Puts a folder first on the search path while it lives. */
+    struct ScopedSearchPath
+    {
+        explicit ScopedSearchPath (const juce::String& path)
+            : previous (juce::SystemStats::getEnvironmentVariable ("PATH", {}))
+        {
+            ::setenv ("PATH", path.toRawUTF8(), 1);
+        }
+
+        ~ScopedSearchPath()  { ::setenv ("PATH", previous.toRawUTF8(), 1); }
+
+        juce::String previous;
+    };
+
+    /** An opener program that writes each argument it was given on a line of its own. */
+    juce::File writeFakeOpener (const juce::File& folder, const juce::File& record)
+    {
+        const auto program = folder.getChildFile (KvDesktopOpener::openerProgram);
+        program.replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                                 + record.getFullPathName() + ".part'\nmv '" + record.getFullPathName() + ".part' '"
+                                 + record.getFullPathName() + "'\n", false, false, "\n");
+        program.setExecutePermission (true);
+        return program;
+    }
+
+    bool waitForFile (const juce::File& file, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (! file.existsAsFile() && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (10);
+        return file.existsAsFile();
+    }
+}
+
+TEST (KvDesktopOpener, OnlyHttpsAddressesAndExistingAbsolutePathsAreAccepted)
+{
+    const auto folder = VeltraTest::freshFolder ("opener-targets");
+    const auto spaced = folder.getChildFile ("with space; and \"quotes\"");
+    ASSERT_TRUE (spaced.createDirectory().wasOk());
+
+    struct Case { juce::String target; bool accepted; };
+    const Case cases[] = {
+        { "https://www.quorvane.com/products", true },
+        { "HTTPS://www.quorvane.com/", true },
+        { "https://", false },
+        { "https:///etc/passwd", false },
+        { "http://www.quorvane.com/", false },
+        { "https://www.quorvane.com/a b", false },
+        { "https://www.quorvane.com/\n--help", false },
+        { "https://www.quorvane.com/\t", false },
+        { "file:///etc", false },
+        { "javascript:alert(1)", false },
+        { "--help", false },
+        { "-", false },
+        { "relative/folder", false },
+        { "", false },
+        { folder.getFullPathName(), true },
+        { spaced.getFullPathName(), true },
+        { folder.getChildFile ("missing").getFullPathName(), false },
+        { "https://www.quorvane.com/" + juce::String::repeatedString ("a", 4096 - 25), true },
+        { "https://www.quorvane.com/" + juce::String::repeatedString ("a", 4096 - 24), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (KvDesktopOpener::isAcceptableTarget (c.target), c.accepted) << c.target;
+
+        const auto command = KvDesktopOpener::commandFor (c.target);
+        if (c.accepted)
+            EXPECT_EQ (command, juce::StringArray (juce::String (KvDesktopOpener::openerProgram), c.target));
+        else
+            EXPECT_TRUE (command.isEmpty()) << c.target;
+    }
+}
+
+TEST (KvDesktopOpener, ThePathReachesTheOpenerAsOneArgumentWithoutAShell)
+{
+    const auto bin = VeltraTest::freshFolder ("opener-bin");
+    const auto target = VeltraTest::freshFolder ("opener-target").getChildFile ("a b; echo x > y $(z) 'q'");
+    ASSERT_TRUE (target.createDirectory().wasOk());
+    const auto record = bin.getChildFile ("record.txt");
+    writeFakeOpener (bin, record);
+
+    ScopedSearchPath path (bin.getFullPathName() + ":/usr/bin:/bin");
+    KvXdgDesktopOpener opener;
+    ASSERT_EQ (KvXdgDesktopOpener::findProgram (KvDesktopOpener::openerProgram), bin.getChildFile (KvDesktopOpener::openerProgram));
+
+    ASSERT_TRUE (opener.open (target.getFullPathName()));
+    ASSERT_TRUE (waitForFile (record, 10000));
+    EXPECT_EQ (record.loadFileAsString(), target.getFullPathName() + "\n");
+    EXPECT_FALSE (target.getParentDirectory().getChildFile ("y").exists()) << "nothing ran through a shell";
+
+    record.deleteFile();
+    ASSERT_TRUE (opener.open ("https://www.quorvane.com/products?a=1&b=2"));
+    ASSERT_TRUE (waitForFile (record, 10000));
+    EXPECT_EQ (record.loadFileAsString(), "https://www.quorvane.com/products?a=1&b=2\n");
+
+    // Refused targets never start anything.
+    record.deleteFile();
+    EXPECT_FALSE (opener.open ("--help"));
+    EXPECT_FALSE (opener.open ("http://example.com/"));
+    juce::Thread::sleep (200);
+    EXPECT_FALSE (record.existsAsFile());
+}
+
+TEST (KvDesktopOpener, AMissingOpenerProgramIsReportedAsFailure)
+{
+    const auto empty = VeltraTest::freshFolder ("opener-empty");
+    ScopedSearchPath path (empty.getFullPathName());
+    KvXdgDesktopOpener opener;
+
+    EXPECT_EQ (KvXdgDesktopOpener::findProgram (KvDesktopOpener::openerProgram), juce::File());
+    EXPECT_FALSE (opener.open (empty.getFullPathName()));
+}
+
+TEST (KvDesktopOpener, AnInstalledOpenerTakesThePlaceOfTheDesktops)
+{
+    auto& desktop = KvDesktopOpener::current();
+    {
+        RecordingDesktopOpener recording;
+        EXPECT_EQ (&KvDesktopOpener::current(), &recording);
+        EXPECT_TRUE (KvDesktopOpener::current().open ("https://www.quorvane.com/"));
+        EXPECT_EQ (recording.opened, juce::StringArray ({ "https://www.quorvane.com/" }));
+    }
+    EXPECT_EQ (&KvDesktopOpener::current(), &desktop);
+}
