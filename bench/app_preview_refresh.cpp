@@ -4,33 +4,14 @@
 // reports the pixels composited per change and the time per composited pixel; a partial
 // refresh should cost in proportion to its pixels, not to the preview's.
 
-#include "app/ProjectDialogs.h"
+#include "AppBenchSupport.h"
 #include "app/VeltraStudioApp.h"
-#include "app/VeltraStudioAppComponent.h"
-#include "design/VeltraDesignItemGeometry.h"
-#include "design/layer/VeltraEffect.h"
 #include "foundation/KvImageRgbaBytes.h"
-#include "geometry/VeltraDesignSheet.h"
-#include "layers/LayerManager.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
-    struct QuietDialogs : public ProjectDialogs
-    {
-        void showWarning (const juce::String& title, const juce::String& message) override
-        {
-            std::fprintf (stderr, "%s: %s\n", title.toRawUTF8(), message.toRawUTF8());
-        }
-
-        void askToSaveChanges (std::function<void (SaveAnswer)> answer) override { answer (SaveAnswer::no); }
-        void chooseFileToOpen (const juce::String&, const juce::File&, const juce::String&,
-                               std::function<void (const juce::File&)> chosen) override { chosen ({}); }
-        void chooseFileToSave (const juce::String&, const juce::File&, const juce::String&,
-                               std::function<void (const juce::File&)> chosen) override { chosen ({}); }
-    };
-
     const int sides[] = { 70, 220, 700 };
 
     struct Project
@@ -42,7 +23,7 @@ namespace
     Project makeProject()
     {
         Project project;
-        project.app = std::make_unique<VeltraStudioAppComponent> (std::make_unique<QuietDialogs>(), juce::File());
+        project.app = std::make_unique<VeltraStudioAppComponent> (std::make_unique<AppBench::QuietDialogs>(), juce::File());
         auto& app = *project.app;
 
         VeltraStudioAppComponent::NewProjectRequest request;
@@ -53,32 +34,7 @@ namespace
         document.heightMM = 1556 * 25.4 / 150.0;
         app.createBlankProject (request, document);
 
-        for (int layerIndex = 0; layerIndex < 3; ++layerIndex)
-        {
-            auto* layer = new VeltraEffect (VeltraEffect::kindDesign);
-            layer->setLayerManager (&app.getLayerManager());
-            layer->setLayerCallback (&app);
-            app.getLayerManager().insertLayer (layer);
-            layer->releaseRenderResults (app.workingImage(), false);
-
-            VeltraDesign design;
-            design.fullSheet = true;
-
-            for (int i = 0; i < 4; ++i)
-            {
-                auto item = VeltraDesignItemGeometry::makeItem (VeltraDesignItem::kindShape, design.widthMM, design.heightMM);
-                item.subtract = true;
-                item.placement.center.x = 0.2f * (float) (i + 1);
-                item.placement.center.y = 0.5f;
-                item.placement.scale.x = 0.1f;
-                item.placement.scale.y = 0.3f;
-                item.placement.recomputeCorners();
-                design.items.push_back (item);
-            }
-
-            layer->applyDesign (design, VeltraSheetGeometry::buildDesignSheet (design, {}, true), true);
-            project.changed = layer;
-        }
+        project.changed = AppBench::addDesignLayers (app, 3);
 
         app.refreshWholePreview();
         app.refreshPreviewNow();

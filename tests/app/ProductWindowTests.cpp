@@ -9,23 +9,13 @@
 #include "widgets/popups/KvCallOutBox.h"
 #include "widgets/share/KvProShareController.h"
 #include "widgets/tabs/KvMainTabController.h"
+#include "widgets/WidgetTestSupport.h"
 
 #include <cstdlib>
 
 namespace
 {
-    /** Writes the picture when VELTRA_SHOTS_DIR names a folder (screenshots for review). */
-    void keepShot (const juce::Image& picture, const juce::String& name)
-    {
-        const auto folder = juce::SystemStats::getEnvironmentVariable ("VELTRA_SHOTS_DIR", {});
-        if (folder.isEmpty())
-            return;
-        const auto file = juce::File (folder).getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        if (out.openedOk())
-            juce::PNGImageFormat().writeImageToStream (picture, out);
-    }
+    using WidgetTest::keepShot;
 
     void runFor (int milliseconds)
     {
@@ -43,14 +33,7 @@ namespace
             component().setDialogs (std::make_unique<RecordingDialogs>());
             window->setSize (1280, 800);
 
-            VeltraDocument document;
-            const auto pixels = VeltraCanvasRule::pixelSize (document.widthMM, document.heightMM);
-            ASSERT_TRUE (pixels.has_value());
-            VeltraStudioAppComponent::NewProjectRequest request;
-            request.width = pixels->x;
-            request.height = pixels->y;
-            request.fill = juce::Colour (226, 214, 190);
-            component().createBlankProject (request, document);
+            makeBlankProject (component(), VeltraDocument(), juce::Colour (226, 214, 190));
 
             // A shadow and two colours, so the openings of each sheet show.
             if (auto* background = dynamic_cast<VeltraEffect*> (component().getLayerManager().getLayers()[1]))

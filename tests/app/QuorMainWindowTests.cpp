@@ -73,14 +73,7 @@ namespace
     /** A blank A4 landscape project. */
     void blankProject (VeltraStudioAppComponent& component)
     {
-        VeltraDocument document;
-        const auto pixels = VeltraCanvasRule::pixelSize (document.widthMM, document.heightMM);
-        ASSERT_TRUE (pixels.has_value());
-        VeltraStudioAppComponent::NewProjectRequest request;
-        request.width = pixels->x;
-        request.height = pixels->y;
-        component.createBlankProject (request, document);
-        ASSERT_NE (component.canvasImage(), nullptr);
+        makeBlankProject (component, VeltraDocument());
     }
 
     /** A window on fresh settings files, without OpenGL, with recording dialogs. */
