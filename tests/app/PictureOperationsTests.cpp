@@ -131,6 +131,24 @@ TEST_F (PictureOperations, TheSavedPictureIsTheCompositedStackNotTheBareCanvas)
     EXPECT_TRUE (dialogs->warnings.empty());
 }
 
+TEST_F (PictureOperations, TheSaveCallOutsSaveAndSaveProjectWriteThePictureAndTheProject)
+{
+    newProject (297.0, 210.0);
+    pictures->saveAs = folder.getChildFile ("chosen.png");
+    pictures->properties.format = KvImageFormat::png;
+    dialogs->fileToSave = folder.getChildFile ("chosen.vxp");
+
+    app->menuItemChosen (GenericAppComponentLayers::saveImageItem);
+    app->waitForPictureWrites();
+    app->menuItemChosen (GenericAppComponentLayers::saveProjectItem);
+
+    const auto picture = loadImageFileRgba (pictures->saveAs, nullptr);
+    ASSERT_TRUE (picture);
+    EXPECT_EQ (picture->getWidth(), app->canvasImage()->getWidth());
+    EXPECT_TRUE (dialogs->fileToSave.existsAsFile());
+    EXPECT_TRUE (dialogs->warnings.empty());
+}
+
 TEST_F (PictureOperations, AFailedSaveIsReportedAndACancelWritesNothing)
 {
     newProject (100.0, 100.0);

@@ -6,6 +6,7 @@
 #include "layers/LayerManager.h"
 #include "layers/VeltraCanvasRule.h"
 #include "layers/view/GenericAppDocument.h"
+#include "layers/view/RenderHiResActivityThread.h"
 #include "widgets/popups/KvCallOutBox.h"
 #include "widgets/share/KvProShareController.h"
 #include "widgets/tabs/KvMainTabController.h"
@@ -153,4 +154,26 @@ TEST_F (ProductWindow, SavingProjectRunsBehindItsActivityAndWritesAProjectThatOp
     ASSERT_NE (reopened.canvasImage(), nullptr);
     EXPECT_EQ (reopened.getLayerManager().getNumLayers(), main.getLayerManager().getNumLayers());
     target.getParentDirectory().deleteRecursively();
+}
+
+TEST_F (ProductWindow, AFullSizeRenderOnScreenRunsBehindItsActivityAndLeavesThePreviewShown)
+{
+    auto& main = component();
+    ASSERT_TRUE (main.isShowing());
+
+    const auto render = main.renderFullSize();
+    ASSERT_TRUE (render);
+    EXPECT_EQ (render->getWidth(), main.canvasImage()->getWidth());
+    EXPECT_EQ (render->getHeight(), main.canvasImage()->getHeight());
+
+    // The sheets are in the picture: an opening of the upper sheet shows the lower one.
+    const auto w = render->getWidth(), h = render->getHeight();
+    EXPECT_NE (render->getPixel (w / 7, h / 2), render->getPixel (w / 7, h / 10));
+
+    EXPECT_FALSE (main.isModalActive());
+    EXPECT_EQ (main.getActivityOverlay(), nullptr);
+    auto* view = main.getDocumentView();
+    ASSERT_NE (view->getDocumentImage(), nullptr);
+    EXPECT_EQ (view->getDocumentImage()->getWidth(), main.workingImage()->getWidth());
+    EXPECT_EQ (main.getFullResolutionState().fullResolutionResult, nullptr) << "the caller took the picture";
 }
