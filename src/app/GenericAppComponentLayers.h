@@ -78,6 +78,7 @@ public:
 
     /** Opens the add-layer pop-over at the anchor. */
     void showAddLayerMenu (juce::Component* anchor);
+    KvPopoverComboBox* getAddLayerMenu() const noexcept         { return addLayerMenu.get(); }
 
     void popoverItemChosen (KvPopoverComboBox* comboBox, int index) override;
     void popoverDismissed (KvPopoverComboBox* comboBox) override;

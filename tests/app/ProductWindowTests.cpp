@@ -7,7 +7,9 @@
 #include "layers/VeltraCanvasRule.h"
 #include "layers/view/GenericAppDocument.h"
 #include "layers/view/RenderHiResActivityThread.h"
+#include "widgets/buttons/KvImageButton.h"
 #include "widgets/popups/KvCallOutBox.h"
+#include "widgets/popups/KvPopoverComboBox.h"
 #include "widgets/share/KvProShareController.h"
 #include "widgets/tabs/KvMainTabController.h"
 #include "widgets/WidgetTestSupport.h"
@@ -176,4 +178,32 @@ TEST_F (ProductWindow, AFullSizeRenderOnScreenRunsBehindItsActivityAndLeavesTheP
     ASSERT_NE (view->getDocumentImage(), nullptr);
     EXPECT_EQ (view->getDocumentImage()->getWidth(), main.workingImage()->getWidth());
     EXPECT_EQ (main.getFullResolutionState().fullResolutionResult, nullptr) << "the caller took the picture";
+}
+
+TEST_F (ProductWindow, TheAddLayerPopOverOffersDesignAndItsChoiceAddsALayer)
+{
+    auto& main = component();
+    juce::TextButton add ("+");
+    main.addAndMakeVisible (add);
+    add.setBounds (main.getWidth() - 300, 300, 30, 30);
+    const auto before = main.getLayerManager().getNumLayers();
+
+    main.showAddLayerMenu (&add);
+    auto* menu = main.getAddLayerMenu();
+    ASSERT_NE (menu, nullptr);
+    ASSERT_EQ (menu->getNumItems(), 1);
+    EXPECT_EQ (menu->getItemText (0), "Design");
+
+    menu->getItemButton (0)->triggerClick();
+    for (int i = 0; i < 50 && main.getAddLayerMenu() != nullptr; ++i)
+        runFor (10);
+
+    EXPECT_EQ (main.getAddLayerMenu(), nullptr);
+    EXPECT_EQ (main.getLayerManager().getNumLayers(), before + 1);
+    EXPECT_EQ (main.getEffectPanel().tabs->ownerLayer, main.getLayerManager().getSelectedLayer());
+
+    // Select All takes every layer above the source picture.
+    main.selectAll();
+    EXPECT_EQ ((int) main.getLayerManager().getSelectedLayers().size(), main.getLayerManager().getNumLayers() - 1);
+    main.removeChildComponent (&add);
 }
