@@ -174,6 +174,9 @@ public:
         VeltraStudioAppComponent& owner;
     };
 
+    /** A new selection is worked on with the product's default tool. */
+    void selectionChanged() override                            { setCurrentTool (getDefaultTool()); }
+
     /** Every preview request of the layers lands here: merged, then refreshed later. */
     void renderRequested (bool flag, const KvPixelRect* dirtyRect) override;
     void requestPreviewRefresh (bool flag, const KvPixelRect* rect);

@@ -244,6 +244,12 @@ TEST_F (ProductComponent, ApplyingTheDesignEffectAddsASelectedLayerAndFillsTheEf
 
     app->showLayerControls (nullptr);
     EXPECT_EQ (panel.tabs->getNumPages(), 0);
+
+    // Any new selection is worked on with the default tool.
+    app->setCurrentTool (nullptr);
+    manager.selectLayer (added, true);
+    EXPECT_NE (app->getDefaultTool(), nullptr);
+    EXPECT_EQ (app->getCurrentTool(), app->getDefaultTool());
 }
 
 TEST_F (ProductComponent, ApplyingAnEffectChangesNothingWithoutTheSourceLayerFirst)
