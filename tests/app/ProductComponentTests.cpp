@@ -462,3 +462,24 @@ TEST_F (ProductComponent, TheSaveCallOutListsItsSectionsOnceAndFollowUsOpensTheS
     app->removeChildComponent (&save);
     app->removeFromDesktop();
 }
+
+TEST_F (ProductComponent, ClosingWithTheSaveCallOutOpenLeavesNothingBehind)
+{
+    app->addToDesktop (0);
+    app->setVisible (true);
+    auto* save = new juce::TextButton ("save");
+    save->setComponentID ("savePhotoButton");
+    app->addAndMakeVisible (save);
+    save->setBounds (600, 4, 60, 25);
+
+    app->appHasStarted();
+    ASSERT_TRUE (app->handleSavePhotoButton (save));
+    ASSERT_NE (app->getSaveCallOut(), nullptr);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    // The sanitizers check that the box and the list go exactly once with the component.
+    delete save;
+    app.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (GenericAppComponent::instance(), nullptr);
+}
