@@ -2,32 +2,15 @@
 // 6000 x 4000) under ten design layers. Each run reports the time per canvas megapixel; a
 // figure that grows with the size shows a step that does more than read or write the pixels.
 
-#include "app/ProjectDialogs.h"
+#include "AppBenchSupport.h"
 #include "app/VeltraStudioApp.h"
-#include "app/VeltraStudioAppComponent.h"
-#include "design/VeltraDesignItemGeometry.h"
-#include "design/layer/VeltraEffect.h"
 #include "foundation/KvImageRgbaBytes.h"
-#include "geometry/VeltraDesignSheet.h"
-#include "layers/LayerManager.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
-    struct QuietDialogs : public ProjectDialogs
-    {
-        void showWarning (const juce::String& title, const juce::String& message) override
-        {
-            std::fprintf (stderr, "%s: %s\n", title.toRawUTF8(), message.toRawUTF8());
-        }
-
-        void askToSaveChanges (std::function<void (SaveAnswer)> answer) override { answer (SaveAnswer::no); }
-        void chooseFileToOpen (const juce::String&, const juce::File&, const juce::String&,
-                               std::function<void (const juce::File&)> chosen) override { chosen ({}); }
-        void chooseFileToSave (const juce::String&, const juce::File&, const juce::String&,
-                               std::function<void (const juce::File&)> chosen) override { chosen ({}); }
-    };
+    using AppBench::QuietDialogs;
 
     const int widths[] = { 600, 1897, 6000 };
 
@@ -50,32 +33,7 @@ namespace
                                              | (std::uint32_t) ((y / 8 + random.nextInt (6)) & 0xff) << 16
                                              | (std::uint32_t) (((x + y) / 16) & 0xff) << 24);
 
-        for (int layerIndex = 0; layerIndex < 10; ++layerIndex)
-        {
-            auto* layer = new VeltraEffect (VeltraEffect::kindDesign);
-            layer->setLayerManager (&app->getLayerManager());
-            layer->setLayerCallback (app.get());
-            app->getLayerManager().insertLayer (layer);
-            layer->releaseRenderResults (app->workingImage(), false);
-
-            VeltraDesign design;
-            design.fullSheet = true;
-
-            for (int i = 0; i < 4; ++i)
-            {
-                auto item = VeltraDesignItemGeometry::makeItem (VeltraDesignItem::kindShape, design.widthMM, design.heightMM);
-                item.subtract = true;
-                item.placement.center.x = 0.2f * (float) (i + 1);
-                item.placement.center.y = 0.5f;
-                item.placement.scale.x = 0.1f;
-                item.placement.scale.y = 0.3f;
-                item.placement.recomputeCorners();
-                design.items.push_back (item);
-            }
-
-            layer->applyDesign (design, VeltraSheetGeometry::buildDesignSheet (design, {}, true), true);
-        }
-
+        AppBench::addDesignLayers (*app, 10);
         return app;
     }
 

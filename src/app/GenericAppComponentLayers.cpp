@@ -1,28 +1,564 @@
 #include "app/GenericAppComponentLayers.h"
 
+#include "foundation/KvCompositing.h"
+#include "foundation/KvNamedResources.h"
+#include "layers/Layer.h"
+#include "layers/LayerManager.h"
+#include "layers/StaticImageLayer.h"
+#include "layers/SubLayer.h"
+#include "tools/KvPanTool.h"
+#include "tools/KvToolTabController.h"
+#include "widgets/activity/ThreadedActivityWindow.h"
+#include "widgets/base/KvLabel.h"
+#include "widgets/popups/KvCallOutBox.h"
+#include "widgets/popups/KvPopoverComboBox.h"
+#include "widgets/share/KvProShareController.h"
+#include "widgets/tabs/KvMainTabComponent.h"
+#include "widgets/tabs/KvMainTabController.h"
+
+/** Hears the save call-out's dismissal for its owner. */
+class GenericAppComponentLayers::CallOutListener final : public KvControlChangedCallback
+{
+public:
+    explicit CallOutListener (GenericAppComponentLayers& ownerToUse) : owner (ownerToUse) {}
+
+    void controlChanged (juce::Component*) override
+    {
+        // The box is inside its own dismissal: let it go once that has unwound.
+        juce::Component::SafePointer<GenericAppComponentLayers> self (&owner);
+        juce::MessageManager::callAsync ([self]
+        {
+            if (self != nullptr)
+                self->forgetSaveCallOut();
+        });
+    }
+
+private:
+    GenericAppComponentLayers& owner;
+};
+
+namespace
+{
+    /** Writes the project on the activity's thread. */
+    class SaveProjectActivityWindow final : public ThreadedActivityWindow
+    {
+    public:
+        SaveProjectActivityWindow (GenericAppComponentLayers& ownerToUse, const juce::String& pathToUse)
+            : ThreadedActivityWindow ("Saving Project...", 10000), owner (ownerToUse), path (pathToUse) {}
+
+        void run() override
+        {
+            try
+            {
+                saved = owner.saveProjectToPath (path);
+            }
+            catch (const std::exception&)
+            {
+                saved = false;
+            }
+        }
+
+        bool saved = false;
+
+    private:
+        GenericAppComponentLayers& owner;
+        const juce::String path;
+    };
+
+    /** Simple pictures for the save call-out's rows, drawn at twice their size. */
+    juce::Image drawIcon (int kind)
+    {
+        juce::Image image (juce::Image::ARGB, 48, 48, true);
+        juce::Graphics g (image);
+        const juce::Colour ink (250, 250, 250), accent (79, 195, 212);
+        g.setColour (ink);
+
+        if (kind == 0)
+        {
+            // A disk with its shutter.
+            g.drawRoundedRectangle (8.0f, 8.0f, 32.0f, 32.0f, 4.0f, 3.0f);
+            g.fillRect (15, 8, 18, 10);
+            g.setColour (accent);
+            g.fillRect (14, 26, 20, 10);
+        }
+        else if (kind == 1)
+        {
+            // A star for presets.
+            juce::Path star;
+            star.addStar ({ 24.0f, 24.0f }, 5, 8.0f, 18.0f);
+            g.fillPath (star);
+        }
+        else
+        {
+            // Two speech bubbles for the social page.
+            g.drawRoundedRectangle (6.0f, 8.0f, 26.0f, 18.0f, 5.0f, 3.0f);
+            g.setColour (accent);
+            g.fillRoundedRectangle (18.0f, 22.0f, 24.0f, 16.0f, 5.0f);
+        }
+
+        return image;
+    }
+
+    juce::Component* findDescendantWithId (juce::Component& parent, const juce::String& id)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (child->getComponentID() == id)
+                return child;
+
+            if (auto* found = findDescendantWithId (*child, id))
+                return found;
+        }
+
+        return nullptr;
+    }
+}
+
 GenericAppComponentLayers::GenericAppComponentLayers (std::unique_ptr<ProjectDialogs> dialogs, const juce::File& settingsFile)
-    : GenericAppComponent (std::move (dialogs), settingsFile)
+    : GenericAppComponent (std::move (dialogs), settingsFile),
+      callOutListener (std::make_unique<CallOutListener> (*this))
 {
 }
 
 GenericAppComponentLayers::~GenericAppComponentLayers()
 {
     stopTimer (appStartedTimer);
+    stopTimer (saveProjectTimer);
+    forgetSaveCallOut (true);
+    addLayerMenu.reset();
+
+    // The pages belong to the layers, which go with the frame.
+    if (effectControls.tabs != nullptr)
+        effectControls.tabs->removeAllPages();
+
     hideActivity();
 }
 
 void GenericAppComponentLayers::appHasStarted()
 {
     startTimer (appStartedTimer, startDelayMs);
+    createShareController();
+}
+
+void GenericAppComponentLayers::buildMainLayout()
+{
+    GenericAppComponent::buildMainLayout();
+    setEffectControls ({ getMainTabController(), getToolStrip(), getAdjustLabel() });
+}
+
+void GenericAppComponentLayers::controlChanged (juce::Component* control)
+{
+    if (handleSavePhotoButton (control))
+        return;
+
+    GenericAppComponent::controlChanged (control);
 }
 
 void GenericAppComponentLayers::completeMainLayout()
 {
     showProjectWizard();
+    setTopBarTooltips();
 }
 
 void GenericAppComponentLayers::timerCallback (int timerId)
 {
     stopTimer (timerId);
+
+    if (timerId == saveProjectTimer)
+    {
+        SaveProjectActivityWindow activity (*this, projectSavePath);
+        activity.runThread (5);
+        return;
+    }
+
     GenericAppComponent::timerCallback (timerId);
+}
+
+void GenericAppComponentLayers::startProjectSaveActivity (const juce::String& path)
+{
+    projectSavePath = path;
+    startTimer (saveProjectTimer, 1);
+}
+
+//==============================================================================
+void GenericAppComponentLayers::setTooltipOf (const juce::String& componentId, const juce::String& tooltip)
+{
+    if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (findDescendantWithId (*this, componentId)))
+        client->setTooltip (tooltip);
+}
+
+void GenericAppComponentLayers::setTopBarTooltips()
+{
+    setTooltipOf ("zoomInButton", "Zoom in to examine small details : keyboard (+)");
+    setTooltipOf ("panTool", "Move your image within the app (spacebar)");
+    setTooltipOf ("zoomOutButton", "Zoom Out to view a larger proportion of your image : keyboard (-)");
+    setTooltipOf ("redoButton", "Redo the last edit that was undone");
+    setTooltipOf ("infoButton", "Opens up the Product Tips dialog");
+    setTooltipOf ("productsButton", "Takes you to our website");
+    setTooltipOf ("leftArrowButton", "Click to hide/show layers and settings");
+
+    // The pan tool is not always on screen.
+    if (auto* pan = getPanTool())
+        pan->setTooltip ("Move your image within the app (spacebar)");
+}
+
+//==============================================================================
+void GenericAppComponentLayers::addEffectCategory (const juce::String& name, const juce::Image& icon)
+{
+    categories.push_back ({ {}, name, icon });
+    currentCategory = (int) categories.size() - 1;
+}
+
+void GenericAppComponentLayers::addEffectToCategory (Layer* prototype)
+{
+    if (categories.empty())
+    {
+        int size = 0;
+        juce::Image icon;
+
+        if (auto* bytes = getNamedResource ("icon_png", size))
+            if (auto full = juce::ImageFileFormat::loadFrom (bytes, (size_t) size); full.isValid())
+                icon = full.rescaled (128, 128, juce::Graphics::mediumResamplingQuality);
+
+        addEffectCategory (getApplicationTitle(), icon);
+    }
+
+    categories[(size_t) currentCategory].effects.push_back (prototype);
+}
+
+juce::StringArray GenericAppComponentLayers::getCategoryNames() const
+{
+    juce::StringArray names;
+    for (auto& category : categories)
+        names.add (category.name);
+    return names;
+}
+
+juce::Array<juce::Image> GenericAppComponentLayers::getCategoryIcons() const
+{
+    juce::Array<juce::Image> icons;
+    for (auto& category : categories)
+        icons.add (category.icon);
+    return icons;
+}
+
+void GenericAppComponentLayers::selectCategoryByName (const juce::String& name, int column, bool notify)
+{
+    int index = 0;
+
+    for (int i = 0; i < (int) categories.size(); ++i)
+    {
+        if (categories[(size_t) i].name == name)
+        {
+            index = i;
+            break;
+        }
+    }
+
+    selectCategoryByIndex (index, column, notify);
+}
+
+void GenericAppComponentLayers::selectCategoryByIndex (int index, int column, bool notify)
+{
+    if (categories.empty())
+        return;
+
+    index = juce::jlimit (0, (int) categories.size() - 1, index);
+
+    if (index == currentCategory)
+        return;
+
+    currentCategory = index;
+    getSettings().setInt ("LastCategory", currentCategory);
+    saveSettings();
+    applyEffectAt (column, notify);
+}
+
+void GenericAppComponentLayers::applyEffectAt (int column, bool notify)
+{
+    if (categories.empty())
+        return;
+
+    const auto& effects = categories[(size_t) currentCategory].effects;
+
+    if (column >= 0 && column < (int) effects.size())
+        applyEffect (effects[(size_t) column], notify ? 1 : 0);
+}
+
+//==============================================================================
+juce::String GenericAppComponentLayers::adjustText (const Layer& layer) const
+{
+    return usesLayersPanel() ? "ADJUST : " + layer.getName() : layer.getName();
+}
+
+void GenericAppComponentLayers::closeControlsOf (Layer* layer)
+{
+    if (layer == nullptr)
+        return;
+
+    // The controller only holds the pages; they must leave it before the layer deletes them.
+    if (effectControls.tabs != nullptr && effectControls.tabs->ownerLayer == layer)
+    {
+        effectControls.tabs->removeAllPages();
+        effectControls.tabs->ownerLayer = nullptr;
+    }
+
+    layer->deleteMainUI();
+}
+
+void GenericAppComponentLayers::fillEffectPanel (Layer& layer)
+{
+    if (effectControls.adjustLabel != nullptr)
+        effectControls.adjustLabel->setText (adjustText (layer), juce::dontSendNotification);
+
+    auto* tabs = effectControls.tabs;
+
+    if (tabs == nullptr)
+        return;
+
+    tabs->removeAllPages();
+    layer.getMainUI();
+
+    for (auto* tab : layer.getTabs())
+        tabs->addPage (dynamic_cast<KvMainTabComponent*> (tab));
+
+    tabs->layoutTabs();
+    tabs->selectPage (juce::jmax (0, layer.getInitialTab()), false);
+    tabs->ownerLayer = &layer;
+}
+
+void GenericAppComponentLayers::applyEffect (Layer* prototype, int notify)
+{
+    auto& manager = getLayerManager();
+
+    if (prototype == nullptr || manager.getNumLayers() == 0
+        || dynamic_cast<StaticImageLayer*> (manager.getLayers().front()) == nullptr)
+        return;
+
+    closeControlsOf (usesLayersPanel() ? manager.getSelectedLayer() : manager.getFirstEffectLayer());
+
+    for (auto& category : categories)
+        for (auto* effect : category.effects)
+            effect->clearRenderCaches();
+
+    setCurrentTool (nullptr);
+
+    // A copy always: the prototype belongs to the registry and must never join a stack.
+    auto made = prototype->createInstance();
+    made->copyFrom (prototype);
+    auto* layer = made.release();
+
+    std::function<void (Layer&)> attach = [this, &manager, &attach] (Layer& each)
+    {
+        each.setLayerManager (&manager);
+        each.setLayerCallback (this);
+        for (auto* sub : each.getSubLayers())
+            attach (*sub);
+    };
+    attach (*layer);
+    layer->releaseRenderResults (workingImage(), false);
+
+    if (usesLayersPanel())
+        manager.addLayer (layer);
+    else
+        manager.replaceFirstEffectLayer (layer, true);
+
+    manager.selectLayer (layer, true);
+    layer->setNeedsRender (true);
+    manager.invalidateFrom (layer, notify != 0);
+
+    // A selected layer is worked on with the default tool, as after any selection.
+    setCurrentTool (getDefaultTool());
+
+    if (replayInProgress)
+        return;
+
+    fillEffectPanel (*layer);
+
+    if (usesToolStrip() && effectControls.strip != nullptr)
+        effectControls.strip->rebuildStrip (true, true);
+
+    layer->mainUIShown();
+}
+
+void GenericAppComponentLayers::showLayerControls (Layer* layer)
+{
+    auto layers = getLayerManager().getLayers();
+
+    if (effectControls.tabs != nullptr)
+    {
+        effectControls.tabs->removeAllPages();
+        effectControls.tabs->ownerLayer = nullptr;
+    }
+
+    for (size_t i = 1; i < layers.size(); ++i)
+        layers[i]->deleteMainUI();
+
+    if (layer != nullptr)
+        fillEffectPanel (*layer);
+
+    if (usesToolStrip() && effectControls.strip != nullptr)
+        effectControls.strip->rebuildStrip (true, true);
+
+    if (layer != nullptr)
+        layer->mainUIShown();
+}
+
+void GenericAppComponentLayers::fillAddLayerMenu (KvPopoverComboBox& menu)
+{
+    if (categories.empty())
+        return;
+
+    for (auto* effect : categories.front().effects)
+        menu.addItem (effect->getName(), 14, juce::Colour (250, 250, 250));
+}
+
+void GenericAppComponentLayers::showAddLayerMenu (juce::Component* anchor)
+{
+    if (anchor == nullptr)
+        return;
+
+    addLayerMenu = std::make_unique<KvPopoverComboBox> ("addLayerButtonComboBox", 200, 300, 0);
+    addLayerMenu->callback = this;
+    fillAddLayerMenu (*addLayerMenu);
+    addLayerMenu->showPopover (anchor);
+}
+
+void GenericAppComponentLayers::popoverItemChosen (KvPopoverComboBox* comboBox, int index)
+{
+    if (comboBox == nullptr || comboBox != addLayerMenu.get())
+        return;
+
+    // The choice is posted after the pop-up closed, so the menu may go now.
+    addLayerMenu.reset();
+
+    if (! categories.empty() && index >= 0 && index < (int) categories.front().effects.size())
+        applyEffect (categories.front().effects[(size_t) index], 1);
+}
+
+void GenericAppComponentLayers::popoverDismissed (KvPopoverComboBox* comboBox)
+{
+    if (comboBox == addLayerMenu.get())
+        addLayerMenu.reset();
+}
+
+void GenericAppComponentLayers::applyHostMask (KvImageRgbaBytes& result, const KvImageRgbaBytes& source,
+                                               const KvImageAlphaByte& mask)
+{
+    if (! isHostSession())
+        return;
+
+    compositeMasked (result, source, mask);
+    multiplyAlpha (result, source);
+}
+
+void GenericAppComponentLayers::selectAll()
+{
+    auto layers = getLayerManager().getLayers();
+
+    for (size_t i = 1; i < layers.size(); ++i)
+        getLayerManager().selectLayer (layers[i], i == 1);
+}
+
+//==============================================================================
+void GenericAppComponentLayers::createShareController()
+{
+    if (shareController != nullptr)
+        return;
+
+    shareController = std::make_unique<KvProShareController> (this);
+    shareController->setBounds (0, 0, shareWidth, 1640);
+    shareController->setCompact (true);
+}
+
+bool GenericAppComponentLayers::handleSavePhotoButton (juce::Component* button)
+{
+    if (button == nullptr || button->getComponentID() != "savePhotoButton" || isHostSession())
+        return false;
+
+    showSaveCallOut (button);
+    return true;
+}
+
+void GenericAppComponentLayers::showSaveCallOut (juce::Component* button)
+{
+    if (shareController == nullptr || button == nullptr || saveCallOut != nullptr)
+        return;
+
+    shareController->prepareForButton (button);
+
+    if (! shareFilled)
+    {
+        shareFilled = true;
+        const auto saveIcon = drawIcon (0);
+
+        shareController->addSectionTitle ("Save");
+        shareController->addItem ("Save", saveIcon, saveImageItem);
+
+        if (hasProjectFiles())
+            shareController->addItem ("Save Project", saveIcon, saveProjectItem);
+
+        shareController->addItem ("Save Preset", drawIcon (1), savePresetItem);
+
+        // Presets come later; until then the row is shown but cannot be chosen.
+        shareController->setItemEnabled (savePresetItem, false);
+
+        addSaveMenuItems();
+
+        shareController->addSectionTitle ("Social");
+        shareController->addItem ("Follow Us", drawIcon (2), followUsItem);
+    }
+
+    shareController->setSize (shareWidth, juce::jmin (shareMaxHeight, shareController->getContentHeight()));
+
+    auto* window = getTopLevelComponent();
+    const auto area = window->getLocalArea (button->getParentComponent(), button->getBounds());
+
+    saveCallOut = std::make_unique<KvCallOutBox> (*shareController, area, window, 0);
+    saveCallOut->dismissCallback = callOutListener.get();
+    enterModalComponent (saveCallOut.get(), false);
+}
+
+void GenericAppComponentLayers::forgetSaveCallOut (bool deleteNow)
+{
+    if (saveCallOut == nullptr)
+        return;
+
+    auto box = std::move (saveCallOut);
+    box->dismissCallback = nullptr;
+    exitModalComponent (box.get());
+
+    if (shareController != nullptr && shareController->getParentComponent() == box.get())
+        box->removeChildComponent (shareController.get());
+
+    box->setVisible (false);
+
+    // A row of the list may still be handling the click that closed the box.
+    if (! deleteNow)
+        juce::MessageManager::callAsync ([owned = std::shared_ptr<KvCallOutBox> (box.release())] {});
+}
+
+void GenericAppComponentLayers::closeShareCallOut()
+{
+    if (shareController != nullptr)
+        shareController->close();
+
+    if (saveCallOut != nullptr)
+        forgetSaveCallOut();
+    else if (shareController != nullptr && shareController->getParentComponent() != nullptr)
+        shareController->getParentComponent()->removeChildComponent (shareController.get());
+}
+
+void GenericAppComponentLayers::menuItemChosen (int itemId)
+{
+    closeShareCallOut();
+
+    switch (itemId)
+    {
+        case saveImageItem:    saveImage(); break;
+        case saveProjectItem:  saveProjectAs (false); break;
+        case savePresetItem:   savePreset(); break;
+        case followUsItem:     openURL (socialPageAddress); break;
+        default:               break;
+    }
 }

@@ -1,29 +1,184 @@
 #pragma once
 
 #include "app/GenericAppComponent.h"
+#include "widgets/popups/KvPopoverComboBoxCallback.h"
+#include "widgets/share/KvProShareDialogCallback.h"
+
+#include <memory>
+#include <vector>
+
+class KvCallOutBox;
+class KvMainTabController;
+class KvPopoverComboBox;
+class KvProShareController;
+class KvToolTabController;
+class Layer;
 
 /**
     The main component of a product built on layers: it starts the application's
-    deferred start-up work, makes every timer of the hub one-shot and opens the
-    new-project wizard once the layout is complete.
+    deferred start-up work, makes every timer of the hub one-shot, opens the new-project
+    wizard once the layout is complete, keeps the effects that can become layers, fills
+    the effect panel with the selected layer's pages and offers the save call-out.
 */
-class GenericAppComponentLayers : public GenericAppComponent
+class GenericAppComponentLayers : public GenericAppComponent,
+                                  public KvPopoverComboBoxCallback,
+                                  public KvProShareDialogCallback
 {
 public:
     GenericAppComponentLayers (std::unique_ptr<ProjectDialogs> dialogs, const juce::File& settingsFile);
     ~GenericAppComponentLayers() override;
 
-    /** Starts the frame's own start-up work 100 ms from now. */
+    /** Starts the frame's own start-up work 100 ms from now and makes the share list. */
     void appHasStarted() override;
 
+    /** The frame's layout, whose effect panel then shows the layers' controls. */
+    void buildMainLayout() override;
     void completeMainLayout() override;
     void timerCallback (int timerId) override;
+
+    /** The save-photo button opens the save call-out; everything else goes to the frame. */
+    void controlChanged (juce::Component* control) override;
 
     /** Opens the new-project wizard; none here. */
     virtual void showProjectWizard() {}
 
     static constexpr int startDelayMs = 100;
 
+    /** The one-shot timer that shows "Saving Project..." while the project is written. */
+    static constexpr int saveProjectTimer = 303;
+
+    //==============================================================================
+    // Effect categories
+
+    struct EffectCategory
+    {
+        std::vector<Layer*> effects;    // prototypes, owned by the layer registry
+        juce::String name;
+        juce::Image icon;
+    };
+
+    void addEffectCategory (const juce::String& name, const juce::Image& icon);
+
+    /** Appends a prototype to the current category, making the first category when none exists. */
+    void addEffectToCategory (Layer* prototype);
+
+    juce::StringArray getCategoryNames() const;
+    juce::Array<juce::Image> getCategoryIcons() const;
+    void selectCategoryByName (const juce::String& name, int column, bool notify);
+    void selectCategoryByIndex (int index, int column, bool notify);
+    int getCurrentCategory() const noexcept                     { return currentCategory; }
+    const std::vector<EffectCategory>& getCategories() const noexcept { return categories; }
+
+    /** Applies the effect of the current category in that column; out of range, nothing. */
+    void applyEffectAt (int column, bool notify);
+
+    /** Makes a copy of the prototype the new current layer and shows its pages. */
+    virtual void applyEffect (Layer* prototype, int notify);
+
+    /** Rebuilds the effect panel for the selected layer (or none). */
+    virtual void showLayerControls (Layer* layer);
+
+    /** One row per effect of the first category, for the add-layer pop-over. */
+    virtual void fillAddLayerMenu (KvPopoverComboBox& menu);
+
+    /** Opens the add-layer pop-over at the anchor. */
+    void showAddLayerMenu (juce::Component* anchor);
+    KvPopoverComboBox* getAddLayerMenu() const noexcept         { return addLayerMenu.get(); }
+
+    void popoverItemChosen (KvPopoverComboBox* comboBox, int index) override;
+    void popoverDismissed (KvPopoverComboBox* comboBox) override;
+
+    /** Composes the host's selection with the result in a host session; nothing otherwise. */
+    void applyHostMask (KvImageRgbaBytes& result, const KvImageRgbaBytes& source, const KvImageAlphaByte& mask);
+
+    /** "Select All": every layer of the stack. */
+    void selectAll() override;
+
+    //==============================================================================
+    // The effect panel the layout builds: its page controller, tool strip and label.
+
+    struct EffectControls
+    {
+        KvMainTabController* tabs = nullptr;
+        KvToolTabController* strip = nullptr;
+        juce::Label* adjustLabel = nullptr;
+    };
+
+    /** Called by the layout once it has made the panel; any part may be null. */
+    void setEffectControls (const EffectControls& panel)              { effectControls = panel; }
+    const EffectControls& getEffectControls() const noexcept          { return effectControls; }
+
+    /** The adjust label's text for a layer. */
+    juce::String adjustText (const Layer& layer) const;
+
+    //==============================================================================
+    // Save call-out
+
+    /** Opens the save call-out at the button; a second opening reuses the filled list. */
+    virtual void showSaveCallOut (juce::Component* button);
+
+    /** The product adds its own items to the save call-out here. */
+    virtual void addSaveMenuItems()                             {}
+
+    /** What the save-photo button does: the call-out in a standalone run. True when handled. */
+    bool handleSavePhotoButton (juce::Component* button);
+
+    void menuItemChosen (int itemId) override;
+    void closeShareCallOut() override;
+
+    void createShareController();
+    KvProShareController* getShareController() const noexcept  { return shareController.get(); }
+    KvCallOutBox* getSaveCallOut() const noexcept               { return saveCallOut.get(); }
+
+    /** Runs "Saving Project..." for the path through timer 303. */
+    void startProjectSaveActivity (const juce::String& path);
+    const juce::String& getProjectSavePath() const noexcept     { return projectSavePath; }
+
+    /** The project save the activity runs; true when written. */
+    virtual bool saveProjectToPath (const juce::String& path)   { juce::ignoreUnused (path); return false; }
+
+    /** Menu item ids of the save call-out. */
+    enum SaveItem
+    {
+        saveImageItem = 0,
+        saveProjectItem = 1,
+        savePresetItem = 2,
+        followUsItem = 8,
+        sendToFirstItem = 100
+    };
+
+    /** The maker's social page, opened by "Follow Us". */
+    static constexpr const char* socialPageAddress = "https://www.quorvane.com/social";
+
+    /** True while a host's recorded layer stack is being replayed. */
+    bool replayInProgress = false;
+
+    /** The "Save Preset" dialog; presets come later. */
+    virtual void savePreset()                                   {}
+
+    /** Top-bar tooltips by component id; the product adds its own. */
+    virtual void setTopBarTooltips();
+    void setTooltipOf (const juce::String& componentId, const juce::String& tooltip);
+
+    static constexpr int shareWidth = 280;
+    static constexpr int shareMaxHeight = 450;
+
 private:
+    class CallOutListener;
+    std::unique_ptr<CallOutListener> callOutListener;
+    std::unique_ptr<KvProShareController> shareController;
+    juce::String projectSavePath;
+    std::unique_ptr<KvCallOutBox> saveCallOut;
+    bool shareFilled = false;
+
+    std::vector<EffectCategory> categories;
+    int currentCategory = 0;
+    EffectControls effectControls;
+    std::unique_ptr<KvPopoverComboBox> addLayerMenu;
+
+    void forgetSaveCallOut (bool deleteNow = false);
+    void closeControlsOf (Layer* layer);
+    void fillEffectPanel (Layer& layer);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericAppComponentLayers)
 };

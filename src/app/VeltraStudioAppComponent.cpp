@@ -7,6 +7,11 @@
 #include "layers/LayerManager.h"
 #include "layers/ProjectContainer.h"
 #include "layers/VeltraCanvasRule.h"
+#include "layers/view/RenderHiResActivityThread.h"
+#include "tools/KvToolTabController.h"
+#include "widgets/buttons/KvThreeImageButton.h"
+#include "widgets/tabs/KvMainTabController.h"
+#include "widgets/tabs/KvTabSegmentController.h"
 
 namespace
 {
@@ -39,12 +44,28 @@ namespace
 
 VeltraStudioAppComponent::VeltraStudioAppComponent (std::unique_ptr<ProjectDialogs> projectDialogs,
                                                     const juce::File& settingsFile)
-    : GenericAppComponentLayers (std::move (projectDialogs), settingsFile)
+    : GenericAppComponentLayers (std::move (projectDialogs), settingsFile),
+      fullResolutionState (std::make_unique<FullResolutionRenderState>())
 {
 }
 
 VeltraStudioAppComponent::~VeltraStudioAppComponent()
 {
+    previewUpdater.cancelPendingUpdate();
+
+    // The panel made here goes before the layers whose pages it shows.
+    if (ownTabs != nullptr)
+    {
+        ownTabs->removeAllPages();
+        setEffectControls ({});
+        ownStrip.reset();
+        ownTabs.reset();
+        ownTabRow.reset();
+        ownAdjustLabel.reset();
+    }
+
+    laserButton.reset();
+
     // Design layers ask their callback for the canvas while they go.
     layerManager->removeAllLayers (true, true);
 }

@@ -4,6 +4,7 @@
 #include "app/GenericAppComponentLayers.h"
 #include "design/VeltraDesign.h"
 #include "design/VeltraSheetResult.h"
+#include "foundation/KvUtilities.h"
 #include "layers/VeltraDocument.h"
 #include "vectorize/VeltraTraceResult.h"
 #include "vectorize/VeltraTraceSettings.h"
@@ -13,6 +14,11 @@
 #include <optional>
 #include <vector>
 
+class FullResolutionRenderState;
+class KvMainTabController;
+class KvTabSegmentController;
+class KvThreeImageButton;
+class KvToolTabController;
 class VeltraEffect;
 namespace VeltraSheetGeometry { struct MergeJob; }
 namespace VeltraSceneSimplify { struct SimplifyJob; }
@@ -407,10 +413,107 @@ public:
     /** Get Photo opens a project: the product's documents are projects. */
     void getPhoto() override                                    { chooseProjectToOpen(); }
     void showOpenProjectDialog() override                       { chooseProjectToOpen(); }
-    void saveProjectAs (bool resume) override                   { saveProject (resume); }
 
     /** Asks about unsaved work, then shows the new-project wizard. */
     void newProject (bool ask) override;
+
+public:
+    //==============================================================================
+    // Preview refresh, full-resolution render, effect panel and save call-out
+
+    /** Runs the preview refresh on the message thread, once for any number of requests. */
+    class PreviewUpdater final : public juce::AsyncUpdater
+    {
+    public:
+        explicit PreviewUpdater (VeltraStudioAppComponent& ownerToUse) : owner (ownerToUse) {}
+        void handleAsyncUpdate() override;
+
+    private:
+        VeltraStudioAppComponent& owner;
+    };
+
+    /** A new selection is worked on with the product's default tool. */
+    void selectionChanged() override                            { setCurrentTool (getDefaultTool()); }
+
+    /** Every preview request of the layers lands here: merged, then refreshed later. */
+    void renderRequested (bool flag, const KvPixelRect* dirtyRect) override;
+    void requestPreviewRefresh (bool flag, const KvPixelRect* rect);
+    void refreshWholePreview()                                  { requestPreviewRefresh (false, nullptr); }
+    void refreshPreviewRect (const KvPixelRect& rect)           { requestPreviewRefresh (false, &rect); }
+
+    /** Fits pending designs, rebuilds marked sheets and composites the dirty rectangle. */
+    void refreshPreviewNow();
+
+    bool isPreviewUpdatePending() const                         { return previewUpdater.isUpdatePending(); }
+    bool isRenderPending() const override                       { return renderPending; }
+    KvPixelRect getDirtyRect() const;
+
+    /** The rectangle the last refresh composited, and how many refreshes composited. */
+    KvPixelRect getLastCompositedRect() const noexcept          { return lastCompositedRect; }
+    int getRefreshCount() const noexcept                        { return refreshCount; }
+
+    /** Settles pending designs, then renders the whole stack at the canvas picture's size:
+        behind an activity window while on screen, directly otherwise. */
+    KvRetained<KvImageRgbaBytes> renderFullSize() override;
+
+    /** Rebuilds the sheets of design layers marked for it; a failing one keeps its old sheet. */
+    void rebuildMarkedSheets();
+
+    /** Starts the document with a Background layer applied as the current layer. */
+    void applyDefaultLayer();
+
+    void completeMainLayout() override;
+    void setTopBarTooltips() override;
+    void resized() override;
+
+    /** A blank project of the wizard's pixel size. */
+    void newProjectWithSize (const NewProjectRequest& request);
+
+    void addSaveMenuItems() override;
+    void menuItemChosen (int itemId) override;
+    void saveProjectAs (bool resume) override;
+    bool saveProjectToPath (const juce::String& path) override;
+
+    /** Items the product adds to the save call-out. */
+    enum ProductSaveItem
+    {
+        exportProjectItem = 210,
+        saveDigitalBoxItem = 211,
+        savePapercutLightboxItem = 212
+    };
+
+    KvThreeImageButton* getLaserButton() const noexcept        { return laserButton.get(); }
+
+    /** The render that saves, prints and returns pictures; kept between renders. */
+    FullResolutionRenderState& getFullResolutionState() noexcept { return *fullResolutionState; }
+
+protected:
+    void setDocumentImage (KvImageRgbaBytes* image) override;
+
+    /** One design layer's sheet rebuild; throws what the build throws. */
+    virtual void rebuildSheetOf (VeltraEffect& layer);
+
+private:
+    PreviewUpdater previewUpdater { *this };
+    bool fullRefreshPending = false;
+    KvPixelRect dirtyRect = unsetPixelRect;
+    bool renderPending = false;
+    juce::CriticalSection requestLock;
+    KvPixelRect lastCompositedRect = unsetPixelRect;
+    int refreshCount = 0;
+    KvRetained<KvImageRgbaBytes> shownImage;
+    std::unique_ptr<FullResolutionRenderState> fullResolutionState;
+    std::unique_ptr<KvThreeImageButton> laserButton;
+    juce::StringArray reportedSheetFailures;
+
+    // The effect panel made here while the layout has none of its own.
+    std::unique_ptr<KvMainTabController> ownTabs;
+    std::unique_ptr<KvTabSegmentController> ownTabRow;
+    std::unique_ptr<juce::Label> ownAdjustLabel;
+    std::unique_ptr<KvToolTabController> ownStrip;
+
+    void makeOwnEffectPanel();
+    void layoutOwnEffectPanel();
 
 private:
     class RulerOverlay;

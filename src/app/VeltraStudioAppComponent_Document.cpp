@@ -68,14 +68,7 @@ void VeltraStudioAppComponent::setUpDocument (bool resetLayers)
 
 void VeltraStudioAppComponent::addDefaultLayer()
 {
-    auto* background = new VeltraEffect (VeltraEffect::kindBackground);
-    background->setLayerManager (layerManager.get());
-    background->setLayerCallback (this);
-
-    // Placed over the whole working image from the start, as a loaded one would be.
-    background->releaseRenderResults (working.get(), false);
-    layerManager->insertLayer (background);
-    layerManager->selectLayer (background, true);
+    applyDefaultLayer();
 }
 
 void VeltraStudioAppComponent::updateCanvasLabel()

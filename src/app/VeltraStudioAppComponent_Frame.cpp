@@ -33,11 +33,6 @@ private:
     GenericAppDocument& view;
 };
 
-void VeltraStudioAppComponent::registerLayerPrototypes()
-{
-    VeltraStudioApp::registerLayerClasses();
-}
-
 void VeltraStudioAppComponent::buildMainLayout()
 {
     if (auto* view = getDocumentView(); view != nullptr && rulerOverlay == nullptr)

@@ -68,3 +68,13 @@ std::unique_ptr<Layer> createLayerByClassName (const juce::String& className)
 {
     return LayerRegistry::processWide().createByClassName (className);
 }
+
+std::vector<Layer*> LayerRegistry::getPrototypes() const
+{
+    std::vector<Layer*> result;
+
+    for (auto& prototype : prototypes)
+        result.push_back (prototype.get());
+
+    return result;
+}

@@ -28,6 +28,9 @@ public:
 
     int getNumPrototypes() const noexcept { return (int) prototypes.size(); }
 
+    /** The prototypes in the order of registering; the registry keeps owning them. */
+    std::vector<Layer*> getPrototypes() const;
+
     /** Gives every prototype the callback (or none), so that clones and the prototypes'
         own queries reach the open document. */
     void setPrototypeCallbacks (LayerCallback* callback);

@@ -122,7 +122,9 @@ void KvToolTabController::rebuildStrip (bool showLayerTools, bool showToolPanel)
     }
     separator = nullptr;
 
-    const auto global = applicationTools();
+    // A host without its tools yet offers none rather than empty slots.
+    auto global = applicationTools();
+    global.erase (std::remove (global.begin(), global.end(), nullptr), global.end());
     const bool single = layerManager != nullptr && layerManager->getSelectedLayers().size() == 1;
     Layer* layer = single ? layerManager->getSelectedLayer() : nullptr;
     const auto layerTools = layer != nullptr ? layer->getTools() : std::vector<KvTool*>();

@@ -145,7 +145,8 @@ TEST_F (MainLayoutTest, AfterStartUpTheScreenStandsWhereItShould)
     }
 
     EXPECT_FALSE (button ("randomizeButton")->isVisible());
-    EXPECT_EQ (button ("getPhotoButton")->getTooltip(), "Load a photo from your hard drive. ");
+    // The product's words stand over the frame's.
+    EXPECT_EQ (button ("getPhotoButton")->getTooltip(), "Create or open a Veltra project");
 
     auto* panel = app.getEffectPanel();
     ASSERT_NE (panel, nullptr);
@@ -740,7 +741,14 @@ TEST_F (MainLayoutTest, TheButtonsReachTheirOperations)
     ASSERT_EQ (dialogs->choosers.size(), 1u);
     EXPECT_EQ (dialogs->choosers[0].title, "Open Veltra Project");
     EXPECT_EQ (opener.opened, juce::StringArray ({ GenericAppComponent::productsPageAddress, GenericAppComponent::infoPageAddress }));
+
+    // Save opens the call-out, whose "Save" saves the picture.
+    ASSERT_NE (app.getSaveCallOut(), nullptr);
+    EXPECT_EQ (pictures->asked, 0);
+    app.menuItemChosen (0);
+    runFor (50);
     EXPECT_EQ (pictures->asked, 1);
+    EXPECT_EQ (app.getSaveCallOut(), nullptr);
 
     // Undo and redo move through the snapshots.
     app.cacheUndo();

@@ -43,13 +43,7 @@ namespace AppWindowTest
     /** A blank A4 landscape project. */
     inline void blankProject (VeltraStudioAppComponent& component)
     {
-        VeltraDocument document;
-        const auto pixels = VeltraCanvasRule::pixelSize (document.widthMM, document.heightMM);
-        ASSERT_TRUE (pixels.has_value());
-        VeltraStudioAppComponent::NewProjectRequest request;
-        request.width = pixels->x;
-        request.height = pixels->y;
-        component.createBlankProject (request, document);
+        makeBlankProject (component, VeltraDocument());
         ASSERT_NE (component.canvasImage(), nullptr);
     }
 

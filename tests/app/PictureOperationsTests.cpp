@@ -1,6 +1,7 @@
 #include "app/ProjectTestSupport.h"
 
 #include "foundation/KvImageFileLoading.h"
+#include "layers/LayerManager.h"
 #include "layers/VeltraCanvasRule.h"
 
 namespace
@@ -41,13 +42,17 @@ namespace
             app->quitAfterHostReturn = [this] { ++quits; };
         }
 
-        /** A transparent square in the middle of the canvas. */
-        void punchHole()
+        /** A transparent square in the middle of the canvas, seen through a hidden stack. */
+        void punchHole (bool hideLayers = true)
         {
             auto* canvas = app->canvasImage();
             for (int y = 100; y < 200; ++y)
                 for (int x = 100; x < 200; ++x)
                     canvas->setPixel (x, y, 0);
+
+            const auto layers = app->getLayerManager().getLayers();
+            for (size_t i = 1; i < layers.size(); ++i)
+                layers[i]->setVisible (! hideLayers);
         }
 
         static void runMessageLoop()
@@ -104,6 +109,43 @@ TEST_F (PictureOperations, SavedPicturesCarryTheDocumentsResolutionAndJpegGetsWh
     }
     EXPECT_EQ (app->getSettings().getValue ("LastDirectoryForSave"), folder.getFullPathName());
     EXPECT_EQ (pictures->startFolders.back(), folder);
+    EXPECT_TRUE (dialogs->warnings.empty());
+}
+
+TEST_F (PictureOperations, TheSavedPictureIsTheCompositedStackNotTheBareCanvas)
+{
+    newProject (297.0, 210.0);
+    punchHole (false);
+
+    pictures->saveAs = folder.getChildFile ("stack.png");
+    pictures->properties.format = KvImageFormat::png;
+    app->saveImage();
+    app->waitForPictureWrites();
+
+    const auto saved = loadImageFileRgba (pictures->saveAs, nullptr);
+    ASSERT_TRUE (saved);
+    EXPECT_EQ (saved->getWidth(), app->canvasImage()->getWidth());
+    // The Background layer's material covers the hole the canvas has there.
+    EXPECT_EQ (argbAt (*saved, 150, 150)[0], 255);
+    EXPECT_EQ (argbAt (*app->canvasImage(), 150, 150)[0], 0);
+    EXPECT_TRUE (dialogs->warnings.empty());
+}
+
+TEST_F (PictureOperations, TheSaveCallOutsSaveAndSaveProjectWriteThePictureAndTheProject)
+{
+    newProject (297.0, 210.0);
+    pictures->saveAs = folder.getChildFile ("chosen.png");
+    pictures->properties.format = KvImageFormat::png;
+    dialogs->fileToSave = folder.getChildFile ("chosen.vxp");
+
+    app->menuItemChosen (GenericAppComponentLayers::saveImageItem);
+    app->waitForPictureWrites();
+    app->menuItemChosen (GenericAppComponentLayers::saveProjectItem);
+
+    const auto picture = loadImageFileRgba (pictures->saveAs, nullptr);
+    ASSERT_TRUE (picture);
+    EXPECT_EQ (picture->getWidth(), app->canvasImage()->getWidth());
+    EXPECT_TRUE (dialogs->fileToSave.existsAsFile());
     EXPECT_TRUE (dialogs->warnings.empty());
 }
 

@@ -33,19 +33,25 @@ void ProjectTest::makeComponent()
     app = std::make_unique<VeltraStudioAppComponent> (std::move (recording), folder.getChildFile ("Settings.xml"));
 }
 
-void ProjectTest::newProject (double widthMM, double heightMM)
+void makeBlankProject (VeltraStudioAppComponent& component, const VeltraDocument& document, juce::Colour fill)
 {
-    VeltraDocument document;
-    document.widthMM = widthMM;
-    document.heightMM = heightMM;
-
-    const auto pixels = VeltraCanvasRule::pixelSize (widthMM, heightMM);
+    const auto pixels = VeltraCanvasRule::pixelSize (document.widthMM, document.heightMM);
     ASSERT_TRUE (pixels.has_value());
 
     VeltraStudioAppComponent::NewProjectRequest request;
     request.width = pixels->x;
     request.height = pixels->y;
-    app->createBlankProject (request, document);
+    request.fill = fill;
+    component.createBlankProject (request, document);
+    ASSERT_NE (component.canvasImage(), nullptr);
+}
+
+void ProjectTest::newProject (double widthMM, double heightMM)
+{
+    VeltraDocument document;
+    document.widthMM = widthMM;
+    document.heightMM = heightMM;
+    makeBlankProject (*app, document);
     ASSERT_NE (app->canvasImage(), nullptr);
 
     // A source picture with something in it, so that a lost or shifted pixel shows.

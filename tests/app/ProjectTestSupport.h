@@ -61,6 +61,10 @@ struct RecordingDialogs : public ProjectDialogs
     int prompts = 0;
 };
 
+/** A blank project of the size in millimetres with a plain colour, its canvas by the canvas rule. */
+void makeBlankProject (VeltraStudioAppComponent& component, const VeltraDocument& document,
+                       juce::Colour fill = juce::Colours::white);
+
 /** A main component on a scratch folder with recording dialogs. */
 class ProjectTest : public ::testing::Test
 {

@@ -402,7 +402,9 @@ void VeltraEffect::renderArtwork (KvImageRgbaBytes& target, const KvPixelRect& d
     const auto right = std::min (std::ceil (box.getRight()) + pictureMargin, (double) width);
     const auto bottom = std::min (std::ceil (box.getBottom()) + pictureMargin, (double) height);
 
-    if (right - left <= 0.0 || bottom - top <= 0.0)
+    // A sheet without a size has no picture: scaling it to the placement would divide by zero.
+    if (right - left <= 0.0 || bottom - top <= 0.0
+        || (kind == kindDesign && ! (design.widthMM > 0.0 && design.heightMM > 0.0)))
         return;
 
     const juce::Rectangle<int> rect ((int) left, (int) top, (int) (right - left), (int) (bottom - top));

@@ -28,31 +28,36 @@ void RenderHiResActivityThread::run()
     if (layerManager == nullptr || component == nullptr)
         return;
 
-    auto* source = layerManager->getStaticImageLayer();
-    try
-    {
-        component->keepFullResolutionResult (layerManager->render (nullptr, false, true));
-    }
-    catch (...)
-    {
-        // The layers must return to the preview scale whatever happened.
-        layerManager->endImageSwap (component->workingImage, source != nullptr ? source->getSourceImage() : nullptr);
-        throw;
-    }
-    layerManager->endImageSwap (component->workingImage, source != nullptr ? source->getSourceImage() : nullptr);
-
-    if (rerenderPreview)
-    {
-        layerManager->setFullSize (false);
-        if (source != nullptr)
-            source->setSourceImage (component->workingImage);
-        component->previewResult = layerManager->render (nullptr, false, false);
-    }
+    VeltraFullResolutionRender::renderStack (*layerManager, *component, rerenderPreview);
 }
 
 //==============================================================================
 namespace VeltraFullResolutionRender
 {
+void renderStack (LayerManager& layerManager, FullResolutionRenderState& component, bool rerenderPreview)
+{
+    auto* source = layerManager.getStaticImageLayer();
+    try
+    {
+        component.keepFullResolutionResult (layerManager.render (nullptr, false, true));
+    }
+    catch (...)
+    {
+        // The layers must return to the preview scale whatever happened.
+        layerManager.endImageSwap (component.workingImage, source != nullptr ? source->getSourceImage() : nullptr);
+        throw;
+    }
+    layerManager.endImageSwap (component.workingImage, source != nullptr ? source->getSourceImage() : nullptr);
+
+    if (rerenderPreview)
+    {
+        layerManager.setFullSize (false);
+        if (source != nullptr)
+            source->setSourceImage (component.workingImage);
+        component.previewResult = layerManager.render (nullptr, false, false);
+    }
+}
+
 float renderScale (const LayerManager* layerManager, bool documentOpen)
 {
     if (! documentOpen || layerManager == nullptr)
@@ -66,7 +71,7 @@ float renderScale (const LayerManager* layerManager, bool documentOpen)
     return (float) juce::jmax (picture->getWidth(), picture->getHeight()) / 1024.0f;
 }
 
-KvImageRgbaBytes* render (FullResolutionRenderState& state, bool rerenderPreview)
+KvImageRgbaBytes* render (FullResolutionRenderState& state, bool rerenderPreview, bool withActivityWindow)
 {
     auto* layers = state.layerManager;
     auto* view = state.view;
@@ -94,6 +99,18 @@ KvImageRgbaBytes* render (FullResolutionRenderState& state, bool rerenderPreview
     layers->beginImageSwap (state.workingImage, state.canvasImage);
 
     std::exception_ptr failure;
+    if (! withActivityWindow)
+    {
+        try
+        {
+            renderStack (*layers, state, rerenderPreview);
+        }
+        catch (...)
+        {
+            failure = std::current_exception();
+        }
+    }
+    else
     {
         RenderHiResActivityThread task ("Rendering...", stopTimeoutMs);
         task.layerManager = layers;

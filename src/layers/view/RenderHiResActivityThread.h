@@ -71,8 +71,15 @@ namespace VeltraFullResolutionRender
         frozen preview in the view meanwhile (without tool overlays), then shows the fresh
         preview. Message thread only; returns the full-resolution result, which the
         state keeps. What the render threw is thrown again after everything is restored.
+        Without the activity window the work runs on the calling thread: a window can
+        only be modal over a component that is on screen.
     */
-    KvImageRgbaBytes* render (FullResolutionRenderState& state, bool rerenderPreview = true);
+    KvImageRgbaBytes* render (FullResolutionRenderState& state, bool rerenderPreview = true,
+                              bool withActivityWindow = true);
+
+    /** The work of the render's thread: the whole stack at full size, then the layers
+        back at the preview scale and, when asked, the preview composited again. */
+    void renderStack (LayerManager& layerManager, FullResolutionRenderState& state, bool rerenderPreview);
 
     constexpr int stopTimeoutMs = 10000;
 }

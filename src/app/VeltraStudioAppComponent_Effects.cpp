@@ -1,0 +1,174 @@
+#include "app/VeltraStudioAppComponent.h"
+
+#include "app/VeltraStudioApp.h"
+#include "design/layer/VeltraEffect.h"
+#include "layers/LayerManager.h"
+#include "layers/LayerRegistry.h"
+#include "layers/VeltraCanvasRule.h"
+#include "tools/KvToolTabController.h"
+#include "widgets/base/KvLabel.h"
+#include "widgets/base/KvRelativeBounds.h"
+#include "widgets/buttons/KvThreeImageButton.h"
+#include "widgets/share/KvProShareController.h"
+#include "widgets/tabs/KvMainTabController.h"
+#include "widgets/tabs/KvTabSegmentController.h"
+
+namespace
+{
+    constexpr int effectPanelWidth = 256;
+}
+
+void VeltraStudioAppComponent::registerLayerPrototypes()
+{
+    VeltraStudioApp::registerLayerClasses();
+
+    for (auto& category : getCategories())
+        if (! category.effects.empty())
+            return;
+
+    for (auto* prototype : LayerRegistry::processWide().getPrototypes())
+    {
+        if (auto* effect = dynamic_cast<VeltraEffect*> (prototype); effect != nullptr && effect->getKind() == VeltraEffect::kindDesign)
+        {
+            addEffectToCategory (effect);
+            break;
+        }
+    }
+}
+
+void VeltraStudioAppComponent::applyDefaultLayer()
+{
+    VeltraEffect background (VeltraEffect::kindBackground);
+    applyEffect (&background, 0);
+}
+
+//==============================================================================
+void VeltraStudioAppComponent::setTopBarTooltips()
+{
+    GenericAppComponentLayers::setTopBarTooltips();
+    setTooltipOf ("getPhotoButton", "Create or open a Veltra project");
+    setTooltipOf ("savePhotoButton", "Save your image or project, or export the project for cutting");
+}
+
+void VeltraStudioAppComponent::completeMainLayout()
+{
+    // Shown so users see where laser work starts; dimmed until the laser dialog is there.
+    laserButton = std::make_unique<KvThreeImageButton> ("veltraLaser", "Laser", false);
+    laserButton->setComponentID ("veltraLaser");
+    laserButton->setTooltip ("Prepare sheets for laser cutting and engraving");
+    laserButton->setEnabled (false);
+    addAndMakeVisible (*laserButton);
+
+    if (findChildWithID ("savePhotoButton") != nullptr)
+        kvSetRelativeBounds (*laserButton, "savePhotoButton.right + 6, 4, left + 64, top + 25");
+
+    // Last, so the start-up wizard stands over everything made above.
+    GenericAppComponentLayers::completeMainLayout();
+
+    if (getEffectControls().tabs == nullptr)
+        makeOwnEffectPanel();
+}
+
+void VeltraStudioAppComponent::makeOwnEffectPanel()
+{
+    ownAdjustLabel = std::make_unique<KvLabel> ("adjustLabel", juce::String());
+    ownAdjustLabel->setColour (juce::Label::textColourId, juce::Colour (250, 250, 250));
+    ownAdjustLabel->setFont (juce::Font (15.0f, juce::Font::bold));
+    addAndMakeVisible (*ownAdjustLabel);
+
+    ownTabRow = std::make_unique<KvTabSegmentController>();
+    addAndMakeVisible (*ownTabRow);
+
+    ownTabs = std::make_unique<KvMainTabController>();
+    ownTabs->setComponentID ("effectControlComponent");
+    ownTabs->tabSegmentController = ownTabRow.get();
+    ownTabRow->mainTabController = ownTabs.get();
+    addAndMakeVisible (*ownTabs);
+
+    ownStrip = std::make_unique<KvToolTabController> (layerManager.get());
+    ownStrip->setComponentID ("subToolBarComp");
+    addAndMakeVisible (*ownStrip);
+
+    setEffectControls ({ ownTabs.get(), ownStrip.get(), ownAdjustLabel.get() });
+    layoutOwnEffectPanel();
+}
+
+void VeltraStudioAppComponent::layoutOwnEffectPanel()
+{
+    if (ownTabs == nullptr)
+        return;
+
+    const int x = getWidth() - effectPanelWidth - 8;
+    ownAdjustLabel->setBounds (x, 34, effectPanelWidth, 24);
+    ownTabRow->setBounds (x, 60, effectPanelWidth, 40);
+    ownTabs->setBounds (x, 102, effectPanelWidth, juce::jmax (0, getHeight() - 110));
+    ownStrip->setBounds (30, juce::jmax (0, getHeight() - 110), juce::jmax (0, getWidth() - 300), 40);
+}
+
+void VeltraStudioAppComponent::resized()
+{
+    GenericAppComponentLayers::resized();
+    layoutOwnEffectPanel();
+}
+
+//==============================================================================
+void VeltraStudioAppComponent::newProjectWithSize (const NewProjectRequest& request)
+{
+    const auto w = (juce::int64) request.width, h = (juce::int64) request.height;
+
+    if (request.kind != 1 || w < 64 || h < 64 || w > 6000 || h > 6000 || w * h > 24000000)
+        return;
+
+    // The page is the pixels at 300 per inch; the canvas then follows the project's one
+    // canvas rule, so that page and picture agree as in every other project.
+    const auto settings = readProjectSettings (KvPropertySet(), request.width, request.height);
+    const auto pixels = VeltraCanvasRule::pixelSize (settings.widthMM, settings.heightMM);
+
+    if (! pixels)
+        return;
+
+    auto sized = request;
+    sized.width = pixels->x;
+    sized.height = pixels->y;
+    createBlankProject (sized, settings);
+}
+
+//==============================================================================
+void VeltraStudioAppComponent::addSaveMenuItems()
+{
+    auto* list = getShareController();
+
+    if (list == nullptr)
+        return;
+
+    // Export and the box pictures come with their dialogs; until then they show dimmed.
+    const juce::Image none;
+    for (auto [id, text] : { std::pair<int, const char*> { exportProjectItem, "Export Project" },
+                             { saveDigitalBoxItem, "Save As Digital Box" },
+                             { savePapercutLightboxItem, "Save As Papercut Lightbox" } })
+    {
+        list->addItem (text, none, id);
+        list->setItemEnabled (id, false);
+    }
+}
+
+void VeltraStudioAppComponent::menuItemChosen (int itemId)
+{
+    if (itemId >= exportProjectItem && itemId <= savePapercutLightboxItem)
+    {
+        closeShareCallOut();
+        return;
+    }
+
+    GenericAppComponentLayers::menuItemChosen (itemId);
+}
+
+void VeltraStudioAppComponent::saveProjectAs (bool resume)
+{
+    saveProject (resume);
+}
+
+bool VeltraStudioAppComponent::saveProjectToPath (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) && writeProjectFile (juce::File (path));
+}
