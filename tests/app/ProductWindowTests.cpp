@@ -35,6 +35,8 @@ namespace
             window = std::make_unique<QuorMainWindow>();
             component().setDialogs (std::make_unique<RecordingDialogs>());
             window->setSize (1280, 800);
+            component().appHasStarted();   // the effect panel and the preset bar slide in
+            runFor (700);
 
             makeBlankProject (component(), VeltraDocument(), juce::Colour (226, 214, 190));
 
@@ -106,14 +108,10 @@ TEST_F (ProductWindow, OpensTheSaveCallOutUnderTheSaveButton)
 {
     auto& main = component();
 
-    // The top bar comes with the layout; a stand-in save button takes its place here.
-    juce::TextButton save ("Save");
-    save.setComponentID ("savePhotoButton");
-    main.addAndMakeVisible (save);
-    save.setBounds (main.getWidth() - 420, 4, 60, 25);
-
-    main.appHasStarted();
-    ASSERT_TRUE (main.handleSavePhotoButton (&save));
+    // The top bar's own save button, clicked as the user does.
+    auto* save = dynamic_cast<juce::Button*> (main.findLayoutPart ("savePhotoButton"));
+    ASSERT_NE (save, nullptr);
+    save->triggerClick();
     runFor (150);
 
     auto* box = main.getSaveCallOut();
@@ -123,14 +121,13 @@ TEST_F (ProductWindow, OpensTheSaveCallOutUnderTheSaveButton)
     EXPECT_EQ (list->getWidth(), 280);
     EXPECT_EQ (list->getHeight(), juce::jmin (450, list->getContentHeight()));
     const auto listInWindow = window->getLocalArea (list, list->getLocalBounds());
-    const auto saveInWindow = window->getLocalArea (&save, save.getLocalBounds());
+    const auto saveInWindow = window->getLocalArea (save, save->getLocalBounds());
     EXPECT_GT (listInWindow.getY(), saveInWindow.getBottom()) << "the list hangs below the button";
 
     keepShot (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f), "i26-save-callout");
 
     main.closeShareCallOut();
     runFor (20);
-    main.removeChildComponent (&save);
 }
 
 TEST_F (ProductWindow, SavingProjectRunsBehindItsActivityAndWritesAProjectThatOpens)
