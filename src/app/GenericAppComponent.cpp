@@ -9,6 +9,7 @@
 #include "layers/LayerRegistry.h"
 #include "layers/ProjectContainer.h"
 #include "layers/StaticImageLayer.h"
+#include "layers/view/RenderHiResActivityThread.h"
 
 namespace
 {
@@ -305,14 +306,7 @@ void GenericAppComponent::renderRequested (bool, const KvPixelRect* dirtyRect)
 
 float GenericAppComponent::renderScale()
 {
-    if (! canvas)
-        return 1.0f;
-
-    if (auto* source = layerManager->getStaticImageLayer())
-        if (auto* picture = source->getSourceImage())
-            return (float) std::max (picture->getWidth(), picture->getHeight()) / 1024.0f;
-
-    return 1.0f;
+    return VeltraFullResolutionRender::renderScale (layerManager.get(), (bool) canvas);
 }
 
 //==============================================================================

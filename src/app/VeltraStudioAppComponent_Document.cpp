@@ -7,6 +7,7 @@
 #include "layers/Layer.h"
 #include "layers/LayerManager.h"
 #include "layers/SubLayer.h"
+#include "layers/view/RenderHiResActivityThread.h"
 
 #include <cmath>
 
@@ -258,7 +259,8 @@ bool VeltraStudioAppComponent::consumePendingChanges()
 
 void VeltraStudioAppComponent::cacheUndo()
 {
-    if (! canvas || ! working)
+    // A snapshot taken while the stack renders at full size would read half-swapped layers.
+    if (! canvas || ! working || (fullResolutionState != nullptr && fullResolutionState->renderBusy))
         return;
 
     fitLoadedDesignsToCard();

@@ -144,6 +144,8 @@ KvRetained<KvImageRgbaBytes> VeltraStudioAppComponent::renderFullSize()
     if (canvasImage() == nullptr || workingImage() == nullptr)
         return {};
 
+    // Edits still waiting for their snapshot go into the history before the stack is swapped.
+    flushPendingEditsToUndo();
     previewUpdater.cancelPendingUpdate();
     fitLoadedDesignsToCard();
     rebuildMarkedSheets();

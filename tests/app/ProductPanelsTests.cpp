@@ -3,6 +3,7 @@
 #include "design/layer/DesignLayerTestSupport.h"
 #include "foundation/KvImageRgbaBytes.h"
 #include "layers/LayerManager.h"
+#include "layers/view/RenderHiResActivityThread.h"
 
 #include <cmath>
 #include <set>
@@ -261,6 +262,27 @@ TEST_F (ProductPanels, PendingLayerEditsAreRecordedBeforeAPanelOpens)
     app->showVectorizeWizard (sheets[1]);
     EXPECT_FALSE (sheets[1]->isChangePending());
     EXPECT_EQ (app->getUndoStore().getCurrentPosition(), position + 1);
+}
+
+TEST_F (ProductPanels, AFullSizeRenderRecordsPendingEditsFirstAndTakesNoSnapshotWhileItRuns)
+{
+    const auto position = app->getUndoStore().getCurrentPosition();
+
+    sheets[1]->commitChange (false, false);
+    ASSERT_TRUE (sheets[1]->isChangePending());
+    const auto picture = app->renderFullSize();
+    ASSERT_TRUE (picture);
+    EXPECT_FALSE (sheets[1]->isChangePending());
+    EXPECT_EQ (app->getUndoStore().getCurrentPosition(), position + 1);
+
+    // A timer's snapshot arriving while the stack is swapped to full size waits.
+    auto& state = app->getFullResolutionState();
+    state.renderBusy = true;
+    app->cacheUndo();
+    EXPECT_EQ (app->getUndoStore().getCurrentPosition(), position + 1);
+    state.renderBusy = false;
+    app->cacheUndo();
+    EXPECT_EQ (app->getUndoStore().getCurrentPosition(), position + 2);
 }
 
 TEST_F (ProductPanels, NoPanelOpensWithoutADocument)
