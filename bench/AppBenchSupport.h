@@ -4,11 +4,14 @@
 // layers of four rectangular openings each put on an open project.
 
 #include "app/ProjectDialogs.h"
+#include "app/VeltraStudioApp.h"
 #include "app/VeltraStudioAppComponent.h"
 #include "design/VeltraDesignItemGeometry.h"
 #include "design/layer/VeltraEffect.h"
 #include "geometry/VeltraDesignSheet.h"
 #include "layers/LayerManager.h"
+
+#include <benchmark/benchmark.h>
 
 #include <cstdio>
 
@@ -61,5 +64,17 @@ namespace AppBench
         }
 
         return top;
+    }
+
+    /** The benchmarks' main: the framework and the layer classes up, then every benchmark. */
+    inline int runBenchmarks (int argc, char** argv)
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        VeltraStudioApp::registerLayerClasses();
+
+        benchmark::Initialize (&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        return 0;
     }
 }

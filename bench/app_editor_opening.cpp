@@ -3,6 +3,7 @@
 // Each run reports the time per sheet in front; a figure that grows with the count shows a step
 // that does more than draw and map each sheet once.
 
+#include "AppBenchSupport.h"
 #include "app/VeltraStudioApp.h"
 #include "app/VeltraStudioAppComponent.h"
 #include "design/VeltraDesignItemGeometry.h"
@@ -89,11 +90,5 @@ BENCHMARK (gatherForBottomSheet)->DenseRange (0, 2)->Unit (benchmark::kMilliseco
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    VeltraStudioApp::registerLayerClasses();
-
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return AppBench::runBenchmarks (argc, argv);
 }

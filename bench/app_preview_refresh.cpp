@@ -97,11 +97,5 @@ BENCHMARK (wholeRefresh)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    VeltraStudioApp::registerLayerClasses();
-
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return AppBench::runBenchmarks (argc, argv);
 }

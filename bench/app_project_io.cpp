@@ -88,11 +88,5 @@ BENCHMARK (openProject)->DenseRange (0, 2)->Unit (benchmark::kMillisecond)->Iter
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    VeltraStudioApp::registerLayerClasses();
-
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return AppBench::runBenchmarks (argc, argv);
 }

@@ -4,6 +4,7 @@
 // time per sheet; a figure that grows with the count shows the guides costing more than the
 // sheets themselves.
 
+#include "AppBenchSupport.h"
 #include "app/VeltraStudioApp.h"
 #include "app/VeltraStudioAppComponent.h"
 #include "design/VeltraDesignItemGeometry.h"
@@ -107,11 +108,5 @@ BENCHMARK (rebuildScene)->DenseRange (0, 2)->Unit (benchmark::kMillisecond)->Ite
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    VeltraStudioApp::registerLayerClasses();
-
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return AppBench::runBenchmarks (argc, argv);
 }

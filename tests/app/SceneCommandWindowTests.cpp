@@ -1,5 +1,6 @@
 #include "app/SceneCommandTestSupport.h"
 
+#include "app/MainWindowTestSupport.h"
 #include "app/QuorMainWindow.h"
 #include "geometry/VeltraDesignSheet.h"
 #include "geometry/scene/VeltraSceneSimplify.h"
@@ -9,31 +10,8 @@
 
 namespace
 {
-    /** Writes the picture when VELTRA_SHOTS_DIR names a folder (screenshots for review). */
-    void keepShot (const juce::Image& picture, const juce::String& name)
-    {
-        const auto folder = juce::SystemStats::getEnvironmentVariable ("VELTRA_SHOTS_DIR", {});
-
-        if (folder.isEmpty())
-            return;
-
-        const auto file = juce::File (folder).getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-
-        if (out.openedOk())
-            juce::PNGImageFormat().writeImageToStream (picture, out);
-    }
-
-    bool runUntil (const std::function<bool()>& condition, int timeoutMs)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition() && juce::Time::getMillisecondCounter() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-
-        return condition();
-    }
+    using AppWindowTest::runUntil;
+    using WidgetTest::keepShot;
 
     /** The main window with a 120 x 80 mm project, recording dialogs and no OpenGL. */
     class SceneWindowTest : public ::testing::Test
