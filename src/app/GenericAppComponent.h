@@ -348,7 +348,7 @@ public:
     /** The picture of the document view's ruler overlay and tools belongs to the product. */
     GenericAppDocument* getDocumentView() const noexcept    { return documentView.get(); }
     KvPanTool* getPanTool() const noexcept                  { return panTool.get(); }
-    KvTool* getDefaultTool() const;
+    virtual KvTool* getDefaultTool() const;
 
     // The tools the tool strip offers whatever layer is shown.
     std::vector<KvTool*> applicationTools() override           { return { getDefaultTool() }; }

@@ -16,8 +16,10 @@
 
 class FullResolutionRenderState;
 class KvMainTabController;
+class KvPopoverComboBox;
 class KvTabSegmentController;
 class KvThreeImageButton;
+class KvTool;
 class KvToolTabController;
 class VeltraEffect;
 namespace VeltraSheetGeometry { struct MergeJob; }
@@ -127,13 +129,11 @@ public:
     virtual bool isNewProjectWizardShowing() const;
     VeltraProjectWizard* getProjectWizard() const noexcept;
 
-    /** True for every command but "Open Project" and "New Project" while the wizard is open. */
+    /** True for every command but "Open Project", "New Project" and Quit while the wizard is open. */
     bool refusesCommandWhileWizardOpen (int commandId) const;
 
     /** Starts a blank project from what the wizard asks for. */
     void startBlankProject (const ::NewProjectRequest& request, const VeltraDocument& settings);
-
-    static constexpr int openProjectCommandId = 20480, newProjectCommandId = 20482;
 
     /** The "Canvas Size" dialog over the open project; nothing without one or while the
         wizard is open. The dialog stays allocated, hidden, until the next opening. */
@@ -518,6 +518,96 @@ private:
 private:
     class RulerOverlay;
     std::shared_ptr<RulerOverlay> rulerOverlay;
+
+public:
+    //==============================================================================
+    // The product's bars and keys: the placement tool, the Canvas Size and Simplify Scene
+    // buttons, the project menu behind Get Photo, the output commands, and the keys and
+    // zoom of the large panels
+
+    enum ProductCommandIDs
+    {
+        saveDigitalBoxCommand = 24577,
+        exportProjectCommand = 24578,
+        savePapercutLightboxCommand = 24579
+    };
+
+    /** The two box pictures the project can be saved as. */
+    enum BoxPictureKind
+    {
+        digitalBoxPicture = 0,
+        papercutLightboxPicture = 1
+    };
+
+    void controlChanged (juce::Component* control) override;
+    void buttonClicked (juce::Button* button) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    /** The placement tool once it exists, else the pan tool; a new selection is worked on with it. */
+    KvTool* getDefaultTool() const override;
+    std::vector<KvTool*> applicationTools() override;
+
+    bool isCommandAvailable (juce::CommandID commandID) const override;
+    juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
+
+    /** The placement tool of the tools area; none until it exists there. */
+    virtual std::unique_ptr<KvTool> createPlacementTool();
+
+    /** Takes the placement tool: its tooltip and reset button, and its place in the tool list. */
+    void setPlacementTool (std::unique_ptr<KvTool> tool);
+    KvTool* getPlacementTool() const noexcept;
+
+    KvThreeImageButton* getCanvasSizeButton() const noexcept;
+    KvThreeImageButton* getSimplifySceneButton() const noexcept;
+
+    /** "New Project", "Open Project" and the grid switch, at the get-photo button. */
+    void showProjectMenu();
+    KvPopoverComboBox* getProjectMenu() const noexcept;
+    void projectMenuChosen (int index);
+
+    /** Shows or hides the grid and rulers as one undo step; nothing without a document. */
+    void toggleGridAndRulers();
+
+    /** The large panels, in the order keys reach them. */
+    enum class ProductPanel
+    {
+        exportDialog,
+        boxPictureDialog,
+        laserDialog,
+        designEditor,
+        cutoutEditor
+    };
+
+    /** Where a panel plugs in; the editors bring their zoom (+1 in, -1 out, 0 fit). */
+    void setProductPanel (ProductPanel which, juce::Component* panel, std::function<void (int)> zoomBy = {});
+
+    /** The first panel that is visible with an alpha above 0, in key order; or null. */
+    juce::Component* visibleProductPanel() const;
+
+    /** Where export and the box pictures plug in; their commands stay greyed without them. */
+    std::function<void()> exportProject;
+    std::function<void (int kind)> saveAsBoxInteractive;
+
+    static constexpr const char* canvasSizeTooltip = "Set the physical canvas size in millimeters or inches";
+    static constexpr const char* simplifySceneTooltip =
+        "Simplify the sheets where the sheets in front hide them: take the hidden material out, or close up the "
+        "cuts nobody can see. The view from the front stays the same, and the changed sheets get new bridges.";
+    static constexpr const char* placementToolTooltip = "Moves and transforms the selected object : keyboard ( T )";
+    static constexpr const char* resetToolTooltip = "Resets the selected object back to its original size and location";
+
+private:
+    class ProductBars;
+    std::shared_ptr<ProductBars> productBars;
+
+    /** The placement tool, the sub-tool bar's buttons and the adjust label, once. */
+    void buildProductBars();
+
+    /** The canvas label on its button, and the Simplify Scene button's state. */
+    void showCanvasLabel();
+    std::function<void (int)> visibleZoom() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeltraStudioAppComponent)
 };

@@ -77,6 +77,7 @@ void VeltraStudioAppComponent::updateCanvasLabel()
     if (! canvas)
     {
         canvasLabel = "Canvas Size";
+        showCanvasLabel();
         return;
     }
 
@@ -85,6 +86,8 @@ void VeltraStudioAppComponent::updateCanvasLabel()
     if (document.widthMM > 0.0 && document.heightMM > 0.0)
         setPixelsPerInch ((float) (canvas->getWidth() * 25.4 / document.widthMM),
                           (float) (canvas->getHeight() * 25.4 / document.heightMM));
+
+    showCanvasLabel();
 }
 
 void VeltraStudioAppComponent::rebuildAroundCanvas (const KvPropertySet* layers)

@@ -39,6 +39,7 @@ void VeltraStudioAppComponent::buildMainLayout()
         rulerOverlay = std::make_shared<RulerOverlay> (*this, *view);
 
     GenericAppComponentLayers::buildMainLayout();
+    buildProductBars();
 }
 
 void VeltraStudioAppComponent::openProjectFile (const juce::File& file)

@@ -28,6 +28,8 @@ public:
     // The wizard stays open behind the chooser; a project that opens closes it.
     void openProjectRequested (KvNewProjectWizard*) override   { owner.chooseProjectToOpen(); }
 
+    void wizardClosed (KvNewProjectWizard*) override            { owner.updateSimplifySceneButton(); }
+
     juce::Component::SafePointer<VeltraProjectWizard> wizard;
 
 private:
@@ -40,6 +42,7 @@ void VeltraStudioAppComponent::showProjectWizard()
         wizardLink = std::make_shared<WizardLink> (*this);
 
     wizardLink->wizard->show();
+    updateSimplifySceneButton();
 }
 
 VeltraProjectWizard* VeltraStudioAppComponent::getProjectWizard() const noexcept
@@ -61,7 +64,9 @@ bool VeltraStudioAppComponent::isNewProjectWizardShowing() const
 
 bool VeltraStudioAppComponent::refusesCommandWhileWizardOpen (int commandId) const
 {
-    return isNewProjectWizardShowing() && commandId != openProjectCommandId && commandId != newProjectCommandId;
+    // Quit stays: the wizard opens at start-up, and a refused Quit would keep the window.
+    return isNewProjectWizardShowing() && commandId != openProjectCommand && commandId != newProjectCommand
+        && commandId != juce::StandardApplicationCommandIDs::quit;
 }
 
 void VeltraStudioAppComponent::startBlankProject (const ::NewProjectRequest& request, const VeltraDocument& settings)

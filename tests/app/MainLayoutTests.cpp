@@ -16,6 +16,8 @@
 #include "widgets/buttons/KvCheckbox.h"
 #include "widgets/buttons/KvThreeImageButton.h"
 #include "widgets/panels/KvPreferenceComponent.h"
+#include "widgets/buttons/KvImageButton.h"
+#include "widgets/popups/KvPopoverComboBox.h"
 #include "widgets/dialogs/KvAlertComponent.h"
 #include "widgets/dialogs/KvAlertNotifier.h"
 #include "app/VeltraStudioApp.h"
@@ -476,8 +478,8 @@ TEST_F (MainLayoutTest, TheCommandTableHasEveryCommandWithItsNameAndKey)
         { 8209, "Get Photo...", 'o', cmd },
         { 20480, "Open Project", 0, 0 },
         { 8192, "Save Preset", 's', cmd | shift },
-        { 8193, "Save Photo...", 's', cmd },
-        { 20481, "Save Project", 0, 0 },
+        { 8193, "Save Photo...", 0, 0 },            // the project's save has the key
+        { 20481, "Save Project", 's', cmd },
         { 20482, "New Project", 'n', cmd },
         { 8208, "Preferences", 0, 0 },
         { 8210, "Print", 'p', cmd },
@@ -509,8 +511,8 @@ TEST_F (MainLayoutTest, TheCommandTableHasEveryCommandWithItsNameAndKey)
 
     juce::Array<juce::CommandID> all;
     main().getAllCommands (all);
-    ASSERT_EQ (all.size(), (int) std::size (cases) + 1) << "the table and Quit";
-    EXPECT_EQ (all.getLast(), juce::StandardApplicationCommandIDs::quit);
+    ASSERT_EQ (all.size(), (int) std::size (cases) + 4) << "the table, Quit and the product's three";
+    EXPECT_EQ (all[(int) std::size (cases)], juce::StandardApplicationCommandIDs::quit);
 
     for (size_t i = 0; i < std::size (cases); ++i)
     {
@@ -714,7 +716,8 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
                                                "Preferences", "Print", "Quit", "Undo", "Redo", "Zoom In", "Zoom Out", "Fit In Window",
                                                "Actual Size", "Reveal Preset Folder", "Quorvane Info", "Quorvane Products",
                                                "About Quor Veltra Studio" }));
-    EXPECT_EQ (greyed, juce::StringArray ({ "Save Preset", "Select All" }));
+    EXPECT_EQ (greyed, juce::StringArray ({ "Export Project...", "Save As Digital Box...", "Save As Papercut Lightbox...",
+                                            "Save Preset", "Select All" }));
 
     // The choosers and pages asked for.
     EXPECT_EQ (dialogs->choosers.front().title, "Open Veltra Project");
@@ -732,12 +735,19 @@ TEST_F (MainLayoutTest, TheButtonsReachTheirOperations)
     newProject();
     auto& app = main();
 
-    button ("getPhotoButton")->triggerClick();
     button ("productsButton")->triggerClick();
     button ("infoButton")->triggerClick();
     button ("savePhotoButton")->triggerClick();
     runFor (50);
 
+    // Get Photo opens the project menu (the top bar waits while it is open); its Open
+    // Project asks for the project.
+    button ("getPhotoButton")->triggerClick();
+    runFor (50);
+    ASSERT_NE (app.getProjectMenu(), nullptr);
+    EXPECT_EQ (app.getProjectMenu()->getItemText (1), "Open Project");
+    app.getProjectMenu()->getItemButton (1)->triggerClick();
+    runFor (50);
     ASSERT_EQ (dialogs->choosers.size(), 1u);
     EXPECT_EQ (dialogs->choosers[0].title, "Open Veltra Project");
     EXPECT_EQ (opener.opened, juce::StringArray ({ GenericAppComponent::productsPageAddress, GenericAppComponent::infoPageAddress }));

@@ -313,11 +313,11 @@ TEST_F (ProjectWizard, EscapeClosesOnlyWhileVisibleAndOpenProjectLeavesItOpen)
     EXPECT_FALSE (app->isNewProjectWizardShowing());
 }
 
-TEST_F (ProjectWizard, CommandsAreRefusedWhileItIsOpenExceptOpenAndNewProject)
+TEST_F (ProjectWizard, CommandsAreRefusedWhileItIsOpenExceptOpenNewProjectAndQuit)
 {
     struct Case { int command; bool refusedWhileOpen; };
     const Case cases[] = {
-        { 20480, false }, { 20482, false },
+        { 20480, false }, { 20482, false }, { juce::StandardApplicationCommandIDs::quit, false },
         { 20481, true }, { 8193, true }, { 12289, true }, { 24577, true }, { 24578, true }, { 0, true },
     };
 
