@@ -678,7 +678,9 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
 
             const auto before = state();
             ASSERT_TRUE (app.getCommandManager()->invokeDirectly (item.itemID, false)) << item.text;
-            runFor (500);   // zoom animations, the About box
+            // Zoom animations and the About box take a moment; a busy machine takes longer.
+            runUntil ([&] { return ! (state() == before); }, 5000);
+            runFor (500);   // slides end before the next item
 
             EXPECT_FALSE (state() == before) << item.text << " did nothing";
             performed.add (item.text);
