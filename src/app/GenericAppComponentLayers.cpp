@@ -98,20 +98,6 @@ namespace
 
         return image;
     }
-
-    juce::Component* findDescendantWithId (juce::Component& parent, const juce::String& id)
-    {
-        for (auto* child : parent.getChildren())
-        {
-            if (child->getComponentID() == id)
-                return child;
-
-            if (auto* found = findDescendantWithId (*child, id))
-                return found;
-        }
-
-        return nullptr;
-    }
 }
 
 GenericAppComponentLayers::GenericAppComponentLayers (std::unique_ptr<ProjectDialogs> dialogs, const juce::File& settingsFile)
@@ -183,7 +169,7 @@ void GenericAppComponentLayers::startProjectSaveActivity (const juce::String& pa
 //==============================================================================
 void GenericAppComponentLayers::setTooltipOf (const juce::String& componentId, const juce::String& tooltip)
 {
-    if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (findDescendantWithId (*this, componentId)))
+    if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (findLayoutPart (componentId)))
         client->setTooltip (tooltip);
 }
 

@@ -54,7 +54,22 @@ namespace
 //==============================================================================
 juce::Component* GenericAppComponent::findLayoutPart (const juce::String& componentID) const
 {
-    return findChildWithID (componentID);
+    // Parts sit in bars and panels as well as directly in the component.
+    std::function<juce::Component* (const juce::Component&)> search = [&] (const juce::Component& parent) -> juce::Component*
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (child->getComponentID() == componentID)
+                return child;
+
+            if (auto* found = search (*child))
+                return found;
+        }
+
+        return nullptr;
+    };
+
+    return search (*this);
 }
 
 void GenericAppComponent::buildMainLayout()

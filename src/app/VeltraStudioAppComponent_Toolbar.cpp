@@ -107,6 +107,7 @@ void VeltraStudioAppComponent::buildProductBars()
         return;
 
     auto* canvasButton = new KvThreeImageButton ("veltraCanvasSize", "Canvas Size", false);
+    canvasButton->setComponentID ("veltraCanvasSize");
     inside->addAndMakeVisible (canvasButton);
     kvSetRelativeBounds (*canvasButton, canvasSizeBounds);
     canvasButton->addListener (this);
@@ -116,6 +117,7 @@ void VeltraStudioAppComponent::buildProductBars()
     // Shown, unlike the frame it grew from: the scene simplification starts only here.
     // The button opens its menu itself, so this component does not listen to it.
     auto* simplifyButton = new KvThreeImageButton ("veltraSimplifyScene", "Simplify Scene", false);
+    simplifyButton->setComponentID ("veltraSimplifyScene");
     inside->addAndMakeVisible (simplifyButton);
     kvSetRelativeBounds (*simplifyButton, simplifySceneBounds);
     simplifyButton->setTooltip (simplifySceneTooltip);

@@ -652,6 +652,18 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
                        app.isNewProjectWizardShowing() };
     };
 
+    // The menu as it stands now: an earlier item may have changed what is available.
+    auto enabledInMenu = [&app] (int menuIndex, int itemID)
+    {
+        const auto fresh = app.getMenuForIndex (menuIndex, app.getMenuBarNames()[menuIndex]);
+
+        for (juce::PopupMenu::MenuItemIterator it (fresh); it.next();)
+            if (it.getItem().itemID == itemID)
+                return it.getItem().isEnabled;
+
+        return false;
+    };
+
     juce::StringArray performed, greyed;
     const auto names = app.getMenuBarNames();
     ASSERT_EQ (names, juce::StringArray ({ "File", "Edit", "Window", "Help" }));
@@ -668,9 +680,13 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
                 continue;
 
             ASSERT_NE (item.commandManager, nullptr) << item.text;
-            EXPECT_EQ (item.isEnabled, isActive (item.itemID)) << item.text;
 
-            if (! item.isEnabled)
+            // What the last item started (a save, a slide) ends before this one is judged.
+            runUntil ([&] { return ! app.isModalActive() && juce::Component::getNumCurrentlyModalComponents() == 0; }, 5000);
+            const auto enabled = enabledInMenu (index, item.itemID);
+            EXPECT_EQ (enabled, isActive (item.itemID)) << item.text;
+
+            if (! enabled)
             {
                 greyed.add (item.text);
                 continue;

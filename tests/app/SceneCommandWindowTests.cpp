@@ -141,15 +141,14 @@ TEST_F (SceneWindowTest, SimplifySceneButtonOpensItsMenuAndRemovesHiddenMaterial
     addSheet (sheet (false, { { 0.15f, 0.65f, 0.2f, 0.25f } }, juce::Colour (0xffb98f58)), "Middle");
     auto& front = addSheet (sheet (false, { { 0.25f, 0.3f, 0.25f, 0.3f }, { 0.7f, 0.35f, 0.25f, 0.35f } }, juce::Colour (0xffe2c28e)), "Front");
 
-    // Where the product's top bar puts the button.
-    juce::TextButton button ("Simplify Scene");
-    main().addAndMakeVisible (button);
-    button.setBounds (main().getWidth() - 408, 2, 130, 25);
-    main().setSimplifySceneButton (&button);
-    ASSERT_TRUE (button.isEnabled());
+    // The sub-tool bar's own button, clicked as the user does.
+    auto* button = dynamic_cast<juce::Button*> (main().findLayoutPart ("veltraSimplifyScene"));
+    ASSERT_NE (button, nullptr);
+    ASSERT_TRUE (button->isShowing());
+    ASSERT_TRUE (button->isEnabled());
 
     const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
-    button.triggerClick();
+    button->triggerClick();
     ASSERT_TRUE (runUntil ([&] { return juce::Desktop::getInstance().getNumComponents() > windowsBefore; }, 3000))
         << "the menu opens";
     runUntil ([] { return false; }, 300);
@@ -190,5 +189,4 @@ TEST_F (SceneWindowTest, SimplifySceneButtonOpensItsMenuAndRemovesHiddenMaterial
     // Behind the front sheet, the sheets have lost what it hides.
     front.setVisible (false);
     keepShot (shot(), "i35-remove-after-front-hidden");
-    main().setSimplifySceneButton (nullptr);
 }
