@@ -147,26 +147,33 @@ TEST_F (SceneWindowTest, SimplifySceneButtonOpensItsMenuAndRemovesHiddenMaterial
     ASSERT_TRUE (button->isShowing());
     ASSERT_TRUE (button->isEnabled());
 
+    // The menu is a window of its own: its picture is taken the moment it shows and drawn
+    // over the main window's where it stands on the screen.
     const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
-    button->triggerClick();
-    ASSERT_TRUE (runUntil ([&] { return juce::Desktop::getInstance().getNumComponents() > windowsBefore; }, 3000))
-        << "the menu opens";
-    runUntil ([] { return false; }, 300);
+    juce::Image menuPicture;
+    juce::Point<int> menuAt;
+    auto takeMenu = [&]
+    {
+        auto& desktop = juce::Desktop::getInstance();
 
-    // The window with the open menu drawn over it where the menu stands on the screen.
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* menu = desktop.getComponent (i); menu != window.get() && menu->isShowing() && menu->getHeight() > 20)
+            {
+                menuPicture = menu->createComponentSnapshot (menu->getLocalBounds());
+                menuAt = menu->getScreenPosition() - window->getScreenPosition();
+                return true;
+            }
+
+        return false;
+    };
+
+    button->triggerClick();
+    ASSERT_TRUE (runUntil (takeMenu, 3000)) << "the menu opens";
+
     auto picture = shot();
     {
         juce::Graphics g (picture);
-        const auto origin = window->getScreenPosition();
-
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        {
-            auto* menu = juce::Desktop::getInstance().getComponent (i);
-
-            if (menu != nullptr && menu != window.get() && menu->isShowing())
-                g.drawImageAt (menu->createComponentSnapshot (menu->getLocalBounds()),
-                               menu->getScreenX() - origin.x, menu->getScreenY() - origin.y);
-        }
+        g.drawImageAt (menuPicture, menuAt.x, menuAt.y);
     }
     keepShot (picture, "i35-menu");
     juce::PopupMenu::dismissAllActiveMenus();
