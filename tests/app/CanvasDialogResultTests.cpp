@@ -8,18 +8,6 @@
 
 using CanvasDialogResult = ProjectTest;
 
-namespace
-{
-    VeltraDocument documentOf (double widthMM, double heightMM, bool inches = false)
-    {
-        VeltraDocument doc;
-        doc.widthMM = widthMM;
-        doc.heightMM = heightMM;
-        doc.displayUnitIsInches = inches;
-        return doc;
-    }
-}
-
 TEST_F (CanvasDialogResult, SizesAndUnitsChangeTheCanvasAsTheRuleSays)
 {
     struct Case

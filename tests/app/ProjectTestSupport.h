@@ -61,6 +61,16 @@ struct RecordingDialogs : public ProjectDialogs
     int prompts = 0;
 };
 
+/** Project settings of a size in millimetres, shown in inches when asked. */
+inline VeltraDocument documentOf (double widthMM, double heightMM, bool inches = false)
+{
+    VeltraDocument document;
+    document.widthMM = widthMM;
+    document.heightMM = heightMM;
+    document.displayUnitIsInches = inches;
+    return document;
+}
+
 /** A blank project of the size in millimetres with a plain colour, its canvas by the canvas rule. */
 void makeBlankProject (VeltraStudioAppComponent& component, const VeltraDocument& document,
                        juce::Colour fill = juce::Colours::white);

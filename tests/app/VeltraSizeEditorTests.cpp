@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/ProjectTestSupport.h"
 #include "app/VeltraSizeEditor.h"
 #include "layers/VeltraCanvasRule.h"
 #include "support/VeltraFuzzReplay.h"
@@ -8,15 +9,6 @@
 
 namespace
 {
-    VeltraDocument documentOf (double widthMM, double heightMM, bool inches = false)
-    {
-        VeltraDocument document;
-        document.widthMM = widthMM;
-        document.heightMM = heightMM;
-        document.displayUnitIsInches = inches;
-        return document;
-    }
-
     /** Types into a field as the keyboard would: through the field's own filter. */
     void typeInto (juce::TextEditor& field, const juce::String& text)
     {
