@@ -111,6 +111,9 @@ void GenericAppComponent::constructFrame()
 
     commandManager = std::make_unique<juce::ApplicationCommandManager>();
     commandManager->registerAllCommandsForTarget (this);
+    // Menus and keys reach this component wherever the keyboard focus is (a call-out, an
+    // alert window of its own): otherwise every menu item greys out while focus sits there.
+    commandManager->setFirstCommandTarget (this);
     addKeyListener (commandManager->getKeyMappings());
     setApplicationCommandManagerToWatch (commandManager.get());
 
