@@ -1,7 +1,8 @@
 // Fuzz entry for every reader of laser device bytes: HTTP replies, Falcon announcements, model,
-// state, work-area and position replies, GRBL identity lines, status reports and the line
-// reader. The first input byte picks the reader.
+// state, work-area and position replies, GRBL identity lines, status reports, the line
+// reader and GRBL settings listings ("$$"). The first input byte picks the reader.
 
+#include "laser/VeltraGrblSettings.h"
 #include "laser/VeltraLaserFrameDriver.h"
 #include "laser/discovery/VeltraLaserDiscovery.h"
 #include "laser/serial/VeltraLaserSerialDriver.h"
@@ -9,11 +10,13 @@
 #include "laser/transport/VeltraLaserHttp.h"
 #include "VeltraFuzz.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
-extern const int veltraFuzzLaserReaders = 10;
+extern const int veltraFuzzLaserReaders = 11;
 
 int veltraFuzzLaserReplies (const uint8_t* data, size_t size)
 {
@@ -71,7 +74,24 @@ int veltraFuzzLaserReplies (const uint8_t* data, size_t size)
             }
             break;
         }
-        default: { double value = 0.0; VeltraLaserFrame::parseStrictNumber (text, value); break; }
+        case 9: { double value = 0.0; VeltraLaserFrame::parseStrictNumber (text, value); break; }
+        default:
+        {
+            // Whatever a listing says, what is kept lies in its range.
+            const auto settings = VeltraGrblSettings::parse (text);
+            auto inRange = [] (const std::optional<double>& value, bool zeroAllowed)
+            {
+                return ! value || (std::isfinite (*value) && *value <= VeltraGrblSettings::maxValue
+                                   && (zeroAllowed ? *value >= 0.0 : *value > 0.0));
+            };
+            if (! inRange (settings.maxPower, false) || ! inRange (settings.minPower, true)
+                || ! inRange (settings.maxRateX, false) || ! inRange (settings.maxRateY, false)
+                || ! inRange (settings.accelerationX, false) || ! inRange (settings.accelerationY, false)
+                || ! inRange (settings.travelX, false) || ! inRange (settings.travelY, false))
+                std::abort();
+            settings.powerValue (100.0);
+            break;
+        }
     }
     return 0;
 }

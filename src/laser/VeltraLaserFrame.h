@@ -72,6 +72,20 @@ namespace VeltraLaserFrame
         std::function<void (int)> wait = [] (int milliseconds) { juce::Thread::sleep (milliseconds); };
     };
 
+    /** Which bed corner the controller's Y counts from. Designs run down from their top-left
+        corner; a machine whose Y grows away from the operator needs them flipped. */
+    enum class BedOrigin
+    {
+        topLeft,        // design Y goes to the bed as it is
+        bottomLeft      // Y = bed height - y
+    };
+
+    /** The line of the dialog's preview legend that names the origin. */
+    inline juce::String originLegend (BedOrigin origin)
+    {
+        return origin == BedOrigin::bottomLeft ? "Origin: bottom left." : "Origin: top left.";
+    }
+
     /** Device states shared by both drivers and the dialog. */
     enum DeviceState
     {

@@ -2,6 +2,7 @@
 
 #include "design/VeltraDesignItemGeometry.h"
 #include "geometry/VeltraPolygonClipper.h"
+#include "laser/VeltraLaserMotion.h"
 
 #include <algorithm>
 #include <charconv>
@@ -53,15 +54,16 @@ namespace
     /** The state of one planning run. */
     struct Writer
     {
-        Writer (const CancelCheck& cancelCheck, VeltraLaserFrame::Plan& planToWrite)
-            : cancel (cancelCheck), plan (planToWrite) {}
+        Writer (const CancelCheck& cancelCheck, VeltraLaserFrame::Plan& planToWrite, const Machine& machineToUse)
+            : cancel (cancelCheck), plan (planToWrite), machine (machineToUse), motion (machineToUse.controller) {}
 
         const CancelCheck& cancel;
         VeltraLaserFrame::Plan& plan;
+        const Machine& machine;
         juce::int64 segments = 0, lines = 0, bytes = 0;
         double offsetX = 0.0, offsetY = 0.0;
-        double positionX = 0.0, positionY = 0.0;
         double bedWidth = 0.0, bedHeight = 0.0;
+        VeltraLaserMotion motion;
         juce::MemoryOutputStream text;
 
         void checkLimits() const
@@ -85,17 +87,25 @@ namespace
             text.writeByte ('\n');
         }
 
+        /** M4 and M5 change the spindle state, which GRBL only does with its planner empty. */
+        void appendLaserSwitch (const char* line)
+        {
+            motion.sync();
+            appendLine (line);
+        }
+
         void writeMove (int power, bool rapid, double x, double y, double feed)
         {
             const auto bedX = round3 (x + offsetX);
-            const auto bedY = round3 (y + offsetY);
+            auto bedY = round3 (y + offsetY);
+            if (machine.origin == VeltraLaserFrame::BedOrigin::bottomLeft)
+                bedY = round3 (bedHeight - bedY);
             if (! (std::isfinite (bedX) && std::isfinite (bedY)
                     && bedX >= 0.0 && bedX <= bedWidth && bedY >= 0.0 && bedY <= bedHeight))
                 throw std::runtime_error ("A toolpath lies outside the bed.");
 
-            plan.estimatedSeconds += std::hypot (bedX - positionX, bedY - positionY) * 60.0 / feed;
-            positionX = bedX;
-            positionY = bedY;
+            motion.setPower (power);
+            motion.move (bedX, bedY, feed, rapid);
             appendLine (juce::String (rapid ? "G0" : "G1")
                           + " X" + fixedDecimals (bedX, 3) + " Y" + fixedDecimals (bedY, 3)
                           + " S" + juce::String (power) + " F" + fixedDecimals (feed, 2));
@@ -168,7 +178,7 @@ namespace
                       const Clip::PathsD& polylines, bool close)
     {
         const auto passes = leadingWholeNumber (operation.passes);
-        const auto power = (int) std::nearbyint (numberValue (operation.power) * 10.0);
+        const auto power = writer.machine.controller.powerValue (numberValue (operation.power));
         const auto feed = numberValue (operation.speed);
 
         for (int pass = 1; pass <= passes; ++pass)
@@ -179,14 +189,15 @@ namespace
                 if (polyline.size() < 2)
                     continue;
                 writer.checkLimits();
-                writer.appendLine ("M5");
+                writer.appendLaserSwitch ("M5");
                 writer.writeMove (0, true, polyline.front().x, polyline.front().y, rapidFeed);
-                writer.appendLine ("M4 S0");
+                writer.appendLaserSwitch ("M4 S0");
+                writer.motion.setPower (0);
                 for (size_t i = 1; i < polyline.size(); ++i)
                     writer.writeMove (power, false, polyline[i].x, polyline[i].y, feed);
                 if (close && polyline.front() != polyline.back())
                     writer.writeMove (power, false, polyline.front().x, polyline.front().y, feed);
-                writer.appendLine ("M5");
+                writer.appendLaserSwitch ("M5");
             }
         }
     }
@@ -326,12 +337,6 @@ namespace
         writePasses (writer, operation, polylines, false);
     }
 
-    juce::String bedText (double width, double height)
-    {
-        return "The complete sheet outline must fit the " + fixedDecimals (width, 1) + " x "
-                 + fixedDecimals (height, 1) + " mm bed.";
-    }
-
     double clampToBed (double value, double limit)
     {
         return value < 0.0 ? 0.0 : round3 (std::min (value, limit));
@@ -442,7 +447,7 @@ BedPlacement placeOnBed (juce::Rectangle<float> box, double width, double height
          || ! (box.getWidth() > 0.0f) || ! (box.getHeight() > 0.0f)
          || x1 > bedWidth + 0.001 || y1 > bedHeight + 0.001 || x0 < -0.001 || y0 < -0.001)
     {
-        placement.error = bedText (bedWidth, bedHeight);
+        placement.error = bedMessage (bedWidth, bedHeight);
         return placement;
     }
 
@@ -462,6 +467,54 @@ BedPlacement placeOnBed (juce::Rectangle<float> box, double width, double height
     return placement;
 }
 
+juce::String bedMessage (double width, double height)
+{
+    return "The complete sheet outline must fit the " + fixedDecimals (width, 1) + " x "
+             + fixedDecimals (height, 1) + " mm bed.";
+}
+
+bool leavesTravel (double right, double bottom, const VeltraGrblSettings& controller)
+{
+    return (controller.travelX && right > *controller.travelX + 0.001)
+        || (controller.travelY && bottom > *controller.travelY + 0.001);
+}
+
+BedPlacement placeOnMachine (juce::Rectangle<float> box, double width, double height, double bedWidth,
+                             double bedHeight, const Machine& machine)
+{
+    auto placement = placeOnBed (box, width, height, bedWidth, bedHeight);
+    if (placement.error.isNotEmpty())
+        return placement;
+
+    if (machine.origin == VeltraLaserFrame::BedOrigin::bottomLeft)
+    {
+        const auto top = round3 (bedHeight - (placement.y + placement.height));
+        const auto bottom = round3 (bedHeight - placement.y);
+        placement.y = top;
+        placement.height = bottom - top;
+    }
+
+    // The controller refuses moves past its travel (a soft-limit alarm mid-job at best).
+    const auto& controller = machine.controller;
+    if (leavesTravel (placement.x + placement.width, placement.y + placement.height, controller))
+    {
+        const auto error = bedMessage (std::min (bedWidth, controller.travelX.value_or (bedWidth)),
+                                    std::min (bedHeight, controller.travelY.value_or (bedHeight)));
+        placement = {};
+        placement.error = error;
+    }
+    return placement;
+}
+
+juce::String frameLegend (const VeltraLaserFrame::Plan& framePlan, bool cutsEdges, VeltraLaserFrame::BedOrigin origin)
+{
+    return juce::String (cutsEdges ? "Start Sheet cuts every cyan edge, inside and outside."
+                                   : "Orange: engraving. Gray edges are not cut.")
+         + "\nDashed: Frame positioning guide (laser off).\nX" + fixedDecimals (framePlan.x, 1)
+         + " Y" + fixedDecimals (framePlan.y, 1) + "; " + fixedDecimals (framePlan.width, 1) + " x "
+         + fixedDecimals (framePlan.height, 1) + " mm. " + VeltraLaserFrame::originLegend (origin);
+}
+
 juce::String validate (const Input& input)
 {
     const auto& settings = input.settings;
@@ -470,8 +523,8 @@ juce::String validate (const Input& input)
     if (! settings.enabled)
         return "Enable this sheet to process it.";
 
-    const auto placement = placeOnBed (input.outline.getBounds(), input.widthMM, input.heightMM,
-                                       input.bedWidthMM, input.bedHeightMM);
+    const auto placement = placeOnMachine (input.outline.getBounds(), input.widthMM, input.heightMM,
+                                           input.bedWidthMM, input.bedHeightMM, input.machine);
     if (placement.error.isNotEmpty())
         return placement.error;
 
@@ -494,11 +547,11 @@ juce::String validate (const Input& input)
 }
 
 bool makeFramePlan (juce::Rectangle<float> box, VeltraLaserFrame::Plan& plan, juce::String& error,
-                    double sheetWidth, double sheetHeight, double bedWidth, double bedHeight)
+                    double sheetWidth, double sheetHeight, double bedWidth, double bedHeight, const Machine& machine)
 {
     error.clear();
     plan = {};
-    const auto placement = placeOnBed (box, sheetWidth, sheetHeight, bedWidth, bedHeight);
+    const auto placement = placeOnMachine (box, sheetWidth, sheetHeight, bedWidth, bedHeight, machine);
     if (placement.error.isNotEmpty())
     {
         error = placement.error;
@@ -542,12 +595,12 @@ bool makePlan (const Input& input, VeltraLaserFrame::Plan& plan, juce::String& e
     try
     {
         if (! makeFramePlan (input.outline.getBounds(), plan, error, input.widthMM, input.heightMM,
-                             input.bedWidthMM, input.bedHeightMM))
+                             input.bedWidthMM, input.bedHeightMM, input.machine))
             throw std::runtime_error (error.toStdString());
         plan.gcode.clear();
         plan.isSheet = true;
 
-        Writer writer { cancel, plan };
+        Writer writer { cancel, plan, input.machine };
         writer.offsetX = (input.bedWidthMM - input.widthMM) / 2.0;
         writer.offsetY = (input.bedHeightMM - input.heightMM) / 2.0;
         writer.bedWidth = input.bedWidthMM;
@@ -572,9 +625,10 @@ bool makePlan (const Input& input, VeltraLaserFrame::Plan& plan, juce::String& e
             if (operation.enabled && ! isEngraving (operation))
                 writeCut (writer, operation, sheetPolygons);
 
-        writer.appendLine ("M5");
+        writer.appendLaserSwitch ("M5");
         writer.appendLine ("M9");
 
+        plan.estimatedSeconds = writer.motion.seconds();
         if (plan.estimatedSeconds > maxJobSeconds)
             throw std::runtime_error ("This job exceeds the 12-hour processing limit. Reduce passes or split the work.");
 

@@ -3,6 +3,7 @@
 #include "design/VeltraDesign.h"
 #include "design/VeltraSheetResult.h"
 #include "laser/LaserSheetSettings.h"
+#include "laser/VeltraGrblSettings.h"
 #include "laser/VeltraLaserFrame.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -12,6 +13,14 @@
     that decide whether a sheet may be processed at all. */
 namespace VeltraLaserJob
 {
+    /** The device a job is planned for: where its Y counts from and what its controller said
+        of itself (nothing, for a networked laser or an unchecked port). */
+    struct Machine
+    {
+        VeltraLaserFrame::BedOrigin origin = VeltraLaserFrame::BedOrigin::topLeft;
+        VeltraGrblSettings controller;
+    };
+
     /** Everything the planner needs for one sheet. */
     struct Input
     {
@@ -24,6 +33,7 @@ namespace VeltraLaserJob
         LaserSheetSettings settings;
         juce::Path outline;                     // cut outline in millimetres of the scaled sheet
         double bedWidthMM = 150.0, bedHeightMM = 150.0;
+        Machine machine;
     };
 
     /** Where a sheet lies on the bed, or why it cannot lie there. */
@@ -50,6 +60,17 @@ namespace VeltraLaserJob
     BedPlacement placeOnBed (juce::Rectangle<float> outlineBox, double sheetWidth, double sheetHeight,
                              double bedWidth, double bedHeight);
 
+    /** The bed placement in the machine's own coordinates: flipped for a bottom-left origin,
+        and refused with the bed message when it leaves the controller's travel. */
+    BedPlacement placeOnMachine (juce::Rectangle<float> outlineBox, double sheetWidth, double sheetHeight,
+                                 double bedWidth, double bedHeight, const Machine& machine);
+
+    /** "The complete sheet outline must fit the W x H mm bed.", one decimal each. */
+    juce::String bedMessage (double width, double height);
+
+    /** True when a rectangle on the machine reaching right, bottom leaves the controller's travel. */
+    bool leavesTravel (double right, double bottom, const VeltraGrblSettings& controller);
+
     /** Empty when the sheet may be planned, otherwise the first failing rule's message. */
     juce::String validate (const Input& input);
 
@@ -59,7 +80,13 @@ namespace VeltraLaserJob
 
     /** The laser-off program that traces the rectangle the sheet outline covers on the bed. */
     bool makeFramePlan (juce::Rectangle<float> outlineBox, VeltraLaserFrame::Plan& plan, juce::String& error,
-                        double sheetWidth, double sheetHeight, double bedWidth, double bedHeight);
+                        double sheetWidth, double sheetHeight, double bedWidth, double bedHeight,
+                        const Machine& machine = {});
+
+    /** The dialog's preview legend once the frame is ready: what Start Sheet cuts, the frame
+        guide, and the plan's rectangle with the origin it is measured from. */
+    juce::String frameLegend (const VeltraLaserFrame::Plan& framePlan, bool cutsEdges,
+                              VeltraLaserFrame::BedOrigin origin);
 
     /** Numbers as the job writes them: plain decimals with the given places, "C" form. */
     juce::String fixedDecimals (double value, int places);

@@ -32,6 +32,7 @@ TEST (VeltraLaserFuzzEntry, EveryReaderTakesHostileBytes)
         R"({"errorcode":0,"payload":{"mpos":"<1e400,-0,nan,inf>","area":"150*150*1e308mm","state":2.0}})",
         "<Idle|MPos:0,0,0>\n<Hold:0\n\n" + std::string (70000, 'x') + "\nok\r\n",
         "-.-",
+        "$30=nan\n$31=-0\n$32=1.0\n$110=1e308\n$120=-\n$130=00000000000000000000000000000000000000000000000001\n$$=\n",
     };
     for (const auto& sample : samples)
         for (char reader = 0; reader < veltraFuzzLaserReaders; ++reader)
@@ -45,6 +46,8 @@ TEST (VeltraLaserFuzzEntry, EveryReaderTakesHostileBytes)
         { 2, R"({"errorcode":0,"payload":{"deviceModel":"Creality Falcon A1C"}})" },
         { 3, R"({"errorcode":0,"payload":{"version":"V1.0.9"}})" },
         { 4, "[VER:1.1h.20190825:]\n[OPT:V,15,128]\nok\n" },
+        { 10, "$0=10\r\n$30=255\r\n$31=0\r\n$32=1\r\n$110=500.000\r\n$111=500.000\r\n$120=10.000\r\n"
+              "$121=10.000\r\n$130=200.000\r\n$131=200.000\r\nok\r\n" },
     };
     int index = 0;
     for (const auto& [reader, bytes] : valid)

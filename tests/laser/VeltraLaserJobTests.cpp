@@ -417,6 +417,138 @@ TEST (VeltraLaserJob, TheFramePlanTracesThePlacedRectangle)
     EXPECT_TRUE (plan.gcode.isEmpty());
 }
 
+TEST (VeltraLaserJob, ABottomLeftOriginFlipsYInThePlanAndTheFrame)
+{
+    using VeltraLaserFrame::BedOrigin;
+    // A strip along the top edge of a 100 x 50 mm sheet, so the flip shows.
+    auto input = sheetInput (100.0, 50.0, { operation (LaserOperationSettings::cut) });
+    input.outline.clear();
+    input.outline.addRectangle (0.0f, 0.0f, 100.0f, 10.0f);
+
+    struct Case
+    {
+        BedOrigin origin;
+        double y;
+        const char* bounds;
+        std::set<std::pair<double, double>> corners;
+    };
+    const Case cases[] = {
+        { BedOrigin::topLeft, 50.0, "; Bounds: X25.000 Y50.000 to X125.000 Y60.000",
+          { { 25, 50 }, { 125, 50 }, { 125, 60 }, { 25, 60 } } },
+        { BedOrigin::bottomLeft, 90.0, "; Bounds: X25.000 Y90.000 to X125.000 Y100.000",
+          { { 25, 100 }, { 125, 100 }, { 125, 90 }, { 25, 90 } } },
+    };
+    double firstTopLeftY = 0.0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (VeltraLaserFrame::originLegend (c.origin));
+        input.machine.origin = c.origin;
+        const auto plan = planOrFail (input);
+        EXPECT_DOUBLE_EQ (plan.y, c.y);
+        EXPECT_DOUBLE_EQ (plan.height, 10.0);
+        const auto lines = jobLines (plan);
+        EXPECT_EQ (lines[2], c.bounds);
+        std::set<std::pair<double, double>> corners;
+        for (auto& line : linesStartingWith (lines, "G1 "))
+            corners.insert ({ wordValue (line, 'X'), wordValue (line, 'Y') });
+        EXPECT_EQ (corners, c.corners);
+        // Every point lands at bed height - y of where the top-left origin puts it.
+        const auto first = wordValue (linesStartingWith (lines, "G0 ")[0], 'Y');
+        if (c.origin == BedOrigin::topLeft)
+            firstTopLeftY = first;
+        else
+            EXPECT_EQ (first, 150.0 - firstTopLeftY);
+
+        VeltraLaserFrame::Plan frame;
+        juce::String error;
+        ASSERT_TRUE (VeltraLaserJob::makeFramePlan (input.outline.getBounds(), frame, error, 100.0, 50.0, 150.0, 150.0,
+                                                    input.machine));
+        EXPECT_DOUBLE_EQ (frame.y, c.y);
+        EXPECT_TRUE (frame.gcode.contains (juce::String (c.bounds).substring (2)));
+        std::set<std::pair<double, double>> frameCorners;
+        for (auto& line : linesStartingWith (jobLines (frame), "G1 "))
+            frameCorners.insert ({ wordValue (line, 'X'), wordValue (line, 'Y') });
+        EXPECT_EQ (frameCorners, c.corners);
+    }
+
+    VeltraLaserFrame::Plan frame;
+    frame.x = 25.0;
+    frame.y = 90.0;
+    frame.width = 100.0;
+    frame.height = 10.0;
+    EXPECT_EQ (VeltraLaserJob::frameLegend (frame, true, BedOrigin::bottomLeft),
+               "Start Sheet cuts every cyan edge, inside and outside.\n"
+               "Dashed: Frame positioning guide (laser off).\n"
+               "X25.0 Y90.0; 100.0 x 10.0 mm. Origin: bottom left.");
+    EXPECT_TRUE (VeltraLaserJob::frameLegend (frame, false, BedOrigin::topLeft)
+                   .startsWith ("Orange: engraving. Gray edges are not cut.\n"));
+    EXPECT_TRUE (VeltraLaserJob::frameLegend (frame, false, BedOrigin::topLeft).endsWith (" mm. Origin: top left."));
+}
+
+TEST (VeltraLaserJob, TheControllersSettingsSetPowerAndTravel)
+{
+    auto input = sheetInput (100.0, 50.0, { operation (LaserOperationSettings::cut, "1200", "50") });
+    input.machine.controller = VeltraGrblSettings::parse ("$30=255");
+    for (auto& line : linesStartingWith (jobLines (planOrFail (input)), "G1 "))
+        EXPECT_TRUE (line.endsWith (" S128 F1200.00")) << line;
+
+    // The sheet reaches X125 on the 150 mm bed: a travel of 125 holds it, 124.9 does not.
+    struct Case
+    {
+        const char* listing;
+        VeltraLaserFrame::BedOrigin origin;
+        juce::String error;
+    };
+    const Case cases[] = {
+        { "$130=125\n$131=100", VeltraLaserFrame::BedOrigin::topLeft, {} },
+        { "$130=124.9", VeltraLaserFrame::BedOrigin::topLeft,
+          "The complete sheet outline must fit the 124.9 x 150.0 mm bed." },
+        { "$131=99.9", VeltraLaserFrame::BedOrigin::topLeft,
+          "The complete sheet outline must fit the 150.0 x 99.9 mm bed." },
+        { "$131=99.9", VeltraLaserFrame::BedOrigin::bottomLeft,
+          "The complete sheet outline must fit the 150.0 x 99.9 mm bed." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.listing);
+        input.machine.controller = VeltraGrblSettings::parse (c.listing);
+        input.machine.origin = c.origin;
+        EXPECT_EQ (VeltraLaserJob::validate (input), c.error);
+        VeltraLaserFrame::Plan frame;
+        juce::String error;
+        EXPECT_EQ (VeltraLaserJob::makeFramePlan (input.outline.getBounds(), frame, error, 100.0, 50.0, 150.0, 150.0,
+                                                  input.machine),
+                   c.error.isEmpty());
+        EXPECT_EQ (error, c.error);
+        if (c.error.isNotEmpty())
+            EXPECT_EQ (planError (input), c.error);
+    }
+}
+
+TEST (VeltraLaserJob, TheEstimateRunsAtTheControllersLimits)
+{
+    auto input = sheetInput (100.0, 50.0, { operation (LaserOperationSettings::cut, "1200", "50") });
+    const auto plain = planOrFail (input).estimatedSeconds;
+
+    // 500 mm/min caps the rapid from the origin and the 1200 mm/min cut; at 10 mm/s² (GRBL as
+    // shipped) each move starts and ends at rest, as the laser switches and right-angled corners
+    // leave it: a move of length L at speed v takes L / v + v / a.
+    input.machine.controller = VeltraGrblSettings::parse ("$110=500\n$111=500\n$120=10\n$121=10");
+    const auto capped = planOrFail (input);
+    const auto rapid = linesStartingWith (jobLines (capped), "G0 ")[0];
+    const double rx = wordValue (rapid, 'X'), ry = wordValue (rapid, 'Y'), length = std::hypot (rx, ry);
+    const double along = std::max (rx, ry) / length;   // the busier axis sets both limits
+    const double rapidSpeed = 500.0 / 60.0 / along, rapidAcceleration = 10.0 / along;
+    const double cutSpeed = 500.0 / 60.0;
+    const double restToRest = length / rapidSpeed + rapidSpeed / rapidAcceleration
+                            + 300.0 / cutSpeed + 4.0 * cutSpeed / 10.0;
+    EXPECT_LE (capped.estimatedSeconds, restToRest + 1e-9);
+    EXPECT_GT (capped.estimatedSeconds, restToRest - 0.5) << "the corners pass at under 0.5 mm/s";
+    EXPECT_GT (capped.estimatedSeconds, 2.0 * plain);
+    // The written G-code is the same: only the estimate knows the controller.
+    EXPECT_EQ (capped.gcode, planOrFail (sheetInput (100.0, 50.0, { operation (LaserOperationSettings::cut) })).gcode);
+}
+
 TEST (VeltraLaserJob, FixedDecimalsIgnoreTheUsersLocale)
 {
     EXPECT_EQ (VeltraLaserJob::fixedDecimals (2.5, 3), "2.500");
