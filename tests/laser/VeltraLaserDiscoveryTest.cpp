@@ -17,6 +17,15 @@ namespace
 using namespace VeltraLaserDiscovery;
 
 const VeltraLaserFrame::Cancel never = [] { return false; };
+
+/** The fake prints no banner unless it resets on open: a short banner wait keeps the tests quick. */
+VeltraLaserSerial::HandshakeTimes quick()
+{
+    VeltraLaserSerial::HandshakeTimes times;
+    times.bannerWaitMs = 100;
+    return times;
+}
+
 double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
 const char* const nothingFound = "Found 0 Falcon Wi-Fi device(s) and 0 USB port(s). Check power, the USB cable, "
@@ -26,14 +35,17 @@ TEST (VeltraLaserCheckDevice, VerifiesAGrblControllerAndLeavesThePortAsItWas)
 {
     FakeGrbl grbl;
     const auto before = grbl.terminalSettings();
-    const auto result = checkDevice (usbSerial, " " + grbl.devicePath() + " ", never);
+    const auto result = checkDevice (usbSerial, " " + grbl.devicePath() + " ", never, quick());
     EXPECT_TRUE (result.finished);
-    EXPECT_EQ (result.message, "Verified GRBL controller - firmware 1.1h.20190825 at " + grbl.devicePath());
+    EXPECT_EQ (result.message, "Verified GRBL controller - firmware 1.1h.20190825 at " + grbl.devicePath()
+                                 + " - laser mode off");
     ASSERT_EQ (result.devices.size(), 1u);
     EXPECT_EQ (result.devices[0].connection, usbSerial);
     EXPECT_EQ (result.devices[0].endpoint, grbl.devicePath());
     EXPECT_TRUE (result.devices[0].verified);
-    EXPECT_EQ (grbl.receivedBytes(), "$I\n");
+    EXPECT_EQ (grbl.receivedBytes(), "$I\n$$\n");
+    EXPECT_EQ (result.devices[0].origin, VeltraLaserFrame::BedOrigin::bottomLeft);
+    EXPECT_EQ (result.devices[0].controller.maxPower, 1000.0);
     const auto after = grbl.terminalSettings();
     EXPECT_EQ (after.c_lflag, before.c_lflag);
     EXPECT_EQ (cfgetospeed (&after), cfgetospeed (&before));
@@ -45,7 +57,7 @@ TEST (VeltraLaserCheckDevice, UsbFailuresGiveTheirMessages)
     silent.faults.silentIdentity = true;
     FakeGrbl quiet (silent);
     const double start = nowMs();
-    auto result = checkDevice (usbSerial, quiet.devicePath(), never);
+    auto result = checkDevice (usbSerial, quiet.devicePath(), never, quick());
     EXPECT_GE (nowMs() - start, 2100.0);
     EXPECT_EQ (result.message, "No GRBL identity received at 115200 baud. Check the port and close other laser apps.");
     EXPECT_TRUE (result.devices.empty());
@@ -58,7 +70,7 @@ TEST (VeltraLaserCheckDevice, UsbFailuresGiveTheirMessages)
     VeltraLaserSerial::Port holder;
     juce::String error;
     ASSERT_TRUE (holder.open (busy.devicePath(), error));
-    result = checkDevice (usbSerial, busy.devicePath(), never);
+    result = checkDevice (usbSerial, busy.devicePath(), never, quick());
     EXPECT_EQ (result.message, "Cannot open USB port. Close other laser apps and check the cable or port permissions.");
 
     FakeGrbl cancelled;

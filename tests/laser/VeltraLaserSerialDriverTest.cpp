@@ -97,10 +97,11 @@ TEST (VeltraGrblLineReader, HandsOverWholeTrimmedLinesAndKeepsTheRest)
 }
 
 //==============================================================================
-TEST (VeltraGrblRun, DrainsChecksIdentityAndAsksForStatusOnce)
+TEST (VeltraGrblRun, WaitsForTheBannerChecksIdentityReadsSettingsAndAsksForStatusOnce)
 {
     GrblRun run;
-    // Left over from before the run: must not count as answers to it.
+    // Left over from before the banner: must not count as answers to the run.
+    run.grbl.bannerAtMs = 1200.0;
     run.grbl.emitAt (0.0, "ok\r\nok\r\n<Alarm|MPos:0,0,0>\r\n");
     const auto plan = planOf ({ "G21", "G90", "G0 X1 Y1" });
     const auto result = run (plan);
@@ -108,8 +109,8 @@ TEST (VeltraGrblRun, DrainsChecksIdentityAndAsksForStatusOnce)
     EXPECT_EQ (result.message, "Sheet finished. Device is idle.");
     EXPECT_FALSE (result.stopUnconfirmed);
     ASSERT_FALSE (run.grbl.readLimits.empty());
-    EXPECT_EQ (run.grbl.readLimits[0], 150);
-    EXPECT_EQ (run.grbl.written.substr (0, 5), "$I\n?G") << run.grbl.written;
+    EXPECT_EQ (run.grbl.readLimits[0], 50);
+    EXPECT_EQ (run.grbl.written.substr (0, 8), "$I\n$$\n?G") << run.grbl.written;
     EXPECT_EQ (run.grbl.lines, (std::vector<std::string> { "G21", "G90", "G0 X1 Y1" }));
     EXPECT_EQ (run.grbl.written.find ('!'), std::string::npos);
     EXPECT_EQ (run.recorder.messages().front(), "Checking the USB GRBL device and idle state...");
@@ -141,7 +142,7 @@ TEST (VeltraGrblRun, RefusesBeforeMotionWithoutIdentityOrIdle)
           "Frame could not read from the USB port.", false },
         { "identity write fails", [] (VirtualGrbl& g) { g.writeFails = [] (const juce::String&) { return true; }; },
           "Frame lost the USB connection.", false },
-        { "read fails after the drain", [] (VirtualGrbl& g) { g.readFailsAt = [] (double t) { return t >= 150.0; }; },
+        { "read fails after the banner", [] (VirtualGrbl& g) { g.readFailsAt = [] (double t) { return t >= 1.0; }; },
           "Frame lost the USB connection.", false },
         { "status write fails", [] (VirtualGrbl& g) { g.writeFails = [] (const juce::String& t) { return t == "?"; }; },
           "Frame lost the USB connection.", false },

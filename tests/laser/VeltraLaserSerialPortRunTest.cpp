@@ -39,10 +39,19 @@ FakeGrbl::Options fast (double speedFactor = 0.05)
     return options;
 }
 
-VeltraLaserFrame::Update runOn (FakeGrbl& grbl, const VeltraLaserFrame::Plan& plan, LaserDriverRecorder& recorder,
-                                const VeltraLaserFrame::Cancel& cancel = never)
+/** The fake prints no banner unless it resets on open: a short banner wait keeps the tests quick. */
+HandshakeTimes quickHandshake()
 {
-    runPort (grbl.devicePath(), plan, cancel, recorder.callback());
+    HandshakeTimes times;
+    times.bannerWaitMs = 100;
+    return times;
+}
+
+VeltraLaserFrame::Update runOn (FakeGrbl& grbl, const VeltraLaserFrame::Plan& plan, LaserDriverRecorder& recorder,
+                                const VeltraLaserFrame::Cancel& cancel = never,
+                                const HandshakeTimes& times = quickHandshake())
+{
+    runPort (grbl.devicePath(), plan, cancel, recorder.callback(), times);
     return recorder.finished();
 }
 
@@ -56,7 +65,7 @@ TEST (VeltraGrblOnPort, StreamsASheetWithinTheControllersBuffer)
 
     EXPECT_EQ (result.message, "Sheet finished. Device is idle.");
     const auto received = grbl.receivedBytes();
-    EXPECT_EQ (received.substr (0, 7), "$I\n?G21") << "identity, one status request, then the job";
+    EXPECT_EQ (received.substr (0, 10), "$I\n$$\n?G21") << "identity, settings, one status request, then the job";
     EXPECT_EQ (grbl.gcodeLinesAccepted(), 153);
     EXPECT_TRUE (grbl.comments().empty());
     EXPECT_LE (grbl.peakUnacknowledgedBytes(), windowBytes);

@@ -19,6 +19,12 @@ struct VirtualGrbl
     double replyMs = 1.0;                // delay of identity and status replies
     double identityAfterMs = -1.0;       // identity reply delay when >= 0; replyMs otherwise
     bool silentIdentity = false;
+    /** When the start-up banner comes (the board reset as the port opened); -1: never. */
+    double bannerAtMs = 0.0;
+    /** The "$$" listing, answered with "ok"; "error:9" instead when refuseSettings is set. */
+    std::vector<std::string> settings { "$30=1000", "$31=0", "$32=1", "$110=500.000", "$111=500.000",
+                                        "$120=10.000", "$121=10.000", "$130=200.000", "$131=200.000" };
+    bool refuseSettings = false;
     std::string state = "Idle";          // reported while no line is being worked on
     std::string afterReset = "Idle";     // state after a soft reset; empty: falls silent
     bool answersStatus = true;
@@ -113,6 +119,14 @@ private:
 
     void take (const std::string& line)
     {
+        if (line == "$$")
+        {
+            std::string reply;
+            for (const auto& setting : settings)
+                reply += setting + "\r\n";
+            emitAt (clock + replyMs, refuseSettings ? std::string ("error:9\r\n") : reply + "ok\r\n");
+            return;
+        }
         if (line == "$I")
         {
             if (! silentIdentity)
@@ -151,6 +165,9 @@ private:
 
     bool read (juce::String& buffer, int limit)
     {
+        if (! bannerQueued && bannerAtMs >= 0.0)
+            emitAt (bannerAtMs, "\r\nGrbl 1.1h ['$' for help]\r\n");
+        bannerQueued = true;
         readLimits.push_back (limit);
         if (readFailsAt && readFailsAt (clock))
             return false;
@@ -168,4 +185,5 @@ private:
     std::deque<std::pair<double, int>> pending;
     double busyUntil = 0.0;
     std::string partial;
+    bool bannerQueued = false;
 };

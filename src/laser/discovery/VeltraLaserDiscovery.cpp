@@ -1,6 +1,6 @@
 #include "VeltraLaserDiscovery.h"
 
-#include "../serial/VeltraLaserSerialPort.h"
+#include "../serial/VeltraLaserSerialDriver.h"
 #include "../transport/VeltraDeviceAddress.h"
 #include "../transport/VeltraDeviceText.h"
 #include "../transport/VeltraLaserHttp.h"
@@ -22,34 +22,28 @@ namespace
         return juce::Time::getMillisecondCounterHiRes();
     }
 
-    void checkUsbPort (Device& device, juce::String& message, const VeltraLaserFrame::Cancel& cancel)
+    void checkUsbPort (Device& device, juce::String& message, const VeltraLaserFrame::Cancel& cancel,
+                       const VeltraLaserSerial::HandshakeTimes& times)
     {
-        VeltraLaserSerial::Port port;
-        juce::String received;
-        if (! port.open (device.endpoint, message))
+        using VeltraLaserSerial::Greeting;
+        auto greeting = VeltraLaserSerial::greetPort (device.endpoint, cancel, times, message);
+        if (message.isNotEmpty() || VeltraLaserFrame::isCancelled (cancel))
             return;
-        if (VeltraLaserFrame::isCancelled (cancel))
-            return;
-        if (! port.write ("$I\n"))
+        switch (greeting.outcome)
         {
-            message = "USB identity request failed.";
-            return;
-        }
-        Device probe;
-        const double start = nowMs();
-        while (nowMs() - start < identityTimeLimitMs && ! VeltraLaserFrame::isCancelled (cancel)
-               && received.length() <= maxIdentityCharacters - 1)
-        {
-            if (! port.read (received, 50, cancel))
+            case Greeting::verified:
+                greeting.device.endpoint = device.endpoint;
+                device = greeting.device;
                 break;
-            if (parseGrblIdentity (received, probe))
+            case Greeting::writeFailed:
+                message = "USB identity request failed.";
+                break;
+            case Greeting::readFailed:
+            case Greeting::noIdentity:
+            case Greeting::cancelled:
+                message = "No GRBL identity received at 115200 baud. Check the port and close other laser apps.";
                 break;
         }
-        // Puts the port's own settings back before anyone else uses it.
-        port.close();
-
-        if (message.isEmpty() && ! VeltraLaserFrame::isCancelled (cancel) && ! parseGrblIdentity (received, device))
-            message = "No GRBL identity received at 115200 baud. Check the port and close other laser apps.";
     }
 
     void checkFalcon (Device& device, const juce::String& host, int port, juce::String& message,
@@ -103,7 +97,8 @@ namespace
     }
 }
 
-Result checkDevice (int connection, const juce::String& endpoint, const VeltraLaserFrame::Cancel& cancel)
+Result checkDevice (int connection, const juce::String& endpoint, const VeltraLaserFrame::Cancel& cancel,
+                    const VeltraLaserSerial::HandshakeTimes& times)
 {
     Result result;
     result.finished = true;
@@ -113,7 +108,7 @@ Result checkDevice (int connection, const juce::String& endpoint, const VeltraLa
     if (connection == usbSerial)
     {
         device.endpoint = endpoint.trim();
-        checkUsbPort (device, result.message, cancel);
+        checkUsbPort (device, result.message, cancel, times);
     }
     else if (connection == falconHttp)
     {
@@ -141,6 +136,8 @@ Result checkDevice (int connection, const juce::String& endpoint, const VeltraLa
         result.message = "Verified " + device.name
                        + (device.firmware.isNotEmpty() ? " - firmware " + device.firmware : juce::String())
                        + " at " + device.endpoint;
+        if (device.controller.laserMode)
+            result.message << (*device.controller.laserMode ? " - laser mode on" : " - laser mode off");
         result.devices.push_back (device);
     }
     return result;

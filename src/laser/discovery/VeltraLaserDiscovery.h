@@ -1,6 +1,9 @@
 #pragma once
 
+#include "../VeltraGrblSettings.h"
 #include "../transport/VeltraLaserRequest.h"
+
+#include "../serial/VeltraLaserHandshakeTimes.h"
 
 #include <functional>
 #include <vector>
@@ -27,6 +30,11 @@ namespace VeltraLaserDiscovery
         juce::String firmware;
         /** True only when the device answered its identity query. */
         bool verified = false;
+        /** Where a new profile for this device counts Y from: GRBL machines on USB usually
+            grow Y away from the operator, the networked laser does not. */
+        VeltraLaserFrame::BedOrigin origin = VeltraLaserFrame::BedOrigin::topLeft;
+        /** What a checked GRBL controller listed in "$$". */
+        VeltraGrblSettings controller;
     };
 
     /** The outcome of a search or a check. */
@@ -51,7 +59,6 @@ namespace VeltraLaserDiscovery
     constexpr int recheckIntervalMs = 3000;
     constexpr int maxNetworkDevices = 16;
     constexpr size_t maxAnnouncementBytes = 4096;
-    constexpr int identityTimeLimitMs = 2200;
     constexpr int maxIdentityCharacters = 8192;
     constexpr int modelRetryDelayMs = 500;
     constexpr int maxDevicePathBytes = 1023;
@@ -77,7 +84,8 @@ namespace VeltraLaserDiscovery
 
     /** Identifies one device: a USB port by its GRBL identity, a networked Falcon by its model
         and firmware. The result is finished and holds at most one (verified) device. */
-    Result checkDevice (int connection, const juce::String& endpoint, const VeltraLaserFrame::Cancel& cancel);
+    Result checkDevice (int connection, const juce::String& endpoint, const VeltraLaserFrame::Cancel& cancel,
+                        const VeltraLaserSerial::HandshakeTimes& times = {});
 
     /** The candidate USB serial ports, unopened and unverified, sorted by path. */
     std::vector<Device> listUsbSerialPorts();

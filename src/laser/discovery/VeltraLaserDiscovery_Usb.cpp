@@ -88,6 +88,7 @@ std::vector<Device> usbSerialPortsFrom (const std::vector<UsbPortRecord>& record
             device.connection = usbSerial;
             device.endpoint = record.devicePath;
             device.name = identity.name;
+            device.origin = VeltraLaserFrame::BedOrigin::bottomLeft;
             devices.push_back (device);
             break;
         }

@@ -1,7 +1,7 @@
 #include "VeltraLaserSerialDriver.h"
 
 #include "VeltraLaserSerialPort.h"
-#include "../discovery/VeltraLaserDiscovery.h"
+#include "../VeltraLaserJob.h"
 
 #include <deque>
 #include <vector>
@@ -226,8 +226,120 @@ int parseGrblStatus (const juce::String& line)
 }
 
 //==============================================================================
+Greeting greet (const Link& link, juce::String& buffer, const VeltraLaserFrame::Cancel& cancel,
+                const VeltraLaserFrame::Timing& timing, const HandshakeTimes& times)
+{
+    Greeting greeting;
+    greeting.device.connection = VeltraLaserDiscovery::usbSerial;
+    greeting.device.origin = VeltraLaserFrame::BedOrigin::bottomLeft;
+    auto cancelled = [&cancel] { return VeltraLaserFrame::isCancelled (cancel); };
+    auto isBanner = [] (const juce::String& line) { return line.startsWithIgnoreCase ("Grbl "); };
+    auto end = [&greeting] (Greeting::Outcome outcome) { greeting.outcome = outcome; return greeting; };
+
+    // A board that resets on opening prints its banner once it has booted; anything before
+    // it, and anything sent before it, is lost.
+    {
+        bool banner = false;
+        bool first = true;
+        const double deadline = timing.now() + times.bannerWaitMs;
+        do
+        {
+            if (! readLines (link, buffer, collectStepMs, [&] (const juce::String& line) { banner = banner || isBanner (line); }))
+            {
+                greeting.firstReadFailed = first;
+                return end (Greeting::readFailed);
+            }
+            first = false;
+            if (! banner)
+                timing.wait (pauseMs);
+        }
+        while (! banner && ! cancelled() && timing.now() < deadline);
+        buffer.clear();
+        if (cancelled())
+            return end (Greeting::cancelled);
+    }
+
+    if (! link.write || ! link.write ("$I\n"))
+        return end (Greeting::writeFailed);
+    {
+        juce::String reply;
+        bool askedAgain = false, bannerAfterAsking = false, verified = false;
+        double deadline = timing.now() + times.identityMs;
+        while (! cancelled() && ! verified && timing.now() < deadline && reply.length() <= maxIdentityReplyCharacters)
+        {
+            if (! readLines (link, buffer, collectStepMs, [&] (const juce::String& line)
+                             {
+                                 if (isBanner (line))
+                                     bannerAfterAsking = true;
+                                 else
+                                     reply << line << "\n";
+                             }))
+                return end (Greeting::readFailed);
+            // The board booted after all: the first "$I" went to its boot loader.
+            if (bannerAfterAsking && ! askedAgain)
+            {
+                askedAgain = true;
+                reply.clear();
+                if (! link.write ("$I\n"))
+                    return end (Greeting::writeFailed);
+                deadline = timing.now() + times.identityMs;
+            }
+            verified = VeltraLaserDiscovery::parseGrblIdentity (reply, greeting.device);
+            timing.wait (pauseMs);
+        }
+        if (cancelled())
+            return end (Greeting::cancelled);
+        if (! verified)
+            return end (Greeting::noIdentity);
+    }
+
+    // The settings, once per connection. A refusal ("error:", e.g. while locked by an alarm)
+    // leaves them unknown. The "ok" that closes "$I" may still be on its way, so only an
+    // "ok" after a setting ends the listing.
+    if (! link.write ("$$\n"))
+        return end (Greeting::writeFailed);
+    {
+        auto& settings = greeting.device.controller;
+        bool settingSeen = false, over = false;
+        int lines = 0;
+        const double deadline = timing.now() + times.settingsMs;
+        while (! over && ! cancelled() && timing.now() < deadline)
+        {
+            if (! readLines (link, buffer, collectStepMs, [&] (const juce::String& line)
+                             {
+                                 if (over)
+                                     return;
+                                 if (++lines >= VeltraGrblSettings::maxReplyLines)
+                                     over = true;
+                                 if (line.startsWith ("error:"))
+                                 {
+                                     settings = {};
+                                     over = true;
+                                 }
+                                 else if (line == "ok")
+                                 {
+                                     over = over || settingSeen;
+                                 }
+                                 else if (line.startsWithChar ('$'))
+                                 {
+                                     settingSeen = true;
+                                     settings.readLine (line);
+                                 }
+                             }))
+                return end (Greeting::readFailed);
+            if (! over)
+                timing.wait (pauseMs);
+        }
+        if (cancelled())
+            return end (Greeting::cancelled);
+    }
+    return end (Greeting::verified);
+}
+
+//==============================================================================
 void run (const VeltraLaserFrame::Plan& plan, const VeltraLaserFrame::Cancel& cancel,
-          const VeltraLaserFrame::UpdateCallback& update, const Link& link, const VeltraLaserFrame::Timing& timing)
+          const VeltraLaserFrame::UpdateCallback& update, const Link& link, const VeltraLaserFrame::Timing& timing,
+          const HandshakeTimes& times)
 {
     if (! plan.isValid())
         return postFinished (update, "No valid sheet outline to frame.");
@@ -239,31 +351,33 @@ void run (const VeltraLaserFrame::Plan& plan, const VeltraLaserFrame::Cancel& ca
 
     send (update, progressOnly ("Checking the USB GRBL device and idle state..."));
 
-    // Whatever the controller said before this run is stale.
     juce::String buffer;
-    if (! link.read || ! link.read (buffer, drainMs))
+    if (! link.read || ! link.write)
         return postFinished (update, kind + " could not read from the USB port.");
-    buffer.clear();
-
-    if (! link.write || ! link.write ("$I\n"))
-        return postFinished (update, lostConnection);
+    const auto greeting = greet (link, buffer, cancel, timing, times);
+    switch (greeting.outcome)
     {
-        juce::String reply;
-        VeltraLaserDiscovery::Device probe;
-        bool verified = false;
-        const double deadline = timing.now() + handshakeWindowMs;
-        while (! cancelled() && ! verified && timing.now() < deadline && reply.length() <= maxIdentityReplyCharacters)
-        {
-            if (! readLines (link, buffer, collectStepMs, [&reply] (const juce::String& line) { reply << line << "\n"; }))
-                return postFinished (update, lostConnection);
-            verified = VeltraLaserDiscovery::parseGrblIdentity (reply, probe);
-            timing.wait (pauseMs);
-        }
-        if (cancelled())
+        case Greeting::verified:
+            break;
+        case Greeting::readFailed:
+            return postFinished (update, greeting.firstReadFailed ? kind + " could not read from the USB port."
+                                                                  : lostConnection);
+        case Greeting::writeFailed:
+            return postFinished (update, lostConnection);
+        case Greeting::cancelled:
             return postFinished (update, cancelledBeforeMotion);
-        if (! verified)
+        case Greeting::noIdentity:
             return postFinished (update, kind + " requires a verified GRBL device at this port. "
                                                 "No identity was received at 115200 baud.");
+    }
+
+    // Moves past the controller's travel would end in a soft-limit alarm: refuse them now.
+    {
+        const auto& controller = greeting.device.controller;
+        const auto right = plan.x + plan.width, bottom = plan.y + plan.height;
+        if (VeltraLaserJob::leavesTravel (right, bottom, controller))
+            return postFinished (update, VeltraLaserJob::bedMessage (controller.travelX.value_or (right),
+                                                                     controller.travelY.value_or (bottom)));
     }
 
     // One status request only: the answer must say idle.
@@ -473,14 +587,29 @@ VeltraLaserFrame::Update stop (const Link& link, bool sheet, const VeltraLaserFr
 
 //==============================================================================
 void runPort (const juce::String& portPath, const VeltraLaserFrame::Plan& plan,
-              const VeltraLaserFrame::Cancel& cancel, const VeltraLaserFrame::UpdateCallback& update)
+              const VeltraLaserFrame::Cancel& cancel, const VeltraLaserFrame::UpdateCallback& update,
+              const HandshakeTimes& times)
 {
     Port port;
     juce::String error;
     if (! port.open (portPath, error))
         return postFinished (update, error);
-    run (plan, cancel, update, linkTo (port, cancel));
+    run (plan, cancel, update, linkTo (port, cancel), {}, times);
     port.close();
+}
+
+Greeting greetPort (const juce::String& portPath, const VeltraLaserFrame::Cancel& cancel,
+                    const HandshakeTimes& times, juce::String& error)
+{
+    Greeting greeting;
+    Port port;
+    if (! port.open (portPath, error))
+        return greeting;
+    juce::String buffer;
+    greeting = greet (linkTo (port, cancel), buffer, cancel, {}, times);
+    // Puts the port's own settings back before anyone else uses it.
+    port.close();
+    return greeting;
 }
 
 VeltraLaserFrame::Update stopPort (const juce::String& portPath, bool sheet)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "../VeltraLaserFrame.h"
+#include "../discovery/VeltraLaserDiscovery.h"
+#include "VeltraLaserHandshakeTimes.h"
 #include "../transport/VeltraLaserRequest.h"
 
 #include <functional>
@@ -30,7 +32,6 @@ namespace VeltraLaserSerial
     constexpr int windowBytes = 120;
     /** A receive buffer holding more than this without a line feed is a broken link. */
     constexpr int maxReceiveBufferCharacters = 65536;
-    constexpr int drainMs = 150;
     constexpr int handshakeWindowMs = 2200;
     constexpr int maxIdentityReplyCharacters = 8191;
     constexpr double sheetTimeLimitMs = 86400000.0;
@@ -49,10 +50,28 @@ namespace VeltraLaserSerial
 
     using VeltraLaserFrame::postFinished;
 
+    /** What the opening handshake learnt. */
+    struct Greeting
+    {
+        enum Outcome { verified, noIdentity, readFailed, writeFailed, cancelled };
+
+        Outcome outcome = noIdentity;
+        /** Set when nothing at all could be read, before anything was sent. */
+        bool firstReadFailed = false;
+        /** The identity (verified) and the "$$" settings of the controller. */
+        VeltraLaserDiscovery::Device device;
+    };
+
+    /** Waits for the controller's banner, asks "$I" (again once when the banner came after
+        it), then reads "$$" once. Whatever the controller said before its banner is dropped;
+        the buffer keeps what follows the last line read. */
+    Greeting greet (const Link& link, juce::String& buffer, const VeltraLaserFrame::Cancel& cancel,
+                    const VeltraLaserFrame::Timing& timing, const HandshakeTimes& times);
+
     /** Runs the plan through the link; sends progress and exactly one finished update. */
     void run (const VeltraLaserFrame::Plan& plan, const VeltraLaserFrame::Cancel& cancel,
               const VeltraLaserFrame::UpdateCallback& update, const Link& link,
-              const VeltraLaserFrame::Timing& timing = {});
+              const VeltraLaserFrame::Timing& timing = {}, const HandshakeTimes& times = {});
 
     /** Holds, resets and waits for the controller to settle; returns the finished update
         (it does not send it). */
@@ -60,7 +79,13 @@ namespace VeltraLaserSerial
 
     /** Opens the port, runs the plan through it and closes it again. */
     void runPort (const juce::String& portPath, const VeltraLaserFrame::Plan& plan,
-                  const VeltraLaserFrame::Cancel& cancel, const VeltraLaserFrame::UpdateCallback& update);
+                  const VeltraLaserFrame::Cancel& cancel, const VeltraLaserFrame::UpdateCallback& update,
+                  const HandshakeTimes& times = {});
+
+    /** Opens the port for Check Device, greets the controller and closes the port again. An
+        open failure leaves the port's message in error. */
+    Greeting greetPort (const juce::String& portPath, const VeltraLaserFrame::Cancel& cancel,
+                        const HandshakeTimes& times, juce::String& error);
 
     /** Opens the port and stops whatever the controller is doing. */
     VeltraLaserFrame::Update stopPort (const juce::String& portPath, bool sheet);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <fcntl.h>
+#include <limits>
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
@@ -45,6 +46,16 @@ namespace
     }
 }
 
+std::map<int, std::string> FakeGrbl::defaultSettings()
+{
+    return { { 0, "10" }, { 1, "25" }, { 11, "0.010" }, { 13, "0" }, { 20, "0" }, { 22, "0" },
+             { 30, "1000" }, { 31, "0" }, { 32, "0" },
+             { 100, "250.000" }, { 101, "250.000" }, { 102, "250.000" },
+             { 110, "6000.000" }, { 111, "6000.000" }, { 112, "500.000" },
+             { 120, "10.000" }, { 121, "10.000" }, { 122, "10.000" },
+             { 130, "200.000" }, { 131, "200.000" }, { 132, "200.000" } };
+}
+
 FakeGrbl::FakeGrbl() : FakeGrbl (Options()) {}
 
 FakeGrbl::FakeGrbl (Options opts) : options (opts)
@@ -57,6 +68,12 @@ FakeGrbl::FakeGrbl (Options opts) : options (opts)
     char name[128] {};
     ::ptsname_r (master, name, sizeof (name));
     path = name;
+    if (options.resetOnOpenMs >= 0.0)
+    {
+        // With no slave side open, the master reports a hang-up until someone opens the port.
+        ::close (slave);
+        slave = -1;
+    }
     alarm = options.faults.startState == StartState::alarm;
     door = options.faults.startState == StartState::door;
     worker = std::thread ([this] { loop(); });
@@ -76,7 +93,7 @@ termios FakeGrbl::terminalSettings() const
 {
     termios t {};
     const std::lock_guard<std::mutex> guard (lock);
-    ::tcgetattr (slave, &t);
+    ::tcgetattr (slave >= 0 ? slave : master, &t);
     return t;
 }
 
@@ -97,7 +114,7 @@ void FakeGrbl::raiseAlarm (int code)
 {
     const std::lock_guard<std::mutex> guard (lock);
     alarm = true;
-    planner.clear();
+    clearPlanner();
     send ("ALARM:" + std::to_string (code) + "\r\n");
 }
 
@@ -123,6 +140,16 @@ int FakeGrbl::overflowedBytes() const { const std::lock_guard<std::mutex> g (loc
 int FakeGrbl::gcodeLinesAccepted() const { const std::lock_guard<std::mutex> g (lock); return lineNumber; }
 double FakeGrbl::lastLineTakenAtMs() const { const std::lock_guard<std::mutex> g (lock); return lastLineTakenAt; }
 int FakeGrbl::blocksExecuted() const { const std::lock_guard<std::mutex> g (lock); return executed; }
+int FakeGrbl::resetsOnOpen() const { const std::lock_guard<std::mutex> g (lock); return resets; }
+
+double FakeGrbl::setting (int key, double fallback) const
+{
+    const auto found = options.settings.find (key);
+    if (found == options.settings.end())
+        return fallback;
+    const double value = std::atof (found->second.c_str());
+    return value > 0.0 ? value : fallback;
+}
 
 std::string FakeGrbl::stateWord() const
 {
@@ -156,18 +183,19 @@ void FakeGrbl::loop()
             const std::lock_guard<std::mutex> guard (lock);
             fd = master;
         }
+        bool idle = fd < 0;
         if (fd >= 0)
         {
             pollfd p { fd, POLLIN, 0 };
             ::poll (&p, 1, 1);
+            idle = (p.revents & POLLHUP) != 0;
         }
-        else
-        {
+        if (idle)
             ::usleep (1000);
-        }
 
         const std::lock_guard<std::mutex> guard (lock);
         const double now = nowMs();
+        watchOpening (now);
         if (master >= 0)
         {
             for (;;)
@@ -178,6 +206,8 @@ void FakeGrbl::loop()
                 for (ssize_t i = 0; i < n; ++i)
                 {
                     received += (char) piece[i];
+                    if (bootUntil >= 0.0)
+                        continue;   // the boot loader swallows it
                     // Each byte takes its time on the wire at the emulated baud rate.
                     wireFreeAt = std::max (wireFreeAt, now) + 1000.0 / bytesPerSecond;
                     wire.emplace_back (piece[i], wireFreeAt);
@@ -198,6 +228,42 @@ void FakeGrbl::loop()
 
         takeLines (now);
         execute (now);
+    }
+}
+
+void FakeGrbl::clearPlanner()
+{
+    planner.clear();
+    plannedX = x;
+    plannedY = y;
+    plannedZ = z;
+    syncPending = true;
+}
+
+void FakeGrbl::watchOpening (double now)
+{
+    if (options.resetOnOpenMs < 0.0 || master < 0)
+        return;
+    pollfd p { master, 0, 0 };
+    ::poll (&p, 1, 0);
+    const bool hangUpNow = (p.revents & POLLHUP) != 0;
+    if (hungUp && ! hangUpNow)
+    {
+        // The port was opened: the board reboots.
+        ++resets;
+        bootUntil = now + options.resetOnOpenMs;
+        wire.clear();
+        rx.clear();
+        lineSoFar.clear();
+        clearPlanner();
+        held = false;
+        alarm = options.faults.startState == StartState::alarm;
+    }
+    hungUp = hangUpNow;
+    if (bootUntil >= 0.0 && now >= bootUntil)
+    {
+        bootUntil = -1.0;
+        send (banner);
     }
 }
 
@@ -259,7 +325,7 @@ void FakeGrbl::resetController (double now)
     const bool interrupted = moving (now);
     rx.clear();
     lineSoFar.clear();
-    planner.clear();
+    clearPlanner();
     held = false;
     resumeAt = -1;
     if (interrupted)
@@ -329,6 +395,14 @@ void FakeGrbl::handleLine (std::string line, double now)
         return ok();
     if (block[0] == '$')
     {
+        if (block == "$$")
+        {
+            if (options.faults.refuseSettings)
+                return send ("error:9\r\n");
+            for (const auto& [key, value] : options.settings)
+                send ("$" + std::to_string (key) + "=" + value + "\r\n");
+            return ok();
+        }
         if (block == "$I")
         {
             if (! options.faults.silentIdentity)
@@ -355,7 +429,8 @@ void FakeGrbl::handleLine (std::string line, double now)
 
     // Words: a letter and a number each.
     bool motion = false;
-    double tx = x, ty = y, tz = z, newFeed = feed;
+    // Moves start where the last accepted one ends, not where the machine is now.
+    double tx = plannedX, ty = plannedY, tz = plannedZ, newFeed = feed;
     int motionMode = -1;
     for (size_t i = 0; i < block.size();)
     {
@@ -381,8 +456,19 @@ void FakeGrbl::handleLine (std::string line, double now)
                 else if (value != 17 && value != 21 && value != 90 && value != 40 && value != 54 && value != 91)
                     return send ("error:20\r\n");
                 break;
-            case 'M': break;
-            case 'S': break;
+            case 'M':
+                if ((value == 3 || value == 4 || value == 5) && (int) value != spindle)
+                {
+                    // GRBL empties its planner for every spindle (laser) state change.
+                    spindle = (int) value;
+                    syncPending = true;
+                }
+                break;
+            case 'S':
+                if (value != power && spindle != 5 && setting (32, 0.0) != 1.0)
+                    syncPending = true;   // without laser mode a power change stops the machine
+                power = value;
+                break;
             case 'F': newFeed = value; break;
             case 'X': tx = value; motion = true; break;
             case 'Y': ty = value; motion = true; break;
@@ -399,8 +485,25 @@ void FakeGrbl::handleLine (std::string line, double now)
         return send ("error:22\r\n");
     if (motion)
     {
-        const double distance = std::sqrt ((tx - x) * (tx - x) + (ty - y) * (ty - y) + (tz - z) * (tz - z));
-        const double rate = motionMode == 0 ? rapidFeedMmPerMin : std::max (feed, 1.0);
+        const double distance = std::sqrt ((tx - plannedX) * (tx - plannedX) + (ty - plannedY) * (ty - plannedY)
+                                           + (tz - plannedZ) * (tz - plannedZ));
+        // The axis limits cap every feed along the move's direction; a rapid runs at the cap.
+        const double plane = std::hypot (tx - plannedX, ty - plannedY);
+        double cap = std::numeric_limits<double>::infinity();
+        if (plane > 0.0 && tx != plannedX)
+            cap = std::min (cap, setting (110, cap) * plane / std::abs (tx - plannedX));
+        if (plane > 0.0 && ty != plannedY)
+            cap = std::min (cap, setting (111, cap) * plane / std::abs (ty - plannedY));
+        const double rapid = std::isfinite (cap) ? cap : rapidFeedMmPerMin;
+        const double rate = motionMode == 0 ? rapid : std::max (std::min (feed, cap), 1.0);
+        if (plane > 0.0)
+        {
+            moves.push_back ({ plannedX, plannedY, tx, ty, rate, motionMode == 0, syncPending });
+            syncPending = false;
+        }
+        plannedX = tx;
+        plannedY = ty;
+        plannedZ = tz;
         if (planner.empty())
             blockStartedAt = now;
         planner.push_back ({ distance / rate * 60000.0 * options.speedFactor, tx, ty, tz });
@@ -415,12 +518,12 @@ void FakeGrbl::afterLine (int number, double now)
     if (faults.alarmAtLine == number)
     {
         alarm = true;
-        planner.clear();
+        clearPlanner();
         send ("ALARM:1\r\n");
     }
     if (faults.bannerAtLine == number)
     {
-        planner.clear();
+        clearPlanner();
         rx.clear();
         lineSoFar.clear();
         send (banner);
@@ -464,4 +567,93 @@ void FakeGrbl::execute (double now)
         planner.pop_front();
         ++executed;
     }
+}
+
+double FakeGrbl::simulatedSeconds() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    constexpr double deviation = 0.01;   // $11 as shipped
+    constexpr double step = 0.0005;      // seconds
+
+    struct Segment { double length, ux, uy, speed, acceleration; };
+    auto along = [] (double ux, double uy, double limitX, double limitY)
+    {
+        double limit = infinity;
+        if (ux != 0.0) limit = std::min (limit, limitX / std::abs (ux));
+        if (uy != 0.0) limit = std::min (limit, limitY / std::abs (uy));
+        return limit;
+    };
+
+    double total = 0.0;
+    auto runChain = [&] (const std::vector<Segment>& chain)
+    {
+        const size_t n = chain.size();
+        std::vector<double> corner (n + 1, 0.0);
+        for (size_t k = 1; k < n; ++k)
+        {
+            const double cosTheta = -(chain[k - 1].ux * chain[k].ux + chain[k - 1].uy * chain[k].uy);
+            double v = std::min (chain[k - 1].speed, chain[k].speed);
+            if (cosTheta > 0.999999)
+                v = 0.0;
+            else if (cosTheta > -0.999999)
+            {
+                const double sinHalf = std::sqrt (0.5 * (1.0 - cosTheta));
+                v = std::min (v, std::sqrt (std::min (chain[k - 1].acceleration, chain[k].acceleration)
+                                            * deviation * sinHalf / (1.0 - sinHalf)));
+            }
+            corner[k] = v;
+        }
+
+        // Step through time: speed up while the move and every corner ahead still allow it.
+        size_t i = 0;
+        double s = 0.0, v = 0.0;
+        while (i < n)
+        {
+            const auto& here = chain[i];
+            if (! std::isfinite (here.acceleration))
+            {
+                total += (here.length - s) / here.speed;
+                s = 0.0;
+                ++i;
+                continue;
+            }
+            double allowed = here.speed;
+            double ahead = here.length - s;
+            const double reach = here.speed * here.speed / (2.0 * here.acceleration);
+            for (size_t k = i + 1; k <= n; ++k)
+            {
+                allowed = std::min (allowed, std::sqrt (corner[k] * corner[k] + 2.0 * here.acceleration * ahead));
+                if (k == n || ahead > reach)
+                    break;
+                ahead += chain[k].length;
+            }
+            const double next = std::min (v + here.acceleration * step, allowed);
+            s += std::max ((v + next) / 2.0 * step, 1.0e-9);
+            v = next;
+            total += step;
+            while (i < n && s >= chain[i].length)
+            {
+                s -= chain[i].length;
+                ++i;
+                v = std::min (v, corner[i]);
+            }
+        }
+    };
+
+    std::vector<Segment> chain;
+    const double accelerationX = setting (120, infinity), accelerationY = setting (121, infinity);
+    for (const auto& move : moves)
+    {
+        if (move.syncBefore && ! chain.empty())
+        {
+            runChain (chain);
+            chain.clear();
+        }
+        const double length = std::hypot (move.toX - move.fromX, move.toY - move.fromY);
+        const double ux = (move.toX - move.fromX) / length, uy = (move.toY - move.fromY) / length;
+        chain.push_back ({ length, ux, uy, move.feed / 60.0, along (ux, uy, accelerationX, accelerationY) });
+    }
+    runChain (chain);
+    return total;
 }

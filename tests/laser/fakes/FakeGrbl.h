@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <termios.h>
@@ -17,7 +18,15 @@
     counted as an overflow. A line is answered "ok" when it enters the 15-block planner, or
     "error:N" when it is bad. Realtime bytes act on arrival: '?' reports the state, '!' holds,
     '~' resumes, 0x18 resets (with "ALARM:3" when it interrupts motion). Motion blocks take
-    distance / feed, times a speed factor.
+    distance / feed, the feed capped at $110/$111 along the move (a rapid runs at the cap),
+    times a speed factor. "$$" lists the controller's settings.
+
+    The real-time run ignores acceleration; simulatedSeconds() gives the time the job would
+    take on the machine, stepping through the accepted moves with the settings' acceleration
+    and GRBL's rules for corners and for emptying its planner.
+
+    In the "resets on open" mode the controller reboots whenever the port is opened: it drops
+    what arrives for a while, then prints its banner, as most Arduino-based boards do.
 
     Everything the host sent is recorded, and faults can be planted up front or set off live. */
 class FakeGrbl
@@ -41,13 +50,22 @@ public:
         int silentAfterLine = 0;       // answers nothing at all after the line
         int hangUpAfterLine = 0;       // the cable is pulled after the line
         bool alarmOnResetInHold = false; // a reset during a finished hold still alarms
+        bool refuseSettings = false;   // "$$" is answered "error:9"
     };
 
     struct Options
     {
         double speedFactor = 1.0;
         Faults faults;
+        /** Reboots when the port is opened: bytes are dropped for this long, then the banner
+            comes (-1: never resets). */
+        double resetOnOpenMs = -1.0;
+        /** The "$$" listing, key to value text. */
+        std::map<int, std::string> settings = defaultSettings();
     };
+
+    /** GRBL 1.1h's own values, except fast axes so the tests' moves stay quick. */
+    static std::map<int, std::string> defaultSettings();
 
     static constexpr int receiveBufferBytes = 128;
     static constexpr int plannerBlocks = 15;
@@ -89,10 +107,20 @@ public:
     /** When the last G-code line left the receive buffer, on the millisecond counter. */
     double lastLineTakenAtMs() const;
     int blocksExecuted() const;
+    /** Seconds the accepted moves take on a machine with these settings (see above). */
+    double simulatedSeconds() const;
+    /** How often the controller rebooted because the port was opened. */
+    int resetsOnOpen() const;
     std::string stateWord() const;
 
 private:
     struct Block { double durationMs; double x, y, z; };
+    /** An accepted move as the machine runs it; sync marks that the planner emptied before it. */
+    struct Move { double fromX, fromY, toX, toY; double feed; bool rapid; bool syncBefore; };
+
+    double setting (int key, double fallback) const;
+    void watchOpening (double now);
+    void clearPlanner();
 
     void loop();
     void arrive (unsigned char byte, double now);
@@ -124,8 +152,16 @@ private:
     bool alarm = false, door = false, held = false, silent = false;
     double heldAt = 0, resumeAt = -1;
     double x = 0, y = 0, z = 0, feed = 0;
+    double plannedX = 0, plannedY = 0, plannedZ = 0;
     bool feedSet = false;
     int lineNumber = 0, okNumber = 0, executed = 0;
+    bool hungUp = true;              // no one holds the port (resets-on-open mode)
+    double bootUntil = -1.0;
+    int resets = 0;
+    double power = 0.0;
+    int spindle = 5;                 // 3, 4 or 5: the M word in force
+    bool syncPending = true;
+    std::vector<Move> moves;
 
     // Records.
     std::string received, sent, realtimeReceived;
