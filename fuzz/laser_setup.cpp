@@ -28,7 +28,10 @@ int veltraFuzzLaserSetup (const std::uint8_t* data, std::size_t size)
     if (parseLaserSetup (writeLaserSetup (sheets)) != sheets)
         std::abort();
 
-    parseLaserDevice (text);
+    // The device's origin survives writing; a profile without one reads "top left".
+    const auto device = parseLaserDevice (text);
+    if (parseLaserDevice (writeLaserDevice (device)).origin != device.origin)
+        std::abort();
     defaults.rememberLayerDefaults (sheets[0], "1200", "50", false, true);
     return 0;
 }

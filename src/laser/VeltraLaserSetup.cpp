@@ -103,7 +103,27 @@ namespace
 bool LaserDevice::operator== (const LaserDevice& other) const
 {
     return profile == other.profile && connection == other.connection && endpoint == other.endpoint
-            && width == other.width && height == other.height;
+            && width == other.width && height == other.height && origin == other.origin;
+}
+
+juce::String originText (VeltraLaserFrame::BedOrigin origin)
+{
+    return origin == VeltraLaserFrame::BedOrigin::bottomLeft ? "bottom left" : "top left";
+}
+
+VeltraLaserFrame::BedOrigin originFromText (const juce::String& text)
+{
+    return text.trim().equalsIgnoreCase ("bottom left") ? VeltraLaserFrame::BedOrigin::bottomLeft
+                                                        : VeltraLaserFrame::BedOrigin::topLeft;
+}
+
+void adoptFoundDevice (LaserDevice& profile, const VeltraLaserDiscovery::Device& found)
+{
+    if (found.connection == profile.connection && found.endpoint == profile.endpoint)
+        return;
+    profile.connection = found.connection;
+    profile.endpoint = found.endpoint;
+    profile.origin = found.origin;
 }
 
 bool checkNumberField (const juce::String& text, bool allowBlank, double minimum, double maximum)
@@ -185,6 +205,8 @@ LaserDevice parseLaserDevice (const juce::String& text)
     device.endpoint = readText (*root, "endpoint", {});
     device.width = readText (*root, "width", "150");
     device.height = readText (*root, "height", "150");
+    // Profiles stored before the choice existed ran with the design's Y as it is.
+    device.origin = originFromText (readText (*root, "origin", {}));
     return device;
 }
 
@@ -196,6 +218,7 @@ juce::String writeLaserDevice (const LaserDevice& device)
     root.setAttribute ("endpoint", device.endpoint);
     root.setAttribute ("width", device.width);
     root.setAttribute ("height", device.height);
+    root.setAttribute ("origin", originText (device.origin));
     return writeDocument (root);
 }
 

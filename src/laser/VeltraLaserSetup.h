@@ -2,6 +2,7 @@
 
 #include "laser/LaserSheetSettings.h"
 #include "laser/VeltraLaserSheetSource.h"
+#include "laser/discovery/VeltraLaserDiscovery.h"
 
 #include <juce_core/juce_core.h>
 #include <functional>
@@ -22,6 +23,8 @@ namespace VeltraLaserSetup
         juce::int32 connection = usbSerial;
         juce::String endpoint;              // a serial device path or host:port, as typed
         juce::String width { "150" }, height { "150" };
+        /** Which corner the machine's Y counts from ("origin": "top left" or "bottom left"). */
+        VeltraLaserFrame::BedOrigin origin = VeltraLaserFrame::BedOrigin::topLeft;
 
         bool operator== (const LaserDevice& other) const;
     };
@@ -34,6 +37,15 @@ namespace VeltraLaserSetup
     juce::String writeLaserSetup (const std::vector<LaserSheetSettings>& sheets);
 
     LaserDevice parseLaserDevice (const juce::String& text);
+
+    /** The stored words of the origin choice; anything else reads as "top left". */
+    juce::String originText (VeltraLaserFrame::BedOrigin origin);
+    VeltraLaserFrame::BedOrigin originFromText (const juce::String& text);
+
+    /** The profile takes a device the user picked from the search: its connection and endpoint
+        and, being new to this profile, the origin its kind usually has. Picking the device the
+        profile already names keeps the user's own origin. */
+    void adoptFoundDevice (LaserDevice& profile, const VeltraLaserDiscovery::Device& found);
     juce::String writeLaserDevice (const LaserDevice& device);
 
     /** Brings one record into the two-operation form: the cut, then the engraving. */

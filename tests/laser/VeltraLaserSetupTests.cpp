@@ -202,6 +202,58 @@ TEST (VeltraLaserSetup, DevicesReadWithDefaultsAndClamps)
     EXPECT_EQ (parseLaserDevice ("garbage"), LaserDevice());
 }
 
+TEST (VeltraLaserSetup, TheOriginIsStoredWithTheDeviceAndOlderProfilesReadTopLeft)
+{
+    using VeltraLaserFrame::BedOrigin;
+    LaserDevice device;
+    device.profile = LaserDevice::genericGrbl;
+    device.endpoint = "/dev/ttyUSB0";
+    device.origin = BedOrigin::bottomLeft;
+    const auto text = writeLaserDevice (device);
+    EXPECT_TRUE (text.contains ("origin=\"bottom left\"")) << text;
+    EXPECT_EQ (parseLaserDevice (text), device);
+    VeltraTest::offerFuzzSeed ("laser_setup", &veltraFuzzLaserSetup, "device.xml",
+                               juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+
+    struct Case { const char* text; BedOrigin origin; };
+    const Case cases[] = {
+        { "<LaserDevice profile=\"2\" connection=\"1\" endpoint=\"/dev/ttyUSB0\"/>", BedOrigin::topLeft },
+        { "<LaserDevice ORIGIN=\" Bottom Left \"/>", BedOrigin::bottomLeft },
+        { "<LaserDevice origin=\"top left\"/>", BedOrigin::topLeft },
+        { "<LaserDevice origin=\"bottom\"/>", BedOrigin::topLeft },
+        { "<LaserDevice origin=\"2\"/>", BedOrigin::topLeft },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (parseLaserDevice (c.text).origin, c.origin) << c.text;
+}
+
+TEST (VeltraLaserSetup, ANewlyFoundDeviceBringsTheOriginOfItsKind)
+{
+    using VeltraLaserFrame::BedOrigin;
+    const auto found = VeltraLaserDiscovery::usbSerialPortsFrom ({ { "/dev/ttyUSB0", 0x1A86, 0x7523 } });
+    ASSERT_EQ (found.size(), 1u);
+    EXPECT_EQ (found[0].origin, BedOrigin::bottomLeft) << "GRBL's usual set-up";
+
+    LaserDevice profile;
+    adoptFoundDevice (profile, found[0]);
+    EXPECT_EQ (profile.connection, LaserDevice::usbSerial);
+    EXPECT_EQ (profile.endpoint, "/dev/ttyUSB0");
+    EXPECT_EQ (profile.origin, BedOrigin::bottomLeft);
+
+    // The user's own choice for the device already stored stays.
+    profile.origin = BedOrigin::topLeft;
+    adoptFoundDevice (profile, found[0]);
+    EXPECT_EQ (profile.origin, BedOrigin::topLeft);
+
+    VeltraLaserDiscovery::Device falcon;
+    falcon.connection = VeltraLaserDiscovery::falconHttp;
+    falcon.endpoint = "192.168.1.20:8080";
+    profile.origin = BedOrigin::bottomLeft;
+    adoptFoundDevice (profile, falcon);
+    EXPECT_EQ (profile.origin, BedOrigin::topLeft) << "the networked laser keeps top left";
+    EXPECT_EQ (profile.connection, LaserDevice::falconHttp);
+}
+
 TEST (VeltraLaserSetup, DefaultsRememberOnlyValidChangedValues)
 {
     juce::StringArray handed;
