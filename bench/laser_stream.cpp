@@ -41,6 +41,8 @@ namespace
         {
             FakeGrbl::Options options;
             options.speedFactor = 0.0;
+            // A board that boots quickly ends the driver's wait for its banner.
+            options.resetOnOpenMs = 50.0;
             FakeGrbl grbl (options);
             double streamingFrom = 0.0;
             juce::String finished;
