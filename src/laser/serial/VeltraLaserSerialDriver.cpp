@@ -352,8 +352,6 @@ void run (const VeltraLaserFrame::Plan& plan, const VeltraLaserFrame::Cancel& ca
     send (update, progressOnly ("Checking the USB GRBL device and idle state..."));
 
     juce::String buffer;
-    if (! link.read || ! link.write)
-        return postFinished (update, kind + " could not read from the USB port.");
     const auto greeting = greet (link, buffer, cancel, timing, times);
     switch (greeting.outcome)
     {
