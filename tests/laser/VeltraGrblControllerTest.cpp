@@ -89,6 +89,10 @@ TEST (VeltraGrblController, ABoardThatResetsOnOpeningPassesCheckDeviceAndRunsASh
     EXPECT_EQ (grbl.resetsOnOpen(), 1);
     EXPECT_EQ (grbl.receivedBytes(), "$I\n$$\n") << "nothing went out before the banner";
 
+    // The board must see the port closed before it can see it opened again.
+    for (int i = 0; i < 1000 && grbl.portHeld(); ++i)
+        juce::Thread::sleep (5);
+    ASSERT_FALSE (grbl.portHeld());
     LaserDriverRecorder recorder;
     runPort (grbl.devicePath(), planOf (sampleSheet ({})), never, recorder.callback(), bannerWait (1000));
     EXPECT_EQ (recorder.finished().message, "Sheet finished. Device is idle.");

@@ -141,6 +141,7 @@ int FakeGrbl::gcodeLinesAccepted() const { const std::lock_guard<std::mutex> g (
 double FakeGrbl::lastLineTakenAtMs() const { const std::lock_guard<std::mutex> g (lock); return lastLineTakenAt; }
 int FakeGrbl::blocksExecuted() const { const std::lock_guard<std::mutex> g (lock); return executed; }
 int FakeGrbl::resetsOnOpen() const { const std::lock_guard<std::mutex> g (lock); return resets; }
+bool FakeGrbl::portHeld() const { const std::lock_guard<std::mutex> g (lock); return ! hungUp; }
 
 double FakeGrbl::setting (int key, double fallback) const
 {

@@ -111,6 +111,10 @@ public:
     double simulatedSeconds() const;
     /** How often the controller rebooted because the port was opened. */
     int resetsOnOpen() const;
+    /** In the resets-on-open mode: whether the controller has seen the port held open. A test
+        that opens the port again waits for this to drop first, or the reopening may pass
+        unseen between two looks. */
+    bool portHeld() const;
     std::string stateWord() const;
 
 private:
