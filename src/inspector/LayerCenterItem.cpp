@@ -82,9 +82,17 @@ void LayerCenterItem::labelTextChanged (juce::Label* changed)
 
 void LayerCenterItem::mouseUp (const juce::MouseEvent&)
 {
+    auto* controller = owner != nullptr ? owner->getController() : nullptr;
+
+    if (controller != nullptr && controller->rowsAreStale())
+    {
+        controller->syncSoon();
+        return;
+    }
+
     if (owner == nullptr || owner->dragging || owner->getLayer() == nullptr || owner->getLayer()->isSelected())
         return;
 
-    if (auto* controller = owner->getController())
+    if (controller != nullptr)
         controller->selectRow (owner, false, false);
 }

@@ -197,7 +197,7 @@ void LayerController::buildPanel()
 
 void LayerController::resized()
 {
-    if (scroller == nullptr || container == nullptr)
+    if (scroller == nullptr || container == nullptr || syncWithStack())
         return;
 
     int sum = 0;
@@ -381,6 +381,17 @@ void LayerController::rememberStack()
     shownStack = currentStack (&shownStates);
 }
 
+bool LayerController::rowsAreStale() const
+{
+    return mainWindowMode() && scroller != nullptr && currentStack (nullptr) != shownStack;
+}
+
+void LayerController::syncSoon()
+{
+    if (mainWindowMode())
+        startTimer (stackWatchTimer, 1);
+}
+
 bool LayerController::syncWithStack()
 {
     if (! mainWindowMode() || scroller == nullptr)
@@ -540,6 +551,8 @@ void LayerController::clearSelection()
 
 void LayerController::selectLayer (Layer* layer, bool extend)
 {
+    syncWithStack();
+
     if (layer == nullptr)
     {
         selectRow (nullptr, extend, false);
@@ -667,6 +680,7 @@ void LayerController::selectAllLayers()
     if (! mainWindowMode() || layerManager == nullptr)
         return;
 
+    syncWithStack();
     layerManager->selectLayer (nullptr, true);
 
     for (auto* row : rows)
@@ -686,6 +700,8 @@ LayerItem* LayerController::addLayer (Layer* layer, int position)
 {
     if (layer == nullptr || layerManager == nullptr || container == nullptr || ! mainWindowMode())
         return nullptr;
+
+    syncWithStack();
 
     auto* row = makeRow (*layer);
     row->setName ("Layer" + juce::String ((int) rows.size() - 1));
@@ -719,6 +735,9 @@ LayerItem* LayerController::addLayer (Layer* layer, int position)
         layerManager->addLayer (layer);
         rows.push_back (row);
     }
+
+    // The panel made this change itself: its rows stay.
+    rememberStack();
 
     for (int i = (int) rows.size() - 1; i >= 0; --i)
         rows[(size_t) i]->toFront (false);
@@ -790,6 +809,7 @@ void LayerController::duplicateSelection()
             return;
 
         copy.release();
+        rememberStack();
         selectRow (newRow, false, false);
         copySub->changed (nullptr);
         resized();
@@ -852,6 +872,7 @@ void LayerController::duplicateSelection()
         row->buildRow();
         row->setAlpha (0.0f);
         rows.insert (rows.begin() + i + 1, row);
+        rememberStack();
 
         for (int k = (int) rows.size() - 1; k >= 0; --k)
             rows[(size_t) k]->toFront (false);
@@ -875,12 +896,16 @@ void LayerController::duplicateSelection()
 //==============================================================================
 void LayerController::removeRowAt (int index)
 {
+    syncWithStack();
+
     if (index >= 0 && index < (int) rows.size())
         removeRow (rows[(size_t) index]);
 }
 
 void LayerController::removeLayer (Layer* layer)
 {
+    syncWithStack();
+
     if (auto* row = findRow (layer))
         removeRow (row);
 }
@@ -926,6 +951,7 @@ void LayerController::removeRow (LayerItem* row)
         parentRow->animator.cancelAnimation (sub, false);
         deleteRowComponent (sub);
         delete subLayer;
+        rememberStack();
 
         if (! list.empty())
             selectRow (list[(size_t) juce::jmin (index, (int) list.size() - 1)], false, false);
@@ -949,6 +975,7 @@ void LayerController::removeRow (LayerItem* row)
         layerManager->deleteLayer (layer);
         rows.erase (rows.begin() + index);
         deleteRowComponent (row);
+        rememberStack();
 
         if (rows.empty())
             selectRow (nullptr, false, false);
@@ -996,6 +1023,8 @@ void LayerController::removeSelectedRows()
             rows.erase (rows.begin() + indexOfRow (row));
             deleteRowComponent (row);
         }
+
+        rememberStack();
 
         selectRow (rows.empty() ? nullptr : rows.back(), false, false);
         layerManager->requestRender (nullptr);
@@ -1139,6 +1168,9 @@ void LayerController::popoverItemChosen (KvPopoverComboBox* popover, int index)
 
     // The pop-over may go now: its answer arrives after it closed.
     auto keep = std::move (duplicatePopover);
+
+    // The stack may have changed while it was open: the choice then applies to fresh rows.
+    syncWithStack();
 
     if (index < 0 || index >= keep->getNumItems())
         return;

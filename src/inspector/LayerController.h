@@ -132,6 +132,13 @@ public:
     /** Rebuilds the rows when the stack changed behind the panel's back; true when it did. */
     bool syncWithStack();
 
+    /** Whether the stack changed since the rows were built: rows must not touch their layers then.
+        Only pointers are compared, so it is safe while the rows point at deleted layers. */
+    bool rowsAreStale() const;
+
+    /** Rebuilds stale rows as soon as the current event has been handled. */
+    void syncSoon();
+
     //==============================================================================
     const std::vector<LayerItem*>& getRows() const noexcept         { return rows; }
     juce::Button* getAddLayerButton() const noexcept                { return addLayerButton; }

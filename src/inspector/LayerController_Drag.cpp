@@ -56,8 +56,15 @@ void LayerController::mouseDown (const juce::MouseEvent& event)
     if (scroller == nullptr || container == nullptr)
         return;
 
-    if (mainWindowMode() && (! hasDocument() || syncWithStack()))
+    if (mainWindowMode() && ! hasDocument())
         return;
+
+    // The press may be on a row of a stack that is gone; it is not deleted under the event.
+    if (rowsAreStale())
+    {
+        syncSoon();
+        return;
+    }
 
     for (auto* c = event.eventComponent; c != nullptr && c != scroller; c = c->getParentComponent())
     {
@@ -123,6 +130,12 @@ void LayerController::mouseDown (const juce::MouseEvent& event)
 //==============================================================================
 void LayerController::mouseDrag (const juce::MouseEvent& event)
 {
+    if (rowsAreStale())
+    {
+        syncSoon();
+        return;
+    }
+
     if (draggedSubRow != nullptr)
     {
         auto* sub = draggedSubRow;
@@ -160,6 +173,7 @@ void LayerController::mouseDrag (const juce::MouseEvent& event)
         sub->setTopLeftPosition (0, y);
         sub->toFront (false);
         parent->moveSubRow (n - 1 - juce::jmin ((y + 12) / LayerItem::subRowHeight, n - 1), sub);
+        rememberStack();
         return;
     }
 
@@ -358,6 +372,8 @@ void LayerController::arrangeRowsForDrag (int target, const std::vector<LayerIte
                 layerManager->insertLayerBefore (row->getLayer(), rows[(size_t) at + 1]->getLayer());
             else
                 layerManager->addLayer (row->getLayer());
+
+            rememberStack();
         }
 
         // Only the rows between the old and the new place change theirs.
@@ -444,12 +460,20 @@ void LayerController::regroupDraggedRows (const std::vector<LayerItem*>& set, La
         layerManager->removeAllLayers (false, false);
         for (auto* row : rows)
             layerManager->addLayer (row->getLayer());
+
+        rememberStack();
     }
 }
 
 //==============================================================================
 void LayerController::mouseUp (const juce::MouseEvent& event)
 {
+    if (rowsAreStale())
+    {
+        syncSoon();
+        return;
+    }
+
     if (draggedSubRow != nullptr)
     {
         auto* sub = draggedSubRow;

@@ -317,9 +317,18 @@ void LayerItem::takeUndoSnapshot()
         controller->cacheUndo();
 }
 
+bool LayerItem::layerIsGone() const
+{
+    if (controller == nullptr || ! controller->rowsAreStale())
+        return false;
+
+    controller->syncSoon();
+    return true;
+}
+
 void LayerItem::controlChanged (juce::Component* control)
 {
-    if (layer == nullptr || control == nullptr)
+    if (layer == nullptr || control == nullptr || layerIsGone())
         return;
 
     if (auto* model = getModel())
@@ -389,7 +398,7 @@ void LayerItem::controlChanged (juce::Component* control)
 
 void LayerItem::layerNameChanged (const juce::String& newName)
 {
-    if (layer == nullptr)
+    if (layer == nullptr || layerIsGone())
         return;
 
     if (auto* model = getModel())
@@ -400,7 +409,7 @@ void LayerItem::layerNameChanged (const juce::String& newName)
 
 void LayerItem::mouseUp (const juce::MouseEvent& event)
 {
-    if (dragging || controller == nullptr)
+    if (dragging || controller == nullptr || layerIsGone())
         return;
 
     const bool extend = event.mods.isCommandDown() || (event.mods.isShiftDown() && getModel() != nullptr);

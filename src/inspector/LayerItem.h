@@ -114,6 +114,9 @@ protected:
     void setVisibilityPictures (bool shown, bool parentShown);
     void takeUndoSnapshot();
 
+    /** True, with a rebuild of the rows on its way, when the stack changed under the row. */
+    bool layerIsGone() const;
+
     /** Adds the state picture and the name plate, centred at x 130 and the given y. */
     void addBackgroundAndName (std::unique_ptr<LayerCenterItem> plate, int centreY);
 

@@ -76,7 +76,7 @@ void SubLayerItem::refresh()
 
 void SubLayerItem::controlChanged (juce::Component* control)
 {
-    if (layer == nullptr || control == nullptr)
+    if (layer == nullptr || control == nullptr || layerIsGone())
         return;
 
     if (control == visibilityToggle)
@@ -93,12 +93,12 @@ void SubLayerItem::controlChanged (juce::Component* control)
 
 void SubLayerItem::mouseDown (const juce::MouseEvent&)
 {
-    if (! dragging && controller != nullptr)
+    if (! dragging && controller != nullptr && ! layerIsGone())
         controller->selectRow (this, false, false);
 }
 
 void SubLayerItem::mouseUp (const juce::MouseEvent&)
 {
-    if (! dragging && controller != nullptr)
+    if (! dragging && controller != nullptr && ! layerIsGone())
         controller->selectRow (this, false, false);
 }

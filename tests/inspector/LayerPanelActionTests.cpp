@@ -262,10 +262,21 @@ TEST_F (LayerPanelActions, RowsFollowAStackChangedElsewhere)
     manager.deleteLayer (layerNamed ("B"));
     add ("C");
 
-    // The next press finds the rows out of date and rebuilds them instead of using them.
+    // A press or a click on a row of the old stack does nothing but have the rows rebuilt.
+    EXPECT_TRUE (panel->rowsAreStale());
     panel->mouseDown (click (*stale, { 10, 10 }));
-    EXPECT_EQ (rowNames (*panel).joinIntoString (" "), "Background A C");
     EXPECT_EQ (panel->getPressedRow(), nullptr);
+    stale->visibilityToggle->triggerClick();
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return ! panel->rowsAreStale(); }, 2000));
+    EXPECT_EQ (rowNames (*panel).joinIntoString (" "), "Background A C");
+    EXPECT_FALSE (panel->rowsAreStale());
+    EXPECT_EQ (callback.undos, 0);
+
+    // Outside calls find fresh rows at once.
+    manager.deleteLayer (layerNamed ("C"));
+    panel->selectLayer (layerNamed ("A"), false);
+    EXPECT_EQ (rowNames (*panel).joinIntoString (" "), "Background A");
+    panel->setSize (256, 500);
 
     manager.selectLayer (layerNamed ("A"), true);
     ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return rowOf ("A")->backgroundPicture->getImage().getPixelAt (10, 40)
