@@ -83,12 +83,7 @@ juce::Image LayerItem::stateImage (bool selected) const
     auto picture = LayerPanelImages::row (selected);
 
     if (auto* model = getModel(); model != nullptr && ! model->canEditLayer (layer))
-    {
-        // Made once per process and shared by every row that cannot be dragged.
-        static const juce::Image withoutGrip[2] = { LayerPanelImages::withoutGrip (LayerPanelImages::row (false)),
-                                                    LayerPanelImages::withoutGrip (LayerPanelImages::row (true)) };
-        return withoutGrip[selected ? 1 : 0];
-    }
+        return LayerPanelImages::rowWithoutGrip (selected);
 
     return picture;
 }

@@ -152,6 +152,11 @@ namespace LayerPanelImages
         });
     }
 
+    juce::Image rowWithoutGrip (bool selected)
+    {
+        return drawn (selected ? 40 : 41, [selected] { return withoutGrip (row (selected)); });
+    }
+
     juce::Image withoutGrip (const juce::Image& rowPicture)
     {
         if (! rowPicture.isValid())

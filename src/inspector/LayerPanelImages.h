@@ -22,6 +22,9 @@ namespace LayerPanelImages
     /** The strip under a dragged row, 512 x 30. */
     juce::Image dragShadow();
 
+    /** The row picture of a row that cannot be dragged: made once and shared by every such row. */
+    juce::Image rowWithoutGrip (bool selected);
+
     /** A copy of a row picture with its drag grip painted over in the colour beside it. */
     juce::Image withoutGrip (const juce::Image& rowPicture);
 }

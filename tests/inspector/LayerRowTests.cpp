@@ -3,6 +3,7 @@
 #include "inspector/SubLayerDisclosureButton.h"
 #include "widgets/base/KvLabel.h"
 #include "widgets/buttons/KvImageButton.h"
+#include "widgets/sliders/KvSliderBase.h"
 
 using namespace PanelTest;
 
@@ -320,4 +321,104 @@ TEST_F (LayerRows, SubRowsMoveOnlyWithinTheirKindAndAddAtTheLastPlace)
     ASSERT_NE (added, nullptr);
     EXPECT_EQ (order(), "fx1 fx0 fx3 fx2 new");
     EXPECT_EQ (row->getTotalHeight(), 41 + 5 * 26);
+}
+
+namespace
+{
+    /** A model with material modes, as the design editor's panel has. */
+    struct ModeModel : public Model
+    {
+        juce::StringArray getModeNamesFor (Layer*) override     { return names; }
+        int getModeIndex (Layer*) override                      { return index; }
+        bool hasMode (Layer*) override                          { return mode; }
+        void setModeIndex (Layer*, int newIndex) override       { calls.add ("mode " + juce::String (newIndex)); }
+        void setLayerOpacity (Layer*, float opacity) override   { calls.add ("opacity " + juce::String (opacity, 2)); }
+        bool canEditLayer (Layer*) override                     { return editable; }
+
+        juce::StringArray names;
+        int index = 0;
+        bool mode = true;
+        bool editable = true;
+    };
+
+    /** A layer with the opacity control of the design editor's Layers Above row. */
+    class OpacityTestLayer : public PanelTestLayer
+    {
+    public:
+        bool hasOpacityControl() const override { return true; }
+    };
+}
+
+TEST (ModelRows, TheModeButtonFollowsTheModelsModes)
+{
+    Host host;
+
+    struct Case { juce::StringArray names; bool mode; bool button; const char* tooltip; bool enabled; const char* click; };
+    const Case cases[] = {
+        { { "Cut", "Engrave" }, true,  true,  "Cut material. Click to Engrave.", true,  "mode 1" },
+        { { "Cut" },            true,  true,  "Cut material. Click to Cut.",     true,  "" },
+        { { "Cut", "Engrave" }, false, true,  "Placeholder: no material yet.",  false, "" },
+        { {},                   true,  false, "",                               false, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.tooltip);
+        ModeModel model;
+        model.names = c.names;
+        model.mode = c.mode;
+        auto* layer = new PanelTestLayer();
+        layer->setLayerName ("Item");
+        model.owned.emplace_back (layer);
+        model.layers = { layer };
+
+        LayerController panel;
+        panel.setModel (&model);
+        panel.setBounds (0, 0, 256, 400);
+        panel.updateComponent();
+
+        auto* row = panel.getRows().front();
+        ASSERT_EQ (row->modeButton != nullptr, c.button);
+
+        if (row->modeButton != nullptr)
+        {
+            EXPECT_EQ (row->modeButton->getTooltip(), c.tooltip);
+            EXPECT_EQ (row->modeButton->isEnabled(), c.enabled);
+            model.calls.clear();
+            row->controlChanged (row->modeButton);
+            EXPECT_EQ (model.calls.joinIntoString (","), c.click);
+        }
+    }
+}
+
+TEST (ModelRows, TheOpacitySliderReportsOnReleaseAndLockedRowsLoseTheirGrip)
+{
+    Host host;
+    ModeModel model;
+    auto* above = new OpacityTestLayer();
+    above->setOpacity (0.5f);
+    auto* locked = new PanelTestLayer();
+    model.owned.emplace_back (locked);
+    model.owned.emplace_back (above);
+    model.layers = { locked, above };
+
+    LayerController panel;
+    panel.setModel (&model);
+    panel.setBounds (0, 0, 256, 400);
+    panel.updateComponent();
+
+    auto* slider = panel.getRows()[1]->opacitySlider;
+    ASSERT_NE (slider, nullptr);
+    EXPECT_EQ (slider->getTextFromValue (slider->getValue()), "50%");
+    EXPECT_EQ (panel.getRows()[0]->opacitySlider, nullptr);
+
+    slider->setValue (0.25, juce::sendNotificationSync);
+    EXPECT_EQ (model.calls.joinIntoString (","), "opacity 0.25");
+    EXPECT_FLOAT_EQ (above->getOpacity(), 0.25f);
+
+    // The grip's dots are painted over in the row's own colour when the model locks the row.
+    const auto gripDot = juce::Point<int> (227, 8);
+    EXPECT_EQ (panel.getRows()[0]->stateImage (false).getPixelAt (gripDot.x, gripDot.y), juce::Colours::white);
+    model.editable = false;
+    EXPECT_EQ (panel.getRows()[0]->stateImage (false).getPixelAt (gripDot.x, gripDot.y), juce::Colour (230, 230, 230));
 }
