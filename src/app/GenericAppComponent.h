@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 #include <memory>
 
 class GenericAppDocument;
@@ -32,6 +33,7 @@ class KvPanTool;
 class KvTabSegmentController;
 class KvToolTabController;
 class Layer;
+class LayerController;
 class LayerManager;
 
 /**
@@ -409,6 +411,19 @@ public:
     KvColorComponent* getEffectPanel() const noexcept           { return effectPanel; }
     KvComponent* getEffectSettingsArea() const noexcept         { return effectSettingsArea; }
     KvComponent* getLayerContainer() const noexcept             { return layerContainer; }
+
+    /** The layers panel in the layer container's place; null before the layout or without one. */
+    LayerController* getLayersPanel() const noexcept;
+
+    /** Makes the layers panel over this component's layers, not yet built. */
+    virtual KvComponent* createLayersPanel();
+
+    /** The next preview render runs without its activity indicator; the render takes the flag. */
+    void skipNextRenderIndicator() noexcept                     { skipRenderIndicator = true; }
+    bool takeSkipRenderIndicator() noexcept                     { return std::exchange (skipRenderIndicator, false); }
+
+    /** Clears the layers and sets them up again from the default layer settings. */
+    virtual void resetLayersToDefaults()                        {}
     KvTabSegmentController* getTabSegmentController() const noexcept { return tabSegmentController; }
     KvMainTabController* getMainTabController() const noexcept  { return mainTabController; }
     KvLabel* getAdjustLabel() const noexcept                    { return adjustLabel; }
@@ -609,6 +624,7 @@ private:
     juce::Component* presetBar = nullptr;
     KvColorComponent* effectPanel = nullptr;
     KvComponent* layerContainer = nullptr;
+    bool skipRenderIndicator = false;
     KvComponent* effectSettingsArea = nullptr;
     KvTabSegmentController* tabSegmentController = nullptr;
     KvMainTabController* mainTabController = nullptr;

@@ -1,5 +1,7 @@
 #include "app/GenericAppComponentLayers.h"
 
+#include "inspector/LayerController.h"
+
 #include "foundation/KvCompositing.h"
 #include "foundation/KvNamedResources.h"
 #include "layers/Layer.h"
@@ -313,6 +315,26 @@ void GenericAppComponentLayers::fillEffectPanel (Layer& layer)
     tabs->ownerLayer = &layer;
 }
 
+std::unique_ptr<Layer> GenericAppComponentLayers::makeEffectLayer (Layer& prototype)
+{
+    auto& manager = getLayerManager();
+
+    // A copy always: the prototype belongs to the registry and must never join a stack.
+    auto made = prototype.createInstance();
+    made->copyFrom (&prototype);
+
+    std::function<void (Layer&)> attach = [this, &manager, &attach] (Layer& each)
+    {
+        each.setLayerManager (&manager);
+        each.setLayerCallback (this);
+        for (auto* sub : each.getSubLayers())
+            attach (*sub);
+    };
+    attach (*made);
+    made->releaseRenderResults (workingImage(), false);
+    return made;
+}
+
 void GenericAppComponentLayers::applyEffect (Layer* prototype, int notify)
 {
     auto& manager = getLayerManager();
@@ -329,20 +351,7 @@ void GenericAppComponentLayers::applyEffect (Layer* prototype, int notify)
 
     setCurrentTool (nullptr);
 
-    // A copy always: the prototype belongs to the registry and must never join a stack.
-    auto made = prototype->createInstance();
-    made->copyFrom (prototype);
-    auto* layer = made.release();
-
-    std::function<void (Layer&)> attach = [this, &manager, &attach] (Layer& each)
-    {
-        each.setLayerManager (&manager);
-        each.setLayerCallback (this);
-        for (auto* sub : each.getSubLayers())
-            attach (*sub);
-    };
-    attach (*layer);
-    layer->releaseRenderResults (workingImage(), false);
+    auto* layer = makeEffectLayer (*prototype).release();
 
     if (usesLayersPanel())
         manager.addLayer (layer);
@@ -440,6 +449,12 @@ void GenericAppComponentLayers::applyHostMask (KvImageRgbaBytes& result, const K
 
 void GenericAppComponentLayers::selectAll()
 {
+    if (auto* panel = getLayersPanel())
+    {
+        panel->selectAllLayers();
+        return;
+    }
+
     auto layers = getLayerManager().getLayers();
 
     for (size_t i = 1; i < layers.size(); ++i)

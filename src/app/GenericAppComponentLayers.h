@@ -72,6 +72,9 @@ public:
     /** Applies the effect of the current category in that column; out of range, nothing. */
     void applyEffectAt (int column, bool notify);
 
+    /** A copy of the prototype joined to this component's stack and callback, not yet listed. */
+    std::unique_ptr<Layer> makeEffectLayer (Layer& prototype);
+
     /** Makes a copy of the prototype the new current layer and shows its pages. */
     virtual void applyEffect (Layer* prototype, int notify);
 

@@ -82,9 +82,8 @@ bool GenericAppComponent::isCommandAvailable (juce::CommandID commandID) const
 {
     switch (commandID)
     {
-        // Their work arrives with the preset bar and the layers panel.
+        // Their work arrives with the preset bar.
         case savePresetCommand:
-        case selectAllCommand:
         case defineDefaultsCommand:
             return false;
 

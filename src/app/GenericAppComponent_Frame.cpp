@@ -3,6 +3,7 @@
 #include "widgets/tabs/KvMainTabComponent.h"
 
 #include "foundation/KvImageRgbaBytes.h"
+#include "inspector/LayerItem.h"
 #include "foundation/KvSupportFolder.h"
 #include "layers/Layer.h"
 #include "layers/LayerHost.h"
@@ -44,7 +45,7 @@ public:
             page->updateComponent();
     }
 
-    LayerItem* createLayerItem (Layer&, bool) override  { return nullptr; }
+    LayerItem* createLayerItem (Layer& layer, bool) override  { return new LayerItem (&layer); }
 
     void enterModalComponent (juce::Component* component, bool alertSound) override
     {
@@ -64,6 +65,15 @@ public:
     bool saveUserSettings() override                               { return owner.saveSettings(); }
     void setUseImageLocation (bool useImageLocation) override      { owner.setUseImageLocation (useImageLocation); }
     void documentBackgroundChanged (juce::Colour colour) override  { owner.documentBackgroundChanged (colour); }
+    bool hasDocumentImage() const override                         { return owner.workingImage() != nullptr; }
+    void skipNextRenderIndicator() override                        { owner.skipNextRenderIndicator(); }
+    void resetLayersToDefaults() override                          { owner.resetLayersToDefaults(); }
+
+    void askOkCancel (const juce::String& title, const juce::String& message, juce::Component*,
+                      std::function<void (bool)> answer) override
+    {
+        owner.getDialogs().askOkCancel (title, message, std::move (answer));
+    }
 
     void setDocumentMouseIntercept (GenericAppDocumentMouseInterceptCallback* callback) override
     {

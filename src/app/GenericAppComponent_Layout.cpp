@@ -208,10 +208,11 @@ void GenericAppComponent::buildMainLayout()
     {
         effectPanel->addComponentListener (this);
 
-        layerContainer = colourPanel (word (44, 44, 44));
+        layerContainer = createLayersPanel();
         layerContainer->setComponentID ("layerContainer");
         effectPanel->addAndMakeVisible (layerContainer);
         kvSetRelativeBounds (*layerContainer, "0, 0, parent.width, parent.height/2 - 4");
+        layerContainer->updateComponent();
 
         effectSettingsArea = new KvComponent (juce::String());
         effectSettingsArea->setComponentID (effectPanelID);

@@ -182,6 +182,15 @@ public:
     bool canPerformLayerAction (int index) override;
     void performLayerAction (int index) override;
 
+    //==============================================================================
+    // The layers panel's requests: the current layer's pages, the layer styles to add
+    // and resetting the stack
+
+    void layerSelected (Layer* layer) override;
+    void fillAddLayerPopover (KvPopoverComboBox* popover) override;
+    void addLayerChosen (KvPopoverComboBox* popover, int index) override;
+    void resetLayersToDefaults() override;
+
     /** The selected Design layer and the visible Design layer directly below it. */
     bool findMergePair (VeltraEffect** upper = nullptr, VeltraEffect** lower = nullptr) const;
 

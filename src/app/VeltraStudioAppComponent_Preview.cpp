@@ -84,6 +84,9 @@ void VeltraStudioAppComponent::rebuildMarkedSheets()
 
 void VeltraStudioAppComponent::refreshPreviewNow()
 {
+    // The preview composites without an activity indicator, so a request to skip one ends here.
+    takeSkipRenderIndicator();
+
     bool full = false;
     KvPixelRect rect;
 

@@ -128,6 +128,8 @@ public:
     virtual void releaseWorkImage();
 
     virtual bool rendersWhenHidden() const { return false; }
+    /** Whether the layer's panel row carries an opacity slider of its own. */
+    virtual bool hasOpacityControl() const { return false; }
     virtual bool keyPressed (const juce::KeyPress&) { return false; }
     virtual bool keyStateChanged (bool isKeyDown) { return false; }
 

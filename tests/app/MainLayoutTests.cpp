@@ -2,6 +2,7 @@
 
 #include "app/MainWindowTestSupport.h"
 #include "foundation/KvSupportFolder.h"
+#include "layers/LayerManager.h"
 #include "layers/VeltraCanvasRule.h"
 #include "layers/view/GenericAppDocument.h"
 #include "platform/RecordingDesktopOpener.h"
@@ -556,7 +557,7 @@ TEST_F (MainLayoutTest, WhatIsActiveFollowsTheDocumentAndTheHost)
         { 8209, true, true },  { 20482, true, true }, { 20480, true, true },
         { 8210, false, true }, { 12289, false, true }, { 12290, false, true }, { 12291, false, true }, { 12292, false, true },
         { 8192, false, false }, { 8193, false, true }, { 20481, false, true }, { 8194, false, true }, { 8195, false, true },
-        { 8201, false, false }, { 8208, true, true }, { 16392, true, true }, { 16386, true, true }, { 16385, true, true },
+        { 8201, false, true }, { 8208, true, true }, { 16392, true, true }, { 16386, true, true }, { 16385, true, true },
         { 16390, true, true }, { 12293, true, true }, { 69889, true, true }, { 16640, false, false },
     };
 
@@ -634,10 +635,11 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
         const void* canvas;
         float zoom;
         bool about, saved, preferences, wizard;
+        size_t selected;
 
         bool operator== (const State& o) const
         {
-            return choosers == o.choosers && warnings == o.warnings && pictures == o.pictures && opened == o.opened
+            return selected == o.selected && choosers == o.choosers && warnings == o.warnings && pictures == o.pictures && opened == o.opened
                 && quits == o.quits && undoPosition == o.undoPosition && canvas == o.canvas
                 && std::abs (zoom - o.zoom) < 1e-6f && about == o.about && saved == o.saved && preferences == o.preferences
                 && wizard == o.wizard;
@@ -649,7 +651,7 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
         return State { dialogs->choosers.size(), dialogs->warnings.size(), pictures->asked, opener.opened.size(), quits,
                        app.getUndoStore().getCurrentPosition(), app.canvasImage(), view->getZoom(),
                        app.getAboutBox() != nullptr, dialogs->fileToSave.existsAsFile(), app.getPreferencesPanel() != nullptr,
-                       app.isNewProjectWizardShowing() };
+                       app.isNewProjectWizardShowing(), app.getLayerManager().getSelectedLayers().size() };
     };
 
     // The menu as it stands now: an earlier item may have changed what is available.
@@ -692,6 +694,10 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
                 continue;
             }
 
+            // Select All shows its work only on a stack with nothing selected.
+            if (item.itemID == GenericAppComponent::selectAllCommand)
+                app.getLayerManager().selectLayer (nullptr, true);
+
             const auto before = state();
             ASSERT_TRUE (app.getCommandManager()->invokeDirectly (item.itemID, false)) << item.text;
             // Zoom animations and the About box take a moment; a busy machine takes longer.
@@ -731,11 +737,11 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
     }
 
     EXPECT_EQ (performed, juce::StringArray ({ "Get Photo...", "Save Photo...", "Open Project", "Save Project", "New Project",
-                                               "Preferences", "Print", "Quit", "Undo", "Redo", "Zoom In", "Zoom Out", "Fit In Window",
+                                               "Preferences", "Print", "Quit", "Undo", "Redo", "Select All", "Zoom In", "Zoom Out", "Fit In Window",
                                                "Actual Size", "Reveal Preset Folder", "Quorvane Info", "Quorvane Products",
                                                "About Quor Veltra Studio" }));
     EXPECT_EQ (greyed, juce::StringArray ({ "Export Project...", "Save As Digital Box...", "Save As Papercut Lightbox...",
-                                            "Save Preset", "Select All" }));
+                                            "Save Preset" }));
 
     // The choosers and pages asked for.
     EXPECT_EQ (dialogs->choosers.front().title, "Open Veltra Project");

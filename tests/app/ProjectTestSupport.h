@@ -37,6 +37,12 @@ struct RecordingDialogs : public ProjectDialogs
         answer (reply);
     }
 
+    void askOkCancel (const juce::String& title, const juce::String& message, std::function<void (bool)> answer) override
+    {
+        questions.push_back ({ title, message });
+        answer (okAnswer);
+    }
+
     void chooseFileToOpen (const juce::String& title, const juce::File& start, const juce::String& pattern,
                            std::function<void (const juce::File&)> chosen) override
     {
@@ -54,6 +60,8 @@ struct RecordingDialogs : public ProjectDialogs
 
     std::vector<Shown> warnings;
     std::vector<Shown> infos;
+    std::vector<Shown> questions;
+    bool okAnswer = true;
     std::vector<Shown> choosers;
     std::vector<juce::File> proposedSaveFiles;
     std::deque<SaveAnswer> saveAnswers;

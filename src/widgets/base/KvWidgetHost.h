@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
+#include <functional>
 
 namespace juce
 {
@@ -83,6 +84,25 @@ public:
     /** Whether the factory presets can be rebuilt, and the rebuild itself. */
     virtual bool canRebuildDefaultPresets() const { return false; }
     virtual void rebuildDefaultPresets() {}
+
+    /** Whether a photo or project is open; panels that edit the document ignore input without one. */
+    virtual bool hasDocumentImage() const { return true; }
+
+    /** The next preview render runs without showing its activity indicator. */
+    virtual void skipNextRenderIndicator() {}
+
+    /** Clears the layers and sets them up again from the default layer settings. */
+    virtual void resetLayersToDefaults() {}
+
+    /** A question with the buttons "OK" and "Cancel" over the component; the answer (true
+        for OK) may arrive after the call has returned. Without a way to ask, Cancel. */
+    virtual void askOkCancel (const juce::String& title, const juce::String& message,
+                              juce::Component* attachedTo, std::function<void (bool)> answer)
+    {
+        juce::ignoreUnused (title, message, attachedTo);
+        if (answer)
+            answer (false);
+    }
 
     /** The installed host, or null. */
     static KvWidgetHost* current() noexcept;
