@@ -456,11 +456,14 @@ bool KvPlacementTool::keyPressed (const juce::KeyPress& key)
 {
     const int code = key.getKeyCode();
 
+    // Keys that acted say so, so that nothing else acts on them again.
     if (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey)
     {
-        if (placementCallback != nullptr)
-            placementCallback->deleteSelection (this);
-        return false;
+        if (placementCallback == nullptr)
+            return false;
+
+        placementCallback->deleteSelection (this);
+        return true;
     }
 
     if (multiSelect && key.getModifiers().isCommandDown() && (code == 'A' || code == 'a'))
@@ -475,6 +478,7 @@ bool KvPlacementTool::keyPressed (const juce::KeyPress& key)
             if (placementCallback != nullptr)
                 placementCallback->placementSelected (this, nullptr);
             repaintDocument();
+            return true;
         }
         return false;
     }

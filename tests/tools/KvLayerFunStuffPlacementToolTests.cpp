@@ -1,6 +1,7 @@
 #include "tools/KvLayerFunStuffPlacementTool.h"
 #include "tools/PlacementToolTestSupport.h"
 #include "widgets/WidgetTestSupport.h"
+#include "widgets/popups/KvCallOutBox.h"
 
 #include <gtest/gtest.h>
 
@@ -356,4 +357,26 @@ TEST_F (LayerToolFixture, TheDeleteButtonRemovesTheLayerAndLayerChangesForgetGon
     EXPECT_EQ (selection.removals, 1);
     EXPECT_EQ (tool.hoverItem, nullptr);
     EXPECT_EQ (tool.currentItem, nullptr);
+}
+
+TEST_F (LayerToolFixture, TheEditButtonOpensTheCallOutOnlyAfterTheMouseHandlingReturned)
+{
+    WidgetTest::FakeHost widgets;
+    auto& item = a->item();
+    place (item, 300.0f, 300.0f, 200.0f, 160.0f);
+    item.showEditButton = true;
+    item.documentView = &view;
+    item.rebuild();
+    select ({ a });
+
+    const auto b1 = tool.buttonPosition (item, 1, KvFunStuffPlacementTool::buttonSize);
+    press ({ b1.x, b1.y });
+    EXPECT_EQ (tool.dragMode, KvLayerFunStuffPlacementTool::modeEditButton);
+    release ({ b1.x, b1.y });
+    EXPECT_EQ (item.editCallOut, nullptr);
+
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([&item] { return item.editCallOut != nullptr; }, 5000));
+    item.editCallOut->inputAttemptWhenModal();
+    EXPECT_EQ (widgets.modalCount, 0);
+    WidgetTest::runLoop (30);
 }

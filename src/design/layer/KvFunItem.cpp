@@ -95,8 +95,8 @@ void KvFunItem::copyFrom (const KvFunItem& other)
         return;
 
     static_cast<KvPlacement&> (*this) = static_cast<const KvPlacement&> (other);
+    // The canvas source stays: it belongs to whoever owns this item, not the other's owner.
     documentView = other.documentView;
-    canvasSize = other.canvasSize;
     placementImageFileName = other.placementImageFileName;
     hasEditPanel = false;
     showEditButton = other.showEditButton;
