@@ -192,3 +192,31 @@ TEST_F (PlacementWindow, ArrowKeysNudgeAndBackspaceRemovesTheSelectedLayerAsOneS
     EXPECT_EQ (main().getLayerManager().findLayer (text), 2);
     settle();
 }
+
+TEST_F (PlacementWindow, ARubberBandAndCommandClicksSelectLayersThroughTheStack)
+{
+    select ({});
+    auto* view = main().getDocumentView();
+    const auto canvas = KvPoint::at ((float) main().workingImage()->getWidth(), (float) main().workingImage()->getHeight());
+
+    // From near the top-left corner of the canvas to below and right of both items.
+    const auto from = inView (KvPoint::at (canvas.x * 0.02f, canvas.y * 0.05f));
+    const auto to = inView (KvPoint::at (canvas.x * 0.95f, canvas.y * 0.9f));
+    view->mouseDown (VeltraTest::mouseAt (*view, from));
+    view->mouseDrag (VeltraTest::mouseAt (*view, to, from));
+    view->mouseUp (VeltraTest::mouseAt (*view, to, from));
+    EXPECT_TRUE (text->isSelected());
+    EXPECT_TRUE (image->isSelected());
+    EXPECT_EQ (tool->itemsOfSelectedLayers().size(), 2u);
+    settle();
+
+    // Command on a selected layer's item takes that layer out of the selection.
+    const auto onImage = inView (image->placementItem().center);
+    const auto command = juce::ModifierKeys (juce::ModifierKeys::commandModifier);
+    view->mouseDown (VeltraTest::mouseAt (*view, onImage, onImage, 1, command));
+    view->mouseUp (VeltraTest::mouseAt (*view, onImage, onImage, 1, command));
+    EXPECT_TRUE (text->isSelected());
+    EXPECT_FALSE (image->isSelected());
+    EXPECT_EQ (main().getEffectControls().adjustLabel->getText(), "ADJUST : Text");
+    settle();
+}
