@@ -154,11 +154,6 @@ KvThreeImageButton* VeltraStudioAppComponent::getSimplifySceneButton() const noe
 }
 
 //==============================================================================
-std::unique_ptr<KvTool> VeltraStudioAppComponent::createPlacementTool()
-{
-    return nullptr;
-}
-
 void VeltraStudioAppComponent::setPlacementTool (std::unique_ptr<KvTool> tool)
 {
     if (productBars == nullptr || tool == nullptr)

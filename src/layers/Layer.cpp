@@ -31,7 +31,13 @@ namespace
     }
 }
 
-Layer::Layer()
+Layer::Layer() : Layer (std::make_unique<KvPlacement>())
+{
+}
+
+Layer::Layer (std::unique_ptr<KvPlacement> ownPlacement)
+    : placementObject (ownPlacement != nullptr ? std::move (ownPlacement) : std::make_unique<KvPlacement>()),
+      placement (*placementObject)
 {
     placement.recomputeCorners();
     controls = makeControlsContainer().release();

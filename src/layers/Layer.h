@@ -46,6 +46,9 @@ public:
     Layer();
     ~Layer() override;
 
+    /** A layer whose placement is an object of a richer kind (a placed item); the layer owns it. */
+    explicit Layer (std::unique_ptr<KvPlacement> ownPlacement);
+
     //==============================================================================
     virtual void imageListCallback() {}
 
@@ -202,7 +205,8 @@ protected:
     std::vector<std::unique_ptr<juce::Component>> tabs;
     int initialTab = -1;
     KvRetained<KvImageRgbaBytes> workImage;
-    KvPlacement placement;
+    std::unique_ptr<KvPlacement> placementObject;
+    KvPlacement& placement;
     LayerCallback* layerCallback = nullptr;
     LayerManager* layerManager = nullptr;
     bool inImageSwap = false;

@@ -6,6 +6,8 @@
 class SubLayer : public Layer
 {
 public:
+    using Layer::Layer;
+
     /** The parent's placement moved from oldPlacement to newPlacement; the sub-layer follows. */
     virtual void applyGroupPlacementChange (const KvPlacement& newPlacement, const KvPlacement& oldPlacement) = 0;
 };

@@ -7,6 +7,7 @@
 #include "layers/view/GenericAppDocument.h"
 #include "support/VeltraTestSupport.h"
 #include "tools/KvPanTool.h"
+#include "tools/KvLayerFunStuffPlacementTool.h"
 #include "tools/KvTool.h"
 #include "tools/KvToolTabController.h"
 #include "widgets/base/KvComponent.h"
@@ -422,9 +423,16 @@ TEST_F (ProductToolbarTest, AVisiblePanelTakesKeysFirstAndTSelectsThePlacementTo
 
 TEST_F (ProductToolbarTest, ThePlacementToolJoinsTheToolListWithItsResetButton)
 {
-    EXPECT_EQ (main().getPlacementTool(), nullptr) << "the tools area has none yet";
-    EXPECT_EQ (main().getDefaultTool(), (KvTool*) main().getPanTool());
-    EXPECT_EQ (main().applicationTools(), std::vector<KvTool*> ({ main().getPanTool() }));
+    // The layer-spread tool holds the slot from the start, beside the pan tool.
+    auto* real = dynamic_cast<KvLayerFunStuffPlacementTool*> (main().getPlacementTool());
+    ASSERT_NE (real, nullptr);
+    EXPECT_EQ (real->getName(), "placementTool");
+    EXPECT_EQ (main().getDefaultTool(), (KvTool*) real);
+    EXPECT_EQ (main().applicationTools(), std::vector<KvTool*> ({ main().getPanTool(), real }));
+    EXPECT_TRUE (real->liveUpdates);
+    EXPECT_TRUE (real->highlightHover);
+    EXPECT_NE (real->layersController, nullptr);
+    EXPECT_EQ (real->layerManager, &main().getLayerManager());
 
     auto* tool = installTool();
     ASSERT_EQ (main().getPlacementTool(), tool);

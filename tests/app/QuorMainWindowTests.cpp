@@ -16,6 +16,7 @@
 #include "layers/view/GenericAppDocument.h"
 #include "layers/view/GenericAppDocumentTool.h"
 #include "support/VeltraTestSupport.h"
+#include "tools/KvPanTool.h"
 #include "tools/KvTool.h"
 #include "tools/KvToolHost.h"
 #include "widgets/lookandfeel/KvMainLookAndFeel.h"
@@ -91,11 +92,12 @@ TEST_F (MainWindowTest, OpensWithTheProductComponentSettingsViewAndMenus)
     EXPECT_EQ (KvWidgetHost::current()->mainComponent(), &main);
     EXPECT_EQ (KvToolHost::current(), &main);
 
-    // Layers get tab pages of the effect panel, and the tool strip offers the pan tool everywhere.
+    // Layers get tab pages of the effect panel, and the tool strip offers the pan and placement tools everywhere.
     auto page = LayerHost::current()->createTab (0, false);
     EXPECT_NE (dynamic_cast<KvMainTabComponent*> (page.get()), nullptr);
-    ASSERT_EQ (main.applicationTools().size(), 1u);
-    EXPECT_EQ (main.applicationTools()[0], main.getDefaultTool());
+    ASSERT_EQ (main.applicationTools().size(), 2u);
+    EXPECT_EQ (main.applicationTools()[0], (KvTool*) main.getPanTool());
+    EXPECT_EQ (main.applicationTools()[1], main.getDefaultTool());
     EXPECT_EQ (&juce::Desktop::getInstance().getDefaultLookAndFeel(), &main.getLookAndFeel());
 
     // Settings files in the configuration folder.
@@ -112,7 +114,7 @@ TEST_F (MainWindowTest, OpensWithTheProductComponentSettingsViewAndMenus)
     EXPECT_EQ (view->getParentComponent(), &main);
     EXPECT_EQ (GenericAppDocument::mainDocument(), view);
     ASSERT_NE (view->getCurrentTool(), nullptr);
-    EXPECT_EQ (main.getCurrentTool(), main.getDefaultTool());
+    EXPECT_EQ (main.getCurrentTool(), (KvTool*) main.getPanTool());
     EXPECT_TRUE (main.getCurrentTool()->isToolActive());
 
     // The in-window menu bar and its commands.

@@ -50,7 +50,8 @@ const juce::StringArray& VeltraEffect::flushingSliderIds()
 }
 
 VeltraEffect::VeltraEffect (int kindToUse)
-    : kind (clampKind (kindToUse)),
+    : SubLayer (std::make_unique<KvFunItem>()),
+      kind (clampKind (kindToUse)),
       fillColour (defaultFillColour),
       artworkId (VeltraDesignItem::newId()),
       fontName (defaultFontName()),
@@ -64,6 +65,12 @@ VeltraEffect::VeltraEffect (int kindToUse)
     if (kind == kindBackground)
         design.grainHorizontal = random.nextBool();
 
+    placementItem().canvasSize = [this]
+    {
+        auto* canvas = layerCallback != nullptr ? layerCallback->canvasImage() : nullptr;
+        return canvas != nullptr ? KvPoint::at ((float) canvas->getWidth(), (float) canvas->getHeight())
+                                 : KvPoint::at (referenceSize.x, referenceSize.y);
+    };
     refreshPlacementItems();
 
     shapeId = kind == kindClipArt ? 5 : 1;
@@ -312,13 +319,29 @@ void VeltraEffect::refreshPlacementItems()
     placementItemList.clear();
 
     if (kind >= kindVector && kind <= kindDesign)
-        placementItemList.push_back (&placement);
+        placementItemList.push_back (&placementItem());
+}
+
+void VeltraEffect::placementChanged (GenericAppDocumentTool*, KvFunItem* item, const KvPlacement&,
+                                     const KvFloatBox& dirty, bool commit)
+{
+    if (item != &placementItem())
+        return;
+
+    auto rect = dirty.toPixelRect();
+    placementChanged (dirty.isEmpty() || dirty.isZero() ? nullptr : &rect, commit);
+}
+
+void VeltraEffect::resetItem (KvFunItem* item)
+{
+    if (item == &placementItem())
+        resetPlacement();
 }
 
 void VeltraEffect::takePlacementSnapshot()
 {
     placementSnapshot = placement;
-    snapshotLocked = placementLocked;
+    snapshotLocked = placementItem().isCurrentlyLocked;
     snapshotValid = true;
 }
 

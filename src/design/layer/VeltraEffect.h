@@ -6,6 +6,8 @@
 #include "design/VeltraSheetResult.h"
 #include "design/VeltraTextDesign.h"
 #include "design/VeltraTextSheet.h"
+#include "design/layer/KvFunItem.h"
+#include "design/layer/KvFunStuffPlacementToolCallback.h"
 #include "foundation/KvSegment.h"
 #include "foundation/KvSmartPtr.h"
 #include "layers/SubLayer.h"
@@ -31,6 +33,7 @@ class KvImageRgbaBytes;
     is let go, the text editor loses the focus or the controls close.
 */
 class VeltraEffect : public SubLayer,
+                     public KvFunStuffPlacementToolCallback,
                      public juce::TextEditor::Listener,
                      public juce::ComboBox::Listener
 {
@@ -113,9 +116,21 @@ public:
     void applyGroupPlacementChange (const KvPlacement& newPlacement, const KvPlacement& oldPlacement) override;
 
     //==============================================================================
-    // The placement tool's and the image well's callbacks; plain members until those
-    // interfaces exist.
-    std::vector<KvPlacement*>& placementItems() noexcept    { return placementItemList; }
+    // The placement tools' callbacks: the layer's placement is its one placed item, handed
+    // out by every kind but the Background and the items of a design.
+    std::vector<KvFunItem*>& placementItems() noexcept      { return placementItemList; }
+    KvFunItem& placementItem() noexcept                     { return static_cast<KvFunItem&> (placement); }
+    const KvFunItem& placementItem() const noexcept         { return static_cast<const KvFunItem&> (placement); }
+
+    void placementChanged (GenericAppDocumentTool* tool, KvFunItem* item, const KvPlacement& previous,
+                           const KvFloatBox& dirty, bool commit) override;
+    std::vector<KvFunItem*>& items (GenericAppDocumentTool*) override { return placementItemList; }
+    void deleteItem (KvFunItem*) override                   {}
+    void itemSelected (GenericAppDocumentTool*, KvFunItem*) override {}
+    void resetItem (KvFunItem* item) override;
+    bool refreshesDocument() override                       { return true; }
+    void paintOverItems (GenericAppDocumentTool*, juce::Graphics&, juce::Component*) override {}
+
     void placementChanged (KvPixelRect* dirtyRect, bool finished);
     void resetPlacement();
     void sourceImageChosen (const KvImageRgbaBytes* image);
@@ -270,8 +285,8 @@ public:
     juce::Point<float> getReferenceSize() const noexcept { return referenceSize; }
     void setReferenceSize (juce::Point<float> size) noexcept { referenceSize = size; }
 
-    bool isPlacementLocked() const noexcept             { return placementLocked; }
-    void setPlacementLocked (bool locked) noexcept      { placementLocked = locked; }
+    bool isPlacementLocked() const noexcept             { return placementItem().isCurrentlyLocked; }
+    void setPlacementLocked (bool locked) noexcept      { placementItem().isCurrentlyLocked = locked; }
     bool isPlacementSnapshotValid() const noexcept      { return snapshotValid; }
     const KvPlacement& getPlacementSnapshot() const noexcept { return placementSnapshot; }
 
@@ -401,10 +416,7 @@ private:
     std::unique_ptr<juce::Drawable> svgDrawable;
     std::shared_ptr<int> lifetime;
 
-    std::vector<KvPlacement*> placementItemList;
-    juce::String placementImageFileName;
-    bool placementLocked = false;
-    bool placementFreeFormAspect = false;
+    std::vector<KvFunItem*> placementItemList;
 
     KvRetained<KvImageRgbaBytes> sourceImage;
     juce::String sourceAssetId;

@@ -183,18 +183,7 @@ void VeltraEffect::writeDesignSheetKeys (KvPropertySet& set) const
 
 void VeltraEffect::writePlacementKeys (KvPropertySet& set) const
 {
-    if (placementImageFileName.isNotEmpty())
-        set.setString ("placementImageFileName", placementImageFileName);
-
-    writeNumber (set, "imageSize.x", referenceSize.x);
-    writeNumber (set, "imageSize.y", referenceSize.y);
-    writeNumber (set, "scaleX", placement.scale.x);
-    writeNumber (set, "scaleY", placement.scale.y);
-    writeNumber (set, "centerX", placement.center.x);
-    writeNumber (set, "centerY", placement.center.y);
-    set.setString ("orientation", numberText (placement.orientation, 17));
-    set.setBool ("isCurrentlyLocked", placementLocked);
-    set.setBool ("isFreeFormAspect", placementFreeFormAspect);
+    placementItem().saveKeys (set, KvPoint::at (referenceSize.x, referenceSize.y));
 }
 
 void VeltraEffect::writeSourceImage (KvPropertySet& set, const LayerIoOptions& options) const
@@ -435,14 +424,8 @@ void VeltraEffect::readSourceImage (const KvPropertySet& set, const LayerIoOptio
 
 void VeltraEffect::readPlacementKeys (const KvPropertySet& set)
 {
-    placementImageFileName = set.getValue ("placementImageFileName");
-    placement.orientation = readNumber (set, "orientation", 0.0);
-    placementLocked = set.getBoolValue ("isCurrentlyLocked", false);
-    placementFreeFormAspect = set.getBoolValue ("isFreeFormAspect", false);
-
     // Taken in the frame of the reference size, then fitted to the current document.
-    placement.center = KvPoint::at (readFloat (set, "centerX", 0.0f), readFloat (set, "centerY", 0.0f));
-    placement.scale = KvPoint::at (readFloat (set, "scaleX", 0.0f), readFloat (set, "scaleY", 0.0f));
+    placementItem().loadKeys (set, KvPoint());
 }
 
 void VeltraEffect::fitLoadedPlacement (const KvPropertySet& set, const LayerIoOptions& options)

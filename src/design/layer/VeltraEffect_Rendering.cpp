@@ -733,7 +733,7 @@ void VeltraEffect::cacheGroupPieces()
 
     c.groupPicture = picture.toImage();
     c.groupPlacement = snapshotValid ? placementSnapshot : placement;
-    c.groupLocked = snapshotValid ? snapshotLocked : placementLocked;
+    c.groupLocked = snapshotValid ? snapshotLocked : placementItem().isCurrentlyLocked;
     groupPieces = std::move (pieces);
     ++c.counts.groupPictures;
 }

@@ -5,6 +5,7 @@
 #include "foundation/KvPixelRect.h"
 #include "foundation/KvPoint.h"
 #include "foundation/KvSmartPtr.h"
+#include "widgets/base/KvDocumentViewMapping.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -29,7 +30,8 @@ class KvPlacement;
 */
 class GenericAppDocument : public juce::Component,
                            public juce::Button::Listener,
-                           public juce::MultiTimer
+                           public juce::MultiTimer,
+                           public KvDocumentViewMapping
 {
 public:
     /** One pointer that is down: its input source, where it is and where it went down. */
@@ -98,6 +100,7 @@ public:
     KvPoint imageToView (const KvPoint& point) const noexcept;
     KvPoint viewToImage (const KvPoint& point) const noexcept;
     KvPixelRect imageToViewRect (const KvPixelRect& rect) const noexcept;
+    KvPoint documentToView (const KvPoint& point) const override   { return imageToView (point); }
     /** The pixel word under a view point; 0 outside the image or without one. */
     std::uint32_t colourAtViewPoint (const KvPoint& point) const;
     std::vector<ActivePointer> getActivePointers() const    { return activePointers; }

@@ -4,6 +4,7 @@
 #include "foundation/KvImageRgbaBytes.h"
 #include "layers/view/GenericAppDocument.h"
 #include "layers/view/GenericAppDocumentTool.h"
+#include "support/MouseEventSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,20 +13,7 @@
 
 namespace ViewTest
 {
-    /** A mouse event of the main pointer on the component, pressed at down. */
-    inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position,
-                                     juce::Point<float> down, int clicks = 1)
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, {}, 1.0f,
-                                 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, down, now, clicks,
-                                 position != down);
-    }
-
-    inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position)
-    {
-        return mouseAt (component, position, position);
-    }
+    using VeltraTest::mouseAt;
 
     /** A pointer-list entry of the given input source. */
     inline GenericAppDocument::ActivePointer pointer (int source, juce::Point<float> position, juce::Point<float> down)

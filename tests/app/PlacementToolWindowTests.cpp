@@ -1,0 +1,222 @@
+#include "app/ProjectTestSupport.h"
+#include "app/QuorMainWindow.h"
+
+#include "design/layer/VeltraEffect.h"
+#include "foundation/KvImageRgbaBytes.h"
+#include "layers/LayerManager.h"
+#include "layers/view/GenericAppDocument.h"
+#include "support/MouseEventSupport.h"
+#include "tools/KvLayerFunStuffPlacementTool.h"
+#include "widgets/WidgetTestSupport.h"
+
+#include <cstdlib>
+
+namespace
+{
+    using WidgetTest::keepShot;
+
+    void runFor (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    /** A picture of soft bands for the Image layer. */
+    KvImageRgbaBytes* bandedPicture()
+    {
+        juce::Image image (juce::Image::ARGB, 300, 200, true);
+        juce::Graphics g (image);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (220, 120, 60), 0.0f, 0.0f,
+                                                 juce::Colour (60, 110, 170), 300.0f, 200.0f, false));
+        g.fillAll();
+        return new KvImageRgbaBytes (image);
+    }
+
+    /** The real window over an A4 project with a Text layer and an Image layer, the
+        placement tool current. */
+    struct PlacementWindow : public ::testing::Test
+    {
+        void SetUp() override
+        {
+            ::setenv ("VELTRA_NO_OPENGL", "1", 1);
+            QuorMainWindow::setStateSaveDelay (10000);
+            window = std::make_unique<QuorMainWindow>();
+            main().setDialogs (std::make_unique<RecordingDialogs>());
+            window->setSize (1280, 800);
+            main().appHasStarted();
+            runFor (700);
+
+            makeBlankProject (main(), VeltraDocument(), juce::Colour (236, 230, 218));
+            auto* canvas = main().workingImage();
+            ASSERT_NE (canvas, nullptr);
+            const float w = (float) canvas->getWidth(), h = (float) canvas->getHeight();
+
+            VeltraEffect textPrototype (VeltraEffect::kindText), imagePrototype (VeltraEffect::kindImage);
+            main().applyEffect (&textPrototype, 1);
+            text = dynamic_cast<VeltraEffect*> (main().getLayerManager().getSelectedLayer());
+            main().applyEffect (&imagePrototype, 1);
+            image = dynamic_cast<VeltraEffect*> (main().getLayerManager().getSelectedLayer());
+            ASSERT_TRUE (text != nullptr && image != nullptr && text != image);
+
+            std::unique_ptr<KvImageRgbaBytes> picture (bandedPicture());
+            image->sourceImageChosen (picture.get());
+
+            place (*text, 0.32f * w, 0.4f * h, 0.4f * w, 0.14f * w);
+            place (*image, 0.7f * w, 0.58f * h, 0.3f * w, 0.2f * w);
+            main().cacheUndo();
+
+            main().keyPressed (juce::KeyPress ('T', 0, 't'));
+            tool = dynamic_cast<KvLayerFunStuffPlacementTool*> (main().getPlacementTool());
+            ASSERT_NE (tool, nullptr);
+            ASSERT_EQ (main().getCurrentTool(), (KvTool*) tool);
+            settle();
+        }
+
+        void TearDown() override
+        {
+            window.reset();
+        }
+
+        void place (VeltraEffect& layer, float cx, float cy, float width, float height)
+        {
+            auto& item = layer.placementItem();
+            item.center = KvPoint::at (cx, cy);
+            item.scale = KvPoint::at (width, height);
+            item.recomputeCorners();
+            layer.placementChanged (nullptr, true);
+        }
+
+        void select (std::initializer_list<Layer*> layers)
+        {
+            auto& stack = main().getLayerManager();
+            stack.selectLayer (nullptr, true);
+            for (auto* layer : layers)
+                stack.selectLayer (layer, false);
+            tool->layerChanged (nullptr);
+            settle();
+        }
+
+        void settle()
+        {
+            main().refreshWholePreview();
+            for (int i = 0; i < 400 && main().isPreviewUpdatePending(); ++i)
+                runFor (5);
+            main().getDocumentView()->repaint();
+            runFor (60);
+        }
+
+        juce::Image shot() { return window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f); }
+
+        juce::Point<float> inView (const KvPoint& documentPoint)
+        {
+            const auto p = main().getDocumentView()->imageToView (documentPoint);
+            return { p.x, p.y };
+        }
+
+        VeltraStudioAppComponent& main()
+        {
+            return dynamic_cast<VeltraStudioAppComponent&> (window->getMainComponent());
+        }
+
+        std::unique_ptr<QuorMainWindow> window;
+        VeltraEffect* text = nullptr;
+        VeltraEffect* image = nullptr;
+        KvLayerFunStuffPlacementTool* tool = nullptr;
+    };
+}
+
+TEST_F (PlacementWindow, TwoSelectedLayersShowFaintOutlinesAndOneGroupBoxWithHandles)
+{
+    select ({ text, image });
+    ASSERT_EQ (tool->itemsOfSelectedLayers().size(), 2u);
+
+    // The group box hugs both items.
+    const auto& group = tool->itemGroupPlacement;
+    const auto t = text->placementItem().pixelBounds(), i = image->placementItem().pixelBounds();
+    EXPECT_NEAR (group.center.x, (std::min (t.left, i.left) + std::max (t.right, i.right)) * 0.5f, 0.5f);
+    EXPECT_NEAR (group.scale.y, std::max (t.bottom, i.bottom) - std::min (t.top, i.top) + 1.0f, 1.0f);
+
+    // A corner handle of the box is drawn in the view: grey ring, white middle.
+    auto picture = main().getDocumentView()->createComponentSnapshot (main().getDocumentView()->getLocalBounds(), true, 1.0f);
+    const auto corner = inView (group.handlePoint (3));
+    const auto middle = picture.getPixelAt ((int) corner.x, (int) corner.y);
+    EXPECT_GT (middle.getBrightness(), 0.9f);
+
+    keepShot (shot(), "i54-group-box");
+}
+
+TEST_F (PlacementWindow, OneSelectedItemShowsItsButtonsAndADragIsOneUndoStep)
+{
+    auto& item = text->placementItem();
+    item.showDuplicateButton = true;
+    item.showLockButton = true;
+    select ({ text });
+    keepShot (shot(), "i54-item-buttons");
+
+    auto* view = main().getDocumentView();
+    const auto before = item.center;
+    const int position = main().getUndoStore().getCurrentPosition();
+
+    const auto from = inView (item.center).translated (0.0f, 6.0f);
+    const auto to = from.translated (60.0f, 30.0f);
+    view->mouseDown (VeltraTest::mouseAt (*view, from));
+    view->mouseDrag (VeltraTest::mouseAt (*view, from.translated (30.0f, 15.0f), from));
+    view->mouseDrag (VeltraTest::mouseAt (*view, to, from));
+    view->mouseUp (VeltraTest::mouseAt (*view, to, from));
+    settle();
+
+    const float zoom = view->getZoom();
+    EXPECT_NEAR (item.center.x, before.x + 60.0f / zoom, 0.5f);
+    EXPECT_NEAR (item.center.y, before.y + 30.0f / zoom, 0.5f);
+    EXPECT_EQ (main().getUndoStore().getCurrentPosition(), position + 1) << "one step for the whole gesture";
+
+    main().undo();
+    settle();
+    auto* restored = dynamic_cast<VeltraEffect*> (main().getLayerManager().getLayers()[2]);
+    ASSERT_NE (restored, nullptr);
+    EXPECT_NEAR (restored->placementItem().center.x, before.x, 0.5f);
+    EXPECT_NEAR (restored->placementItem().center.y, before.y, 0.5f);
+}
+
+TEST_F (PlacementWindow, ArrowKeysNudgeAndBackspaceRemovesTheSelectedLayerAsOneStep)
+{
+    select ({ image });
+    const auto before = image->placementItem().center;
+    EXPECT_TRUE (main().keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_FLOAT_EQ (image->placementItem().center.x, before.x + 1.0f);
+    main().keyStateChanged (false);
+    settle();    // keys wait while a preview renders
+
+    const int layers = main().getLayerManager().getNumLayers();
+    EXPECT_TRUE (main().keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey)));
+    EXPECT_EQ (main().getLayerManager().getNumLayers(), layers - 1);
+    EXPECT_EQ (main().getLayerManager().findLayer (text), 2);
+    settle();
+}
+
+TEST_F (PlacementWindow, ARubberBandAndCommandClicksSelectLayersThroughTheStack)
+{
+    select ({});
+    auto* view = main().getDocumentView();
+    const auto canvas = KvPoint::at ((float) main().workingImage()->getWidth(), (float) main().workingImage()->getHeight());
+
+    // From near the top-left corner of the canvas to below and right of both items.
+    const auto from = inView (KvPoint::at (canvas.x * 0.02f, canvas.y * 0.05f));
+    const auto to = inView (KvPoint::at (canvas.x * 0.95f, canvas.y * 0.9f));
+    view->mouseDown (VeltraTest::mouseAt (*view, from));
+    view->mouseDrag (VeltraTest::mouseAt (*view, to, from));
+    view->mouseUp (VeltraTest::mouseAt (*view, to, from));
+    EXPECT_TRUE (text->isSelected());
+    EXPECT_TRUE (image->isSelected());
+    EXPECT_EQ (tool->itemsOfSelectedLayers().size(), 2u);
+    settle();
+
+    // Command on a selected layer's item takes that layer out of the selection.
+    const auto onImage = inView (image->placementItem().center);
+    const auto command = juce::ModifierKeys (juce::ModifierKeys::commandModifier);
+    view->mouseDown (VeltraTest::mouseAt (*view, onImage, onImage, 1, command));
+    view->mouseUp (VeltraTest::mouseAt (*view, onImage, onImage, 1, command));
+    EXPECT_TRUE (text->isSelected());
+    EXPECT_FALSE (image->isSelected());
+    EXPECT_EQ (main().getEffectControls().adjustLabel->getText(), "ADJUST : Text");
+    settle();
+}
