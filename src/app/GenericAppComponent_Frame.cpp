@@ -64,6 +64,8 @@ public:
     bool saveUserSettings() override                               { return owner.saveSettings(); }
     void setUseImageLocation (bool useImageLocation) override      { owner.setUseImageLocation (useImageLocation); }
     void documentBackgroundChanged (juce::Colour colour) override  { owner.documentBackgroundChanged (colour); }
+    bool canRebuildDefaultPresets() const override                 { return owner.canRebuildDefaultPresets(); }
+    void rebuildDefaultPresets() override                          { owner.rebuildDefaultPresets(); }
 
     void setDocumentMouseIntercept (GenericAppDocumentMouseInterceptCallback* callback) override
     {
@@ -218,6 +220,7 @@ void GenericAppComponent::initialiseHostSession()
 
     applyStoredDocumentBackground();
     loadColorHistory();
+    installPresets();
     resized();
 }
 

@@ -33,6 +33,13 @@ void PlatformProjectDialogs::askToSaveChanges (std::function<void (SaveAnswer)> 
     }), true);
 }
 
+void PlatformProjectDialogs::askOkCancel (const juce::String& title, const juce::String& message,
+                                          std::function<void (bool)> answer)
+{
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::InfoIcon, title, message, "OK", "Cancel", nullptr,
+                                        juce::ModalCallbackFunction::create ([answer] (int result) { answer (result != 0); }));
+}
+
 void PlatformProjectDialogs::chooseFileToOpen (const juce::String& title, const juce::File& startFolder,
                                                const juce::String& pattern, std::function<void (const juce::File&)> chosen)
 {

@@ -33,6 +33,14 @@ public:
     /** "Save Project?" with the buttons "Yes", "Cancel" and "No"; closing the box is Cancel. */
     virtual void askToSaveChanges (std::function<void (SaveAnswer)> answer) = 0;
 
+    /** A question with the buttons "OK" and "Cancel" and an information icon; the answer
+        is true for OK. Closing the box is Cancel, and so is a stand-in that shows nothing. */
+    virtual void askOkCancel (const juce::String& title, const juce::String& message, std::function<void (bool)> answer)
+    {
+        juce::ignoreUnused (title, message);
+        answer (false);
+    }
+
     /** Asks for a file to open; the callback gets the file, or none when cancelled. */
     virtual void chooseFileToOpen (const juce::String& title, const juce::File& startFolder,
                                    const juce::String& pattern, std::function<void (const juce::File&)> chosen) = 0;
@@ -52,6 +60,7 @@ public:
     void showWarning (const juce::String& title, const juce::String& message) override;
     void showInfo (const juce::String& title, const juce::String& message) override;
     void askToSaveChanges (std::function<void (SaveAnswer)> answer) override;
+    void askOkCancel (const juce::String& title, const juce::String& message, std::function<void (bool)> answer) override;
     void chooseFileToOpen (const juce::String& title, const juce::File& startFolder,
                            const juce::String& pattern, std::function<void (const juce::File&)> chosen) override;
     void chooseFileToSave (const juce::String& title, const juce::File& proposed,

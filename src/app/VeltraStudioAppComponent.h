@@ -6,6 +6,7 @@
 #include "design/VeltraSheetResult.h"
 #include "foundation/KvUtilities.h"
 #include "layers/VeltraDocument.h"
+#include "presets/PresetInstaller.h"
 #include "vectorize/VeltraTraceResult.h"
 #include "vectorize/VeltraTraceSettings.h"
 
@@ -261,6 +262,20 @@ public:
     void setChosenPresetFile (const juce::File& file)      { chosenPresetFile = file; }
     static bool isLayerPresetFile (const juce::File& file);
 
+    /** A loaded preset's designs are fitted to the card and their sheets rebuilt. */
+    void presetDocumentLoaded (const juce::File& file) override;
+
+    /** The stack as the preview shows it, pending fits and sheets settled first. */
+    KvRetained<KvImageRgbaBytes> renderForPresetPicture() override;
+
+    /** Moves loose presets into "User Presets" and installs the missing factory
+        categories from the pack, logging what failed; the preset bar follows when a
+        category was installed. */
+    void installPresets() override;
+
+    /** Where the factory presets come from: the application's pack unless replaced. */
+    PresetInstaller::Pack factoryPresetPack = PresetInstaller::Pack::resourcePack();
+
     /** What the cutout editor opens on: the background's design and the other layers. */
     struct CutoutEditorRequest
     {
@@ -309,6 +324,7 @@ public:
     bool hasNewProjectCommand() const override          { return true; }
     bool showsCropButton() const override               { return false; }
     bool showsOriginalButton() const override           { return false; }
+    bool hasDefaultSettingsCommands() const override    { return true; }
 
     void registerLayerPrototypes() override;
     void buildMainLayout() override;

@@ -28,9 +28,6 @@ namespace PresetFile
     /** The payload may inflate to this many bytes. */
     constexpr std::int64_t maxInflatedBytes = 64 * 1024 * 1024;
 
-    /** The options word of a layer stack saved for a preset. */
-    constexpr int presetSaveOptions = 0x1000000;
-
     enum class Form
     {
         none,

@@ -37,6 +37,25 @@ struct RecordingDialogs : public ProjectDialogs
         answer (reply);
     }
 
+    void askOkCancel (const juce::String& title, const juce::String& message, std::function<void (bool)> answer) override
+    {
+        questions.push_back ({ title, message });
+
+        // Held until the test answers, as the box waits for the user.
+        pendingAnswer = std::move (answer);
+    }
+
+    /** Answers the question asked last; false when none is waiting. */
+    bool answerQuestion (bool ok)
+    {
+        if (pendingAnswer == nullptr)
+            return false;
+
+        auto answer = std::exchange (pendingAnswer, nullptr);
+        answer (ok);
+        return true;
+    }
+
     void chooseFileToOpen (const juce::String& title, const juce::File& start, const juce::String& pattern,
                            std::function<void (const juce::File&)> chosen) override
     {
@@ -55,6 +74,8 @@ struct RecordingDialogs : public ProjectDialogs
     std::vector<Shown> warnings;
     std::vector<Shown> infos;
     std::vector<Shown> choosers;
+    std::vector<Shown> questions;
+    std::function<void (bool)> pendingAnswer;
     std::vector<juce::File> proposedSaveFiles;
     std::deque<SaveAnswer> saveAnswers;
     juce::File fileToOpen, fileToSave;
