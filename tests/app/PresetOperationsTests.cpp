@@ -5,6 +5,7 @@
 #include "layers/PresetFolders.h"
 #include "layers/ProjectContainer.h"
 #include "presets/PresetFile.h"
+#include "presets/PresetInstaller.h"
 #include "widgets/base/KvWidgetHost.h"
 
 using namespace AppWindowTest;
@@ -399,4 +400,95 @@ TEST_F (PresetOperations, SavePresetIsReachableFromTheCommandAndTheCallOutRow)
     std::unique_ptr<KvNamingDialog> fromCallOut (app->getPresetNamingDialog());
     ASSERT_NE (fromCallOut, nullptr);
     EXPECT_EQ (fromCallOut->getComponentID(), "PresetSaveDialog");
+}
+
+TEST_F (PresetOperations, EveryFactoryPresetOfThePackInstallsAndApplies)
+{
+    const auto root = folder.getChildFile ("EffectPresets");
+    int installed = 0;
+    EXPECT_EQ (PresetInstaller::installFactoryPresets (root, PresetInstaller::Pack::resourcePack(), &installed), juce::String());
+    ASSERT_GE (installed, 5) << "the pack's factory presets";
+
+    // Two groups with categories inside, and a category of its own.
+    EXPECT_TRUE (root.getChildFile ("Papercut/Layered Cards").isDirectory());
+    EXPECT_TRUE (root.getChildFile ("Papercut/Lightbox").isDirectory());
+    EXPECT_TRUE (root.getChildFile ("Gift Boxes/Lids").isDirectory());
+    EXPECT_TRUE (root.getChildFile ("Photo Effects").isDirectory());
+
+    auto files = root.findChildFiles (juce::File::findFiles, true, "*");
+    files.sort();
+    ASSERT_EQ (files.size(), installed);
+
+    juce::Image strip (juce::Image::RGB, 200 * files.size(), 200, true);
+    juce::Graphics g (strip);
+
+    for (int i = 0; i < files.size(); ++i)
+    {
+        const auto& file = files.getReference (i);
+        const auto jpeg = PresetFile::readPicture (file);
+        const auto picture = juce::ImageFileFormat::loadFrom (jpeg.getData(), jpeg.getSize());
+        ASSERT_EQ (picture.getWidth(), 400) << file.getFileName();
+        g.drawImage (picture, { 200.0f * (float) i, 0.0f, 200.0f, 200.0f });
+
+        newProject (297.0, 210.0);
+        settle();
+        apply (file);
+        EXPECT_GT (layerCount(), 2) << file.getFileName();
+        EXPECT_FALSE (designLayers().empty()) << file.getFileName();
+    }
+
+    EXPECT_TRUE (dialogs->warnings.empty()) << warningTexts();
+    keepShot (strip, "i48-factory-preset-pictures");
+}
+
+//==============================================================================
+TEST_F (MainWindowTest, ScreenshotsOfTheSavePresetDialogAndTheReplaceQuestion)
+{
+    open();
+    newProject();
+    window->setSize (1280, 800);
+    auto& app = component();
+    runFor (200);
+
+    // The question comes from the platform's box here, as users see it.
+    app.setDialogs (std::make_unique<PlatformProjectDialogs>());
+    const juce::String name ("Forest Cards");
+    const auto existing = PresetFile::fileFor (app.presetSaveFolder(), name, false);
+    existing.deleteFile();
+    ASSERT_TRUE (existing.create().wasOk());
+
+    ASSERT_TRUE (app.getCommandManager()->invokeDirectly (GenericAppComponent::savePresetCommand, false));
+    auto* dialog = app.getPresetNamingDialog();
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_TRUE (runUntil ([dialog] { return ! dialog->isSliding(); }, 5000));
+    dialog->getNameBox()->setText (name);
+    runFor (100);
+    keepShot (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f), "i48-save-preset-dialog");
+
+    dialog->getOkButton()->triggerClick();
+    juce::AlertWindow* box = nullptr;
+    ASSERT_TRUE (runUntil ([&]
+    {
+        box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        return box != nullptr;
+    }, 5000));
+    EXPECT_EQ (box->getName(), "Replace Preset?");
+    runFor (200);
+
+    // The box is a window of its own: drawn over the window's picture where it stands.
+    auto picture = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
+    {
+        juce::Graphics g (picture);
+        const auto boxPicture = box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f);
+        const auto at = window->getLocalPoint (nullptr, box->getScreenPosition());
+        g.drawImageAt (boxPicture, at.x, at.y);
+    }
+    keepShot (picture, "i48-replace-preset");
+
+    // Cancel keeps the old file as it was.
+    box->exitModalState (0);
+    runFor (100);
+    EXPECT_TRUE (existing.existsAsFile());
+    EXPECT_EQ (existing.getSize(), 0);
+    existing.deleteFile();
 }
