@@ -7,6 +7,7 @@
 #include "presets/PresetFile.h"
 #include "presets/PresetInstaller.h"
 #include "widgets/base/KvWidgetHost.h"
+#include "widgets/panels/KvPreferenceComponent.h"
 
 using namespace AppWindowTest;
 
@@ -491,4 +492,42 @@ TEST_F (MainWindowTest, ScreenshotsOfTheSavePresetDialogAndTheReplaceQuestion)
     EXPECT_TRUE (existing.existsAsFile());
     EXPECT_EQ (existing.getSize(), 0);
     existing.deleteFile();
+}
+
+TEST_F (MainWindowTest, RebuildDefaultPresetsInThePreferencesBringsADeletedCategoryBack)
+{
+    open();
+    newProject();
+    auto& app = component();
+
+    // The window's start installed the pack's presets.
+    const auto category = PresetFolders::effectPresetsFolder().getChildFile ("Papercut/Lightbox");
+    ASSERT_TRUE (category.getChildFile ("Night Sky.pre").existsAsFile());
+    ASSERT_TRUE (category.deleteRecursively());
+
+    app.showPreferences();
+    auto* panel = dynamic_cast<KvPreferenceComponent*> (app.getPreferencesPanel());
+    ASSERT_NE (panel, nullptr);
+    ASSERT_TRUE (panel->getRebuildButton()->isEnabled());
+    panel->getRebuildButton()->triggerClick();
+
+    ASSERT_TRUE (runUntil ([&] { return category.getChildFile ("Night Sky.pre").existsAsFile(); }, 5000));
+    EXPECT_TRUE (PresetFile::read (category.getChildFile ("Night Sky.pre"), false).wasRead());
+}
+
+TEST_F (PresetOperations, PlistFilesReadAsSetsAndAnythingElseAsNothing)
+{
+    KvPropertySet set;
+    set.setString ("LayerCount", "1");
+    const auto xml = folder.getChildFile ("set.xml");
+    set.createXml()->writeTo (xml);
+    const auto notXml = folder.getChildFile ("picture.jpg");
+    notXml.replaceWithData ("\xff\xd8\xff\xe0 not a plist", 16);
+    const auto large = folder.getChildFile ("large.xml");
+    large.replaceWithText (set.createXml()->toString() + juce::String::repeatedString (" ", (int) PresetFile::maxXmlBytes));
+
+    EXPECT_EQ (GenericAppComponentLayers::readPropertySetXml (xml).getValue ("LayerCount"), "1");
+    EXPECT_EQ (propertyCount (GenericAppComponentLayers::readPropertySetXml (notXml)), 0);
+    EXPECT_EQ (propertyCount (GenericAppComponentLayers::readPropertySetXml (large)), 0);
+    EXPECT_EQ (propertyCount (GenericAppComponentLayers::readPropertySetXml (folder.getChildFile ("missing.xml"))), 0);
 }
