@@ -721,6 +721,8 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
             // Save Preset waits for a name; the walk goes on as after its Cancel.
             if (auto* naming = app.getPresetNamingDialog())
             {
+                // A click while it slides in is not taken.
+                ASSERT_TRUE (runUntil ([&] { return ! naming->isSliding(); }, 5000));
                 naming->getCancelButton()->triggerClick();
                 ASSERT_TRUE (runUntil ([&] { return app.getPresetNamingDialog() == nullptr; }, 5000));
             }
