@@ -71,6 +71,8 @@ namespace
         { "EffectPresets/Photo Effects",          "Warm Frame", 0xffffffff, { { 0xffad824e, 1, 1, 0.8f } } },
     };
 
+    constexpr float middleShare = 0.62f;
+
     VeltraDesign sheetDesign (const VeltraDocument& document, const Sheet& sheet, juce::Random& random)
     {
         auto design = VeltraStudioAppComponent::newSheetDesign (document, {}, random);
@@ -82,10 +84,12 @@ namespace
             auto item = VeltraDesignItemGeometry::makeItem (VeltraDesignItem::kindShape, design.widthMM, design.heightMM);
             VeltraDesignItemGeometry::setShape (item, sheet.shape);
             item.subtract = true;
-            item.placement.center.x = (float) (i + 1) / (float) (sheet.openings + 1);
+            // In the middle of the sheet, where the preset's square picture shows it.
+            const auto slot = middleShare / (float) sheet.openings;
+            item.placement.center.x = 0.5f - middleShare / 2.0f + slot * ((float) i + 0.5f);
             item.placement.center.y = 0.5f;
-            item.placement.scale.x = sheet.size * (float) (design.heightMM / design.widthMM);
-            item.placement.scale.y = sheet.size;
+            item.placement.scale.x = juce::jmin (sheet.size * (float) (design.heightMM / design.widthMM), slot * 0.9f);
+            item.placement.scale.y = item.placement.scale.x * (float) (design.widthMM / design.heightMM);
             item.placement.recomputeCorners();
             design.items.push_back (item);
         }
