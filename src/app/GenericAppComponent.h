@@ -329,6 +329,13 @@ public:
     /** Nothing renders preset previews in the background yet; kept for the quit order. */
     virtual void stopPresetPreviewRendering()               {}
 
+    /** Installs the factory presets; run at every start-up, right after the settings. */
+    virtual void installPresets()                           {}
+
+    /** The preferences' "Rebuild Default Presets", and whether this product offers it. */
+    virtual bool canRebuildDefaultPresets() const           { return false; }
+    virtual void rebuildDefaultPresets()                    {}
+
     /** Asks about unsaved work before quitting; calls quitNow only when quitting may go
         on, possibly after this has returned. */
     virtual void confirmQuit (std::function<void()> quitNow);

@@ -112,6 +112,9 @@ GenericAppComponentLayers::~GenericAppComponentLayers()
 {
     stopTimer (appStartedTimer);
     stopTimer (saveProjectTimer);
+
+    for (auto id : { applyPresetTimer, hostPresetTimer, refreshPresetsTimer, presetPreviewTimer, defaultSettingsTimer })
+        stopTimer (id);
     forgetSaveCallOut (true);
     addLayerMenu.reset();
 
@@ -151,6 +154,9 @@ void GenericAppComponentLayers::completeMainLayout()
 void GenericAppComponentLayers::timerCallback (int timerId)
 {
     stopTimer (timerId);
+
+    if (handlePresetTimer (timerId))
+        return;
 
     if (timerId == saveProjectTimer)
     {
@@ -500,9 +506,6 @@ void GenericAppComponentLayers::showSaveCallOut (juce::Component* button)
             shareController->addItem ("Save Project", saveIcon, saveProjectItem);
 
         shareController->addItem ("Save Preset", drawIcon (1), savePresetItem);
-
-        // Presets come later; until then the row is shown but cannot be chosen.
-        shareController->setItemEnabled (savePresetItem, false);
 
         addSaveMenuItems();
 

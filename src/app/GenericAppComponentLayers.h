@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/GenericAppComponent.h"
+#include "widgets/dialogs/KvNamingDialog.h"
 #include "widgets/popups/KvPopoverComboBoxCallback.h"
 #include "widgets/share/KvProShareDialogCallback.h"
 
@@ -22,7 +23,8 @@ class Layer;
 */
 class GenericAppComponentLayers : public GenericAppComponent,
                                   public KvPopoverComboBoxCallback,
-                                  public KvProShareDialogCallback
+                                  public KvProShareDialogCallback,
+                                  public KvNamingDialogCallback
 {
 public:
     GenericAppComponentLayers (std::unique_ptr<ProjectDialogs> dialogs, const juce::File& settingsFile);
@@ -156,8 +158,86 @@ public:
     /** True while a host's recorded layer stack is being replayed. */
     bool replayInProgress = false;
 
-    /** The "Save Preset" dialog; presets come later. */
-    virtual void savePreset()                                   {}
+    //==============================================================================
+    // Presets: saving the stack or the selected layers, applying a chosen preset, the
+    // default settings of new documents, and the factory presets
+
+    /** "Save Preset" in the menu and the save call-out. */
+    void savePreset() override                                  { showSavePresetDialog(); }
+    void saveStartupLayerSettings() override                    { defineCurrentSettingsAsDefaults(); }
+    bool isCommandAvailable (juce::CommandID commandID) const override;
+
+    /** The naming dialog of an effect preset ("Save Preset") and of a layer preset. */
+    void showSavePresetDialog();
+    void showSaveLayersPresetDialog();
+    KvNamingDialog* getPresetNamingDialog() const noexcept      { return presetNamingDialog.getComponent(); }
+
+    /** The naming dialog's answer: asks "Replace Preset?" on a clash, else saves. */
+    void nameEntered (const juce::String& name, KvNamingDialog* dialog) override;
+    void replacePresetAnswered (bool ok, const juce::String& name);
+
+    /** Saves the stack (or the selected layers) as a preset named name in the save folder,
+        behind "Saving Preset..." while on screen. False, after telling the user, when
+        the preset could not be written; the old preset of that name is then kept. */
+    bool writePreset (const juce::String& name, bool layerPreset);
+
+    /** The set of a plist XML file; empty when the file is not one. */
+    static KvPropertySet readPropertySetXml (const juce::File& file);
+
+    /** A preset was clicked: applied 100 ms later, unless another click comes first. */
+    void presetChosen (const juce::File& file);
+    const juce::File& getPendingPresetFile() const noexcept     { return pendingPresetFile; }
+
+    /** Applies the pending preset: replaces the stack, or appends a layer preset. */
+    void applyPendingPreset();
+
+    /** Stores the stack as the layers every new document starts with. */
+    void defineCurrentSettingsAsDefaults();
+
+    /** Applies the stored default layers to a new document; false when there are none. */
+    bool applyStartupLayerSettings();
+
+    bool canRebuildDefaultPresets() const override              { return true; }
+    void rebuildDefaultPresets() override;
+
+    /** Where new presets go: the effect presets folder, or the category the preset bar shows. */
+    virtual juce::File presetSaveFolder() const;
+
+    /** The preset bar lists the presets on disk again; no bar yet. */
+    virtual void refreshPresetBar()                             {}
+
+    /** The layers panel shows the stack again (scrolled to the selection), and shows its
+        remembered row; no panel yet. */
+    virtual void rebuildLayerRows (bool scrollToSelection)      { juce::ignoreUnused (scrollToSelection); }
+    virtual void restoreLayerRowSelection()                     {}
+
+    /** After a preset was loaded into the stack, before its undo step. */
+    virtual void presetDocumentLoaded (const juce::File& file)  { juce::ignoreUnused (file); }
+
+    /** The document rendered for a preset's picture. */
+    virtual KvRetained<KvImageRgbaBytes> renderForPresetPicture();
+
+    /** Set by the layers panel before it applies a preset of its own: no "Loading Preset". */
+    bool quietPresetLoad = false;
+
+    enum PresetTimer
+    {
+        applyPresetTimer = 300,
+        hostPresetTimer = 304,
+        refreshPresetsTimer = 500,
+        presetPreviewTimer = 3005,
+        defaultSettingsTimer = 4001
+    };
+
+    static constexpr const char* presetSaveDialogId = "PresetSaveDialog";
+    static constexpr const char* presetLayersSaveDialogId = "PresetLayersSaveDialog";
+    static constexpr const char* replacePresetTitle = "Replace Preset?";
+    static constexpr const char* loadingPresetTitle = "Loading Preset";
+    static constexpr const char* defaultSettingsTitle = "Default Settings";
+    static constexpr const char* defaultSettingsMessage =
+        "Your current layers and effects have been saved as a default setting. The next time you open an image "
+        "these settings will be applied automatically";
+    static constexpr const char* startupLayerSettingsKey = "startupLayerSettings";
 
     /** Top-bar tooltips by component id; the product adds its own. */
     virtual void setTopBarTooltips();
@@ -173,6 +253,13 @@ private:
     juce::String projectSavePath;
     std::unique_ptr<KvCallOutBox> saveCallOut;
     bool shareFilled = false;
+
+    juce::Component::SafePointer<KvNamingDialog> presetNamingDialog;
+    juce::File pendingPresetFile;
+    bool savingLayerPreset = false;
+
+    /** The preset timers; false for any other id. */
+    bool handlePresetTimer (int timerId);
 
     std::vector<EffectCategory> categories;
     int currentCategory = 0;

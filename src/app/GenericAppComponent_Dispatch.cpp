@@ -3,6 +3,7 @@
 #include "foundation/KvSupportFolder.h"
 #include "layers/Layer.h"
 #include "layers/LayerManager.h"
+#include "layers/PresetFolders.h"
 #include "layers/view/GenericAppDocument.h"
 #include "platform/KvDesktopOpener.h"
 #include "tools/KvPanTool.h"
@@ -379,8 +380,7 @@ void GenericAppComponent::showProductTips()
 
 juce::File GenericAppComponent::presetRootFolder()
 {
-    // Every effect keeps its presets in a folder of its own inside this one.
-    return Layer::presetFolder ("Effect").getParentDirectory();
+    return PresetFolders::effectPresetsFolder();
 }
 
 void GenericAppComponent::revealPresetFolder()

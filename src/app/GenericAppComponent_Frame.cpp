@@ -74,6 +74,8 @@ public:
     {
         owner.getDialogs().askOkCancel (title, message, std::move (answer));
     }
+    bool canRebuildDefaultPresets() const override                 { return owner.canRebuildDefaultPresets(); }
+    void rebuildDefaultPresets() override                          { owner.rebuildDefaultPresets(); }
 
     void setDocumentMouseIntercept (GenericAppDocumentMouseInterceptCallback* callback) override
     {
@@ -228,6 +230,7 @@ void GenericAppComponent::initialiseHostSession()
 
     applyStoredDocumentBackground();
     loadColorHistory();
+    installPresets();
     resized();
 }
 

@@ -36,15 +36,12 @@ void PlatformProjectDialogs::askToSaveChanges (std::function<void (SaveAnswer)> 
 void PlatformProjectDialogs::askOkCancel (const juce::String& title, const juce::String& message,
                                           std::function<void (bool)> answer)
 {
-    auto* box = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon);
-    box->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    box->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-
-    box->enterModalState (true, juce::ModalCallbackFunction::create ([answer] (int result)
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::InfoIcon, title, message, "OK", "Cancel", nullptr,
+                                        juce::ModalCallbackFunction::create ([answer] (int result)
     {
         if (answer)
-            answer (result == 1);
-    }), true);
+            answer (result != 0);
+    }));
 }
 
 void PlatformProjectDialogs::chooseFileToOpen (const juce::String& title, const juce::File& startFolder,

@@ -6,6 +6,7 @@
 #include "design/VeltraSheetResult.h"
 #include "foundation/KvUtilities.h"
 #include "layers/VeltraDocument.h"
+#include "presets/PresetInstaller.h"
 #include "vectorize/VeltraTraceResult.h"
 #include "vectorize/VeltraTraceSettings.h"
 
@@ -190,6 +191,7 @@ public:
     void fillAddLayerPopover (KvPopoverComboBox* popover) override;
     void addLayerChosen (KvPopoverComboBox* popover, int index) override;
     void resetLayersToDefaults() override;
+    void saveLayerPreset() override     { showSaveLayersPresetDialog(); }
 
     /** The selected Design layer and the visible Design layer directly below it. */
     bool findMergePair (VeltraEffect** upper = nullptr, VeltraEffect** lower = nullptr) const;
@@ -270,6 +272,20 @@ public:
     void setChosenPresetFile (const juce::File& file)      { chosenPresetFile = file; }
     static bool isLayerPresetFile (const juce::File& file);
 
+    /** A loaded preset's designs are fitted to the card and their sheets rebuilt. */
+    void presetDocumentLoaded (const juce::File& file) override;
+
+    /** The stack as the preview shows it, pending fits and sheets settled first. */
+    KvRetained<KvImageRgbaBytes> renderForPresetPicture() override;
+
+    /** Moves loose presets into "User Presets" and installs the missing factory
+        categories from the pack, logging what failed; the preset bar follows when a
+        category was installed. */
+    void installPresets() override;
+
+    /** Where the factory presets come from: the application's pack unless replaced. */
+    PresetInstaller::Pack factoryPresetPack = PresetInstaller::Pack::resourcePack();
+
     /** What the cutout editor opens on: the background's design and the other layers. */
     struct CutoutEditorRequest
     {
@@ -318,6 +334,7 @@ public:
     bool hasNewProjectCommand() const override          { return true; }
     bool showsCropButton() const override               { return false; }
     bool showsOriginalButton() const override           { return false; }
+    bool hasDefaultSettingsCommands() const override    { return true; }
 
     void registerLayerPrototypes() override;
     void buildMainLayout() override;

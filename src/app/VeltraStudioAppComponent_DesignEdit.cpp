@@ -5,6 +5,7 @@
 #include "design/layer/VeltraEffect.h"
 #include "foundation/KvImageRgbaBytes.h"
 #include "layers/LayerManager.h"
+#include "layers/PresetFolders.h"
 
 namespace
 {
@@ -158,8 +159,7 @@ void VeltraStudioAppComponent::applyDesignEdit (const VeltraDesign& design, cons
 //==============================================================================
 bool VeltraStudioAppComponent::isLayerPresetFile (const juce::File& file)
 {
-    return file.getFileExtension().equalsIgnoreCase (".prel")
-        || file.getParentDirectory().getFileName() == "Layer_Presets";
+    return PresetFolders::isLayerPresetFile (file);
 }
 
 void VeltraStudioAppComponent::presetApplied()

@@ -69,7 +69,9 @@ void VeltraStudioAppComponent::setUpDocument (bool resetLayers)
 
 void VeltraStudioAppComponent::addDefaultLayer()
 {
-    applyDefaultLayer();
+    // A new document starts with the user's default layers when there are any.
+    if (! applyStartupLayerSettings())
+        applyDefaultLayer();
 }
 
 void VeltraStudioAppComponent::updateCanvasLabel()

@@ -2,10 +2,10 @@
 
 #include "foundation/KvImageRgbaBytes.h"
 #include "foundation/KvPropertySet.h"
-#include "foundation/KvSupportFolder.h"
 #include "foundation/KvUtilities.h"
 #include "layers/LayerHost.h"
 #include "layers/LayerManager.h"
+#include "layers/PresetFolders.h"
 #include "layers/SubLayer.h"
 
 #include <algorithm>
@@ -216,7 +216,7 @@ std::vector<juce::Component*> Layer::getTabs() const
 
 juce::File Layer::presetFolder (const juce::String& effectName)
 {
-    return KvSupportFolder::location().getChildFile ("EffectPresets").getChildFile (effectName);
+    return PresetFolders::effectPresetsFolder().getChildFile (effectName);
 }
 
 bool Layer::hasPresets() const

@@ -225,7 +225,11 @@ bool LayerManager::addLayersFromDocument (const KvPropertySet& source, LayerCall
     const LayerIoOptions options;
     int attemptsLeft = maxSubLayerAttempts;
 
-    for (int k = 0; k < count; ++k)
+    // Selected layers are stored from 0; a whole stack (an effect preset appended as
+    // layers) from 1, after the source picture.
+    const int first = entries.getValue ("ClassName0").isEmpty() && entries.getValue ("ClassName" + juce::String (count)).isNotEmpty() ? 1 : 0;
+
+    for (int k = first; k < first + count; ++k)
     {
         const auto index = juce::String (k);
         auto layer = makeStoredLayer (entries, index, layerCallback);

@@ -63,7 +63,8 @@ namespace ProjectContainer
             && fileSize == (juce::int64) header.thumbnailOffset + (juce::int64) header.thumbnailLength;
     }
 
-    bool write (const juce::File& file, const KvPropertySet& payload, const juce::MemoryBlock& thumbnailJpeg)
+    bool write (const juce::File& file, const KvPropertySet& payload, const juce::MemoryBlock& thumbnailJpeg,
+                PayloadForm form)
     {
         if (file.exists() ? ! file.deleteFile() : ! file.create().wasOk())
             return false;
@@ -74,7 +75,11 @@ namespace ProjectContainer
             return false;
 
         auto ok = output.writeInt ((int) magic) && output.writeInt (0) && output.writeInt (0);
-        payload.writeToStream (output);
+
+        if (form == PayloadForm::compressed)
+            payload.writeToStreamCompressed (output);
+        else
+            payload.writeToStream (output);
 
         const auto thumbnailOffset = output.getPosition();
         ok = ok && output.write (thumbnailJpeg.getData(), thumbnailJpeg.getSize());

@@ -41,9 +41,17 @@ namespace ProjectContainer
     /** True when the header points at a thumbnail that ends exactly at the end of the file. */
     bool isWellFormed (const Header& header, juce::int64 fileSize) noexcept;
 
-    /** Writes a whole container at the start of a fresh file: header, the payload in its
-        plain form, the thumbnail, then the patched header. False when anything failed. */
-    bool write (const juce::File& file, const KvPropertySet& payload, const juce::MemoryBlock& thumbnailJpeg);
+    /** The two forms of the payload: the set's plain binary form, or "CPRP" and zlib. */
+    enum class PayloadForm
+    {
+        plain,
+        compressed
+    };
+
+    /** Writes a whole container at the start of a fresh file: header, the payload, the
+        thumbnail, then the patched header. False when anything failed. */
+    bool write (const juce::File& file, const KvPropertySet& payload, const juce::MemoryBlock& thumbnailJpeg,
+                PayloadForm form = PayloadForm::plain);
 
     enum class ReadResult
     {

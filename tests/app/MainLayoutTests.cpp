@@ -556,9 +556,10 @@ TEST_F (MainLayoutTest, WhatIsActiveFollowsTheDocumentAndTheHost)
     const Case cases[] = {
         { 8209, true, true },  { 20482, true, true }, { 20480, true, true },
         { 8210, false, true }, { 12289, false, true }, { 12290, false, true }, { 12291, false, true }, { 12292, false, true },
-        { 8192, false, false }, { 8193, false, true }, { 20481, false, true }, { 8194, false, true }, { 8195, false, true },
+        { 8192, false, true }, { 8193, false, true }, { 20481, false, true }, { 8194, false, true }, { 8195, false, true },
         { 8201, false, true }, { 8208, true, true }, { 16392, true, true }, { 16386, true, true }, { 16385, true, true },
         { 16390, true, true }, { 12293, true, true }, { 69889, true, true }, { 16640, false, false },
+        { 16641, false, true }, { 16642, false, true },
     };
 
     for (const auto& c : cases)
@@ -636,13 +637,15 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
         float zoom;
         bool about, saved, preferences, wizard;
         size_t selected;
+        bool presetDialog, defaults;
+        size_t infos;
 
         bool operator== (const State& o) const
         {
             return selected == o.selected && choosers == o.choosers && warnings == o.warnings && pictures == o.pictures && opened == o.opened
                 && quits == o.quits && undoPosition == o.undoPosition && canvas == o.canvas
                 && std::abs (zoom - o.zoom) < 1e-6f && about == o.about && saved == o.saved && preferences == o.preferences
-                && wizard == o.wizard;
+                && wizard == o.wizard && presetDialog == o.presetDialog && defaults == o.defaults && infos == o.infos;
         }
     };
 
@@ -651,7 +654,9 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
         return State { dialogs->choosers.size(), dialogs->warnings.size(), pictures->asked, opener.opened.size(), quits,
                        app.getUndoStore().getCurrentPosition(), app.canvasImage(), view->getZoom(),
                        app.getAboutBox() != nullptr, dialogs->fileToSave.existsAsFile(), app.getPreferencesPanel() != nullptr,
-                       app.isNewProjectWizardShowing(), app.getLayerManager().getSelectedLayers().size() };
+                       app.isNewProjectWizardShowing(), app.getLayerManager().getSelectedLayers().size(),
+                       app.getPresetNamingDialog() != nullptr,
+                       app.getDefaultLayerSettings().containsKey ("startupLayerSettings"), dialogs->infos.size() };
     };
 
     // The menu as it stands now: an earlier item may have changed what is available.
@@ -720,6 +725,15 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
                 ASSERT_EQ (app.getPreferencesPanel(), nullptr);
             }
 
+            // Save Preset waits for a name; the walk goes on as after its Cancel.
+            if (auto* naming = app.getPresetNamingDialog())
+            {
+                // A click while it slides in is not taken.
+                ASSERT_TRUE (runUntil ([&] { return ! naming->isSliding(); }, 5000));
+                naming->getCancelButton()->triggerClick();
+                ASSERT_TRUE (runUntil ([&] { return app.getPresetNamingDialog() == nullptr; }, 5000));
+            }
+
             // New Project leaves the wizard up; the walk goes on as after its Cancel.
             if (app.isNewProjectWizardShowing())
                 app.hideNewProjectWizard();
@@ -737,11 +751,11 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
     }
 
     EXPECT_EQ (performed, juce::StringArray ({ "Get Photo...", "Save Photo...", "Open Project", "Save Project", "New Project",
-                                               "Preferences", "Print", "Quit", "Undo", "Redo", "Select All", "Zoom In", "Zoom Out", "Fit In Window",
-                                               "Actual Size", "Reveal Preset Folder", "Quorvane Info", "Quorvane Products",
-                                               "About Quor Veltra Studio" }));
-    EXPECT_EQ (greyed, juce::StringArray ({ "Export Project...", "Save As Digital Box...", "Save As Papercut Lightbox...",
-                                            "Save Preset" }));
+                                               "Save Preset", "Preferences", "Print", "Quit", "Undo", "Redo", "Select All",
+                                               "Zoom In", "Zoom Out", "Fit In Window", "Actual Size", "Reveal Preset Folder",
+                                               "Define Current Settings as Defaults", "Reset Default Settings", "Quorvane Info",
+                                               "Quorvane Products", "About Quor Veltra Studio" }));
+    EXPECT_EQ (greyed, juce::StringArray ({ "Export Project...", "Save As Digital Box...", "Save As Papercut Lightbox..." }));
 
     // The choosers and pages asked for.
     EXPECT_EQ (dialogs->choosers.front().title, "Open Veltra Project");

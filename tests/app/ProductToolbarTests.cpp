@@ -211,7 +211,7 @@ TEST_F (ProductToolbarTest, TheFileMenuOffersTheOutputCommandsAfterSavePhotoGrey
     const std::vector<std::pair<juce::String, bool>> expected = {
         { "Get Photo...", true }, { "Save Photo...", true }, { "Export Project...", false }, { "Save As Digital Box...", false },
         { "Save As Papercut Lightbox...", false }, { "-", true }, { "Open Project", true }, { "Save Project", true },
-        { "New Project", true }, { "-", true }, { "Save Preset", false }, { "-", true }, { "Preferences", true },
+        { "New Project", true }, { "-", true }, { "Save Preset", true }, { "-", true }, { "Preferences", true },
         { "-", true }, { "Print", true }, { "-", true }, { "Quit", true },
     };
     ASSERT_EQ (items.size(), expected.size());

@@ -8,6 +8,7 @@
 #include "foundation/KvPropertySet.h"
 
 #include <deque>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -40,7 +41,26 @@ struct RecordingDialogs : public ProjectDialogs
     void askOkCancel (const juce::String& title, const juce::String& message, std::function<void (bool)> answer) override
     {
         questions.push_back ({ title, message });
-        answer (okAnswer);
+        // Answered at once when the test set an answer; otherwise held until the test answers,
+        // as the box waits for the user.
+        if (okAnswer.has_value())
+        {
+            answer (*okAnswer);
+            return;
+        }
+
+        pendingAnswer = std::move (answer);
+    }
+
+    /** Answers the question asked last; false when none is waiting. */
+    bool answerQuestion (bool ok)
+    {
+        if (pendingAnswer == nullptr)
+            return false;
+
+        auto answer = std::exchange (pendingAnswer, nullptr);
+        answer (ok);
+        return true;
     }
 
     void chooseFileToOpen (const juce::String& title, const juce::File& start, const juce::String& pattern,
@@ -60,9 +80,10 @@ struct RecordingDialogs : public ProjectDialogs
 
     std::vector<Shown> warnings;
     std::vector<Shown> infos;
-    std::vector<Shown> questions;
-    bool okAnswer = true;
+    std::optional<bool> okAnswer;
     std::vector<Shown> choosers;
+    std::vector<Shown> questions;
+    std::function<void (bool)> pendingAnswer;
     std::vector<juce::File> proposedSaveFiles;
     std::deque<SaveAnswer> saveAnswers;
     juce::File fileToOpen, fileToSave;

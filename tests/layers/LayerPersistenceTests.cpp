@@ -330,6 +330,27 @@ TEST (LayerPersistence, PresetFormWritesSelectedLayersFromZeroAndAppendsThem)
     EXPECT_EQ (a->callbackSeenOnLoad, &target.layerCallback);
 }
 
+TEST (LayerPersistence, AWholeStackAppendsEveryLayer)
+{
+    // An effect preset in the layer presets folder is appended: its layers are stored from 1.
+    Fixture original;
+    original.buildThreeLayers();
+    KvPropertySet stack;
+    original.manager->saveDocument (stack, LayerIoOptions());
+    ASSERT_FALSE (stack.containsKey ("ClassName0"));
+
+    Fixture target;
+    target.addPaint ("existing", 0xff00ff00u);
+    EXPECT_TRUE (target.manager->addLayersFromDocument (stack, &target.layerCallback, false));
+
+    const auto written = original.manager->getLayers();
+    const auto restored = target.manager->getLayers();
+    ASSERT_EQ (restored.size(), 2u + written.size() - 1u);
+
+    for (size_t i = 1; i < written.size(); ++i)
+        EXPECT_EQ (restored[i + 1]->getLayerName(), written[i]->getLayerName()) << i;
+}
+
 TEST (LayerPersistence, PresetLimitRefusesTheWholePreset)
 {
     struct Case
