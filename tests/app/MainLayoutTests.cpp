@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MainWindowTestSupport.h"
+#include "export/VeltraSvgExportDialog.h"
 #include "foundation/KvSupportFolder.h"
 #include "layers/VeltraCanvasRule.h"
 #include "layers/view/GenericAppDocument.h"
@@ -633,14 +634,14 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
         int pictures, opened, quits, undoPosition;
         const void* canvas;
         float zoom;
-        bool about, saved, preferences, wizard;
+        bool about, saved, preferences, wizard, exportDialog;
 
         bool operator== (const State& o) const
         {
             return choosers == o.choosers && warnings == o.warnings && pictures == o.pictures && opened == o.opened
                 && quits == o.quits && undoPosition == o.undoPosition && canvas == o.canvas
                 && std::abs (zoom - o.zoom) < 1e-6f && about == o.about && saved == o.saved && preferences == o.preferences
-                && wizard == o.wizard;
+                && wizard == o.wizard && exportDialog == o.exportDialog;
         }
     };
 
@@ -649,7 +650,8 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
         return State { dialogs->choosers.size(), dialogs->warnings.size(), pictures->asked, opener.opened.size(), quits,
                        app.getUndoStore().getCurrentPosition(), app.canvasImage(), view->getZoom(),
                        app.getAboutBox() != nullptr, dialogs->fileToSave.existsAsFile(), app.getPreferencesPanel() != nullptr,
-                       app.isNewProjectWizardShowing() };
+                       app.isNewProjectWizardShowing(),
+                       app.getExportDialog() != nullptr && app.getExportDialog()->isVisible() };
     };
 
     // The menu as it stands now: an earlier item may have changed what is available.
@@ -714,6 +716,9 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
                 ASSERT_EQ (app.getPreferencesPanel(), nullptr);
             }
 
+            if (auto* exportDialog = app.getExportDialog(); exportDialog != nullptr && exportDialog->isVisible())
+                exportDialog->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+
             // New Project leaves the wizard up; the walk goes on as after its Cancel.
             if (app.isNewProjectWizardShowing())
                 app.hideNewProjectWizard();
@@ -730,11 +735,11 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
         }
     }
 
-    EXPECT_EQ (performed, juce::StringArray ({ "Get Photo...", "Save Photo...", "Open Project", "Save Project", "New Project",
+    EXPECT_EQ (performed, juce::StringArray ({ "Get Photo...", "Save Photo...", "Export Project...", "Open Project", "Save Project", "New Project",
                                                "Preferences", "Print", "Quit", "Undo", "Redo", "Zoom In", "Zoom Out", "Fit In Window",
                                                "Actual Size", "Reveal Preset Folder", "Quorvane Info", "Quorvane Products",
                                                "About Quor Veltra Studio" }));
-    EXPECT_EQ (greyed, juce::StringArray ({ "Export Project...", "Save As Digital Box...", "Save As Papercut Lightbox...",
+    EXPECT_EQ (greyed, juce::StringArray ({ "Save As Digital Box...", "Save As Papercut Lightbox...",
                                             "Save Preset", "Select All" }));
 
     // The choosers and pages asked for.
