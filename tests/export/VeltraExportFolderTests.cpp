@@ -323,3 +323,35 @@ TEST_F (ExportFolderTest, WhatCannotBeExportedIsSaidAndNothingIsCreated)
         t.TearDown();
     }
 }
+
+TEST_F (ExportFolderTest, ThePictureWriterReplacesEachPictureAndStopsAtTheFirstItCannotWrite)
+{
+    project.addPlainSheet ("Ground");
+    const auto assembled = VeltraExportPictures::prepareAssembled (project, options, pictureSize);
+    ASSERT_NE (assembled, nullptr);
+
+    const auto folder = scratch.getChildFile ("Lamp");
+    writeFile (folder.getChildFile ("Lamp Preview.png"), "an earlier preview");
+    writeFile (folder.getChildFile ("Lamp Pieces - A.jpg"), "an earlier picture");
+
+    // A null preview removes the earlier one and writes nothing in its place; a scene that
+    // renders nothing is passed over; the others are written.
+    VeltraExportPictureList pictures { { "Lamp Pieces - A.jpg", nullptr }, { "Lamp Pieces - B.jpg", assembled } };
+    auto failed = std::make_shared<juce::String>();
+    EXPECT_TRUE (writeExportPictures (folder, "Lamp", assembled, pictures, failed) (juce::Image()));
+    EXPECT_FALSE (folder.getChildFile ("Lamp Preview.png").exists());
+    EXPECT_FALSE (folder.getChildFile ("Lamp Pieces - A.jpg").exists());
+    EXPECT_TRUE (juce::ImageFileFormat::loadFrom (folder.getChildFile ("Lamp Assembled.png")).isValid());
+    EXPECT_TRUE (juce::ImageFileFormat::loadFrom (folder.getChildFile ("Lamp Pieces - B.jpg")).isValid());
+    EXPECT_TRUE (failed->isEmpty());
+
+    // A folder where the assembled picture would go: that picture fails and the rest are not written.
+    folder.getChildFile ("Lamp Assembled.png").deleteFile();
+    folder.getChildFile ("Lamp Pieces - B.jpg").deleteFile();
+    ASSERT_TRUE (folder.getChildFile ("Lamp Assembled.png").getChildFile ("mine").createDirectory());
+    juce::Image preview (juce::Image::RGB, 8, 6, true);
+    EXPECT_FALSE (writeExportPictures (folder, "Lamp", assembled, pictures, failed) (preview));
+    EXPECT_EQ (*failed, "Lamp Assembled.png");
+    EXPECT_TRUE (juce::ImageFileFormat::loadFrom (folder.getChildFile ("Lamp Preview.png")).isValid());
+    EXPECT_FALSE (folder.getChildFile ("Lamp Pieces - B.jpg").exists());
+}
