@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace
@@ -38,6 +40,13 @@ namespace
     }
 
     juce::String quoted (const juce::String& text)    { return "\"" + text + "\""; }
+
+    bool onOneFileSystem (const juce::File& a, const juce::File& b)
+    {
+        struct stat sa {}, sb {};
+        return ::stat (a.getFullPathName().toRawUTF8(), &sa) == 0 && ::stat (b.getFullPathName().toRawUTF8(), &sb) == 0
+            && sa.st_dev == sb.st_dev;
+    }
 
     /** Writes a new file whole; false when it cannot be made or written. */
     bool writeNewFile (const juce::File& file, const void* data, size_t size)
@@ -85,10 +94,15 @@ bool VeltraExportStaging::open()
     if (existsAtAll (target) && ! target.isDirectory())
         return fail (quoted (target.getFileName()) + " is a file, not a folder.");
 
-    const auto parent = target.getParentDirectory();
+    auto parent = target.getParentDirectory();
 
     if (! parent.isDirectory() && ! parent.createDirectory())
         return fail ("The folder " + quoted (parent.getFullPathName()) + " could not be made.");
+
+    // Files only rename within one file system: a folder that is a mount point of its own
+    // (a card, a stick) stages inside itself.
+    if (target.isDirectory() && ! onOneFileSystem (target, parent))
+        parent = target;
 
     for (int attempt = 0; attempt < 100 && root == juce::File(); ++attempt)
     {

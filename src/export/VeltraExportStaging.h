@@ -6,7 +6,8 @@
 #include <vector>
 
 /**
-    A new export gathered in a hidden folder beside its target, on the same file system, and
+    A new export gathered in a hidden folder beside its target, on the same file system (inside
+    it when the target is a mount point of its own), and
     moved into place only once every file has been written. Into a new folder the staging
     folder is renamed whole; into an earlier export each file is renamed over its old self,
     the old one kept aside until all have moved, so a failure puts the earlier export back
