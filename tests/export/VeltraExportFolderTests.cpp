@@ -5,6 +5,7 @@
 #include "export/VeltraExportStaging.h"
 #include "foundation/KvNamedResources.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ExportTest;
@@ -354,4 +355,44 @@ TEST_F (ExportFolderTest, ThePictureWriterReplacesEachPictureAndStopsAtTheFirstI
     EXPECT_EQ (*failed, "Lamp Assembled.png");
     EXPECT_TRUE (juce::ImageFileFormat::loadFrom (folder.getChildFile ("Lamp Preview.png")).isValid());
     EXPECT_FALSE (folder.getChildFile ("Lamp Pieces - B.jpg").exists());
+}
+
+TEST_F (ExportFolderTest, AFolderThatIsAFileSystemOfItsOwnIsStagedInsideItself)
+{
+    // /dev/shm is a memory file system mounted on /dev: a rename from beside it would cross over.
+    const juce::File mountPoint ("/dev/shm");
+    struct stat inside {}, beside {};
+    if (::stat ("/dev/shm", &inside) != 0 || ::stat ("/dev", &beside) != 0 || inside.st_dev == beside.st_dev
+          || ! mountPoint.hasWriteAccess())
+        GTEST_SKIP() << "no writable mount point to export into";
+
+    const auto before = listing (mountPoint);
+    project.addPlainSheet ("Ground");
+
+    VeltraExportRun run;
+    run.withPreview = preview;
+    run.pictureSize = pictureSize;
+
+    for (int round = 0; round < 2; ++round)
+    {
+        const auto result = VeltraSvgExporter::exportToFolder (project, mountPoint, options, run);
+        EXPECT_TRUE (result.written) << result.message;
+    }
+
+    const auto after = listing (mountPoint);
+    juce::StringArray added;
+    for (const auto& path : after)
+        if (! before.contains (path))
+            added.add (path);
+
+    for (const auto& path : added)
+        mountPoint.getChildFile (path).deleteFile();
+    for (const char* folder : { "SVG Files/Single Layers", "SVG Files" })
+        mountPoint.getChildFile (folder).deleteFile();
+
+    EXPECT_TRUE (added.contains ("SVG Files/shm.svg")) << added.joinIntoString (", ");
+    EXPECT_TRUE (added.contains ("shm Assembly Instructions.txt"));
+
+    for (const auto& entry : juce::RangedDirectoryIterator (mountPoint, false, ".veltra-export-*", juce::File::findFilesAndDirectories))
+        ADD_FAILURE() << "left behind: " << entry.getFile().getFileName();
 }
