@@ -60,3 +60,14 @@ void PlatformProjectDialogs::chooseFileToSave (const juce::String& title, const 
                               | juce::FileBrowserComponent::warnAboutOverwriting,
                           [chosen] (const juce::FileChooser& fc) { chosen (fc.getResult()); });
 }
+
+void PlatformProjectDialogs::chooseFolderToSave (const juce::String& title, const juce::File& proposed,
+                                                 std::function<void (const juce::File&)> chosen)
+{
+    // A save chooser that also takes folders: the user may name a new one or pick one.
+    chooser = std::make_unique<juce::FileChooser> (title, proposed, "*");
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                              | juce::FileBrowserComponent::canSelectDirectories
+                              | juce::FileBrowserComponent::warnAboutOverwriting,
+                          [chosen] (const juce::FileChooser& fc) { chosen (fc.getResult()); });
+}

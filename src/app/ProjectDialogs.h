@@ -49,6 +49,14 @@ public:
     /** Asks where to save, proposing a file and warning before overwriting; none when cancelled. */
     virtual void chooseFileToSave (const juce::String& title, const juce::File& proposed,
                                    const juce::String& pattern, std::function<void (const juce::File&)> chosen) = 0;
+
+    /** Asks for a folder to write into, an existing one or a new name, proposing one and
+        warning before one that exists is written into; none when cancelled. */
+    virtual void chooseFolderToSave (const juce::String& title, const juce::File& proposed,
+                                     std::function<void (const juce::File&)> chosen)
+    {
+        chooseFileToSave (title, proposed, "*", std::move (chosen));
+    }
 };
 
 /** The platform's file choosers and the framework's alert windows. */
@@ -66,6 +74,8 @@ public:
                            const juce::String& pattern, std::function<void (const juce::File&)> chosen) override;
     void chooseFileToSave (const juce::String& title, const juce::File& proposed,
                            const juce::String& pattern, std::function<void (const juce::File&)> chosen) override;
+    void chooseFolderToSave (const juce::String& title, const juce::File& proposed,
+                             std::function<void (const juce::File&)> chosen) override;
 
 private:
     std::unique_ptr<juce::FileChooser> chooser;

@@ -3,6 +3,7 @@
 #include "app/ProjectMessages.h"
 #include "design/VeltraDesignKeys.h"
 #include "design/layer/VeltraEffect.h"
+#include "export/VeltraSvgExportDialog.h"
 #include "foundation/KvImageRgbaBytes.h"
 #include "layers/LayerManager.h"
 #include "layers/ProjectContainer.h"
@@ -47,6 +48,7 @@ VeltraStudioAppComponent::VeltraStudioAppComponent (std::unique_ptr<ProjectDialo
     : GenericAppComponentLayers (std::move (projectDialogs), settingsFile),
       fullResolutionState (std::make_unique<FullResolutionRenderState>())
 {
+    installExportProject();
 }
 
 VeltraStudioAppComponent::~VeltraStudioAppComponent()
@@ -65,6 +67,7 @@ VeltraStudioAppComponent::~VeltraStudioAppComponent()
     }
 
     laserButton.reset();
+    exportDialog.reset();
 
     // Design layers ask their callback for the canvas while they go.
     layerManager->removeAllLayers (true, true);

@@ -27,6 +27,8 @@ namespace VeltraSheetGeometry { struct MergeJob; }
 namespace VeltraSceneSimplify { struct SimplifyJob; }
 class VeltraCanvasDialog;
 class VeltraProjectWizard;
+class VeltraSvgExportDialog;
+struct VeltraSvgExportOptions;
 struct NewProjectRequest;
 
 /**
@@ -623,6 +625,40 @@ public:
         "cuts nobody can see. The view from the front stays the same, and the changed sheets get new bridges.";
     static constexpr const char* placementToolTooltip = "Moves and transforms the selected object : keyboard ( T )";
     static constexpr const char* resetToolTooltip = "Resets the selected object back to its original size and location";
+
+public:
+    //==============================================================================
+    // Export Project: the command, its dialog and the folder it writes
+
+    /** Commits pending edits, checks every sheet and opens the Export Project dialog; nothing
+        while the dialog is up or without a document. */
+    void startExportProject();
+
+    /** The dialog over the component with the options, replacing the one before. */
+    void showSvgExportDialog (const VeltraSvgExportOptions& options);
+
+    /** Asks for the export folder, then writes it; the options were saved before. */
+    void chooseExportFolder (const VeltraSvgExportOptions& options);
+
+    /** Writes the export into the folder, telling the user what went wrong; true when written. */
+    bool writeExportFolder (const juce::File& folder, const VeltraSvgExportOptions& options);
+
+    /** Renders the document at full size and hands the picture to the writer behind a busy window. */
+    bool withPreview (const std::function<bool (const juce::Image&)>& writer);
+
+    VeltraSvgExportDialog* getExportDialog() const noexcept        { return exportDialog.get(); }
+
+    /** Told how each export went (tests). */
+    std::function<void (bool written)> exportFinished;
+
+    /** The long side of the pictures the export traces, when not the export's own (tests). */
+    int exportPictureSize = 0;
+
+private:
+    std::unique_ptr<VeltraSvgExportDialog> exportDialog;
+
+    void installExportProject();
+    void hideExportDialog();
 
 private:
     class ProductBars;

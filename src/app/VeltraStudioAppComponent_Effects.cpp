@@ -141,14 +141,14 @@ void VeltraStudioAppComponent::addSaveMenuItems()
     if (list == nullptr)
         return;
 
-    // Export and the box pictures come with their dialogs; until then they show dimmed.
+    // Each row shows dimmed until its command has plugged in.
     const juce::Image none;
     for (auto [id, text] : { std::pair<int, const char*> { exportProjectItem, "Export Project" },
                              { saveDigitalBoxItem, "Save As Digital Box" },
                              { savePapercutLightboxItem, "Save As Papercut Lightbox" } })
     {
         list->addItem (text, none, id);
-        list->setItemEnabled (id, false);
+        list->setItemEnabled (id, id == exportProjectItem ? exportProject != nullptr : saveAsBoxInteractive != nullptr);
     }
 }
 
@@ -157,6 +157,12 @@ void VeltraStudioAppComponent::menuItemChosen (int itemId)
     if (itemId >= exportProjectItem && itemId <= savePapercutLightboxItem)
     {
         closeShareCallOut();
+
+        if (itemId == exportProjectItem && exportProject != nullptr)
+            exportProject();
+        else if (itemId != exportProjectItem && saveAsBoxInteractive != nullptr)
+            saveAsBoxInteractive (itemId == saveDigitalBoxItem ? digitalBoxPicture : papercutLightboxPicture);
+
         return;
     }
 

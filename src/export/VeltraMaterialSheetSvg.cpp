@@ -1,12 +1,13 @@
 #include "export/VeltraMaterialSheetSvg.h"
 
+#include "export/VeltraExportNames.h"
 #include "export/VeltraSvgWriter.h"
 
 #include <map>
 
 namespace
 {
-    constexpr int maxFileNameBytes = 255;
+    using VeltraExportNames::maxFileNameBytes;
     const juce::String engravingFill { "#808080" };
 
     /** Appends a cut or engraving path; ids and labels come from project files, so they are cleaned. */

@@ -5,15 +5,11 @@
 #include "VeltraWidgetArt.h"
 #include "VeltraWoodTexture.h"
 #include "foundation/KvResourcePackWriter.h"
+#include "foundation/VeltraJigModel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <iostream>
-
-namespace
-{
-    struct Point3 { float x, y, z; };
-}
 
 namespace
 {
@@ -160,52 +156,11 @@ namespace
         return ! out.failedToOpen() && juce::PNGImageFormat().writeImageToStream (icon, out) ? 0 : fail ("cannot write " + output.getFullPathName());
     }
 
-    /** A corner jig: a base plate with two raised rails meeting at a right angle, so that
-        stacked sheets line up against it. Millimetres. */
+    /** The corner jig to 3D print, as the program embeds it. */
     int drawJig (const juce::File& output)
     {
-        struct Box { float x0, y0, z0, x1, y1, z1; };
-        const Box boxes[] = {
-            { 0, 0, 0, 120, 120, 3 },        // base plate
-            { 0, 0, 3, 120, 8, 25 },         // rail along x
-            { 0, 8, 3, 8, 120, 25 },         // rail along y
-        };
-
-        juce::MemoryOutputStream out;
-        for (int i = 0; i < 80; ++i)
-            out.writeByte (0);
-        out.writeInt ((int) std::size (boxes) * 12);
-
-        auto triangle = [&out] (Point3 n, Point3 a, Point3 b, Point3 c)
-        {
-            for (auto v : { n, a, b, c })
-            {
-                out.writeFloat (v.x);
-                out.writeFloat (v.y);
-                out.writeFloat (v.z);
-            }
-            out.writeShort (0);
-        };
-
-        for (const auto& b : boxes)
-        {
-            using V = Point3;
-            const V p[8] = { { b.x0, b.y0, b.z0 }, { b.x1, b.y0, b.z0 }, { b.x1, b.y1, b.z0 }, { b.x0, b.y1, b.z0 },
-                             { b.x0, b.y0, b.z1 }, { b.x1, b.y0, b.z1 }, { b.x1, b.y1, b.z1 }, { b.x0, b.y1, b.z1 } };
-            struct Face { int a, b, c, d; V normal; };
-            const Face faces[] = {
-                { 0, 3, 2, 1, { 0, 0, -1 } }, { 4, 5, 6, 7, { 0, 0, 1 } },
-                { 0, 1, 5, 4, { 0, -1, 0 } }, { 2, 3, 7, 6, { 0, 1, 0 } },
-                { 1, 2, 6, 5, { 1, 0, 0 } },  { 3, 0, 4, 7, { -1, 0, 0 } },
-            };
-            for (const auto& f : faces)
-            {
-                triangle (f.normal, p[f.a], p[f.b], p[f.c]);
-                triangle (f.normal, p[f.a], p[f.c], p[f.d]);
-            }
-        }
-
-        return output.replaceWithData (out.getData(), out.getDataSize()) ? 0 : fail ("cannot write " + output.getFullPathName());
+        const auto stl = VeltraJigModel::stlBytes();
+        return output.replaceWithData (stl.getData(), stl.getSize()) ? 0 : fail ("cannot write " + output.getFullPathName());
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MainWindowTestSupport.h"
+#include "export/VeltraSvgExportDialog.h"
 #include "foundation/KvSupportFolder.h"
 #include "layers/LayerManager.h"
 #include "layers/VeltraCanvasRule.h"
@@ -635,7 +636,7 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
         int pictures, opened, quits, undoPosition;
         const void* canvas;
         float zoom;
-        bool about, saved, preferences, wizard;
+        bool about, saved, preferences, wizard, exportDialog;
         size_t selected;
         bool presetDialog, defaults;
         size_t infos;
@@ -645,7 +646,8 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
             return selected == o.selected && choosers == o.choosers && warnings == o.warnings && pictures == o.pictures && opened == o.opened
                 && quits == o.quits && undoPosition == o.undoPosition && canvas == o.canvas
                 && std::abs (zoom - o.zoom) < 1e-6f && about == o.about && saved == o.saved && preferences == o.preferences
-                && wizard == o.wizard && presetDialog == o.presetDialog && defaults == o.defaults && infos == o.infos;
+                && wizard == o.wizard && presetDialog == o.presetDialog && defaults == o.defaults && infos == o.infos
+                && exportDialog == o.exportDialog;
         }
     };
 
@@ -656,7 +658,8 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
                        app.getAboutBox() != nullptr, dialogs->fileToSave.existsAsFile(), app.getPreferencesPanel() != nullptr,
                        app.isNewProjectWizardShowing(), app.getLayerManager().getSelectedLayers().size(),
                        app.getPresetNamingDialog() != nullptr,
-                       app.getDefaultLayerSettings().containsKey ("startupLayerSettings"), dialogs->infos.size() };
+                       app.getDefaultLayerSettings().containsKey ("startupLayerSettings"), dialogs->infos.size(),
+                       app.getExportDialog() != nullptr && app.getExportDialog()->isVisible() };
     };
 
     // The menu as it stands now: an earlier item may have changed what is available.
@@ -734,6 +737,9 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
                 ASSERT_TRUE (runUntil ([&] { return app.getPresetNamingDialog() == nullptr; }, 5000));
             }
 
+            if (auto* exportDialog = app.getExportDialog(); exportDialog != nullptr && exportDialog->isVisible())
+                exportDialog->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+
             // New Project leaves the wizard up; the walk goes on as after its Cancel.
             if (app.isNewProjectWizardShowing())
                 app.hideNewProjectWizard();
@@ -750,12 +756,12 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
         }
     }
 
-    EXPECT_EQ (performed, juce::StringArray ({ "Get Photo...", "Save Photo...", "Open Project", "Save Project", "New Project",
-                                               "Save Preset", "Preferences", "Print", "Quit", "Undo", "Redo", "Select All",
+    EXPECT_EQ (performed, juce::StringArray ({ "Get Photo...", "Save Photo...", "Export Project...", "Open Project", "Save Project",
+                                               "New Project", "Save Preset", "Preferences", "Print", "Quit", "Undo", "Redo", "Select All",
                                                "Zoom In", "Zoom Out", "Fit In Window", "Actual Size", "Reveal Preset Folder",
                                                "Define Current Settings as Defaults", "Reset Default Settings", "Quorvane Info",
                                                "Quorvane Products", "About Quor Veltra Studio" }));
-    EXPECT_EQ (greyed, juce::StringArray ({ "Export Project...", "Save As Digital Box...", "Save As Papercut Lightbox..." }));
+    EXPECT_EQ (greyed, juce::StringArray ({ "Save As Digital Box...", "Save As Papercut Lightbox..." }));
 
     // The choosers and pages asked for.
     EXPECT_EQ (dialogs->choosers.front().title, "Open Veltra Project");

@@ -415,7 +415,7 @@ TEST_F (ProductComponent, TheSaveCallOutListsItsSectionsOnceAndFollowUsOpensTheS
     const std::vector<std::tuple<juce::String, int, bool, bool>> expected = {
         { "Save", 0, true, false },          { "Save", 0, false, true },
         { "Save Project", 1, false, true },  { "Save Preset", 2, false, true },
-        { "Export Project", 210, false, false }, { "Save As Digital Box", 211, false, false },
+        { "Export Project", 210, false, true }, { "Save As Digital Box", 211, false, false },
         { "Save As Papercut Lightbox", 212, false, false },
         { "Social", 0, true, false },        { "Follow Us", 8, false, true },
     };
@@ -449,7 +449,7 @@ TEST_F (ProductComponent, TheSaveCallOutListsItsSectionsOnceAndFollowUsOpensTheS
 
     // A dimmed row is not chosen by a click.
     app->handleSavePhotoButton (&save);
-    list->getItemButton (VeltraStudioAppComponent::exportProjectItem)->triggerClick();
+    list->getItemButton (VeltraStudioAppComponent::saveDigitalBoxItem)->triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_NE (app->getSaveCallOut(), nullptr);
 

@@ -1,5 +1,6 @@
 #include "app/ProjectTestSupport.h"
 #include "app/QuorMainWindow.h"
+#include "export/VeltraSvgExportDialog.h"
 
 #include "design/layer/DesignLayerTestSupport.h"
 #include "geometry/VeltraDesignSheet.h"
@@ -203,4 +204,42 @@ TEST_F (ProductWindow, TheAddLayerPopOverOffersDesignAndItsChoiceAddsALayer)
     main.selectAll();
     EXPECT_EQ ((int) main.getLayerManager().getSelectedLayers().size(), main.getLayerManager().getNumLayers() - 1);
     main.removeChildComponent (&add);
+}
+
+TEST_F (ProductWindow, ExportProjectOpensFromTheSaveCallOutOverTheProject)
+{
+    auto& main = component();
+
+    auto* save = dynamic_cast<juce::Button*> (main.findLayoutPart ("savePhotoButton"));
+    ASSERT_NE (save, nullptr);
+    save->triggerClick();
+    for (int i = 0; i < 200 && (main.getSaveCallOut() == nullptr || ! main.getSaveCallOut()->isShowing()); ++i)
+        runFor (10);
+
+    auto* list = main.getShareController();
+    ASSERT_NE (list, nullptr);
+    EXPECT_TRUE (list->isItemEnabled (VeltraStudioAppComponent::exportProjectItem));
+    EXPECT_FALSE (list->isItemEnabled (VeltraStudioAppComponent::saveDigitalBoxItem));
+    EXPECT_FALSE (list->isItemEnabled (VeltraStudioAppComponent::savePapercutLightboxItem));
+    keepShot (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f), "i65-save-callout-export");
+
+    // The row's choice, as the call-out reports it.
+    main.menuItemChosen (VeltraStudioAppComponent::exportProjectItem);
+    for (int i = 0; i < 500 && (main.getExportDialog() == nullptr || ! main.getExportDialog()->isShowing()); ++i)
+        runFor (10);
+
+    auto* dialog = main.getExportDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_TRUE (dialog->isShowing());
+    EXPECT_EQ (main.getSaveCallOut(), nullptr);
+    EXPECT_EQ (dialog->getPlan().sheetCount, 2);
+    EXPECT_EQ (dialog->getX(), (main.getWidth() - dialog->getWidth()) / 2);
+    EXPECT_EQ (main.visibleProductPanel(), dialog);
+    runFor (100);
+    keepShot (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f), "i65-export-dialog");
+
+    dialog->getCancelButton().triggerClick();
+    runFor (20);
+    EXPECT_FALSE (dialog->isVisible());
+    EXPECT_FALSE (main.isModalActive());
 }

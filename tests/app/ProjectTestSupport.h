@@ -78,6 +78,14 @@ struct RecordingDialogs : public ProjectDialogs
         chosen (fileToSave);
     }
 
+    void chooseFolderToSave (const juce::String& title, const juce::File& proposed,
+                             std::function<void (const juce::File&)> chosen) override
+    {
+        choosers.push_back ({ title, "folder" });
+        proposedSaveFiles.push_back (proposed);
+        chosen (folderToSave);
+    }
+
     std::vector<Shown> warnings;
     std::vector<Shown> infos;
     std::optional<bool> okAnswer;
@@ -86,7 +94,7 @@ struct RecordingDialogs : public ProjectDialogs
     std::function<void (bool)> pendingAnswer;
     std::vector<juce::File> proposedSaveFiles;
     std::deque<SaveAnswer> saveAnswers;
-    juce::File fileToOpen, fileToSave;
+    juce::File fileToOpen, fileToSave, folderToSave;
     int prompts = 0;
 };
 

@@ -30,3 +30,36 @@ TEST (VeltraExportFuzz, OptionsStayInRangeWhateverTheSettingsHold)
     VeltraTest::offerFuzzSeed ("export_options", veltraFuzzExportOptions, "settings.xml",
                                juce::MemoryBlock (xml.toRawUTF8(), xml.getNumBytesAsUTF8()));
 }
+
+int veltraFuzzExportStaleNames (const std::uint8_t*, std::size_t);
+
+TEST (VeltraExportFuzz, StaleNamesAreOnlyTheExportsOwn)
+{
+    const auto entry = [] (const char* folder, const char* file, const char* name)
+    {
+        juce::MemoryOutputStream bytes;
+        bytes.write (folder, std::strlen (folder));
+        bytes.writeByte (0);
+        bytes.write (file, std::strlen (file));
+        bytes.writeByte (0);
+        bytes.write (name, std::strlen (name));
+        return bytes.getMemoryBlock();
+    };
+
+    struct Seed { const char* fileName; juce::MemoryBlock bytes; };
+    const Seed seeds[] = {
+        { "sheet.bin", entry ("SVG Files/Single Layers", "Lamp Sheet 3 - Sky - Engraving.svg", "Lamp") },
+        { "layers.bin", entry ("", "* Layers 1 of 2.svg", "*") },
+        { "jig.bin", entry ("Assembly Jig", "Assembly Jig - 3D Print (150 mm, 3.1 mm material).stl", "a?") },
+        { "pieces.bin", entry ("", "Lamp Pieces - Walls.jpg", "Lamp") },
+    };
+
+    for (const auto& seed : seeds)
+    {
+        EXPECT_EQ (veltraFuzzExportStaleNames (static_cast<const std::uint8_t*> (seed.bytes.getData()), seed.bytes.getSize()), 0);
+        VeltraTest::offerFuzzSeed ("export_stale_names", veltraFuzzExportStaleNames, seed.fileName, seed.bytes);
+    }
+
+    for (const char* odd : { "", "\xff\xfe", "SVG Files" })
+        EXPECT_EQ (veltraFuzzExportStaleNames (reinterpret_cast<const std::uint8_t*> (odd), std::strlen (odd)), 0);
+}

@@ -1,0 +1,65 @@
+#include "export/VeltraExportPictures.h"
+
+#include "export/VeltraBoxAssembly.h"
+
+namespace
+{
+    constexpr int streamBufferBytes = 16384;
+
+    /** Removes an earlier picture of that name, then writes the new one when there is one. */
+    bool replacePicture (const juce::File& file, const juce::Image& image, juce::ImageFileFormat& format)
+    {
+        file.deleteFile();
+
+        if (! image.isValid())
+            return true;
+
+        juce::FileOutputStream out (file, streamBufferBytes);
+        return out.openedOk() && format.writeImageToStream (image, out) && (out.flush(), out.getStatus().wasOk());
+    }
+}
+
+VeltraPictureWriter writeExportPictures (const juce::File& folder, const juce::String& exportName,
+                                         std::shared_ptr<VeltraAssemblyRender::Prepared> assembled,
+                                         VeltraExportPictureList pictures, std::shared_ptr<juce::String> failedFile)
+{
+    return [folder, exportName, assembled, pictures, failedFile] (const juce::Image& preview)
+    {
+        const auto failed = [&failedFile] (const juce::String& name)
+        {
+            if (failedFile != nullptr)
+                *failedFile = name;
+
+            return false;
+        };
+
+        juce::PNGImageFormat png;
+        const auto previewName = exportName + " Preview.png";
+
+        if (! replacePicture (folder.getChildFile (previewName), preview, png))
+            return failed (previewName);
+
+        const auto assembledName = exportName + " Assembled.png";
+
+        if (! replacePicture (folder.getChildFile (assembledName), VeltraAssemblyRender::trace (assembled), png))
+            return failed (assembledName);
+
+        juce::JPEGImageFormat jpeg;
+        jpeg.setQuality (VeltraExportPictures::jpegQuality);
+
+        for (const auto& [name, scene] : pictures)
+            if (! replacePicture (folder.getChildFile (name), VeltraAssemblyRender::trace (scene), jpeg))
+                return failed (name);
+
+        return true;
+    };
+}
+
+namespace VeltraExportPictures
+{
+std::shared_ptr<VeltraAssemblyRender::Prepared> prepareAssembled (const VeltraExportView& view,
+                                                                  const VeltraSvgExportOptions& options, int size)
+{
+    return VeltraAssemblyRender::prepareParts (boxAssemblyParts (view, options, {}, 0.0), size, assembledSamples);
+}
+}

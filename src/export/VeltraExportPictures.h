@@ -1,0 +1,50 @@
+#pragma once
+
+#include "export/VeltraExportView.h"
+#include "render/VeltraAssemblyRender.h"
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+struct VeltraSvgExportOptions;
+
+/** The pictures after Preview and Assembled: a file name in the folder and its scene. */
+using VeltraExportPictureList = std::vector<std::pair<juce::String, std::shared_ptr<VeltraAssemblyRender::Prepared>>>;
+
+/** Writes the pictures, given the rendered preview; true when every picture that rendered was written. */
+using VeltraPictureWriter = std::function<bool (const juce::Image& preview)>;
+
+/**
+    Renders the document's full-resolution preview and hands it to the writer, returning
+    what the writer returns; false without calling it when there is no preview. The main
+    component's runs the render and the writer behind its busy windows.
+*/
+using VeltraPreviewRunner = std::function<bool (const VeltraPictureWriter& writer)>;
+
+/**
+    The picture writer of an export folder: N + " Preview.png" from the preview, N +
+    " Assembled.png" from the assembled scene, then each picture of the list as JPEG. Each
+    is rendered, written and let go before the next, so one full-size picture is held at a
+    time; a scene that renders nothing writes nothing, and an earlier file of that name is
+    removed either way. The first file that cannot be written stops it with false, its name
+    relative to the folder left in failedFile.
+*/
+VeltraPictureWriter writeExportPictures (const juce::File& folder, const juce::String& exportName,
+                                         std::shared_ptr<VeltraAssemblyRender::Prepared> assembled,
+                                         VeltraExportPictureList pictures,
+                                         std::shared_ptr<juce::String> failedFile = {});
+
+namespace VeltraExportPictures
+{
+    constexpr int pictureSize = 2400;
+    constexpr int assembledSamples = 4;
+    constexpr float jpegQuality = 0.92f;
+
+    /** The sheets and box parts put together as exported, seen from above; null when there is nothing. */
+    std::shared_ptr<VeltraAssemblyRender::Prepared> prepareAssembled (const VeltraExportView& view,
+                                                                      const VeltraSvgExportOptions& options,
+                                                                      int size = pictureSize);
+
+}
