@@ -548,3 +548,72 @@ TEST (SimplifyJob, NothingChangedTexts)
     for (const auto& c : cases)
         EXPECT_EQ (nothingChangedMessage (c.action), c.text);
 }
+
+namespace
+{
+    VeltraDesignItem centredSquare (double side, double share, bool subtract)
+    {
+        auto item = VeltraDesignItemGeometry::makeItem (VeltraDesignItem::kindShape, side, side);
+        VeltraDesignItemGeometry::setShape (item, 1);
+        item.placement.scale.x = item.placement.scale.y = (float) share;
+        item.placement.recomputeCorners();
+        item.subtract = subtract;
+        return item;
+    }
+
+    /**
+        A 100 mm back sheet with automatic supports, cut into a frame and a 30 mm island in a
+        40 mm hole, under a 20 mm sheet that hides one of its corners; one stored bridge.
+    */
+    SimplifyJob islandJob (const VeltraSheetBridge& bridge, int storedPieces)
+    {
+        auto back = sheetAt (100.0, 0.0f, 0.0f);
+        back.design.textSheet.autoSupports = true;
+        back.design.items = { centredSquare (100.0, 0.4, true), centredSquare (100.0, 0.3, false) };
+        back.supportSegments = { segment (bridge.x1 * 100, bridge.y1 * 100, bridge.x2 * 100, bridge.y2 * 100) };
+
+        auto job = jobOf ({ back, sheetAt (20.0, 5.0f, 5.0f) }, removeHiddenMaterial);
+        job.stored[0].bridges = { bridge };
+        job.storedPieces[0] = storedPieces;
+        return job;
+    }
+
+    juce::String endsOf (const std::vector<VeltraSheetBridge>& bridges)
+    {
+        juce::StringArray ends;
+
+        for (const auto& b : bridges)
+            ends.add (juce::String (b.x1) + "," + juce::String (b.y1) + "->" + juce::String (b.x2) + "," + juce::String (b.y2));
+
+        return ends.joinIntoString (" ");
+    }
+}
+
+TEST (SimplifyJob, StoredBridgesStayWhileTheyHoldAsManyPiecesAsBefore)
+{
+    const VeltraSheetBridge acrossTheGap { 0.62f, 0.5f, 0.73f, 0.5f, true, 1.0f };
+    const VeltraSheetBridge onTheFrame { 0.8f, 0.85f, 0.9f, 0.85f, true, 1.0f };
+
+    struct Case { const char* what; VeltraSheetBridge bridge; int storedPieces; bool kept; int components; };
+    const Case cases[] = {
+        { "one piece as stored", acrossTheGap, 1, true, 1 },
+        { "one piece, none stored", acrossTheGap, 0, true, 1 },
+        { "two pieces as stored", onTheFrame, 2, true, 2 },
+        { "a piece more than stored", onTheFrame, 1, false, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto job = islandJob (c.bridge, c.storedPieces);
+        runSimplifyJob (job);
+
+        ASSERT_TRUE (job.error.isEmpty()) << job.error;
+        ASSERT_TRUE (job.sheets[0].changed);
+        ASSERT_EQ (job.sheets[0].keep, std::vector<bool> { true });
+        EXPECT_EQ (job.results[0].components, c.components);
+
+        const auto& solved = job.results[0].solvedBridges;
+        EXPECT_EQ (solved == std::vector<VeltraSheetBridge> { c.bridge }, c.kept) << endsOf (solved);
+    }
+}

@@ -183,3 +183,30 @@ TEST (StrongStations, OverlapMeasuresOnlyTheMiddleOfLongEnoughBars)
     EXPECT_GT (half, 0.45);
     EXPECT_LT (half, 0.55);
 }
+
+TEST (StrongStations, ThinningNeverCutsARegionOffTheFrame)
+{
+    // Three bars side by side, each crowded by the other two. Regions 1 and 2 reach the frame
+    // through them; the longest, the first the crowding would take, is region 2's only link.
+    EmptySolver fixture;
+    auto s = fixture.solver();
+    const SupportJoin onlyLink { { 54, 50 }, { 54, 70 }, 2, 0 };
+
+    for (const auto& bar : { SupportJoin { { 50, 50 }, { 50, 60 }, 1, 0 }, SupportJoin { { 52, 50 }, { 52, 60 }, 1, 0 }, onlyLink })
+    {
+        s.bars.push_back (bar);
+        s.q.push_back (1.0);
+        s.pen.push_back (1.0);
+    }
+
+    reachStage (s);
+
+    // One of the two doubled bars goes; the only link stays.
+    ASSERT_EQ (s.bars.size(), 2u);
+    EXPECT_EQ (s.bars.back().pieceA, 2u);
+    EXPECT_EQ (s.bars.back().a, onlyLink.a);
+
+    const auto connected = connectedToFrame (fixture.regions, s.bars, RegionBits (s.bars.size(), false), s.bars.size());
+    EXPECT_TRUE (connected[1]);
+    EXPECT_TRUE (connected[2]);
+}
