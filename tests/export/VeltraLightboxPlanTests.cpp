@@ -23,6 +23,16 @@ namespace
         for (int i = 0; i < count; ++i)
             project.addPlainSheet ("L" + juce::String (i));
     }
+
+    /** The plan of plain sheets with the box and backdrop switched as given. */
+    VeltraLightboxPlan boxPlan (int sheets, bool box, bool backdrop, VeltraSvgExportOptions o = boxedOptions())
+    {
+        ExportTestProject project;
+        addSheets (project, sheets);
+        o.box = box;
+        o.backdrop = backdrop;
+        return makeLightboxPlan (project, o);
+    }
 }
 
 TEST (VeltraLightboxPlan, ThreeSheetsInABox)
@@ -82,14 +92,10 @@ TEST (VeltraLightboxPlan, SpacersAndBackdropFollowTheSheetCount)
 
     for (const auto& c : cases)
     {
-        ExportTestProject project;
-        addSheets (project, c.sheets);
         auto o = boxedOptions();
-        o.box = c.box;
-        o.backdrop = c.backdrop;
         o.spacers = c.spacers;
 
-        const auto plan = makeLightboxPlan (project, o);
+        const auto plan = boxPlan (c.sheets, c.box, c.backdrop, o);
         EXPECT_EQ (plan.spacerLayers, c.spacerLayers) << c.sheets;
         EXPECT_EQ (plan.spacerKind, c.spacerKind) << c.sheets;
         EXPECT_EQ (plan.spacerPieces, c.pieces) << c.sheets;
@@ -227,14 +233,10 @@ TEST (VeltraLightboxPlan, BottomAsBackNeedsTwoSheetsOrABackdropInABox)
 
     for (const auto& c : cases)
     {
-        ExportTestProject project;
-        addSheets (project, c.sheets);
         auto o = boxedOptions();
-        o.box = c.box;
-        o.backdrop = c.backdrop;
         o.bottomAsBack = c.asked;
 
-        const auto plan = makeLightboxPlan (project, o);
+        const auto plan = boxPlan (c.sheets, c.box, c.backdrop, o);
         const auto trace = juce::String (c.sheets) + " sheets, box " + juce::String ((int) c.box) + ", backdrop "
                          + juce::String ((int) c.backdrop) + ", asked " + juce::String ((int) c.asked);
         EXPECT_EQ (plan.bottomAsBack, c.bottomAsBack) << trace;
