@@ -286,3 +286,37 @@ TEST (VeltraLaserSetup, RememberedLayerValuesOutOfRangeGiveWayToTheGlobalDefault
     EXPECT_EQ (sheets[0].operations[0].speed, "500");
     EXPECT_EQ (sheets[0].operations[0].power, "30");
 }
+
+TEST (VeltraLaserSetup, NormalisingKeepsAnEngraveOnlyJobAndFindsTheCutWhereItStands)
+{
+    LaserOperationSettings disabledCut;
+    disabledCut.enabled = false;
+    disabledCut.speed = "900";
+
+    struct Case { const char* name; std::vector<LaserOperationSettings> operations; bool cutOn, engraveOn; };
+    const Case cases[] = {
+        { "a disabled cut alone", { disabledCut }, true, false },
+        { "a disabled cut and an enabled engraving", { disabledCut, itemEngraving ("a", true) }, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        LaserSheetSettings sheet;
+        sheet.operations = c.operations;
+        normalizeSheetSettings (sheet);
+        ASSERT_EQ (sheet.operations.size(), 2u) << c.name;
+        EXPECT_EQ (sheet.operations[0].enabled, c.cutOn) << c.name;
+        EXPECT_EQ (sheet.operations[1].enabled, c.engraveOn) << c.name;
+    }
+
+    // An engraving of the whole artwork stored before the cut is not taken for it.
+    LaserOperationSettings wholeEngraving;
+    wholeEngraving.mode = LaserOperationSettings::lineEngrave;
+    wholeEngraving.allArtwork = true;
+    wholeEngraving.speed = "300";
+    LaserSheetSettings legacy;
+    legacy.operations = { wholeEngraving, disabledCut };
+    legacy.operations[1].enabled = true;
+    normalizeSheetSettings (legacy);
+    EXPECT_EQ (legacy.operations[0].speed, "900");
+    EXPECT_EQ (legacy.operations[1].speed, "300");
+}
