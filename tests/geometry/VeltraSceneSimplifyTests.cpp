@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numeric>
 
 using namespace VeltraSceneSimplify;
@@ -362,6 +363,47 @@ TEST (SimplifySheets, RemovingHiddenMaterialKeepsTheViewAndThePieces)
     EXPECT_FALSE (sheets[0].changed);
     EXPECT_FALSE (sheets[1].changed);
     EXPECT_TRUE (sheets[0].design == designs[0]);
+}
+
+TEST (SimplifySheets, RunningAgainReplacesAnItemThatNoLongerMatches)
+{
+    struct Case { const char* what; std::function<void (std::vector<SimplifySheet>&)> change; };
+    const Case cases[] = {
+        { "the front moved", [] (auto& s) { s[1].sheetToCanvas = juce::AffineTransform::translation (35.0f, 30.0f); } },
+        { "the front has a window over the back's hole",
+          [] (auto& s) { s[1] = sheetAt (40.0, 30.0f, 30.0f, 0.7); } },
+        { "the item was turned", [] (auto& s) { s[0].design.items.back().placement.orientation = 0.5; } },
+        { "the item was mirrored across", [] (auto& s) { s[0].design.items.back().flipX = true; } },
+        { "the item was mirrored down", [] (auto& s) { s[0].design.items.back().flipY = true; } },
+        { "the item was hidden", [] (auto& s) { s[0].design.items.back().visible = false; } },
+        { "the item was made to add", [] (auto& s) { s[0].design.items.back().subtract = false; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto sheets = twoSheets();
+        simplifySheets (sheets, removeHiddenMaterial, Rules(), {});
+        ASSERT_EQ (generatedCount (sheets[0], VeltraDesignItem::hiddenMaterial), 1);
+
+        c.change (sheets);
+        auto expected = sheets;
+        expected[0].design.items.pop_back();
+        simplifySheets (expected, removeHiddenMaterial, Rules(), {});
+
+        simplifySheets (sheets, removeHiddenMaterial, Rules(), {});
+        EXPECT_TRUE (sheets[0].changed);
+        ASSERT_EQ (generatedCount (sheets[0], VeltraDesignItem::hiddenMaterial), 1);
+        const auto& made = sheets[0].design.items.back();
+        const auto& fresh = expected[0].design.items.back();
+        EXPECT_EQ (made.placement.center.x, fresh.placement.center.x);
+        EXPECT_EQ (made.placement.center.y, fresh.placement.center.y);
+        EXPECT_EQ (made.placement.scale.x, fresh.placement.scale.x);
+        EXPECT_EQ (made.placement.scale.y, fresh.placement.scale.y);
+        EXPECT_EQ (made.placement.orientation, 0.0);
+        EXPECT_TRUE (made.outline == fresh.outline);
+        EXPECT_TRUE (made.visible && made.subtract && ! made.flipX && ! made.flipY);
+    }
 }
 
 TEST (SimplifySheets, ClosingCutsSwapsTheItemsAndRestoreTakesThemOut)
