@@ -528,6 +528,30 @@ TEST (SimplifySheets, StrongSupportsComeAndGoWithTheLayerInFront)
     EXPECT_FALSE (hasGeneratedItems (sheets[0].design));
 }
 
+TEST (SimplifySheets, EveryAutomaticSheetTurnsStrongWithOrWithoutAnItem)
+{
+    std::vector<SimplifySheet> sheets = { sheetAt (100.0, 0.0f, 0.0f), sheetAt (60.0, 20.0f, 20.0f), sheetAt (20.0, 40.0f, 40.0f) };
+
+    for (auto& sheet : sheets)
+    {
+        sheet.design.textSheet.autoSupports = true;
+        sheet.design.textSheet.supportPattern = 22;
+    }
+
+    simplifySheets (sheets, subtractLayerInFront, Rules(), {});
+
+    // Only the back sheet gets an item, and it remembers the pattern; the front two turn strong all the same.
+    for (auto& sheet : sheets)
+    {
+        EXPECT_TRUE (switchToStrongSupports (sheet));
+        EXPECT_EQ (sheet.design.textSheet.supportPattern, strongSupportPattern);
+    }
+
+    EXPECT_EQ (sheets[0].design.items.back().previousSupportPattern, 22);
+    EXPECT_EQ (generatedCount (sheets[1], VeltraDesignItem::layerInFront), 0);
+    EXPECT_EQ (generatedCount (sheets[2], VeltraDesignItem::layerInFront), 0);
+}
+
 //==============================================================================
 namespace
 {
