@@ -528,6 +528,24 @@ TEST (SimplifySheets, StrongSupportsComeAndGoWithTheLayerInFront)
     EXPECT_FALSE (hasGeneratedItems (sheets[0].design));
 }
 
+TEST (SimplifySheets, RegionsFromHalfASquareUnitUpMakeAnItem)
+{
+    // A small hole in a 100 mm back sheet, wholly behind the front sheet: closing it fills the
+    // hole grown by the edge overlap, 0.47 and 0.54 square units.
+    struct Case { double hole; bool item; };
+    const Case cases[] = { { 0.32, false }, { 0.36, true } };
+
+    for (const auto& c : cases)
+    {
+        std::vector<SimplifySheet> sheets = { sheetAt (100.0, 0.0f, 0.0f, c.hole / 100.0), sheetAt (40.0, 30.0f, 30.0f) };
+        const auto region = hiddenCuts (canvasMaterial (sheets[0]), canvasMaterial (sheets[1]), Rules());
+        ASSERT_EQ (area (region) >= minimumItemArea, c.item) << c.hole << " mm: " << area (region);
+
+        simplifySheets (sheets, closeHiddenCuts, Rules(), {});
+        EXPECT_EQ (generatedCount (sheets[0], VeltraDesignItem::closedHiddenCuts), c.item ? 1 : 0) << c.hole;
+    }
+}
+
 TEST (SimplifySheets, EveryAutomaticSheetTurnsStrongWithOrWithoutAnItem)
 {
     std::vector<SimplifySheet> sheets = { sheetAt (100.0, 0.0f, 0.0f), sheetAt (60.0, 20.0f, 20.0f), sheetAt (20.0, 40.0f, 40.0f) };
