@@ -186,6 +186,25 @@ TEST (KeptSupports, HiddenPiecesAwayFromTheBorderLetTheirSupportsGo)
     EXPECT_EQ (keep, std::vector<bool> { true });
 }
 
+TEST (KeptSupports, AHiddenPieceWithinTheBorderRingButApartFromItLetsItsSupportsGo)
+{
+    const Rules rules;
+    const auto sheet = both (box (0, 0, 10, 10), box (20, 0, 10, 10));
+    const auto front = box (18, -5, 20, 20);
+    const std::vector<KvSegment> segments = { segment (5, 5, 25, 5) };
+
+    // The ring's box holds the hidden island, the ring itself comes no nearer than 3.
+    const auto ring = subtract (box (-5, -5, 45, 20), box (-3, -3, 41, 16));
+    std::vector<bool> keep;
+    EXPECT_TRUE (keptSupports (sheet, front, ring, segments, keep, 1.0, rules).isEmpty());
+    EXPECT_EQ (keep, std::vector<bool> { false });
+
+    // Grown to reach into the island, it holds it.
+    const auto reaching = subtract (box (-5, -5, 45, 20), box (-3, -3, 41, 5));
+    EXPECT_FALSE (keptSupports (sheet, front, reaching, segments, keep, 1.0, rules).isEmpty());
+    EXPECT_EQ (keep, std::vector<bool> { true });
+}
+
 TEST (ConnectingLinks, JoinIslandsThroughTheMaterial)
 {
     const TwoIslands scene;
