@@ -210,3 +210,42 @@ TEST (StrongStations, ThinningNeverCutsARegionOffTheFrame)
     EXPECT_TRUE (connected[1]);
     EXPECT_TRUE (connected[2]);
 }
+
+TEST (StrongStations, ThinningKeepsTheOnlyBarEndInAStationWindow)
+{
+    // Two crowded bars tie region 1 to the frame, the longer one ending in the region's station
+    // windows (x 51 to 53, y 45 to 55), so the crowding would take it first. It stays unless
+    // the other bar's end on region 1 lies in the windows too.
+    const SupportJoin holder { { 52, 47 }, { 52, 59 }, 1, 0 };
+    const SupportJoin outside { { 50, 50 }, { 50, 60 }, 1, 0 };
+    const SupportJoin insideFromTheFrame { { 48, 52 }, { 52, 48 }, 0, 1 };
+    const SupportJoin frameEndInside { { 50, 50 }, { 52, 48 }, 1, 0 };
+
+    struct Case { const char* what; SupportJoin other; SupportJoin kept; };
+    const Case cases[] = {
+        { "the other bar ends outside", outside, holder },
+        { "the other bar's end on the region lies inside", insideFromTheFrame, insideFromTheFrame },
+        { "only the other bar's end on the frame lies inside", frameEndInside, holder },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EmptySolver fixture;
+        fixture.regions[1].bounds = { 51.0, 45.0, 2.0, 10.0 };
+        auto s = fixture.solver();
+
+        for (const auto& bar : { c.other, holder })
+        {
+            s.bars.push_back (bar);
+            s.q.push_back (1.0);
+            s.pen.push_back (1.0);
+        }
+
+        reachStage (s);
+
+        ASSERT_EQ (s.bars.size(), 1u);
+        EXPECT_EQ (s.bars[0].a, c.kept.a);
+        EXPECT_EQ (s.bars[0].b, c.kept.b);
+    }
+}
