@@ -73,6 +73,27 @@ TEST (StrongStations, CommitAddsBarsOnceAndJoinsTheirRegions)
     EXPECT_NE (s.sets.find (2), s.sets.find (5));
 }
 
+TEST (StrongStations, ARepeatJoinsTheSameTwoRegionsAtBothEnds)
+{
+    // Against a bar from region 4 to 7 along (0, 0) -> (10, 0); the repeat distance is 2.25.
+    struct Case { std::int64_t from, to; juce::Point<float> a, b; bool repeat; };
+    const Case cases[] = {
+        { 4, 7, { 0, 1 }, { 10, 1 }, true },
+        { 7, 4, { 10, 1 }, { 0, 1 }, true },
+        { 4, 2, { 0, 1 }, { 10, 1 }, false },      // one region shared
+        { 7, 2, { 10, 1 }, { 0, 1 }, false },
+        { 4, 7, { 0, 1 }, { 10, 5 }, false },      // one end apart
+    };
+
+    for (const auto& c : cases)
+    {
+        EmptySolver fixture;
+        auto s = fixture.solver();
+        ASSERT_EQ (commitBar (s, candidate (4, 7, { 0, 0 }, { 10, 0 })), 0);
+        EXPECT_EQ (commitBar (s, candidate (c.from, c.to, c.a, c.b)), c.repeat ? -1 : 1) << c.from << "-" << c.to;
+    }
+}
+
 TEST (StrongStations, AWindowIsHeldByAnEndInItsGrownWindow)
 {
     // Three windows grow by a sixth of the spacing on every side (3 at 18); two do not grow.
