@@ -54,7 +54,7 @@ bool sheetAssemblyParts (const VeltraExportView& view, const VeltraSvgExportOpti
                          const VeltraLightboxPlan& plan, std::vector<VeltraAssemblyPart>& output)
 {
     const auto t = materialThickness (options);
-    const bool closesBack = plan.bottomAsBack && ! plan.hasBackdrop;
+    const bool closesBack = plan.bottomSheetClosesBack();
     const auto sheets = exportedSheets (view);
 
     try
@@ -168,7 +168,7 @@ std::vector<VeltraAssemblyPart> boxAssemblyParts (const VeltraExportView& view, 
         backdrop = slab (0, groups[0].parts[0].outline, fill, 0.0, 0.0);
     }
 
-    const bool rearIsBottomSheet = plan.bottomAsBack && ! plan.hasBackdrop;
+    const bool rearIsBottomSheet = plan.bottomSheetClosesBack();
 
     if (rearIsBottomSheet)
         result.push_back (placed (layers[0], 0.0, t));

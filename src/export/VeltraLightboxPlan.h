@@ -44,6 +44,9 @@ struct VeltraLightboxPlan
     double materialWidth = 0.0, materialHeight = 0.0;
     int partSheets = 0, jigSheets = 0, layerSheets = 0;
     std::vector<TooBig> tooBig;
+
+    /** Whether the bottom design sheet is the box's back panel: asked for, with no backdrop to be it. */
+    bool bottomSheetClosesBack() const noexcept     { return bottomAsBack && ! hasBackdrop; }
 };
 
 /** The document's sheets as the export dialog and the craft exports see them, top sheet first. */

@@ -291,7 +291,7 @@ VeltraDesignSheetParts designSheetParts (const VeltraExportView& view, const Vel
         return result;
 
     const auto frontId = options.box ? sheets.back()->getArtworkId() : juce::String();
-    const auto backId = plan.bottomAsBack && ! plan.hasBackdrop ? sheets.front()->getArtworkId() : juce::String();
+    const auto backId = plan.bottomSheetClosesBack() ? sheets.front()->getArtworkId() : juce::String();
 
     for (auto* sheet : sheets)
     {
@@ -389,7 +389,7 @@ void countMaterialSheets (const VeltraExportView& view, const VeltraSvgExportOpt
         {
             plan.tooBig.push_back ({ "The box front, sheet " + juce::String (plan.sheetCount), frontW, frontH });
 
-            if (plan.bottomAsBack && ! plan.hasBackdrop)
+            if (plan.bottomSheetClosesBack())
                 plan.tooBig.push_back ({ "The box back, sheet 1", frontW, frontH });
         }
     }

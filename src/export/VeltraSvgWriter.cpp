@@ -449,7 +449,7 @@ VeltraSvgDocument buildSvgDocument (const VeltraExportView& view, const VeltraSv
         context.frontSheetId = sheets.back()->getArtworkId();
         context.boxThickness = materialThickness (options);
 
-        if (const auto plan = makeLightboxPlan (view, options); plan.bottomAsBack && ! plan.hasBackdrop)
+        if (const auto plan = makeLightboxPlan (view, options); plan.bottomSheetClosesBack())
             context.backSheetId = sheets.front()->getArtworkId();
     }
 

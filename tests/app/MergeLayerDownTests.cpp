@@ -188,12 +188,7 @@ TEST_F (SceneCommandTest, EngravingOfABareBorderChangesNothing)
 
 TEST_F (SceneCommandTest, EngravingOntoASolvedSheetReusesItsSupports)
 {
-    auto lowerDesign = framedSheet();
-    lowerDesign.textSheet.autoSupports = true;
-    lowerDesign.items.push_back (shapeAt (lowerDesign, 0.5f, 0.5f));
-    auto& lower = addSheet (lowerDesign, "Lower");
-    ASSERT_TRUE (lower.areBridgesSolved());
-    ASSERT_FALSE (lower.getSheetResult().solvedBridges.empty());
+    auto& lower = addSupportedSheet ("Lower");
     const auto stored = lower.getSheetResult().solvedBridges;
     auto expectedItems = itemNames (lower);
     expectedItems.add ("Badge");
@@ -321,4 +316,24 @@ TEST_F (SceneCommandTest, MergeDownOfASheetWithoutMaterialKeepsIt)
     EXPECT_EQ (upper.designFromLayer().textSheet.bridges.size(), 1u);
     EXPECT_EQ (itemNames (lower), itemsBefore);
     EXPECT_EQ (counting->snapshots, 0);
+}
+
+TEST_F (SceneCommandTest, MergeDownOntoASolvedSheetSolvesItsSupportsAgain)
+{
+    // As the engraving case, but the upper sheet's artwork becomes cut material: the lower
+    // sheet's last solution is not offered, even where the piece count would hold.
+    auto& lower = addSupportedSheet ("Lower");
+
+    auto upperDesign = framedSheet();
+    upperDesign.items.push_back (shapeAt (upperDesign, 0.5f, 0.5f));
+    addSheet (upperDesign, "Badge");
+
+    int builds = -1;
+    bool reused = true;
+    app->mergeJobFinished = [&] (const VeltraSheetGeometry::MergeJob& job) { builds = job.builds; reused = job.reuse; };
+
+    ASSERT_TRUE (app->mergeLayerDown (false)) << warningTexts();
+    EXPECT_FALSE (reused);
+    EXPECT_EQ (builds, 1);
+    EXPECT_EQ (lower.getSheetResult().components, 1);
 }

@@ -101,6 +101,19 @@ protected:
         return layer;
     }
 
+    /** A framed sheet whose loose shape in the middle hangs on automatic supports, put on top; the
+        supports are solved. */
+    VeltraEffect& addSupportedSheet (const juce::String& name)
+    {
+        auto design = framedSheet();
+        design.textSheet.autoSupports = true;
+        design.items.push_back (shapeAt (design, 0.5f, 0.5f));
+        auto& layer = addSheet (design, name);
+        EXPECT_TRUE (layer.areBridgesSolved());
+        EXPECT_FALSE (layer.getSheetResult().solvedBridges.empty());
+        return layer;
+    }
+
     int layerCount() { return app->getLayerManager().getNumLayers(); }
 
     juce::StringArray itemNames (const VeltraEffect& layer) const

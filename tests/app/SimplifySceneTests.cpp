@@ -279,3 +279,35 @@ TEST_F (SimplifySceneTest, ButtonIsEnabledWithADocumentAndTheWizardClosed)
 
     app->setSimplifySceneButton (nullptr);
 }
+
+TEST_F (SimplifySceneTest, RemovingHiddenMaterialKeepsTheSupportsThatStillHold)
+{
+    // At the back a framed sheet whose loose shape hangs on automatic supports; in front a
+    // solid sheet with a window onto the shape's middle. Between them a sheet without supports.
+    auto& back = addSupportedSheet ("Back");
+    const auto bridges = back.getSheetResult().solvedBridges;
+    ASSERT_EQ (back.getSheetResult().components, 1);
+
+    const auto window = juce::Rectangle<float> (0.45f, 0.45f, 0.1f, 0.1f);
+    auto& plain = addSheet (solidSheet ({ { 0.4f, 0.4f, 0.2f, 0.2f } }), "Plain");
+    addSheet (solidSheet ({ window }), "Front");
+
+    std::vector<VeltraSceneSimplify::SimplifyJob> jobs;
+    app->simplifyJobFinished = [&jobs] (const VeltraSceneSimplify::SimplifyJob& job) { jobs.push_back (job); };
+    choose (removeHiddenMaterial);
+    EXPECT_TRUE (dialogs->warnings.empty()) << warningTexts();
+
+    // The job gets the back sheet's last solution and piece count, and nothing for the plain one.
+    ASSERT_EQ (jobs.size(), 1u);
+    ASSERT_EQ (jobs[0].stored.size(), 3u);
+    EXPECT_EQ (jobs[0].stored[0].bridges, bridges);
+    EXPECT_EQ (jobs[0].storedPieces[0], 1);
+    EXPECT_TRUE (jobs[0].stored[1].bridges.empty());
+    EXPECT_EQ (jobs[0].storedPieces[1], 0);
+
+    // The back sheet loses what the front hides and keeps its supports.
+    EXPECT_EQ (countGenerated (back, VeltraDesignItem::hiddenMaterial), 1);
+    EXPECT_EQ (back.getSheetResult().components, 1);
+    EXPECT_EQ (back.getSheetResult().solvedBridges, bridges);
+    EXPECT_EQ (plain.getSheetResult().solvedBridges.size(), 0u);
+}

@@ -145,3 +145,30 @@ TEST_F (UndoSnapshots, FlushAfterADragRecordsThePendingEditAndTheSelection)
     EXPECT_EQ (app->getUndoStore().getCurrentPosition(), before + 1);
     EXPECT_EQ (app->getUndoStore().getSnapshot (before + 1).getValue ("VeltraSelectedLayers"), "");
 }
+
+TEST_F (UndoSnapshots, ADirectSnapshotTakesEveryPendingEditAtOnce)
+{
+    newProject();
+    auto& first = addTextLayer ("a");
+    auto& second = addTextLayer ("b");
+    auto& third = addTextLayer ("c");
+    app->cacheUndo();
+    const auto before = app->getUndoStore().getCurrentPosition();
+
+    // Two layers dragged, their snapshots deferred; then a third layer asks for one at once.
+    first.commitChange (false, false);
+    second.commitChange (false, false);
+    third.commitChange (true, false);
+
+    EXPECT_EQ (app->getUndoStore().getCurrentPosition(), before + 1);
+
+    for (auto* layer : { &first, &second })
+    {
+        EXPECT_FALSE (layer->isChangePending()) << layer->getArtworkText();
+        EXPECT_FALSE (layer->isTimerRunning (VeltraEffect::deferredChangeTimerId)) << layer->getArtworkText();
+    }
+
+    // No timer left to add a second step for the same edits.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * VeltraEffect::deferredChangeMs);
+    EXPECT_EQ (app->getUndoStore().getCurrentPosition(), before + 1);
+}

@@ -23,6 +23,16 @@ namespace
         for (int i = 0; i < count; ++i)
             project.addPlainSheet ("L" + juce::String (i));
     }
+
+    /** The plan of plain sheets with the box and backdrop switched as given. */
+    VeltraLightboxPlan boxPlan (int sheets, bool box, bool backdrop, VeltraSvgExportOptions o = boxedOptions())
+    {
+        ExportTestProject project;
+        addSheets (project, sheets);
+        o.box = box;
+        o.backdrop = backdrop;
+        return makeLightboxPlan (project, o);
+    }
 }
 
 TEST (VeltraLightboxPlan, ThreeSheetsInABox)
@@ -82,14 +92,10 @@ TEST (VeltraLightboxPlan, SpacersAndBackdropFollowTheSheetCount)
 
     for (const auto& c : cases)
     {
-        ExportTestProject project;
-        addSheets (project, c.sheets);
         auto o = boxedOptions();
-        o.box = c.box;
-        o.backdrop = c.backdrop;
         o.spacers = c.spacers;
 
-        const auto plan = makeLightboxPlan (project, o);
+        const auto plan = boxPlan (c.sheets, c.box, c.backdrop, o);
         EXPECT_EQ (plan.spacerLayers, c.spacerLayers) << c.sheets;
         EXPECT_EQ (plan.spacerKind, c.spacerKind) << c.sheets;
         EXPECT_EQ (plan.spacerPieces, c.pieces) << c.sheets;
@@ -210,4 +216,30 @@ TEST (VeltraExportStack, TopSheetFirstInDocumentCoordinates)
     EXPECT_FALSE (stack.hasBackground);
     EXPECT_EQ (stack.backgroundFill.colour, juce::Colour (0xff555555));
     EXPECT_EQ (stack.backgroundShape.getBounds(), juce::Rectangle<float> (0, 0, 300, 200));
+}
+
+TEST (VeltraLightboxPlan, BottomAsBackNeedsTwoSheetsOrABackdropInABox)
+{
+    // 3 mm material; without a backdrop there is no light space.
+    struct Case { int sheets; bool box; bool backdrop; bool asked; bool bottomAsBack; double depth; };
+    const Case cases[] {
+        { 2, true, false, true, true, 3.0 },
+        { 2, true, false, false, false, 6.0 },
+        { 2, false, false, true, false, 6.0 },
+        { 1, true, false, true, false, 3.0 },
+        { 1, true, true, true, true, 23.0 },
+        { 1, true, true, false, false, 26.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto o = boxedOptions();
+        o.bottomAsBack = c.asked;
+
+        const auto plan = boxPlan (c.sheets, c.box, c.backdrop, o);
+        const auto trace = juce::String (c.sheets) + " sheets, box " + juce::String ((int) c.box) + ", backdrop "
+                         + juce::String ((int) c.backdrop) + ", asked " + juce::String ((int) c.asked);
+        EXPECT_EQ (plan.bottomAsBack, c.bottomAsBack) << trace;
+        EXPECT_DOUBLE_EQ (plan.boxDepth, c.depth) << trace;
+    }
 }

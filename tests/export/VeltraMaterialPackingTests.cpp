@@ -229,3 +229,23 @@ TEST (VeltraMaterialPacking, ThePlanCountsSheetsAndNotesWhatIsTooBig)
     EXPECT_TRUE (fits.tooBig.empty());
     EXPECT_EQ (fits.layerSheets, 1);
 }
+
+TEST (VeltraMaterialPacking, ASheetThatFitsTurnedIsNotTooBig)
+{
+    // A 4 x 24 inch strip: 97.6 x 605.6 mm usable inside the 2 mm margins.
+    struct Case { double w, h; bool tooBig; };
+    const Case cases[] { { 90.0, 300.0, false }, { 300.0, 90.0, false }, { 300.0, 97.6, false }, { 300.0, 97.7, true },
+                         { 605.6, 50.0, false }, { 605.7, 50.0, true } };
+
+    for (const auto& c : cases)
+    {
+        ExportTestProject project (c.w, c.h);
+        project.addPlainSheet ("A");
+        VeltraSvgExportOptions options;
+        options.materialPreset = 2;
+        const auto plan = makeLightboxPlan (project, options);
+
+        const auto tooBig = std::any_of (plan.tooBig.begin(), plan.tooBig.end(), [] (const auto& e) { return e.label == "The sheet"; });
+        EXPECT_EQ (tooBig, c.tooBig) << c.w << " x " << c.h;
+    }
+}

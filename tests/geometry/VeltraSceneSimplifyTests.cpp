@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numeric>
 
 using namespace VeltraSceneSimplify;
@@ -182,6 +183,25 @@ TEST (KeptSupports, HiddenPiecesAwayFromTheBorderLetTheirSupportsGo)
     EXPECT_EQ (keep, std::vector<bool> { false });
 
     EXPECT_FALSE (keptSupports (sheet, front, box (28, 0, 2, 10), segments, keep, 1.0, rules).isEmpty());
+    EXPECT_EQ (keep, std::vector<bool> { true });
+}
+
+TEST (KeptSupports, AHiddenPieceWithinTheBorderRingButApartFromItLetsItsSupportsGo)
+{
+    const Rules rules;
+    const auto sheet = both (box (0, 0, 10, 10), box (20, 0, 10, 10));
+    const auto front = box (18, -5, 20, 20);
+    const std::vector<KvSegment> segments = { segment (5, 5, 25, 5) };
+
+    // The ring's box holds the hidden island, the ring itself comes no nearer than 3.
+    const auto ring = subtract (box (-5, -5, 45, 20), box (-3, -3, 41, 16));
+    std::vector<bool> keep;
+    EXPECT_TRUE (keptSupports (sheet, front, ring, segments, keep, 1.0, rules).isEmpty());
+    EXPECT_EQ (keep, std::vector<bool> { false });
+
+    // Grown to reach into the island, it holds it.
+    const auto reaching = subtract (box (-5, -5, 45, 20), box (-3, -3, 41, 5));
+    EXPECT_FALSE (keptSupports (sheet, front, reaching, segments, keep, 1.0, rules).isEmpty());
     EXPECT_EQ (keep, std::vector<bool> { true });
 }
 
@@ -364,6 +384,47 @@ TEST (SimplifySheets, RemovingHiddenMaterialKeepsTheViewAndThePieces)
     EXPECT_TRUE (sheets[0].design == designs[0]);
 }
 
+TEST (SimplifySheets, RunningAgainReplacesAnItemThatNoLongerMatches)
+{
+    struct Case { const char* what; std::function<void (std::vector<SimplifySheet>&)> change; };
+    const Case cases[] = {
+        { "the front moved", [] (auto& s) { s[1].sheetToCanvas = juce::AffineTransform::translation (35.0f, 30.0f); } },
+        { "the front has a window over the back's hole",
+          [] (auto& s) { s[1] = sheetAt (40.0, 30.0f, 30.0f, 0.7); } },
+        { "the item was turned", [] (auto& s) { s[0].design.items.back().placement.orientation = 0.5; } },
+        { "the item was mirrored across", [] (auto& s) { s[0].design.items.back().flipX = true; } },
+        { "the item was mirrored down", [] (auto& s) { s[0].design.items.back().flipY = true; } },
+        { "the item was hidden", [] (auto& s) { s[0].design.items.back().visible = false; } },
+        { "the item was made to add", [] (auto& s) { s[0].design.items.back().subtract = false; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto sheets = twoSheets();
+        simplifySheets (sheets, removeHiddenMaterial, Rules(), {});
+        ASSERT_EQ (generatedCount (sheets[0], VeltraDesignItem::hiddenMaterial), 1);
+
+        c.change (sheets);
+        auto expected = sheets;
+        expected[0].design.items.pop_back();
+        simplifySheets (expected, removeHiddenMaterial, Rules(), {});
+
+        simplifySheets (sheets, removeHiddenMaterial, Rules(), {});
+        EXPECT_TRUE (sheets[0].changed);
+        ASSERT_EQ (generatedCount (sheets[0], VeltraDesignItem::hiddenMaterial), 1);
+        const auto& made = sheets[0].design.items.back();
+        const auto& fresh = expected[0].design.items.back();
+        EXPECT_EQ (made.placement.center.x, fresh.placement.center.x);
+        EXPECT_EQ (made.placement.center.y, fresh.placement.center.y);
+        EXPECT_EQ (made.placement.scale.x, fresh.placement.scale.x);
+        EXPECT_EQ (made.placement.scale.y, fresh.placement.scale.y);
+        EXPECT_EQ (made.placement.orientation, 0.0);
+        EXPECT_TRUE (made.outline == fresh.outline);
+        EXPECT_TRUE (made.visible && made.subtract && ! made.flipX && ! made.flipY);
+    }
+}
+
 TEST (SimplifySheets, ClosingCutsSwapsTheItemsAndRestoreTakesThemOut)
 {
     const Rules rules;
@@ -486,6 +547,48 @@ TEST (SimplifySheets, StrongSupportsComeAndGoWithTheLayerInFront)
     EXPECT_FALSE (hasGeneratedItems (sheets[0].design));
 }
 
+TEST (SimplifySheets, RegionsFromHalfASquareUnitUpMakeAnItem)
+{
+    // A small hole in a 100 mm back sheet, wholly behind the front sheet: closing it fills the
+    // hole grown by the edge overlap, 0.47 and 0.54 square units.
+    struct Case { double hole; bool item; };
+    const Case cases[] = { { 0.32, false }, { 0.36, true } };
+
+    for (const auto& c : cases)
+    {
+        std::vector<SimplifySheet> sheets = { sheetAt (100.0, 0.0f, 0.0f, c.hole / 100.0), sheetAt (40.0, 30.0f, 30.0f) };
+        const auto region = hiddenCuts (canvasMaterial (sheets[0]), canvasMaterial (sheets[1]), Rules());
+        ASSERT_EQ (area (region) >= minimumItemArea, c.item) << c.hole << " mm: " << area (region);
+
+        simplifySheets (sheets, closeHiddenCuts, Rules(), {});
+        EXPECT_EQ (generatedCount (sheets[0], VeltraDesignItem::closedHiddenCuts), c.item ? 1 : 0) << c.hole;
+    }
+}
+
+TEST (SimplifySheets, EveryAutomaticSheetTurnsStrongWithOrWithoutAnItem)
+{
+    std::vector<SimplifySheet> sheets = { sheetAt (100.0, 0.0f, 0.0f), sheetAt (60.0, 20.0f, 20.0f), sheetAt (20.0, 40.0f, 40.0f) };
+
+    for (auto& sheet : sheets)
+    {
+        sheet.design.textSheet.autoSupports = true;
+        sheet.design.textSheet.supportPattern = 22;
+    }
+
+    simplifySheets (sheets, subtractLayerInFront, Rules(), {});
+
+    // Only the back sheet gets an item, and it remembers the pattern; the front two turn strong all the same.
+    for (auto& sheet : sheets)
+    {
+        EXPECT_TRUE (switchToStrongSupports (sheet));
+        EXPECT_EQ (sheet.design.textSheet.supportPattern, strongSupportPattern);
+    }
+
+    EXPECT_EQ (sheets[0].design.items.back().previousSupportPattern, 22);
+    EXPECT_EQ (generatedCount (sheets[1], VeltraDesignItem::layerInFront), 0);
+    EXPECT_EQ (generatedCount (sheets[2], VeltraDesignItem::layerInFront), 0);
+}
+
 //==============================================================================
 namespace
 {
@@ -547,4 +650,73 @@ TEST (SimplifyJob, NothingChangedTexts)
 
     for (const auto& c : cases)
         EXPECT_EQ (nothingChangedMessage (c.action), c.text);
+}
+
+namespace
+{
+    VeltraDesignItem centredSquare (double side, double share, bool subtract)
+    {
+        auto item = VeltraDesignItemGeometry::makeItem (VeltraDesignItem::kindShape, side, side);
+        VeltraDesignItemGeometry::setShape (item, 1);
+        item.placement.scale.x = item.placement.scale.y = (float) share;
+        item.placement.recomputeCorners();
+        item.subtract = subtract;
+        return item;
+    }
+
+    /**
+        A 100 mm back sheet with automatic supports, cut into a frame and a 30 mm island in a
+        40 mm hole, under a 20 mm sheet that hides one of its corners; one stored bridge.
+    */
+    SimplifyJob islandJob (const VeltraSheetBridge& bridge, int storedPieces)
+    {
+        auto back = sheetAt (100.0, 0.0f, 0.0f);
+        back.design.textSheet.autoSupports = true;
+        back.design.items = { centredSquare (100.0, 0.4, true), centredSquare (100.0, 0.3, false) };
+        back.supportSegments = { segment (bridge.x1 * 100, bridge.y1 * 100, bridge.x2 * 100, bridge.y2 * 100) };
+
+        auto job = jobOf ({ back, sheetAt (20.0, 5.0f, 5.0f) }, removeHiddenMaterial);
+        job.stored[0].bridges = { bridge };
+        job.storedPieces[0] = storedPieces;
+        return job;
+    }
+
+    juce::String endsOf (const std::vector<VeltraSheetBridge>& bridges)
+    {
+        juce::StringArray ends;
+
+        for (const auto& b : bridges)
+            ends.add (juce::String (b.x1) + "," + juce::String (b.y1) + "->" + juce::String (b.x2) + "," + juce::String (b.y2));
+
+        return ends.joinIntoString (" ");
+    }
+}
+
+TEST (SimplifyJob, StoredBridgesStayWhileTheyHoldAsManyPiecesAsBefore)
+{
+    const VeltraSheetBridge acrossTheGap { 0.62f, 0.5f, 0.73f, 0.5f, true, 1.0f };
+    const VeltraSheetBridge onTheFrame { 0.8f, 0.85f, 0.9f, 0.85f, true, 1.0f };
+
+    struct Case { const char* what; VeltraSheetBridge bridge; int storedPieces; bool kept; int components; };
+    const Case cases[] = {
+        { "one piece as stored", acrossTheGap, 1, true, 1 },
+        { "one piece, none stored", acrossTheGap, 0, true, 1 },
+        { "two pieces as stored", onTheFrame, 2, true, 2 },
+        { "a piece more than stored", onTheFrame, 1, false, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto job = islandJob (c.bridge, c.storedPieces);
+        runSimplifyJob (job);
+
+        ASSERT_TRUE (job.error.isEmpty()) << job.error;
+        ASSERT_TRUE (job.sheets[0].changed);
+        ASSERT_EQ (job.sheets[0].keep, std::vector<bool> { true });
+        EXPECT_EQ (job.results[0].components, c.components);
+
+        const auto& solved = job.results[0].solvedBridges;
+        EXPECT_EQ (solved == std::vector<VeltraSheetBridge> { c.bridge }, c.kept) << endsOf (solved);
+    }
 }

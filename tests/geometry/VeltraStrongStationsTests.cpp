@@ -73,6 +73,27 @@ TEST (StrongStations, CommitAddsBarsOnceAndJoinsTheirRegions)
     EXPECT_NE (s.sets.find (2), s.sets.find (5));
 }
 
+TEST (StrongStations, ARepeatJoinsTheSameTwoRegionsAtBothEnds)
+{
+    // Against a bar from region 4 to 7 along (0, 0) -> (10, 0); the repeat distance is 2.25.
+    struct Case { std::int64_t from, to; juce::Point<float> a, b; bool repeat; };
+    const Case cases[] = {
+        { 4, 7, { 0, 1 }, { 10, 1 }, true },
+        { 7, 4, { 10, 1 }, { 0, 1 }, true },
+        { 4, 2, { 0, 1 }, { 10, 1 }, false },      // one region shared
+        { 7, 2, { 10, 1 }, { 0, 1 }, false },
+        { 4, 7, { 0, 1 }, { 10, 5 }, false },      // one end apart
+    };
+
+    for (const auto& c : cases)
+    {
+        EmptySolver fixture;
+        auto s = fixture.solver();
+        ASSERT_EQ (commitBar (s, candidate (4, 7, { 0, 0 }, { 10, 0 })), 0);
+        EXPECT_EQ (commitBar (s, candidate (c.from, c.to, c.a, c.b)), c.repeat ? -1 : 1) << c.from << "-" << c.to;
+    }
+}
+
 TEST (StrongStations, AWindowIsHeldByAnEndInItsGrownWindow)
 {
     // Three windows grow by a sixth of the spacing on every side (3 at 18); two do not grow.
@@ -182,4 +203,70 @@ TEST (StrongStations, OverlapMeasuresOnlyTheMiddleOfLongEnoughBars)
     const double half = overlapFraction (raster, { 20, 10 }, { 60, 10 }, 1.5);
     EXPECT_GT (half, 0.45);
     EXPECT_LT (half, 0.55);
+}
+
+TEST (StrongStations, ThinningNeverCutsARegionOffTheFrame)
+{
+    // Three bars side by side, each crowded by the other two. Regions 1 and 2 reach the frame
+    // through them; the longest, the first the crowding would take, is region 2's only link.
+    EmptySolver fixture;
+    auto s = fixture.solver();
+    const SupportJoin onlyLink { { 54, 50 }, { 54, 70 }, 2, 0 };
+
+    for (const auto& bar : { SupportJoin { { 50, 50 }, { 50, 60 }, 1, 0 }, SupportJoin { { 52, 50 }, { 52, 60 }, 1, 0 }, onlyLink })
+    {
+        s.bars.push_back (bar);
+        s.q.push_back (1.0);
+        s.pen.push_back (1.0);
+    }
+
+    reachStage (s);
+
+    // One of the two doubled bars goes; the only link stays.
+    ASSERT_EQ (s.bars.size(), 2u);
+    EXPECT_EQ (s.bars.back().pieceA, 2u);
+    EXPECT_EQ (s.bars.back().a, onlyLink.a);
+
+    const auto connected = connectedToFrame (fixture.regions, s.bars, RegionBits (s.bars.size(), false), s.bars.size());
+    EXPECT_TRUE (connected[1]);
+    EXPECT_TRUE (connected[2]);
+}
+
+TEST (StrongStations, ThinningKeepsTheOnlyBarEndInAStationWindow)
+{
+    // Two crowded bars tie region 1 to the frame, the longer one ending in the region's station
+    // windows (x 51 to 53, y 45 to 55), so the crowding would take it first. It stays unless
+    // the other bar's end on region 1 lies in the windows too.
+    const SupportJoin holder { { 52, 47 }, { 52, 59 }, 1, 0 };
+    const SupportJoin outside { { 50, 50 }, { 50, 60 }, 1, 0 };
+    const SupportJoin insideFromTheFrame { { 48, 52 }, { 52, 48 }, 0, 1 };
+    const SupportJoin frameEndInside { { 50, 50 }, { 52, 48 }, 1, 0 };
+
+    struct Case { const char* what; SupportJoin other; SupportJoin kept; };
+    const Case cases[] = {
+        { "the other bar ends outside", outside, holder },
+        { "the other bar's end on the region lies inside", insideFromTheFrame, insideFromTheFrame },
+        { "only the other bar's end on the frame lies inside", frameEndInside, holder },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EmptySolver fixture;
+        fixture.regions[1].bounds = { 51.0, 45.0, 2.0, 10.0 };
+        auto s = fixture.solver();
+
+        for (const auto& bar : { c.other, holder })
+        {
+            s.bars.push_back (bar);
+            s.q.push_back (1.0);
+            s.pen.push_back (1.0);
+        }
+
+        reachStage (s);
+
+        ASSERT_EQ (s.bars.size(), 1u);
+        EXPECT_EQ (s.bars[0].a, c.kept.a);
+        EXPECT_EQ (s.bars[0].b, c.kept.b);
+    }
 }

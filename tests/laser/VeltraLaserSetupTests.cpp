@@ -299,3 +299,76 @@ TEST (VeltraLaserSetup, NumberFieldsAllowBlankOnlyWhenAsked)
     EXPECT_TRUE (checkNumberField ("1.5", false, 1.0, 2.0));
     EXPECT_FALSE (checkNumberField ("2.5", true, 1.0, 2.0));
 }
+
+TEST (VeltraLaserSetup, RememberedLayerValuesOutOfRangeGiveWayToTheGlobalDefaults)
+{
+    // Speeds run 0.01 to 60000 mm/min, powers 0.1 to 100 %; the globals are 1200 and 40.
+    struct Case { const char* attribute; const char* value; juce::String speed, power; };
+    const Case cases[] = {
+        { "cutSpeed", "abc", "1200", "40" },
+        { "cutSpeed", "60000", "60000", "40" },
+        { "cutSpeed", "60000.5", "1200", "40" },
+        { "cutSpeed", "0.01", "0.01", "40" },
+        { "cutSpeed", "0", "1200", "40" },
+        { "cutPower", "100", "1200", "100" },
+        { "cutPower", "100.1", "1200", "40" },
+        { "cutPower", "0.1", "1200", "0.1" },
+        { "cutPower", "0.05", "1200", "40" },
+        { "cutPower", "-", "1200", "40" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.attribute) + "=" + c.value);
+        Defaults defaults ("<LaserDefaults speed=\"1200\" power=\"40\"><Layer id=\"s1\" " + juce::String (c.attribute)
+                           + "=\"" + c.value + "\"/></LaserDefaults>", {});
+        const auto sheets = defaults.openSheets ({ source ("s1") }, {});
+        ASSERT_EQ (sheets.size(), 1u);
+        EXPECT_EQ (sheets[0].operations[0].speed, c.speed);
+        EXPECT_EQ (sheets[0].operations[0].power, c.power);
+    }
+
+    // A value the sheet already holds in the stored setup outranks the remembered one.
+    LaserSheetSettings stored;
+    stored.id = "s1";
+    normalizeSheetSettings (stored);
+    stored.operations[0].speed = "500";
+    Defaults defaults ("<LaserDefaults speed=\"1200\" power=\"40\"><Layer id=\"s1\" cutSpeed=\"900\" cutPower=\"30\"/></LaserDefaults>", {});
+    const auto sheets = defaults.openSheets ({ source ("s1") }, writeLaserSetup ({ stored }));
+    EXPECT_EQ (sheets[0].operations[0].speed, "500");
+    EXPECT_EQ (sheets[0].operations[0].power, "30");
+}
+
+TEST (VeltraLaserSetup, NormalisingKeepsAnEngraveOnlyJobAndFindsTheCutWhereItStands)
+{
+    LaserOperationSettings disabledCut;
+    disabledCut.enabled = false;
+    disabledCut.speed = "900";
+
+    struct Case { const char* name; std::vector<LaserOperationSettings> operations; bool cutOn, engraveOn; };
+    const Case cases[] = {
+        { "a disabled cut alone", { disabledCut }, true, false },
+        { "a disabled cut and an enabled engraving", { disabledCut, itemEngraving ("a", true) }, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        LaserSheetSettings sheet;
+        sheet.operations = c.operations;
+        normalizeSheetSettings (sheet);
+        ASSERT_EQ (sheet.operations.size(), 2u) << c.name;
+        EXPECT_EQ (sheet.operations[0].enabled, c.cutOn) << c.name;
+        EXPECT_EQ (sheet.operations[1].enabled, c.engraveOn) << c.name;
+    }
+
+    // An engraving of the whole artwork stored before the cut is not taken for it.
+    LaserOperationSettings wholeEngraving;
+    wholeEngraving.mode = LaserOperationSettings::lineEngrave;
+    wholeEngraving.allArtwork = true;
+    wholeEngraving.speed = "300";
+    LaserSheetSettings legacy;
+    legacy.operations = { wholeEngraving, disabledCut };
+    legacy.operations[1].enabled = true;
+    normalizeSheetSettings (legacy);
+    EXPECT_EQ (legacy.operations[0].speed, "900");
+    EXPECT_EQ (legacy.operations[1].speed, "300");
+}

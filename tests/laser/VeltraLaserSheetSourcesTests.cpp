@@ -67,3 +67,26 @@ TEST (VeltraLaserSheetSources, OneSourcePerDesignLayerTopmostFirst)
     EXPECT_FALSE (VeltraLaserSheetSources::finishPendingChanges (manager));
     EXPECT_TRUE (VeltraLaserSheetSources::fromLayers (LayerManager()).empty());
 }
+
+TEST (VeltraLaserSheetSources, FinishingTakesThePendingEditOfEveryLayer)
+{
+    VeltraSheetGeometry::installDesignServices();
+    Document document;
+    LayerManager manager;
+    manager.addLayer (new StaticImageLayer());
+    auto* bottom = addLayer (manager, document, VeltraEffect::kindDesign, "Bottom", 1);
+    addLayer (manager, document, VeltraEffect::kindDesign, "Middle", 1);
+    auto* top = addLayer (manager, document, VeltraEffect::kindText, "Top", 0);
+
+    bottom->commitChange (false, false);
+    top->commitChange (false, false);
+
+    EXPECT_TRUE (VeltraLaserSheetSources::finishPendingChanges (manager));
+    for (auto* layer : { bottom, top })
+    {
+        EXPECT_FALSE (layer->isChangePending()) << layer->getLayerName();
+        EXPECT_FALSE (layer->isTimerRunning (VeltraEffect::deferredChangeTimerId)) << layer->getLayerName();
+    }
+
+    EXPECT_FALSE (VeltraLaserSheetSources::finishPendingChanges (manager));
+}

@@ -498,3 +498,57 @@ TEST_F (Conversions, MovingAnImageGroupMovesItsPieces)
     EXPECT_NEAR (piece->getPlacement().center.x, before.x + 40.0f, 1.0e-3f);
     EXPECT_NEAR (piece->getPlacement().center.y, before.y + 10.0f, 1.0e-3f);
 }
+
+TEST_F (Conversions, ARebuildKeepsTheLastBridgesWhileTheyHoldAsManyPieces)
+{
+    // A 300 x 200 sheet with a 120 x 80 hole and a 90 x 60 island in it, held by automatic supports.
+    VeltraDesign design;
+    design.widthMM = 300.0;
+    design.heightMM = 200.0;
+    design.fullSheet = true;
+
+    for (const auto share : { 0.4f, 0.3f })
+    {
+        auto square = VeltraDesignItemGeometry::makeItem (VeltraDesignItem::kindShape, design.widthMM, design.heightMM);
+        VeltraDesignItemGeometry::setShape (square, 1);
+        square.lockAspect = false;
+        square.placement.scale = KvPoint::at (share, share);
+        square.placement.recomputeCorners();
+        square.subtract = share > 0.35f;
+        design.items.push_back (square);
+    }
+
+    auto copy = design;
+    const auto fresh = VeltraSheetGeometry::buildDesignSheet (copy, {}, true);
+    ASSERT_TRUE (fresh.error.isEmpty()) << fresh.error;
+    ASSERT_EQ (fresh.components, 1);
+    ASSERT_FALSE (fresh.solvedBridges.empty());
+
+    // A bridge on the frame holds nothing.
+    const VeltraSheetBridge onTheFrame { 0.05f, 0.05f, 0.1f, 0.05f, true, 1.0f };
+    auto holding = fresh.solvedBridges;
+    holding.push_back (onTheFrame);
+
+    struct Case { const char* what; std::vector<VeltraSheetBridge> last; bool kept; };
+    const Case cases[] = {
+        { "the last bridges hold the island", holding, true },
+        { "the last bridges leave it loose", { onTheFrame }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto layer = placed (VeltraEffect::kindDesign);
+        auto last = fresh;
+        last.solvedBridges = c.last;
+        ASSERT_TRUE (layer->applyDesign (design, last, true));
+        ASSERT_TRUE (layer->areBridgesSolved());
+
+        // The design comes back from an editor: the sheet is built again.
+        layer->setDesign (layer->designFromLayer());
+        ASSERT_TRUE (layer->rebuildDesignSheet());
+        EXPECT_EQ (layer->getSheetResult().components, 1);
+        EXPECT_EQ (layer->getSheetResult().solvedBridges == c.last, c.kept);
+        EXPECT_EQ (layer->getSheetResult().solvedBridges == fresh.solvedBridges, ! c.kept);
+    }
+}
