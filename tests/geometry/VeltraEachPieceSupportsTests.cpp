@@ -1,6 +1,8 @@
 #include "geometry/VeltraEachPieceSupports.h"
 #include "geometry/VeltraSupportGeometry.h"
 #include "GeometryTestShapes.h"
+#include "RandomSupportDesigns.h"
+#include "ReferenceEachPieceSupports.h"
 
 #include <gtest/gtest.h>
 
@@ -272,4 +274,27 @@ TEST (VeltraEachPieceSupports, JoinsStartFromTheGentleSideRatherThanASteepSpike)
     ASSERT_EQ (fromTip.size(), 1u);
     EXPECT_GT (fromTip[0].a.x, 10.0f);
     EXPECT_GT (fromTip[0].b.x, 35.0f);
+}
+
+TEST (VeltraEachPieceSupports, EveryPatternMakesTheJoinsOfThePlainSearchOnRandomSheets)
+{
+    for (const auto& design : RandomSupportDesigns::designs)
+    {
+        const auto pieces = components (unionOf (RandomSupportDesigns::materialOf (design)));
+
+        for (const auto pattern : { 10, 11, 12, 13, 14 })
+        {
+            const auto flags = flagsOf (pattern);
+            const auto expected = ReferenceEachPieceSupports::joinEachPiece (pieces, flags.horizontal, flags.twoBars,
+                                                                             flags.bothAxes, {}, bridgeWidth);
+            const auto actual = joinsFor (pattern, pieces);
+            ASSERT_EQ (actual.size(), expected.size()) << "seed " << design.seed << ", pattern " << pattern;
+
+            for (size_t i = 0; i < expected.size(); ++i)
+                ASSERT_TRUE (actual[i].a == expected[i].a && actual[i].b == expected[i].b
+                              && actual[i].pieceA == expected[i].pieceA && actual[i].pieceB == expected[i].pieceB
+                              && actual[i].width == expected[i].width)
+                    << "seed " << design.seed << ", pattern " << pattern << ", join " << i;
+        }
+    }
 }
