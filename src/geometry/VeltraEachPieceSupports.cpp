@@ -148,9 +148,17 @@ namespace
     /** Keeps the candidate among the best, unless a kept one already makes the same join. */
     void keep (std::vector<JoinCandidate>& kept, const JoinCandidate& candidate, float bridgeWidth)
     {
+        // A distance is never shorter than its longer side: most kept joins are ruled out
+        // without measuring it.
+        const auto near = [bridgeWidth] (juce::Point<float> p, juce::Point<float> q)
+        {
+            const auto dx = p.x - q.x, dy = p.y - q.y;
+            return std::abs (dx) < bridgeWidth && std::abs (dy) < bridgeWidth && p.getDistanceFrom (q) < bridgeWidth;
+        };
+
         for (auto& other : kept)
         {
-            if (! (other.a.getDistanceFrom (candidate.a) < bridgeWidth && other.b.getDistanceFrom (candidate.b) < bridgeWidth))
+            if (! (near (other.a, candidate.a) && near (other.b, candidate.b)))
                 continue;
 
             if (candidate.cost < other.cost - costTolerance

@@ -1,10 +1,13 @@
 #pragma once
 
-#include "geometry/VeltraSheetGeometry.h"
+#include "geometry/VeltraPieceJoining.h"
 
 #include <juce_core/juce_core.h>
 
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <string>
 
 /** Sheets with many openings, each with loose pieces in it, for comparing support searches. */
 namespace RandomSupportDesigns
@@ -88,4 +91,17 @@ namespace RandomSupportDesigns
 
     inline const Design designs[] { { 1, 4 }, { 2, 9 }, { 3, 25 }, { 4, 36 }, { 5, 64 },
                                     { 6, 12, true }, { 7, 40, true } };
+
+    /** The same joins, bit for bit and in the same order. */
+    inline void expectIdenticalJoins (const std::vector<VeltraSheetGeometry::SupportJoin>& expected,
+                                      const std::vector<VeltraSheetGeometry::SupportJoin>& actual, const std::string& what)
+    {
+        ASSERT_EQ (actual.size(), expected.size()) << what;
+
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_TRUE (actual[i].a == expected[i].a && actual[i].b == expected[i].b
+                          && actual[i].pieceA == expected[i].pieceA && actual[i].pieceB == expected[i].pieceB
+                          && actual[i].width == expected[i].width)
+                << what << ", join " << i;
+    }
 }

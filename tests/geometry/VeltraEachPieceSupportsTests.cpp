@@ -287,14 +287,8 @@ TEST (VeltraEachPieceSupports, EveryPatternMakesTheJoinsOfThePlainSearchOnRandom
             const auto flags = flagsOf (pattern);
             const auto expected = ReferenceEachPieceSupports::joinEachPiece (pieces, flags.horizontal, flags.twoBars,
                                                                              flags.bothAxes, {}, bridgeWidth);
-            const auto actual = joinsFor (pattern, pieces);
-            ASSERT_EQ (actual.size(), expected.size()) << "seed " << design.seed << ", pattern " << pattern;
-
-            for (size_t i = 0; i < expected.size(); ++i)
-                ASSERT_TRUE (actual[i].a == expected[i].a && actual[i].b == expected[i].b
-                              && actual[i].pieceA == expected[i].pieceA && actual[i].pieceB == expected[i].pieceB
-                              && actual[i].width == expected[i].width)
-                    << "seed " << design.seed << ", pattern " << pattern << ", join " << i;
+            RandomSupportDesigns::expectIdenticalJoins (expected, joinsFor (pattern, pieces),
+                                                        "seed " + std::to_string (design.seed) + ", pattern " + std::to_string (pattern));
         }
     }
 }

@@ -358,13 +358,8 @@ TEST (VeltraLineSupports, EveryPatternMakesTheGroupsAndBarsOfThePlainBuildOnRand
                                                                        {}, expectedInternal);
             const auto actual = lineSupports (pattern, pieces, recorder.regions(), bridgeWidth, {}, actualInternal);
             EXPECT_EQ (actualInternal, expectedInternal) << "seed " << design.seed << ", pattern " << pattern;
-            ASSERT_EQ (actual.size(), expected.size()) << "seed " << design.seed << ", pattern " << pattern;
-
-            for (size_t i = 0; i < expected.size(); ++i)
-                ASSERT_TRUE (actual[i].a == expected[i].a && actual[i].b == expected[i].b
-                              && actual[i].pieceA == expected[i].pieceA && actual[i].pieceB == expected[i].pieceB
-                              && actual[i].width == expected[i].width)
-                    << "seed " << design.seed << ", pattern " << pattern << ", join " << i;
+            RandomSupportDesigns::expectIdenticalJoins (expected, actual, "seed " + std::to_string (design.seed)
+                                                                              + ", pattern " + std::to_string (pattern));
         }
     }
 }
