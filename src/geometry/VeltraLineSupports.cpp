@@ -116,7 +116,11 @@ namespace
         size_t bandOf (double v) const noexcept
         {
             const auto k = std::floor ((v - origin) / step);
-            return (size_t) std::clamp (k, 0.0, (double) bands.size() - 1.0);
+
+            if (! (k > 0.0))
+                return 0;
+
+            return k < (double) bands.size() ? (size_t) k : bands.size() - 1;
         }
     };
 
