@@ -7,6 +7,7 @@
 #include "export/VeltraSvgExportOptions.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 using namespace VeltraMaterialLayout;
@@ -32,20 +33,113 @@ namespace
         double top = 0.0, height = 0.0, used = 0.0;
     };
 
+    // What an open sheet can still take: the widest room on any shelf, the tallest item any
+    // shelf could hold, and where a new shelf would start. Together they rule a sheet out
+    // for an item without looking at its shelves.
+    struct SheetRoom
+    {
+        double widestRoom = -1.0, tallestFit = -1.0;
+        double nextShelf = std::numeric_limits<double>::infinity();
+
+        bool mayTake (double w, double h, double usableHeight) const
+        {
+            return nextShelf + h <= usableHeight || (w <= widestRoom && h <= tallestFit);
+        }
+
+        static SheetRoom merged (const SheetRoom& a, const SheetRoom& b)
+        {
+            return { std::max (a.widestRoom, b.widestRoom), std::max (a.tallestFit, b.tallestFit),
+                     std::min (a.nextShelf, b.nextShelf) };
+        }
+    };
+
     struct OpenSheet
     {
         VeltraMaterialSheet sheet;
         std::vector<Shelf> shelves;
         double nextShelf = 0.0;
-        double widestRoom = 0.0;   // the most width any shelf has left
 
-        void measureRoom (double usableWidth)
+        SheetRoom room (double usableWidth, double usableHeight) const
         {
-            widestRoom = 0.0;
+            SheetRoom r;
+            r.nextShelf = nextShelf;
 
-            for (const auto& shelf : shelves)
-                widestRoom = std::max (widestRoom, usableWidth - shelf.used);
+            for (size_t si = 0; si < shelves.size(); ++si)
+            {
+                const auto& shelf = shelves[si];
+                r.widestRoom = std::max (r.widestRoom, usableWidth - shelf.used);
+                auto fit = shelf.height + tolerance;
+
+                // The last shelf may still grow; the slack keeps rounding from ruling out a fit.
+                if (si + 1 == shelves.size())
+                    fit = std::max (fit, usableHeight - shelf.top + 1e-9);
+
+                r.tallestFit = std::max (r.tallestFit, fit);
+            }
+
+            return r;
         }
+    };
+
+    /** A tree over the open sheets, so first fit finds the first sheet that may take an item
+        in logarithmic steps instead of trying every sheet. */
+    class OpenSheetIndex
+    {
+    public:
+        explicit OpenSheetIndex (double usableHeight) : uh (usableHeight) {}
+
+        void set (size_t sheet, const SheetRoom& room)
+        {
+            if (sheet >= capacity)
+                grow (std::max<size_t> (sheet + 1, capacity * 2));
+
+            count = std::max (count, sheet + 1);
+            auto node = capacity + sheet;
+            nodes[node] = room;
+
+            for (node /= 2; node >= 1; node /= 2)
+                nodes[node] = SheetRoom::merged (nodes[2 * node], nodes[2 * node + 1]);
+        }
+
+        /** The first sheet at or after `from` that may take a w x h item, or -1. */
+        long firstFrom (size_t from, double w, double h) const
+        {
+            return capacity == 0 ? -1 : find (1, 0, capacity, from, w, h);
+        }
+
+    private:
+        void grow (size_t wanted)
+        {
+            size_t size = 1;
+
+            while (size < wanted)
+                size *= 2;
+
+            std::vector<SheetRoom> bigger (2 * size);
+            std::copy (nodes.begin() + (long) capacity, nodes.begin() + (long) (2 * capacity), bigger.begin() + (long) size);
+            nodes = std::move (bigger);
+            capacity = size;
+
+            for (auto node = capacity - 1; node >= 1; --node)
+                nodes[node] = SheetRoom::merged (nodes[2 * node], nodes[2 * node + 1]);
+        }
+
+        long find (size_t node, size_t lo, size_t hi, size_t from, double w, double h) const
+        {
+            if (hi <= from || lo >= count || ! nodes[node].mayTake (w, h, uh))
+                return -1;
+
+            if (hi - lo == 1)
+                return (long) lo;
+
+            const auto mid = (lo + hi) / 2;
+            const auto left = find (2 * node, lo, mid, from, w, h);
+            return left >= 0 ? left : find (2 * node + 1, mid, hi, from, w, h);
+        }
+
+        double uh;
+        size_t capacity = 0, count = 0;
+        std::vector<SheetRoom> nodes;
     };
 }
 
@@ -174,70 +268,60 @@ std::vector<VeltraMaterialSheet> packOnMaterial (const std::vector<VeltraNestIte
         });
 
     std::vector<OpenSheet> open;
+    OpenSheetIndex index (uh);
 
     auto place = [] (OpenSheet& target, const Fitting& f, double x, double y)
     {
         target.sheet.placements.push_back ({ f.item, x + marginMM, y + marginMM, f.rotated });
     };
 
-    // Sheets too full for even the narrowest and the lowest item are passed over at once,
-    // so a long cut does not search every sheet for every item.
-    auto narrowest = uw, lowest = uh;
-
-    for (const auto& f : fitting)
+    // Tries one sheet's shelves in order, then a new shelf below them.
+    auto tryPlace = [&] (OpenSheet& candidate, const Fitting& f)
     {
-        narrowest = std::min (narrowest, f.w);
-        lowest = std::min (lowest, f.h);
-    }
+        for (size_t si = 0; si < candidate.shelves.size(); ++si)
+        {
+            auto& shelf = candidate.shelves[si];
 
-    size_t firstLive = 0;
+            if (f.w + shelf.used > uw)
+                continue;
+
+            // Only the last shelf may grow taller: nothing lies below it yet.
+            const bool fitsShelf = f.h <= shelf.height + tolerance;
+            const bool grows = ! fitsShelf && si + 1 == candidate.shelves.size() && shelf.top + f.h <= uh;
+
+            if (! fitsShelf && ! grows)
+                continue;
+
+            if (grows)
+            {
+                shelf.height = f.h;
+                candidate.nextShelf = shelf.top + f.h + gapMM;
+            }
+
+            place (candidate, f, shelf.used, shelf.top);
+            shelf.used += f.w + gapMM;
+            return true;
+        }
+
+        if (candidate.nextShelf + f.h > uh)
+            return false;
+
+        candidate.shelves.push_back ({ candidate.nextShelf, f.h, f.w + gapMM });
+        place (candidate, f, 0.0, candidate.nextShelf);
+        candidate.nextShelf += f.h + gapMM;
+        return true;
+    };
 
     for (const auto& f : fitting)
     {
         bool placed = false;
 
-        for (auto c = firstLive; c < open.size() && ! placed; ++c)
+        for (auto c = index.firstFrom (0, f.w, f.h); c >= 0 && ! placed; c = index.firstFrom ((size_t) c + 1, f.w, f.h))
         {
-            auto& candidate = open[c];
-
-            if (f.w > candidate.widestRoom && candidate.nextShelf + f.h > uh)
-                continue;
-
-            for (size_t si = 0; si < candidate.shelves.size() && ! placed; ++si)
-            {
-                auto& shelf = candidate.shelves[si];
-
-                if (f.w + shelf.used > uw)
-                    continue;
-
-                // Only the last shelf may grow taller: nothing lies below it yet.
-                const bool fitsShelf = f.h <= shelf.height + tolerance;
-                const bool grows = ! fitsShelf && si + 1 == candidate.shelves.size() && shelf.top + f.h <= uh;
-
-                if (! fitsShelf && ! grows)
-                    continue;
-
-                if (grows)
-                {
-                    shelf.height = f.h;
-                    candidate.nextShelf = shelf.top + f.h + gapMM;
-                }
-
-                place (candidate, f, shelf.used, shelf.top);
-                shelf.used += f.w + gapMM;
-                placed = true;
-            }
-
-            if (! placed && candidate.nextShelf + f.h <= uh)
-            {
-                candidate.shelves.push_back ({ candidate.nextShelf, f.h, f.w + gapMM });
-                place (candidate, f, 0.0, candidate.nextShelf);
-                candidate.nextShelf += f.h + gapMM;
-                placed = true;
-            }
+            placed = tryPlace (open[(size_t) c], f);
 
             if (placed)
-                candidate.measureRoom (uw);
+                index.set ((size_t) c, open[(size_t) c].room (uw, uh));
         }
 
         if (! placed)
@@ -248,13 +332,9 @@ std::vector<VeltraMaterialSheet> packOnMaterial (const std::vector<VeltraNestIte
             fresh.shelves.push_back ({ 0.0, f.h, f.w + gapMM });
             place (fresh, f, 0.0, 0.0);
             fresh.nextShelf = f.h + gapMM;
-            fresh.measureRoom (uw);
+            index.set (open.size(), fresh.room (uw, uh));
             open.push_back (std::move (fresh));
         }
-
-        while (firstLive < open.size() && open[firstLive].widestRoom < narrowest
-               && open[firstLive].nextShelf + lowest > uh)
-            ++firstLive;
     }
 
     std::vector<VeltraMaterialSheet> sheets;

@@ -21,8 +21,37 @@ namespace
     constexpr double costTolerance = 1e-6;
     constexpr float insideSpread = 0.45f;
     constexpr float insideReach = 0.1f;
-    constexpr float insideTolerance = 1.0f;
     constexpr float repeatReach = 1.5f;
+
+    // Slack for bounds that rounding could otherwise make a hair too tight.
+    constexpr double sureMargin = 1e-9;
+    constexpr double sureReach = 1e-6;
+
+    /** boxGapSquared of a run's raw bounds and a box, taken the same way. */
+    double boxGap (double x0, double y0, double x1, double y1, const juce::Rectangle<double>& b) noexcept
+    {
+        const auto gapX = std::max ({ x0 - b.getRight(), b.getX() - x1, 0.0 });
+        const auto gapY = std::max ({ y0 - b.getBottom(), b.getY() - y1, 0.0 });
+        return gapX * gapX + gapY * gapY;
+    }
+
+    /** The points' box, or an empty one at the origin. */
+    juce::Rectangle<double> boxOfPoints (const std::vector<PointD>& points)
+    {
+        if (points.empty())
+            return {};
+
+        auto x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
+
+        for (const auto& p : points)
+        {
+            x0 = std::min (x0, p.x); x1 = std::max (x1, p.x);
+            y0 = std::min (y0, p.y); y1 = std::max (y1, p.y);
+        }
+
+        // Widened a hair, so rounding in the box never puts a point outside it.
+        return juce::Rectangle<double> (x0, y0, x1 - x0, y1 - y0).expanded (sureReach);
+    }
 
     std::vector<PointD> samplesOf (const PathsD& piece, double bridgeWidth)
     {
@@ -119,9 +148,17 @@ namespace
     /** Keeps the candidate among the best, unless a kept one already makes the same join. */
     void keep (std::vector<JoinCandidate>& kept, const JoinCandidate& candidate, float bridgeWidth)
     {
+        // A distance is never shorter than its longer side: most kept joins are ruled out
+        // without measuring it.
+        const auto near = [bridgeWidth] (juce::Point<float> p, juce::Point<float> q)
+        {
+            const auto dx = p.x - q.x, dy = p.y - q.y;
+            return std::abs (dx) < bridgeWidth && std::abs (dy) < bridgeWidth && p.getDistanceFrom (q) < bridgeWidth;
+        };
+
         for (auto& other : kept)
         {
-            if (! (other.a.getDistanceFrom (candidate.a) < bridgeWidth && other.b.getDistanceFrom (candidate.b) < bridgeWidth))
+            if (! (near (other.a, candidate.a) && near (other.b, candidate.b)))
                 continue;
 
             if (candidate.cost < other.cost - costTolerance
@@ -160,7 +197,8 @@ namespace
         if (v.getDistanceFromOrigin() > 1e-6f)
             fitJoinEnds (candidate.a, candidate.b, fittingDirection (v),
                          search.pieces[(size_t) candidate.pieceA], search.pieces[(size_t) candidate.pieceB],
-                         search.bridgeWidth);
+                         search.bridgeWidth, &search.polygonBounds[(size_t) candidate.pieceA],
+                         &search.polygonBounds[(size_t) candidate.pieceB]);
 
         return candidate;
     }
@@ -171,14 +209,15 @@ namespace
         const auto v = c.b - c.a;
         const auto u = v / v.getDistanceFromOrigin();
         const auto n = juce::Point<float> (u.y, -u.x) * (insideSpread * (float) search.bridgeWidth);
-        const auto& source = search.outlines[(size_t) c.pieceA];
-        const auto& target = search.outlines[(size_t) c.pieceB];
+        const auto& source = search.insides[(size_t) c.pieceA];
+        const auto& target = search.insides[(size_t) c.pieceB];
         const auto back = u * insideReach;
 
-        return source.contains (c.a + n - back, insideTolerance)
-            && target.contains (c.b + n + back, insideTolerance)
-            && source.contains (c.a - n - back, insideTolerance)
-            && target.contains (c.b - n + back, insideTolerance);
+        // Straight outlines answer the same at any flattening tolerance.
+        return source.contains (c.a + n - back)
+            && target.contains (c.b + n + back)
+            && source.contains (c.a - n - back)
+            && target.contains (c.b - n + back);
     }
 
     /** Accepts the cheaper of two candidates, the first one on a tie. */
@@ -221,7 +260,9 @@ EachPieceSearch::EachPieceSearch (const std::vector<PathsD>& piecesToJoin, doubl
 {
     for (const auto& piece : pieces)
     {
-        outlines.push_back (toPath (piece));
+        polygonBounds.push_back (pathBounds (piece));
+        insides.emplace_back (piece);
+        edgeRuns.emplace_back (piece);
         boxes.push_back (boxOf (piece));
         samples.push_back (samplesOf (piece, bridgeWidth));
         profilesAlongX.push_back (pieceProfile (piece, boxes.back(), true));
@@ -234,6 +275,43 @@ EachPieceSearch::EachPieceSearch (const std::vector<PathsD>& piecesToJoin, doubl
         parents[i] = i;
 }
 
+PieceEdgeRuns::PieceEdgeRuns (const PathsD& piece)
+{
+    for (const auto& polygon : piece)
+        for (size_t i = 0; i < polygon.size(); ++i)
+        {
+            const auto p = polygon[i];
+            const auto q = polygon[(i + 1) % polygon.size()];
+            edges.push_back ({ p, q, { std::min (p.x, q.x), std::min (p.y, q.y), std::abs (q.x - p.x), std::abs (q.y - p.y) } });
+        }
+
+    const auto runs = (edges.size() + runLength - 1) / runLength;
+
+    while (leafCount < runs)
+        leafCount *= 2;
+
+    // A run's bounds are taken from its edges' boxes as they are measured, so a run is never
+    // nearer than the nearest of its edges.
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+    nodes.assign (2 * leafCount, { inf, inf, -inf, -inf });
+
+    for (size_t e = 0; e < edges.size(); ++e)
+    {
+        auto& b = nodes[leafCount + e / runLength];
+        const auto& box = edges[e].box;
+        b = { std::min (b.x0, box.getX()), std::min (b.y0, box.getY()),
+              std::max (b.x1, box.getRight()), std::max (b.y1, box.getBottom()) };
+    }
+
+    for (auto n = leafCount - 1; n >= 1; --n)
+    {
+        const auto& l = nodes[2 * n];
+        const auto& r = nodes[2 * n + 1];
+        nodes[n] = { std::min (l.x0, r.x0), std::min (l.y0, r.y0), std::max (l.x1, r.x1), std::max (l.y1, r.y1) };
+    }
+}
+
+//==============================================================================
 std::uint64_t EachPieceSearch::find (std::uint64_t piece) noexcept
 {
     while (parents[(size_t) piece] != piece)
@@ -328,6 +406,7 @@ JoinCandidate findDirectedJoin (EachPieceSearch& search, const std::vector<std::
                                                                  : search.profilesAlongX[(size_t) source],
                                                      d, d.dx != 0.0);
 
+        const auto reach = boxOfPoints (origins);
         std::vector<std::pair<double, size_t>> targets;
 
         for (size_t j = 0; j < search.pieces.size(); ++j)
@@ -343,69 +422,92 @@ JoinCandidate findDirectedJoin (EachPieceSearch& search, const std::vector<std::
 
             throwIfCancelled (search.cancel);
 
-            for (const auto& polygon : search.pieces[target])
-                for (size_t i = 0; i < polygon.size(); ++i)
+            if (origins.empty())
+                continue;
+
+            // A run of edges gives no candidate when it is as far from the piece as the worst
+            // kept one, as far from the origins (any join is at least that long), or out of the
+            // origins' 45-degree reach ahead; each of its edges would be passed over below.
+            const auto tooFar = [&] (double x0, double y0, double x1, double y1)
+            {
+                const auto limit = worst();
+
+                if (boxGap (x0, y0, x1, y1, box) >= limit)
+                    return true;
+
+                if (boxGap (x0, y0, x1, y1, reach) > limit * (1.0 + sureMargin))
+                    return true;
+
+                if (anyWay)
+                    return false;
+
+                const auto gapX = std::max ({ x0 - reach.getRight(), reach.getX() - x1, 0.0 });
+                const auto gapY = std::max ({ y0 - reach.getBottom(), reach.getY() - y1, 0.0 });
+                const auto furthestAhead = d.dx > 0.0 ? x1 - reach.getX() : d.dx < 0.0 ? reach.getRight() - x0
+                                         : d.dy > 0.0 ? y1 - reach.getY() : reach.getBottom() - y0;
+                const auto leastAcross = d.dx != 0.0 ? gapY : gapX;
+                return furthestAhead + sureReach < std::max (leastAcross, 0.0);
+            };
+
+            const auto targetPiece = target;
+
+            search.edgeRuns[targetPiece].visitInOrder (tooFar, [&] (PointD P, PointD Q, const juce::Rectangle<double>& edgeBox)
+        {
+                if (boxGapSquared (edgeBox, box) >= worst())
+                    return;
+
+                const PointD e { Q.x - P.x, Q.y - P.y };
+                const auto lengthSquared = e.x * e.x + e.y * e.y;
+
+                for (const auto& p : origins)
                 {
-                    const auto P = polygon[i];
-                    const auto Q = polygon[(i + 1) % polygon.size()];
-                    const juce::Rectangle<double> edgeBox (std::min (P.x, Q.x), std::min (P.y, Q.y),
-                                                           std::abs (Q.x - P.x), std::abs (Q.y - P.y));
+                    double from = 0.0, to = 1.0;
 
-                    if (origins.empty() || boxGapSquared (edgeBox, box) >= worst())
-                        continue;
-
-                    const PointD e { Q.x - P.x, Q.y - P.y };
-                    const auto lengthSquared = e.x * e.x + e.y * e.y;
-
-                    for (const auto& p : origins)
+                    if (! anyWay)
                     {
-                        double from = 0.0, to = 1.0;
+                        // Keep the part of the edge within 45 degrees of the direction.
+                        const auto along0 = (P.x - p.x) * d.dx + (P.y - p.y) * d.dy;
+                        const auto along1 = e.x * d.dx + e.y * d.dy;
+                        const auto across0 = (P.x - p.x) * d.dy - (P.y - p.y) * d.dx;
+                        const auto across1 = e.x * d.dy - e.y * d.dx;
 
-                        if (! anyWay)
-                        {
-                            // Keep the part of the edge within 45 degrees of the direction.
-                            const auto along0 = (P.x - p.x) * d.dx + (P.y - p.y) * d.dy;
-                            const auto along1 = e.x * d.dx + e.y * d.dy;
-                            const auto across0 = (P.x - p.x) * d.dy - (P.y - p.y) * d.dx;
-                            const auto across1 = e.x * d.dy - e.y * d.dx;
+                        if (! narrowTo (along0 - across0, along1 - across1, from, to)
+                             || ! narrowTo (along0 + across0, along1 + across1, from, to))
+                            continue;
+                    }
 
-                            if (! narrowTo (along0 - across0, along1 - across1, from, to)
-                                 || ! narrowTo (along0 + across0, along1 + across1, from, to))
-                                continue;
-                        }
+                    auto s = lengthSquared > 0.0 ? ((p.x - P.x) * e.x + (p.y - P.y) * e.y) / lengthSquared : 0.0;
+                    s = std::clamp (s, from, to);
 
-                        auto s = lengthSquared > 0.0 ? ((p.x - P.x) * e.x + (p.y - P.y) * e.y) / lengthSquared : 0.0;
-                        s = std::clamp (s, from, to);
+                    const PointD K { P.x + s * e.x, P.y + s * e.y };
+                    const PointD v { K.x - p.x, K.y - p.y };
+                    auto cost = v.x * v.x + v.y * v.y;
 
-                        const PointD K { P.x + s * e.x, P.y + s * e.y };
-                        const PointD v { K.x - p.x, K.y - p.y };
-                        auto cost = v.x * v.x + v.y * v.y;
+                    if (! anyWay)
+                    {
+                        const auto ahead = v.x * d.dx + v.y * d.dy;
 
-                        if (! anyWay)
-                        {
-                            const auto ahead = v.x * d.dx + v.y * d.dy;
-
-                            if (! (ahead > 1e-9))
-                                continue;
-
-                            const auto slant = std::abs (v.x * d.dy - v.y * d.dx) / ahead;
-                            cost *= (1.0 + slantPenalty * slant) * (1.0 + slantPenalty * slant);
-                        }
-
-                        if (cost >= worst())
+                        if (! (ahead > 1e-9))
                             continue;
 
-                        JoinCandidate candidate;
-                        candidate.a = { (float) p.x, (float) p.y };
-                        candidate.b = { (float) K.x, (float) K.y };
-                        candidate.pieceA = source;
-                        candidate.pieceB = target;
-                        candidate.cost = cost;
-                        candidate.centreOffset = d.dx != 0.0 ? std::abs (p.y - box.getCentreY())
-                                                             : std::abs (p.x - box.getCentreX());
-                        keep (kept, candidate, width);
+                        const auto slant = std::abs (v.x * d.dy - v.y * d.dx) / ahead;
+                        cost *= (1.0 + slantPenalty * slant) * (1.0 + slantPenalty * slant);
                     }
+
+                    if (cost >= worst())
+                        continue;
+
+                    JoinCandidate candidate;
+                    candidate.a = { (float) p.x, (float) p.y };
+                    candidate.b = { (float) K.x, (float) K.y };
+                    candidate.pieceA = source;
+                    candidate.pieceB = targetPiece;
+                    candidate.cost = cost;
+                    candidate.centreOffset = d.dx != 0.0 ? std::abs (p.y - box.getCentreY())
+                                                         : std::abs (p.x - box.getCentreX());
+                    keep (kept, candidate, width);
                 }
+            });
         }
     }
 

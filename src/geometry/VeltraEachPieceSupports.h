@@ -1,6 +1,7 @@
 #pragma once
 
 #include "geometry/VeltraPieceJoining.h"
+#include "geometry/supports/VeltraPathContains.h"
 
 #include <cstdint>
 #include <vector>
@@ -42,6 +43,70 @@ namespace VeltraSheetGeometry
         double dx = 0.0, dy = 0.0;
     };
 
+    /**
+        A piece's edges in outline order, with the boxes of runs of them: a search that must meet
+        the edges in order can pass over every run too far away to matter, instead of measuring
+        each edge of a piece with hundreds of openings.
+    */
+    class PieceEdgeRuns
+    {
+    public:
+        explicit PieceEdgeRuns (const PathsD& piece);
+
+        /** Calls visit (p, q, edgeBox) for the edges in order, skipping runs whose box is
+            tooFar (box) at the time they come up. */
+        template <typename TooFar, typename Visit>
+        void visitInOrder (TooFar&& tooFar, Visit&& visit) const
+        {
+            if (! edges.empty())
+                visitNode (1, 0, leafCount, tooFar, visit);
+        }
+
+    private:
+        struct Edge
+        {
+            PointD p, q;
+            juce::Rectangle<double> box;
+        };
+
+        struct Bounds
+        {
+            double x0, y0, x1, y1;
+        };
+
+        static constexpr size_t runLength = 8;
+
+        std::vector<Edge> edges;
+        std::vector<Bounds> nodes;      // a complete tree over the runs, root at 1
+        size_t leafCount = 1;
+
+        template <typename TooFar, typename Visit>
+        void visitNode (size_t node, size_t first, size_t last, TooFar& tooFar, Visit& visit) const
+        {
+            const auto begin = first * runLength;
+
+            if (begin >= edges.size())
+                return;
+
+            const auto& b = nodes[node];
+
+            if (tooFar (b.x0, b.y0, b.x1, b.y1))
+                return;
+
+            if (last - first == 1)
+            {
+                for (auto e = begin; e < std::min (begin + runLength, edges.size()); ++e)
+                    visit (edges[e].p, edges[e].q, edges[e].box);
+
+                return;
+            }
+
+            const auto middle = (first + last) / 2;
+            visitNode (2 * node, first, middle, tooFar, visit);
+            visitNode (2 * node + 1, middle, last, tooFar, visit);
+        }
+    };
+
     /** What the searches of one joinEachPiece call share. */
     struct EachPieceSearch
     {
@@ -51,7 +116,9 @@ namespace VeltraSheetGeometry
         std::vector<juce::Rectangle<double>> boxes;
         std::vector<std::vector<PointD>> samples;
         std::vector<PieceProfile> profilesAlongX, profilesAlongY;
-        std::vector<juce::Path> outlines;
+        std::vector<PolygonBounds> polygonBounds;
+        std::vector<PathContains> insides;
+        std::vector<PieceEdgeRuns> edgeRuns;
         double bridgeWidth;
         const CancelCallback& cancel;
         std::vector<SupportJoin> joins;

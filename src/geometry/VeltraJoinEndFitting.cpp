@@ -14,10 +14,10 @@ namespace
     constexpr double parallelLimit = 1e-12;
 
     /** The piece's material near p, inset by half the bridge width where it is wide enough. */
-    PathsD localCore (const PathsD& piece, juce::Point<float> p, double width)
+    PathsD localCore (const PathsD& piece, const PolygonBounds* bounds, juce::Point<float> p, double width)
     {
         const double r = 2.0 * width + 1.0;
-        auto clipped = clipToRect (piece, nullptr, p.x - r, p.y - r, p.x + r, p.y + r);
+        auto clipped = clipToRect (piece, bounds, p.x - r, p.y - r, p.x + r, p.y + r);
 
         if (clipped.empty())
             return {};
@@ -88,14 +88,15 @@ namespace
 }
 
 void fitJoinEnds (juce::Point<float>& a, juce::Point<float>& b, juce::Point<float> u,
-                  const PathsD& startPiece, const PathsD& endPiece, double bridgeWidth)
+                  const PathsD& startPiece, const PathsD& endPiece, double bridgeWidth,
+                  const PolygonBounds* startBounds, const PolygonBounds* endBounds)
 {
     if (bridgeWidth <= 0.0)
         return;
 
     const double w = bridgeWidth;
-    const auto coreA = localCore (startPiece, a, w);
-    const auto coreB = localCore (endPiece, b, w);
+    const auto coreA = localCore (startPiece, startBounds, a, w);
+    const auto coreB = localCore (endPiece, endBounds, b, w);
     const JoinLine line (a, u);
     const double length = (double) (b.x - a.x) * u.x + (double) (b.y - a.y) * u.y;
     const float s0 = line.lateral (a);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "geometry/VeltraPieceJoining.h"
 #include "geometry/VeltraSheetGeometry.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -16,7 +17,11 @@ namespace VeltraSheetGeometry
         a ends at most one width ahead of or 1.5 widths behind where it was, b at most one width
         before or 1.5 widths beyond; when nothing is found a stays and b moves onto the line
         through a. A bridgeWidth of 0 or less changes nothing.
+
+        startBounds and endBounds, when given, are the pieces' pathBounds: a piece with many
+        openings is then not measured again for every join.
     */
     void fitJoinEnds (juce::Point<float>& a, juce::Point<float>& b, juce::Point<float> u,
-                      const PathsD& startPiece, const PathsD& endPiece, double bridgeWidth);
+                      const PathsD& startPiece, const PathsD& endPiece, double bridgeWidth,
+                      const PolygonBounds* startBounds = nullptr, const PolygonBounds* endBounds = nullptr);
 }

@@ -2,6 +2,7 @@
 #include "geometry/VeltraJoinEndFitting.h"
 #include "geometry/VeltraSupportGeometry.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -34,6 +35,94 @@ namespace
 
         return near;
     }
+
+    /** The same with the polygons' boxes measured once, for a piece asked about many boxes. */
+    PathsD polygonsNear (const PathsD& polygons, const std::vector<juce::Rectangle<double>>& boxes,
+                         const juce::Rectangle<double>& box)
+    {
+        PathsD near;
+
+        for (size_t i = 0; i < polygons.size(); ++i)
+            if (boxesMeet (boxes[i], box))
+                near.push_back (polygons[i]);
+
+        return near;
+    }
+
+    std::vector<juce::Rectangle<double>> polygonBoxes (const PathsD& polygons)
+    {
+        std::vector<juce::Rectangle<double>> boxes;
+        boxes.reserve (polygons.size());
+
+        for (const auto& polygon : polygons)
+            boxes.push_back (boxOf ({ polygon }));
+
+        return boxes;
+    }
+
+    /**
+        The body's edges sorted into bands across one axis, so a ray along the other axis
+        measures only the edges of its own band. A band holds every edge that reaches into it,
+        with a little slack, so no edge a ray could meet is left out.
+    */
+    class EdgeBands
+    {
+    public:
+        EdgeBands (const PathsD& polygons, bool acrossY)
+        {
+            size_t count = 0;
+            double lo = std::numeric_limits<double>::max(), hi = std::numeric_limits<double>::lowest();
+
+            for (const auto& polygon : polygons)
+                for (const auto& p : polygon)
+                {
+                    const auto v = acrossY ? p.y : p.x;
+                    lo = std::min (lo, v);
+                    hi = std::max (hi, v);
+                    ++count;
+                }
+
+            if (count == 0)
+                return;
+
+            origin = lo;
+            bands.resize (std::clamp<size_t> (count / 4, 1, 65536));
+            step = std::max ((hi - lo) / (double) bands.size(), 1e-9);
+
+            for (const auto& polygon : polygons)
+                for (size_t i = 0; i < polygon.size(); ++i)
+                {
+                    const auto p = polygon[i], q = polygon[(i + 1) % polygon.size()];
+                    const auto a = acrossY ? p.y : p.x, b = acrossY ? q.y : q.x;
+                    const auto first = bandOf (std::min (a, b) - slack), last = bandOf (std::max (a, b) + slack);
+
+                    for (auto band = first; band <= last; ++band)
+                        bands[band].push_back ({ p, q });
+                }
+        }
+
+        /** The edges that may reach the line across = v. */
+        const std::vector<std::pair<PointD, PointD>>& near (double v) const
+        {
+            static const std::vector<std::pair<PointD, PointD>> none;
+            return bands.empty() ? none : bands[bandOf (v)];
+        }
+
+    private:
+        static constexpr double slack = 1e-3;
+        double origin = 0.0, step = 1.0;
+        std::vector<std::vector<std::pair<PointD, PointD>>> bands;
+
+        size_t bandOf (double v) const noexcept
+        {
+            const auto k = std::floor ((v - origin) / step);
+
+            if (! (k > 0.0))
+                return 0;
+
+            return k < (double) bands.size() ? (size_t) k : bands.size() - 1;
+        }
+    };
 
     /** Union-find without path compression: the root is where a parent points to itself. */
     std::uint64_t rootOf (const std::vector<std::uint64_t>& parents, std::uint64_t i) noexcept
@@ -108,7 +197,7 @@ namespace
     }
 
     /** The distance from the anchor to the body's first edge ahead, or noBar. */
-    double rayToBody (PointD anchor, int direction, const PathsD& body, const CancelCallback& cancel)
+    double rayToBody (PointD anchor, int direction, const EdgeBands& body, const CancelCallback& cancel)
     {
         const auto anchorAlong = alongOf (anchor, direction);
         const auto anchorAcross = acrossOf (anchor, direction);
@@ -122,7 +211,10 @@ namespace
                 best = s;
         };
 
-        forEachEdge (body, cancel, [&] (PointD p, PointD q)
+        // The nearest crossing is the same whichever order the edges come in.
+        throwIfCancelled (cancel);
+
+        for (const auto& [p, q] : body.near (anchorAcross))
         {
             const auto pAcross = acrossOf (p, direction), qAcross = acrossOf (q, direction);
 
@@ -134,19 +226,31 @@ namespace
                     consider (alongOf (q, direction));
                 }
 
-                return;
+                continue;
             }
 
             const auto t = (anchorAcross - pAcross) / (qAcross - pAcross);
 
             if (t >= 0.0 && t <= 1.0)
                 consider (alongOf (p, direction) + t * (alongOf (q, direction) - alongOf (p, direction)));
-        });
+        }
 
         return best;
     }
 
-    std::array<BarCandidate, 4> castBars (const PathsD& all, const PathsD& body, double bridgeWidth,
+    /** The body as the bars are cast against it, indexed once for all groups. */
+    struct BarBody
+    {
+        explicit BarBody (const PathsD& polygons)
+            : piece (polygons), bounds (pathBounds (polygons)), bandsAcrossY (polygons, true), bandsAcrossX (polygons, false)
+        {}
+
+        const PathsD& piece;
+        PolygonBounds bounds;
+        EdgeBands bandsAcrossY, bandsAcrossX;
+    };
+
+    std::array<BarCandidate, 4> castBars (const PathsD& all, const BarBody& body, double bridgeWidth,
                                           const CancelCallback& cancel)
     {
         std::array<BarCandidate, 4> bars;
@@ -157,7 +261,7 @@ namespace
             const auto line = isHorizontal (d) ? bounds.getY() + bounds.getHeight() * 0.5f
                                                : bounds.getX() + bounds.getWidth() * 0.5f;
             const auto anchor = anchorOf (all, d, (double) line, cancel);
-            const auto s = rayToBody (anchor, d, body, cancel);
+            const auto s = rayToBody (anchor, d, isHorizontal (d) ? body.bandsAcrossY : body.bandsAcrossX, cancel);
 
             if (s >= noBar)
                 continue;
@@ -165,7 +269,7 @@ namespace
             const auto u = directionVectors[(size_t) d];
             auto a = juce::Point<float> ((float) anchor.x, (float) anchor.y);
             auto b = juce::Point<float> ((float) (anchor.x + s * u.x), (float) (anchor.y + s * u.y));
-            fitJoinEnds (a, b, u, all, body, bridgeWidth);
+            fitJoinEnds (a, b, u, all, body.piece, bridgeWidth, nullptr, &body.bounds);
             bars[(size_t) d] = { a, b, s };
         }
 
@@ -332,10 +436,15 @@ std::vector<PieceGroup> formPieceGroups (int supportPattern, const std::vector<P
     }
 
     std::vector<juce::Rectangle<double>> pieceBoxes;
+    std::vector<std::vector<juce::Rectangle<double>>> boxesInPiece;
     pieceBoxes.reserve (n);
+    boxesInPiece.reserve (n);
 
     for (const auto& piece : pieces)
+    {
         pieceBoxes.push_back (boxOf (piece));
+        boxesInPiece.push_back (polygonBoxes (piece));
+    }
 
     std::vector<bool> assigned (n, false);
 
@@ -356,7 +465,10 @@ std::vector<PieceGroup> formPieceGroups (int supportPattern, const std::vector<P
                 if ((enclosedPass && assigned[i]) || ! boxesMeet (pieceBoxes[i], regionBox))
                     continue;
 
-                auto part = combine (ClipType::Intersection, pieces[i], region.polygons, FillRule::NonZero);
+                // Only the piece's polygons near the region take part: the body with every
+                // opening in it would otherwise be cut again for every region.
+                auto part = combine (ClipType::Intersection, polygonsNear (pieces[i], boxesInPiece[i], regionBox),
+                                     region.polygons, FillRule::NonZero);
 
                 if (part.empty())
                     continue;
@@ -413,6 +525,8 @@ std::vector<SupportJoin> lineSupports (int supportPattern, const std::vector<Pat
     if (pieces.empty())
         return joins;
 
+    const BarBody body (pieces.front());
+
     for (const auto& group : groups)
     {
         if (group.indices.empty() || rootOf (parents, group.indices.front()) == rootOf (parents, 0))
@@ -423,7 +537,7 @@ std::vector<SupportJoin> lineSupports (int supportPattern, const std::vector<Pat
         for (const auto& part : group.pieces)
             append (all, part);
 
-        const auto bars = castBars (all, pieces.front(), bridgeWidth, cancel);
+        const auto bars = castBars (all, body, bridgeWidth, cancel);
 
         for (const auto d : chooseBars (supportPattern, bars))
         {

@@ -249,3 +249,178 @@ TEST (VeltraMaterialPacking, ASheetThatFitsTurnedIsNotTooBig)
         EXPECT_EQ (tooBig, c.tooBig) << c.w << " x " << c.h;
     }
 }
+
+namespace
+{
+    // First fit by trying every open sheet in turn, shelf by shelf: the choices the index
+    // inside packOnMaterial must keep.
+    std::vector<VeltraMaterialSheet> packByPlainScan (const std::vector<VeltraNestItem>& items, bool keepOrder,
+                                                      double materialWidth, double materialHeight)
+    {
+        using namespace VeltraMaterialLayout;
+        const auto uw = materialWidth - 2.0 * marginMM + tolerance;
+        const auto uh = materialHeight - 2.0 * marginMM + tolerance;
+
+        struct Fitting { int item; double w, h; bool rotated; };
+        std::vector<Fitting> fitting;
+        std::vector<int> tooBig;
+
+        for (int i = 0; i < (int) items.size(); ++i)
+        {
+            const auto& item = items[(size_t) i];
+            const auto w = item.width, h = item.height;
+            const bool asIs = w <= uw && h <= uh, turned = h <= uw && w <= uh;
+
+            if (! asIs && ! turned)
+            {
+                tooBig.push_back (i);
+                continue;
+            }
+
+            bool rotate = ! asIs;
+
+            if (asIs && turned)
+                rotate = item.keepOrientation ? false
+                       : item.orientLikeSheet ? (h <= w) != (materialHeight <= materialWidth)
+                                              : w < h;
+
+            fitting.push_back ({ i, rotate ? h : w, rotate ? w : h, rotate });
+        }
+
+        if (! keepOrder)
+            std::stable_sort (fitting.begin(), fitting.end(), [] (const Fitting& x, const Fitting& y)
+            {
+                return x.h != y.h ? x.h > y.h : x.w > y.w;
+            });
+
+        struct Shelf { double top, height, used; };
+        struct Open { VeltraMaterialSheet sheet; std::vector<Shelf> shelves; double next = 0.0; };
+        std::vector<Open> open;
+
+        for (const auto& f : fitting)
+        {
+            bool placed = false;
+
+            for (auto& o : open)
+            {
+                for (size_t si = 0; si < o.shelves.size() && ! placed; ++si)
+                {
+                    auto& shelf = o.shelves[si];
+                    const bool fitsShelf = f.h <= shelf.height + tolerance;
+                    const bool grows = ! fitsShelf && si + 1 == o.shelves.size() && shelf.top + f.h <= uh;
+
+                    if (f.w + shelf.used > uw || (! fitsShelf && ! grows))
+                        continue;
+
+                    if (grows)
+                    {
+                        shelf.height = f.h;
+                        o.next = shelf.top + f.h + gapMM;
+                    }
+
+                    o.sheet.placements.push_back ({ f.item, shelf.used + marginMM, shelf.top + marginMM, f.rotated });
+                    shelf.used += f.w + gapMM;
+                    placed = true;
+                }
+
+                if (! placed && o.next + f.h <= uh)
+                {
+                    o.shelves.push_back ({ o.next, f.h, f.w + gapMM });
+                    o.sheet.placements.push_back ({ f.item, marginMM, o.next + marginMM, f.rotated });
+                    o.next += f.h + gapMM;
+                    placed = true;
+                }
+
+                if (placed)
+                    break;
+            }
+
+            if (! placed)
+            {
+                Open fresh;
+                fresh.sheet.width = materialWidth;
+                fresh.sheet.height = materialHeight;
+                fresh.shelves.push_back ({ 0.0, f.h, f.w + gapMM });
+                fresh.sheet.placements.push_back ({ f.item, marginMM, marginMM, f.rotated });
+                fresh.next = f.h + gapMM;
+                open.push_back (std::move (fresh));
+            }
+        }
+
+        std::vector<VeltraMaterialSheet> sheets;
+
+        for (auto& o : open)
+            sheets.push_back (std::move (o.sheet));
+
+        for (auto i : tooBig)
+        {
+            VeltraMaterialSheet alone;
+            alone.width = items[(size_t) i].width + 2.0 * marginMM;
+            alone.height = items[(size_t) i].height + 2.0 * marginMM;
+            alone.oversize = true;
+            alone.placements.push_back ({ i, marginMM, marginMM, false });
+            sheets.push_back (std::move (alone));
+        }
+
+        return sheets;
+    }
+}
+
+TEST (VeltraMaterialPacking, FirstFitMatchesThePlainScanOnRandomParts)
+{
+    // Whole millimetres give many equal heights and exact fits at the margins; fractions
+    // give the rest. Sizes past the material give oversize sheets in the mix.
+    struct Case { int seed, count; double mw, mh, minSize, maxSize; bool wholeMM; };
+    const Case cases[] {
+        { 1, 200, 300, 300, 10, 130, true },
+        { 2, 2000, 300, 300, 10, 130, true },
+        { 3, 1500, 300, 300, 1, 296, true },      // up to exactly the usable width
+        { 4, 1000, 300, 300, 0.5, 310, false },   // some too big
+        { 5, 1000, 76.2, 609.6, 2, 80, false },   // a strip
+        { 6, 3000, 600, 400, 5, 60, true },
+        { 7, 500, 300, 300, 140, 150, true },     // about two to a shelf
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::Random random (c.seed);
+        std::vector<VeltraNestItem> items;
+
+        auto size = [&]
+        {
+            const auto v = c.minSize + random.nextDouble() * (c.maxSize - c.minSize);
+            return c.wholeMM ? std::round (v) : v;
+        };
+
+        for (int i = 0; i < c.count; ++i)
+        {
+            VeltraNestItem item;
+            item.width = size();
+            item.height = size();
+            item.keepOrientation = random.nextInt (5) == 0;
+            item.orientLikeSheet = random.nextInt (4) == 0;
+            items.push_back (item);
+        }
+
+        for (const bool keepOrder : { true, false })
+        {
+            const auto expected = packByPlainScan (items, keepOrder, c.mw, c.mh);
+            const auto actual = packOnMaterial (items, keepOrder, c.mw, c.mh);
+            ASSERT_EQ (actual.size(), expected.size()) << "seed " << c.seed << ", keep order " << keepOrder;
+
+            for (size_t s = 0; s < expected.size(); ++s)
+            {
+                ASSERT_EQ (actual[s].placements.size(), expected[s].placements.size()) << "seed " << c.seed << ", sheet " << s;
+                EXPECT_EQ (actual[s].oversize, expected[s].oversize);
+
+                for (size_t p = 0; p < expected[s].placements.size(); ++p)
+                {
+                    const auto& a = actual[s].placements[p];
+                    const auto& e = expected[s].placements[p];
+                    ASSERT_TRUE (a.item == e.item && a.x == e.x && a.y == e.y && a.rotated == e.rotated)
+                        << "seed " << c.seed << ", keep order " << keepOrder << ", sheet " << s << ", placement " << p;
+                }
+            }
+        }
+    }
+}

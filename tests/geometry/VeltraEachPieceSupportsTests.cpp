@@ -1,6 +1,8 @@
 #include "geometry/VeltraEachPieceSupports.h"
 #include "geometry/VeltraSupportGeometry.h"
 #include "GeometryTestShapes.h"
+#include "RandomSupportDesigns.h"
+#include "ReferenceEachPieceSupports.h"
 
 #include <gtest/gtest.h>
 
@@ -272,4 +274,21 @@ TEST (VeltraEachPieceSupports, JoinsStartFromTheGentleSideRatherThanASteepSpike)
     ASSERT_EQ (fromTip.size(), 1u);
     EXPECT_GT (fromTip[0].a.x, 10.0f);
     EXPECT_GT (fromTip[0].b.x, 35.0f);
+}
+
+TEST (VeltraEachPieceSupports, EveryPatternMakesTheJoinsOfThePlainSearchOnRandomSheets)
+{
+    for (const auto& design : RandomSupportDesigns::designs)
+    {
+        const auto pieces = components (unionOf (RandomSupportDesigns::materialOf (design)));
+
+        for (const auto pattern : { 10, 11, 12, 13, 14 })
+        {
+            const auto flags = flagsOf (pattern);
+            const auto expected = ReferenceEachPieceSupports::joinEachPiece (pieces, flags.horizontal, flags.twoBars,
+                                                                             flags.bothAxes, {}, bridgeWidth);
+            RandomSupportDesigns::expectIdenticalJoins (expected, joinsFor (pattern, pieces),
+                                                        "seed " + std::to_string (design.seed) + ", pattern " + std::to_string (pattern));
+        }
+    }
 }

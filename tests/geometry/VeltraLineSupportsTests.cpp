@@ -2,6 +2,8 @@
 #include "geometry/VeltraSheetBuild.h"
 #include "geometry/VeltraSupportGeometry.h"
 #include "GeometryTestShapes.h"
+#include "RandomSupportDesigns.h"
+#include "ReferenceLineSupports.h"
 
 #include <gtest/gtest.h>
 
@@ -293,4 +295,71 @@ TEST (VeltraLineSupports, CancellingStopsGroupingAndBars)
     EXPECT_EQ (runtimeErrorOf ([&] { recorder.record ({ rectangle (5, 5, 30, 30) }, true, interior, interior,
                                                       [] { return true; }); }),
                "Cancelled");
+}
+
+TEST (VeltraLineSupports, EveryPatternMakesTheGroupsAndBarsOfThePlainBuildOnRandomSheets)
+{
+    using RandomSupportDesigns::regularPolygon;
+
+    // Rings cut one by one into a 300 mm sheet: most leave an island, some two, some an island
+    // with a ring of its own cut into it, some nothing.
+    for (const auto& design : RandomSupportDesigns::designs)
+    {
+        if (design.scattered)
+            continue;
+
+        juce::Random random (design.seed);
+        const PathsD interior { rectangle (0, 0, 300, 300) };
+        PathsD material = interior;
+        ItemRegionRecorder recorder;
+        const auto columns = (int) std::ceil (std::sqrt ((double) design.openings));
+        const auto pitch = 280.0 / columns;
+
+        auto cut = [&] (const PathsD& shape)
+        {
+            material = combine (ClipType::Difference, material, shape, FillRule::NonZero);
+            recorder.record (shape, true, interior, material, {});
+        };
+
+        for (int i = 0; i < design.openings; ++i)
+        {
+            const auto cx = 10 + pitch * (i % columns + 0.5 + 0.2 * (random.nextDouble() - 0.5));
+            const auto cy = 10 + pitch * (i / columns + 0.5 + 0.2 * (random.nextDouble() - 0.5));
+            const auto r = pitch * (0.3 + 0.1 * random.nextDouble());
+            const auto turn = random.nextDouble();
+            const auto sides = 4 + random.nextInt (20);
+
+            switch (random.nextInt (5))
+            {
+                case 0:
+                    cut ({ regularPolygon (cx, cy, r, sides, turn, false) });
+                    break;
+                case 1:
+                    cut ({ regularPolygon (cx, cy, r, sides, turn, false), regularPolygon (cx - r * 0.4, cy, r * 0.3, 5, turn, true),
+                           regularPolygon (cx + r * 0.45, cy, r * 0.3, 7, turn, true) });
+                    break;
+                case 2:
+                    cut ({ regularPolygon (cx, cy, r, sides, turn, false), regularPolygon (cx, cy, r * 0.7, 12, turn, true) });
+                    cut ({ regularPolygon (cx, cy, r * 0.45, 9, turn, false), regularPolygon (cx, cy, r * 0.2, 6, turn, true) });
+                    break;
+                default:
+                    cut ({ regularPolygon (cx, cy, r, sides, turn, false),
+                           regularPolygon (cx, cy, r * (0.3 + 0.3 * random.nextDouble()), 3 + random.nextInt (30), turn, true) });
+                    break;
+            }
+        }
+
+        const auto pieces = components (material);
+
+        for (const auto pattern : { 1, 2, 3, 4, 5 })
+        {
+            int expectedInternal = 0, actualInternal = 0;
+            const auto expected = ReferenceLineSupports::lineSupports (pattern, pieces, recorder.regions(), bridgeWidth,
+                                                                       {}, expectedInternal);
+            const auto actual = lineSupports (pattern, pieces, recorder.regions(), bridgeWidth, {}, actualInternal);
+            EXPECT_EQ (actualInternal, expectedInternal) << "seed " << design.seed << ", pattern " << pattern;
+            RandomSupportDesigns::expectIdenticalJoins (expected, actual, "seed " + std::to_string (design.seed)
+                                                                              + ", pattern " + std::to_string (pattern));
+        }
+    }
 }

@@ -1,0 +1,363 @@
+#pragma once
+
+#include "geometry/VeltraJoinEndFitting.h"
+#include "geometry/VeltraLineSupports.h"
+#include "geometry/VeltraSupportGeometry.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+/**
+    Line supports as first written: every piece cut against each whole region and every bar
+    ray measured against every edge of the body. The faster build must make exactly the same
+    groups and bars, in the same order.
+*/
+namespace ReferenceLineSupports
+{
+    using namespace VeltraSheetGeometry;
+
+    constexpr double noBar = std::numeric_limits<double>::max();
+    constexpr double lineTolerance = 1e-6;
+
+    /** Directions 0 to 3: towards smaller x, larger x, smaller y, larger y. */
+    constexpr std::array<juce::Point<float>, 4> directionVectors { { { -1.0f, 0.0f }, { 1.0f, 0.0f },
+                                                                     { 0.0f, -1.0f }, { 0.0f, 1.0f } } };
+
+    inline bool isHorizontal (int direction) noexcept                  { return direction < 2; }
+    inline bool towardsSmaller (int direction) noexcept                { return direction % 2 == 0; }
+    inline double alongOf (PointD p, int direction) noexcept           { return isHorizontal (direction) ? p.x : p.y; }
+    inline double acrossOf (PointD p, int direction) noexcept          { return isHorizontal (direction) ? p.y : p.x; }
+
+    /** Union-find without path compression: the root is where a parent points to itself. */
+    inline std::uint64_t rootOf (const std::vector<std::uint64_t>& parents, std::uint64_t i) noexcept
+    {
+        while (parents[(size_t) i] != i)
+            i = parents[(size_t) i];
+
+        return i;
+    }
+
+    /** Calls visit (p, q) for every edge, the closing ones included, asking cancel once per polygon. */
+    template <typename Visitor>
+    inline void forEachEdge (const PathsD& polygons, const CancelCallback& cancel, Visitor&& visit)
+    {
+        for (const auto& polygon : polygons)
+        {
+            throwIfCancelled (cancel);
+
+            for (size_t i = 0; i < polygon.size(); ++i)
+                visit (polygon[i], polygon[(i + 1) % polygon.size()]);
+        }
+    }
+
+    struct BarCandidate
+    {
+        juce::Point<float> a, b;
+        double distance = noBar;
+
+        bool isUsable() const noexcept      { return distance < noBar; }
+    };
+
+    /** The point of the outline nearest to the centre line, furthest out in the direction. */
+    inline PointD anchorOf (const PathsD& all, int direction, double line, const CancelCallback& cancel)
+    {
+        const auto furtherOut = [direction] (double along, double than)
+        {
+            return towardsSmaller (direction) ? along < than : along > than;
+        };
+
+        PointD best { 0.0, 0.0 };
+        double bestGap = noBar;
+
+        forEachEdge (all, cancel, [&] (PointD p, PointD q)
+        {
+            const auto pAcross = acrossOf (p, direction), qAcross = acrossOf (q, direction);
+            double t;
+
+            if (std::abs (qAcross - pAcross) <= lineTolerance)
+                {
+                const auto qFurther = towardsSmaller (direction) ? alongOf (q, direction) <= alongOf (p, direction)
+                                                                 : alongOf (q, direction) > alongOf (p, direction);
+                t = qFurther ? 1.0 : 0.0;
+            }
+            else
+                {
+                t = std::clamp ((line - pAcross) / (qAcross - pAcross), 0.0, 1.0);
+            }
+
+            const PointD candidate { p.x + t * (q.x - p.x), p.y + t * (q.y - p.y) };
+            const auto gap = std::abs (acrossOf (candidate, direction) - line);
+
+            if (gap < bestGap - lineTolerance
+                 || (std::abs (gap - bestGap) <= lineTolerance
+                      && furtherOut (alongOf (candidate, direction), alongOf (best, direction))))
+                {
+                best = candidate;
+                bestGap = gap;
+            }
+        });
+
+        return best;
+    }
+
+    /** The distance from the anchor to the body's first edge ahead, or noBar. */
+    inline double rayToBody (PointD anchor, int direction, const PathsD& body, const CancelCallback& cancel)
+    {
+        const auto anchorAlong = alongOf (anchor, direction);
+        const auto anchorAcross = acrossOf (anchor, direction);
+        auto best = noBar;
+
+        const auto consider = [&] (double along)
+        {
+            const auto s = towardsSmaller (direction) ? anchorAlong - along : along - anchorAlong;
+
+            if (s > lineTolerance && s < best)
+                best = s;
+        };
+
+        forEachEdge (body, cancel, [&] (PointD p, PointD q)
+        {
+            const auto pAcross = acrossOf (p, direction), qAcross = acrossOf (q, direction);
+
+            if (std::abs (qAcross - pAcross) <= lineTolerance)
+                {
+                if (std::abs (pAcross - anchorAcross) <= lineTolerance)
+                    {
+                    consider (alongOf (p, direction));
+                    consider (alongOf (q, direction));
+                }
+
+                return;
+            }
+
+            const auto t = (anchorAcross - pAcross) / (qAcross - pAcross);
+
+            if (t >= 0.0 && t <= 1.0)
+                consider (alongOf (p, direction) + t * (alongOf (q, direction) - alongOf (p, direction)));
+        });
+
+        return best;
+    }
+
+    inline std::array<BarCandidate, 4> castBars (const PathsD& all, const PathsD& body, double bridgeWidth,
+                                          const CancelCallback& cancel)
+    {
+        std::array<BarCandidate, 4> bars;
+        const auto bounds = toPath (all).getBounds();
+
+        for (int d = 0; d < 4; ++d)
+        {
+            const auto line = isHorizontal (d) ? bounds.getY() + bounds.getHeight() * 0.5f
+                                               : bounds.getX() + bounds.getWidth() * 0.5f;
+            const auto anchor = anchorOf (all, d, (double) line, cancel);
+            const auto s = rayToBody (anchor, d, body, cancel);
+
+            if (s >= noBar)
+                continue;
+
+            const auto u = directionVectors[(size_t) d];
+            auto a = juce::Point<float> ((float) anchor.x, (float) anchor.y);
+            auto b = juce::Point<float> ((float) (anchor.x + s * u.x), (float) (anchor.y + s * u.y));
+            fitJoinEnds (a, b, u, all, body, bridgeWidth);
+            bars[(size_t) d] = { a, b, s };
+        }
+
+        return bars;
+    }
+
+    /** Which of the four bars a group gets under the pattern. */
+    inline std::vector<int> chooseBars (int pattern, const std::array<BarCandidate, 4>& bars)
+    {
+        const bool horizontalFirst = pattern == 1 || pattern == 2;
+        const auto horizontalWeight = horizontalFirst ? 1.0 : 3.0;
+        const auto verticalWeight = horizontalFirst ? 3.0 : 1.0;
+        const auto weightOf = [&] (int d) { return isHorizontal (d) ? horizontalWeight : verticalWeight; };
+        const auto usable = [&] (int d) { return bars[(size_t) d].isUsable(); };
+
+        std::vector<int> chosen;
+
+        if (pattern == 3)
+        {
+            for (int d = 0; d < 4; ++d)
+                if (usable (d))
+                    chosen.push_back (d);
+
+            return chosen;
+        }
+
+        if (pattern == 2 || pattern == 5)
+        {
+            const auto pairCost = [&] (int first)
+            {
+                return usable (first) && usable (first + 1)
+                         ? (bars[(size_t) first].distance + bars[(size_t) first + 1].distance) * weightOf (first)
+                         : std::numeric_limits<double>::infinity();
+            };
+
+            const auto axisStart = pairCost (2) < pairCost (0) ? 2 : 0;
+
+            if (usable (axisStart) && usable (axisStart + 1))
+                return { axisStart, axisStart + 1 };
+
+            const std::array<int, 4> preference = horizontalFirst ? std::array<int, 4> { 0, 1, 2, 3 }
+                                                                  : std::array<int, 4> { 2, 3, 0, 1 };
+            for (size_t k = 0; k < preference.size(); ++k)
+            {
+                const auto d = preference[k];
+                const auto room = k < 2 ? true : (k == 2 ? chosen.size() < 2 : chosen.size() <= 1);
+
+                if (usable (d) && room)
+                    chosen.push_back (d);
+            }
+
+            return chosen;
+        }
+
+        int best = -1;
+
+        for (int d = 0; d < 4; ++d)
+            if (usable (d) && (best < 0 || bars[(size_t) d].distance * weightOf (d)
+                                              < bars[(size_t) best].distance * weightOf (best)))
+                best = d;
+
+        if (best >= 0)
+            chosen.push_back (best);
+
+        return chosen;
+    }
+
+inline std::vector<PieceGroup> formPieceGroups (int supportPattern, const std::vector<PathsD>& pieces,
+                                         const std::vector<ItemRegion>& regions,
+                                         const CancelCallback& cancel)
+{
+    std::vector<PieceGroup> groups;
+    const auto n = pieces.size();
+
+    if (! linePatternsActive (supportPattern))
+    {
+        if (supportPattern == 3)
+        {
+            PieceGroup loose;
+
+            for (size_t i = 1; i < n; ++i)
+            {
+                loose.pieces.push_back (pieces[i]);
+                loose.indices.push_back (i);
+            }
+
+            groups.push_back (std::move (loose));
+        }
+
+        return groups;
+    }
+
+    std::vector<juce::Rectangle<double>> pieceBoxes;
+    pieceBoxes.reserve (n);
+
+    for (const auto& piece : pieces)
+        pieceBoxes.push_back (boxOf (piece));
+
+    std::vector<bool> assigned (n, false);
+
+    for (const bool enclosedPass : { false, true })
+    {
+        for (const auto& region : regions)
+        {
+            if (region.enclosed != enclosedPass || region.polygons.empty())
+                continue;
+
+            const auto regionBox = boxOf (region.polygons);
+            PieceGroup group;
+
+            for (size_t i = 0; i < n; ++i)
+            {
+                throwIfCancelled (cancel);
+
+                if ((enclosedPass && assigned[i]) || ! boxesMeet (pieceBoxes[i], regionBox))
+                    continue;
+
+                auto part = combine (ClipType::Intersection, pieces[i], region.polygons, FillRule::NonZero);
+
+                if (part.empty())
+                    continue;
+
+                group.pieces.push_back (std::move (part));
+                group.indices.push_back (i);
+
+                if (i != 0)
+                    assigned[i] = true;
+            }
+
+            if (! group.indices.empty())
+                groups.push_back (std::move (group));
+        }
+    }
+
+    for (size_t i = 1; i < n; ++i)
+        if (! assigned[i])
+            groups.push_back ({ { pieces[i] }, { i } });
+
+    return groups;
+}
+
+inline std::vector<SupportJoin> lineSupports (int supportPattern, const std::vector<PathsD>& pieces,
+                                       const std::vector<ItemRegion>& regions, double bridgeWidth,
+                                       const CancelCallback& cancel, int& internalSupports)
+{
+    const auto groups = ReferenceLineSupports::formPieceGroups (supportPattern, pieces, regions, cancel);
+
+    std::vector<std::uint64_t> parents (pieces.size());
+
+    for (size_t i = 0; i < parents.size(); ++i)
+        parents[i] = i;
+
+    std::vector<SupportJoin> joins;
+
+    for (const auto& group : groups)
+    {
+        for (const auto& join : connectPieces (group.pieces, cancel, bridgeWidth))
+        {
+            const auto ra = rootOf (parents, group.indices[(size_t) join.pieceA]);
+            const auto rb = rootOf (parents, group.indices[(size_t) join.pieceB]);
+
+            if (ra == rb)
+                continue;
+
+            joins.push_back (join);
+            parents[(size_t) ra] = rb;
+        }
+    }
+
+    internalSupports = (int) joins.size();
+
+    if (pieces.empty())
+        return joins;
+
+    for (const auto& group : groups)
+    {
+        if (group.indices.empty() || rootOf (parents, group.indices.front()) == rootOf (parents, 0))
+            continue;
+
+        PathsD all;
+
+        for (const auto& part : group.pieces)
+            append (all, part);
+
+        const auto bars = castBars (all, pieces.front(), bridgeWidth, cancel);
+
+        for (const auto d : chooseBars (supportPattern, bars))
+        {
+            SupportJoin bar;
+            bar.a = bars[(size_t) d].a;
+            bar.b = bars[(size_t) d].b;
+            bar.pieceA = 1;
+            bar.pieceB = 0;
+            bar.width = 1.0f;
+            joins.push_back (bar);
+        }
+    }
+
+    return joins;
+}
+}
