@@ -373,6 +373,11 @@ bool KvImageRgbaBytes::loadCacheFile (const juce::File& file, bool deleteAfterRe
     if (w <= 0 || h <= 0)
         return false;
 
+    // The pixels are stored raw: a file whose length differs from the one its sizes give
+    // is damaged, and nothing is allocated for it.
+    if (in.getTotalLength() - in.getPosition() != (std::int64_t) w * h * 4)
+        return false;
+
     try
     {
         allocate (w, h);
