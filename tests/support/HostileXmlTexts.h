@@ -52,7 +52,7 @@ namespace VeltraTest
         manyAttributes += "/>";
 
         return {
-            { "DOCTYPE split by a processing instruction", "<!DOC<??>TYPEl[\n<!ENTITY a xx&a;>]><t>&a;", false, nullptr },
+            { "DOCTYPE split by a processing instruction", "<!DOC<?" "?>TYPEl[\n<!ENTITY a xx&a;>]><t>&a;", false, nullptr },
             { "DOCTYPE split by a comment",                "<!DOC<!---->TYPE t [<!ENTITY a \"&a;\">]><t>&a;</t>", false, nullptr },
             { "DOCTYPE split by a declaration",            "<!DOC<?xml version=\"1.0\"?>TYPE t [<!ENTITY a \"&a;\">]><t>&a;</t>", false, nullptr },
             { "self-referencing entity",                   "<!DOCTYPE t [<!ENTITY a \"x&a;\">]><t>&a;</t>", true, "&a;" },
