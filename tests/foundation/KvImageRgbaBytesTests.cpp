@@ -239,33 +239,46 @@ TEST (KvImageRgbaBytes, ConversionFromFrameworkFormats)
     }
 }
 
-TEST (KvImageRgbaBytes, PremultipliedCopiesTruncateAndWriteToImageDividesBy256)
+TEST (KvImageRgbaBytes, PremultipliedCopiesAndRegionWritesAgreeByteForByte)
 {
-    struct Case { int a, r, g, b; std::uint32_t copied; std::uint32_t written; };
+    // trunc(c * a/255) everywhere: an opaque pixel stays 255 whichever way it is shown.
+    struct Case { int a, r, g, b; std::uint32_t expected; };
     const Case cases[] = {
-        // trunc(c * a/255) for toImage; (c * a + 127) >> 8 for writeToImage
-        { 255, 255, 128, 0, 0xFFFF8000u, 0xFFFE7F00u },
-        { 128, 255, 100, 1, 0x80803200u, 0x807F3200u },
-        { 0, 99, 99, 99, 0u, 0u },
+        { 255, 255, 128, 0, 0xFFFF8000u },
+        { 254, 255, 255, 255, 0xFEFEFEFEu },
+        { 128, 255, 100, 1, 0x80803200u },
+        { 1, 255, 128, 0, 0x01010000u },
+        { 0, 99, 99, 99, 0u },
     };
 
     for (const auto& c : cases)
     {
-        KvImageRgbaBytes image (1, 1);
-        image.setPixel (0, 0, makeWord (c.a, c.r, c.g, c.b));
+        KvImageRgbaBytes image (3, 2);
+        image.fill (makeWord (c.a, c.r, c.g, c.b));
 
         const auto copy = image.toImage();
-        EXPECT_EQ (rawPixel (copy, 0, 0), c.copied);
+        EXPECT_EQ (rawPixel (copy, 0, 0), c.expected) << c.a;
 
-        juce::Image target (juce::Image::ARGB, 1, 1, true);
-        image.writeToImage (target, nullptr, true);
-        EXPECT_EQ (rawPixel (target, 0, 0), c.written);
+        juce::Image whole (juce::Image::ARGB, 3, 2, true);
+        image.writeToImage (whole, nullptr, true);
+
+        juce::Image region (juce::Image::ARGB, 3, 2, true);
+        const KvPixelRect rect { 1, 1, 2, 1 };
+        image.writeToImage (region, &rect, true);
+
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ (rawPixel (whole, x, y), c.expected) << c.a << " at " << x << "," << y;
+
+        EXPECT_EQ (rawPixel (region, 1, 1), c.expected) << c.a;
+        EXPECT_EQ (rawPixel (region, 2, 1), c.expected) << c.a;
+        EXPECT_EQ (rawPixel (region, 0, 0), 0u) << "outside the region nothing is written";
 
         KvImageRgbaBytes noCopy (image);
         const auto shared = noCopy.toImageNoCopy();
         const juce::Image::BitmapData sharedData (shared, juce::Image::BitmapData::readOnly);
         EXPECT_EQ (sharedData.data, noCopy.getPixels());
-        EXPECT_EQ (rawPixel (shared, 0, 0), c.copied);
+        EXPECT_EQ (rawPixel (shared, 0, 0), c.expected) << c.a;
     }
 }
 
