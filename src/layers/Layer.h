@@ -129,6 +129,9 @@ public:
 
     virtual bool rendersWhenHidden() const { return false; }
     virtual bool keyPressed (const juce::KeyPress&) { return false; }
+    /** The pen-gesture hook the "Pen Gesture" command calls on the selected layer;
+        empty in every layer kind. */
+    virtual void penGesture() {}
     virtual bool keyStateChanged (bool isKeyDown) { return false; }
 
     virtual bool acceptsAfterSubLayer (const Layer*) const { return false; }
