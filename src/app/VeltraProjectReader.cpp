@@ -7,7 +7,12 @@
 
 #include <exception>
 
-VeltraProjectReader::Outcome VeltraProjectReader::read (const juce::File& file, Result& result)
+KvRetained<KvImageRgbaBytes> VeltraProjectReader::decodeStoredCanvas (const KvPropertySet& payload)
+{
+    return KvRetained<KvImageRgbaBytes>::adopt (KvImageRgbaBytes::loadFromPropertySet (payload, "ORIG_IMAGE"));
+}
+
+VeltraProjectReader::Outcome VeltraProjectReader::read (const juce::File& file, Result& result, const CanvasDecoder& decodeCanvas)
 {
     const auto refuse = [&result] (const char* problem)
     {
@@ -26,7 +31,7 @@ VeltraProjectReader::Outcome VeltraProjectReader::read (const juce::File& file, 
         if (version < 1 || version > VeltraStudioAppComponent::projectVersion)
             return refuse (ProjectMessages::newerVersion);
 
-        result.canvas = KvRetained<KvImageRgbaBytes>::adopt (KvImageRgbaBytes::loadFromPropertySet (result.payload, "ORIG_IMAGE"));
+        result.canvas = decodeCanvas (result.payload);
 
         if (! result.canvas || result.canvas->getWidth() <= 0 || result.canvas->getHeight() <= 0)
             return refuse (ProjectMessages::invalidCanvas);

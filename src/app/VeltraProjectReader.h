@@ -6,6 +6,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 /** Reads a project file as far as can be done before the open document is touched: the
     container and its payload, the version, the canvas picture and the document size it
     must fit. The main component opens what comes back; the fuzz target reads files the
@@ -26,5 +28,12 @@ namespace VeltraProjectReader
         const char* problem = nullptr;
     };
 
-    Outcome read (const juce::File& file, Result& result);
+    using CanvasDecoder = std::function<KvRetained<KvImageRgbaBytes> (const KvPropertySet& payload)>;
+
+    /** The canvas picture stored under "ORIG_IMAGE", or none. */
+    KvRetained<KvImageRgbaBytes> decodeStoredCanvas (const KvPropertySet& payload);
+
+    /** Reads the file; the decoder makes the canvas picture (running out of memory there
+        refuses the project as too large). */
+    Outcome read (const juce::File& file, Result& result, const CanvasDecoder& decodeCanvas = decodeStoredCanvas);
 }

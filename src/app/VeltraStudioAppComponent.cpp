@@ -150,12 +150,23 @@ void VeltraStudioAppComponent::takeDocumentSettings (const KvPropertySet& set, K
 
 bool VeltraStudioAppComponent::writeProjectFile (const juce::File& target)
 {
-    if (! canvas || ! target.getParentDirectory().createDirectory().wasOk())
+    ProjectFileContents contents;
+    return prepareProjectFile (contents) && writePreparedProjectFile (target, contents);
+}
+
+bool VeltraStudioAppComponent::prepareProjectFile (ProjectFileContents& contents)
+{
+    return canvas && GenericAppComponent::prepareProjectFile (contents);
+}
+
+bool VeltraStudioAppComponent::writePreparedProjectFile (const juce::File& target, const ProjectFileContents& contents)
+{
+    if (! target.getParentDirectory().createDirectory().wasOk())
         return false;
 
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
 
-    if (! GenericAppComponent::writeProjectFile (temporary.getFile()))
+    if (! ProjectContainer::write (temporary.getFile(), contents.payload, contents.thumbnailJpeg))
         return false;
 
     // What is on disk, not what was meant to be written, decides.
@@ -171,7 +182,7 @@ bool VeltraStudioAppComponent::readProject (const juce::File& file)
 {
     VeltraProjectReader::Result read;
 
-    switch (VeltraProjectReader::read (file, read))
+    switch (VeltraProjectReader::read (file, read, [this] (const KvPropertySet& payload) { return decodeCanvasImage (payload); }))
     {
         case VeltraProjectReader::Outcome::notAContainer:   return false;
         case VeltraProjectReader::Outcome::refused:         warn (ProjectMessages::openTitle, read.problem); return false;

@@ -65,7 +65,9 @@ TEST_F (ProjectSaveActivity, AFailedWriteBehindTheActivityStillWarns)
 {
     newProject();
 
-    dialogs->fileToSave = folder.getChildFile ("no-such-folder").getChildFile ("x.vxp");
+    // A plain file stands where the folder should be.
+    ASSERT_TRUE (folder.getChildFile ("blocked").replaceWithText ("not a folder"));
+    dialogs->fileToSave = folder.getChildFile ("blocked").getChildFile ("x.vxp");
     ASSERT_TRUE (app->perform (juce::ApplicationCommandTarget::InvocationInfo (GenericAppComponent::saveProjectCommand)));
 
     EXPECT_FALSE (dialogs->fileToSave.existsAsFile());
