@@ -2,6 +2,8 @@
 
 #include "foundation/KvPropertySet.h"
 
+#include <string>
+
 namespace
 {
     constexpr int entryCount = 10000;
@@ -82,6 +84,27 @@ namespace
         }
     }
 
+    /** The outside-XML reader alone on a plist of the given number of pairs; time per
+        element in the counter, so growth faster than the text shows at once. */
+    void parseXmlText (benchmark::State& state)
+    {
+        const auto pairs = (int) state.range (0);
+        // Built outside the framework's strings, which grow by copying the whole text.
+        std::string bytes ("<?xml version=\"1.0\"?>\n<plist><dict>");
+
+        for (int i = 0; i < pairs; ++i)
+            bytes += "<key>layer" + std::to_string (i) + "</key><string>Value &amp; text " + std::to_string (i) + "</string>";
+
+        bytes += "</dict></plist>";
+        const auto text = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+
+        for (auto _ : state)
+            benchmark::DoNotOptimize (KvPropertySet::parseXmlText (text));
+
+        state.counters["per element"] = benchmark::Counter ((double) state.iterations() * (2.0 * pairs + 2.0),
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
     /** A set claiming as many pictures as it has entries, none of them a picture. */
     void restorePictureClaims (benchmark::State& state)
     {
@@ -115,6 +138,7 @@ BENCHMARK (writeBinary)->ArgName ("compressed")->Arg (0)->Arg (1)->Unit (benchma
 BENCHMARK (readBinary)->ArgName ("compressed")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (writeXml)->Unit (benchmark::kMillisecond);
 BENCHMARK (readXml)->Unit (benchmark::kMillisecond);
+BENCHMARK (parseXmlText)->ArgName ("pairs")->Arg (1000)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond);
 BENCHMARK (restorePictureClaims)->ArgName ("entries")->Arg (1000)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

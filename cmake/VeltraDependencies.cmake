@@ -5,6 +5,8 @@ find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(PkgConfig REQUIRED)
+# The one parser for XML from outside: it reads no DTD and expands only predefined entities.
+find_package(pugixml REQUIRED)
 
 pkg_check_modules(VELTRA_LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 pkg_check_modules(VELTRA_POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)

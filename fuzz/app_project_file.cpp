@@ -1,49 +1,36 @@
-// Entry of the project reader for a fuzzing engine: the bytes are opened as a ".vxp" file
-// by a main component that holds a blank project, as a user would open a file they were sent.
+// Entry of the project reader for a fuzzing engine: the bytes are read as a ".vxp" file
+// the way Open Project reads one (container, payload, version, canvas, document size),
+// and the layer stack it holds is loaded with the product's layer kinds. No main
+// component is built, so the engine runs many inputs a second.
 
 #include "VeltraFuzz.h"
 
-#include "app/ProjectDialogs.h"
+#include "support/FuzzLayerHost.h"
+
+#include "app/VeltraProjectReader.h"
 #include "app/VeltraStudioApp.h"
-#include "app/VeltraStudioAppComponent.h"
 
 #include <cstddef>
 #include <cstdint>
-
-namespace
-{
-    struct SilentDialogs : public ProjectDialogs
-    {
-        void showWarning (const juce::String&, const juce::String&) override {}
-        void askToSaveChanges (std::function<void (SaveAnswer)> answer) override   { answer (SaveAnswer::no); }
-        void chooseFileToOpen (const juce::String&, const juce::File&, const juce::String&,
-                               std::function<void (const juce::File&)> chosen) override { chosen ({}); }
-        void chooseFileToSave (const juce::String&, const juce::File&, const juce::String&,
-                               std::function<void (const juce::File&)> chosen) override { chosen ({}); }
-    };
-}
 
 int veltraFuzzAppProjectFile (const std::uint8_t* data, std::size_t size)
 {
     static const bool registered = [] { VeltraStudioApp::registerLayerClasses(); return true; }();
     juce::ignoreUnused (registered);
 
-    juce::TemporaryFile file (".vxp");
+    static const juce::TemporaryFile file (".vxp");
 
     if (! file.getFile().replaceWithData (data, size) && size > 0)
         return 0;
 
-    file.getFile().create();
+    VeltraProjectReader::Result read;
 
-    VeltraStudioAppComponent component (std::make_unique<SilentDialogs>(), {});
-    VeltraStudioAppComponent::NewProjectRequest request;
-    request.width = request.height = 64;
-    VeltraDocument document;
-    document.widthMM = document.heightMM = 10.0;
-    component.createBlankProject (request, document);
-    component.setFreshProject (false);
+    if (VeltraProjectReader::read (file.getFile(), read) != VeltraProjectReader::Outcome::ready)
+        return 0;
 
-    component.openProject (file.getFile());
+    FuzzLayerHost host (read.canvas.get());
+    const auto manager = host.makeManager();
+    manager->loadDocument (read.payload, &host, LayerIoOptions(), false);
     return 0;
 }
 

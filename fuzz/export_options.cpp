@@ -4,6 +4,8 @@
 #include "VeltraFuzz.h"
 
 #include "export/VeltraSvgExportOptions.h"
+#include "foundation/KvPropertySet.h"
+#include "foundation/KvTextDecoding.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,14 +13,12 @@
 
 int veltraFuzzExportOptions (const std::uint8_t* data, std::size_t size)
 {
-    // The framework's XML parser reads past the end of invalid UTF-8.
-    if (! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data), (int) size))
-        return 0;
+    // Read as the application reads its settings file: through the one XML reader, into
+    // the settings' own property set.
+    KvPropertySet settings;
+    const auto text = stringFromUntrustedUtf8 (data, size);
 
-    juce::PropertySet settings;
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
-
-    if (auto xml = juce::parseXML (text))
+    if (auto xml = KvPropertySet::parseXmlText (text))
         settings.restoreFromXml (*xml);
     else
         for (const auto& line : juce::StringArray::fromLines (text))

@@ -1,4 +1,5 @@
 #include "app/GenericAppComponent.h"
+#include "app/VeltraProjectReader.h"
 
 #include "app/ProjectMessages.h"
 #include "foundation/KvImageRgbaBytes.h"
@@ -168,7 +169,7 @@ void GenericAppComponent::saveDocumentSettings (KvPropertySet& set)
 
 KvRetained<KvImageRgbaBytes> GenericAppComponent::decodeCanvasImage (const KvPropertySet& payload)
 {
-    return KvRetained<KvImageRgbaBytes>::adopt (KvImageRgbaBytes::loadFromPropertySet (payload, "ORIG_IMAGE"));
+    return VeltraProjectReader::decodeStoredCanvas (payload);
 }
 
 void GenericAppComponent::takeDocumentSettings (const KvPropertySet& set, KvRetained<KvImageRgbaBytes> newCanvas)
@@ -192,19 +193,22 @@ void GenericAppComponent::loadDocumentSettings (const KvPropertySet& set)
 
 bool GenericAppComponent::writeProjectFile (const juce::File& file)
 {
-    KvPropertySet payload;
-    layerManager->saveDocument (payload, LayerIoOptions());
-    saveDocumentSettings (payload);
+    ProjectFileContents contents;
+    return prepareProjectFile (contents) && ProjectContainer::write (file, contents.payload, contents.thumbnailJpeg);
+}
 
-    juce::MemoryBlock jpeg;
+bool GenericAppComponent::prepareProjectFile (ProjectFileContents& contents)
+{
+    layerManager->saveDocument (contents.payload, LayerIoOptions());
+    saveDocumentSettings (contents.payload);
 
     if (auto* render = layerManager->render (nullptr, false, true))
     {
         const auto rendered = KvRetained<KvImageRgbaBytes>::adopt (render);
-        jpeg = ProjectContainer::encodeThumbnail (*ProjectContainer::makeThumbnailPicture (*rendered));
+        contents.thumbnailJpeg = ProjectContainer::encodeThumbnail (*ProjectContainer::makeThumbnailPicture (*rendered));
     }
 
-    return ProjectContainer::write (file, payload, jpeg);
+    return true;
 }
 
 bool GenericAppComponent::readProject (const juce::File& file)

@@ -84,6 +84,16 @@ public:
     /** Writes the document as a "VER3" container; false when the file could not be written. */
     virtual bool writeProjectFile (const juce::File& file);
 
+    /** What a project file holds, read from the document: its payload and thumbnail. The
+        reading needs the message thread (or its lock); writing it out does not. */
+    struct ProjectFileContents
+    {
+        KvPropertySet payload;
+        juce::MemoryBlock thumbnailJpeg;
+    };
+
+    virtual bool prepareProjectFile (ProjectFileContents& contents);
+
     /** Writes the canvas image and the pixels per inch. */
     virtual void saveDocumentSettings (KvPropertySet& set);
 

@@ -10,7 +10,6 @@
 #include "layers/SubLayer.h"
 #include "tools/KvPanTool.h"
 #include "tools/KvToolTabController.h"
-#include "widgets/activity/ThreadedActivityWindow.h"
 #include "widgets/base/KvLabel.h"
 #include "widgets/popups/KvCallOutBox.h"
 #include "widgets/popups/KvPopoverComboBox.h"
@@ -41,32 +40,6 @@ private:
 
 namespace
 {
-    /** Writes the project on the activity's thread. */
-    class SaveProjectActivityWindow final : public ThreadedActivityWindow
-    {
-    public:
-        SaveProjectActivityWindow (GenericAppComponentLayers& ownerToUse, const juce::String& pathToUse)
-            : ThreadedActivityWindow ("Saving Project...", 10000), owner (ownerToUse), path (pathToUse) {}
-
-        void run() override
-        {
-            try
-            {
-                saved = owner.saveProjectToPath (path);
-            }
-            catch (const std::exception&)
-            {
-                saved = false;
-            }
-        }
-
-        bool saved = false;
-
-    private:
-        GenericAppComponentLayers& owner;
-        const juce::String path;
-    };
-
     /** Simple pictures for the save call-out's rows, drawn at twice their size. */
     juce::Image drawIcon (int kind)
     {
@@ -160,8 +133,7 @@ void GenericAppComponentLayers::timerCallback (int timerId)
 
     if (timerId == saveProjectTimer)
     {
-        SaveProjectActivityWindow activity (*this, projectSavePath);
-        activity.runThread (5);
+        runProjectSaveActivity (projectSavePath);
         return;
     }
 

@@ -137,6 +137,15 @@ public:
 
     /** Runs "Saving Project..." for the path through timer 303. */
     void startProjectSaveActivity (const juce::String& path);
+
+    /** Writes the project through saveProjectToPath on a thread, behind "Saving
+        Project..."; returns once it has ended, true when written. A quit asked for
+        meanwhile waits for the save and is then asked again. */
+    bool runProjectSaveActivity (const juce::String& path);
+    bool isProjectSaveRunning() const noexcept                  { return projectSaveRunning; }
+
+    /** Waits for a running save before asking about unsaved work. */
+    void confirmQuit (std::function<void()> quitNow) override;
     const juce::String& getProjectSavePath() const noexcept     { return projectSavePath; }
 
     /** The project save the activity runs; true when written. */
@@ -251,6 +260,8 @@ private:
     std::unique_ptr<CallOutListener> callOutListener;
     std::unique_ptr<KvProShareController> shareController;
     juce::String projectSavePath;
+    bool projectSaveRunning = false;
+    std::function<void()> quitAfterProjectSave;
     std::unique_ptr<KvCallOutBox> saveCallOut;
     bool shareFilled = false;
 

@@ -203,6 +203,7 @@ bool GenericAppComponent::perform (const InvocationInfo& info)
         case openProjectCommand:        showOpenProjectDialog(); break;
         case saveProjectCommand:        saveProjectAs (false); break;
         case newProjectCommand:         newProject (true); break;
+        case penGestureCommand:         if (auto* layer = layerManager->getSelectedLayer()) layer->penGesture(); break;
         default:                        break;   // handled, nothing to do
     }
 

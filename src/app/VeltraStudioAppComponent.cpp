@@ -1,13 +1,13 @@
 #include "app/VeltraStudioAppComponent.h"
 
 #include "app/ProjectMessages.h"
+#include "app/VeltraProjectReader.h"
 #include "design/VeltraDesignKeys.h"
 #include "design/layer/VeltraEffect.h"
 #include "export/VeltraSvgExportDialog.h"
 #include "foundation/KvImageRgbaBytes.h"
 #include "layers/LayerManager.h"
 #include "layers/ProjectContainer.h"
-#include "layers/VeltraCanvasRule.h"
 #include "layers/view/RenderHiResActivityThread.h"
 #include "tools/KvToolTabController.h"
 #include "widgets/buttons/KvThreeImageButton.h"
@@ -153,12 +153,23 @@ void VeltraStudioAppComponent::takeDocumentSettings (const KvPropertySet& set, K
 
 bool VeltraStudioAppComponent::writeProjectFile (const juce::File& target)
 {
-    if (! canvas || ! target.getParentDirectory().createDirectory().wasOk())
+    ProjectFileContents contents;
+    return prepareProjectFile (contents) && writePreparedProjectFile (target, contents);
+}
+
+bool VeltraStudioAppComponent::prepareProjectFile (ProjectFileContents& contents)
+{
+    return canvas && GenericAppComponent::prepareProjectFile (contents);
+}
+
+bool VeltraStudioAppComponent::writePreparedProjectFile (const juce::File& target, const ProjectFileContents& contents)
+{
+    if (! target.getParentDirectory().createDirectory().wasOk())
         return false;
 
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
 
-    if (! GenericAppComponent::writeProjectFile (temporary.getFile()))
+    if (! ProjectContainer::write (temporary.getFile(), contents.payload, contents.thumbnailJpeg))
         return false;
 
     // What is on disk, not what was meant to be written, decides.
@@ -172,44 +183,23 @@ bool VeltraStudioAppComponent::writeProjectFile (const juce::File& target)
 
 bool VeltraStudioAppComponent::readProject (const juce::File& file)
 {
+    VeltraProjectReader::Result read;
+
+    switch (VeltraProjectReader::read (file, read, [this] (const KvPropertySet& payload) { return decodeCanvasImage (payload); }))
+    {
+        case VeltraProjectReader::Outcome::notAContainer:   return false;
+        case VeltraProjectReader::Outcome::refused:         warn (ProjectMessages::openTitle, read.problem); return false;
+        case VeltraProjectReader::Outcome::ready:           break;
+    }
+
     try
     {
-        KvPropertySet payload;
-
-        if (ProjectContainer::readPayload (file, payload) == ProjectContainer::ReadResult::notAContainer)
-            return false;
-
-        const auto version = payload.getIntValue ("VeltraProjectVersion", 1);
-
-        if (version < 1 || version > projectVersion)
-        {
-            warn (ProjectMessages::openTitle, ProjectMessages::newerVersion);
-            return false;
-        }
-
-        auto newCanvas = decodeCanvasImage (payload);
-
-        auto usableCanvas = [&payload] (const KvImageRgbaBytes& image)
-        {
-            if (image.getWidth() <= 0 || image.getHeight() <= 0)
-                return false;
-
-            const auto size = readProjectSettings (payload, image.getWidth(), image.getHeight());
-            return VeltraCanvasRule::pixelSize (size.widthMM, size.heightMM).has_value();
-        };
-
-        if (! newCanvas || ! usableCanvas (*newCanvas))
-        {
-            warn (ProjectMessages::openTitle, ProjectMessages::invalidCanvas);
-            return false;
-        }
-
         loadedSelection = KvPropertySet();
 
-        if (payload.containsKey (selectedLayersKey))
-            loadedSelection.setString (selectedLayersKey, payload.getValue (selectedLayersKey));
+        if (read.payload.containsKey (selectedLayersKey))
+            loadedSelection.setString (selectedLayersKey, read.payload.getValue (selectedLayersKey));
 
-        return loadProjectPayload (file, payload, std::move (newCanvas));
+        return loadProjectPayload (file, read.payload, std::move (read.canvas));
     }
     catch (const std::exception&)
     {

@@ -70,6 +70,10 @@ public:
 
     /** Saves through a temporary file that is read back before it replaces the target. */
     bool writeProjectFile (const juce::File& file) override;
+    bool prepareProjectFile (ProjectFileContents& contents) override;
+
+    /** The prepared contents to the target, as writeProjectFile writes them. */
+    static bool writePreparedProjectFile (const juce::File& target, const ProjectFileContents& contents);
 
     /** Checks a project (container, version, canvas) and loads it; false leaves the open
         document as it was, unless the load failed after releasing it. */

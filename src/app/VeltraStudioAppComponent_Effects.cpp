@@ -176,5 +176,18 @@ void VeltraStudioAppComponent::saveProjectAs (bool resume)
 
 bool VeltraStudioAppComponent::saveProjectToPath (const juce::String& path)
 {
-    return juce::File::isAbsolutePath (path) && writeProjectFile (juce::File (path));
+    if (! juce::File::isAbsolutePath (path))
+        return false;
+
+    // The layers and pictures are read under the message-thread lock, since painting reads
+    // and frees them too; only the writing then runs beside the window.
+    ProjectFileContents contents;
+    {
+        const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
+
+        if (! lock.lockWasGained() || ! prepareProjectFile (contents))
+            return false;
+    }
+
+    return writePreparedProjectFile (juce::File (path), contents);
 }

@@ -175,7 +175,12 @@ void VeltraStudioAppComponent::saveProject (bool resume)
 
 void VeltraStudioAppComponent::saveToFile (const juce::File& target, bool resume)
 {
-    if (writeProjectFile (target))
+    // Written off the message thread behind "Saving Project...", so the window keeps
+    // drawing while a large project is written. Fitting pending designs to the card
+    // changes layers: that happens here first, not beside the painting.
+    fitLoadedDesignsToCard();
+
+    if (runProjectSaveActivity (target.getFullPathName()))
     {
         getSettings().setValue ("ImagePath", target.getFullPathName());
         getSettings().setValue ("LastDirectoryForSave", target.getParentDirectory().getFullPathName());

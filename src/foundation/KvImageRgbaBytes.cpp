@@ -243,27 +243,11 @@ void KvImageRgbaBytes::writeToImage (juce::Image& image, const KvPixelRect* rect
     const juce::Image::BitmapData data (image, notify ? juce::Image::BitmapData::readWrite
                                                       : juce::Image::BitmapData::readOnly);
 
+    // The same conversion as the whole-image writer, so a region update and a full one
+    // agree byte for byte (an opaque pixel stays 255).
     for (int y = span.top; y <= span.bottom; ++y)
-    {
-        const auto* in = rowPointer (y) + (size_t) span.left * 4;
-
-        for (int x = span.left; x <= span.right; ++x, in += 4)
-        {
-            auto* out = data.getPixelPointer (x, y);
-            const int a = in[0];
-            if (a == 0)
-            {
-                std::memset (out, 0, 4);
-                continue;
-            }
-
-            auto* p = reinterpret_cast<juce::PixelARGB*> (out);
-            p->setARGB ((juce::uint8) a,
-                        (juce::uint8) ((in[1] * a + 127) >> 8),
-                        (juce::uint8) ((in[2] * a + 127) >> 8),
-                        (juce::uint8) ((in[3] * a + 127) >> 8));
-        }
-    }
+        ImageRGBAPixelData::premultiply (rowPointer (y) + (size_t) span.left * 4, data.getPixelPointer (span.left, y),
+                                         (size_t) (span.right - span.left + 1));
 }
 
 void KvImageRgbaBytes::readFromImage (const juce::Image& image, const KvPixelRect* rect)
@@ -371,6 +355,11 @@ bool KvImageRgbaBytes::loadCacheFile (const juce::File& file, bool deleteAfterRe
     const auto w = KvImageStoredForm::readSide (in);
     const auto h = w != 0 ? KvImageStoredForm::readSide (in) : 0;
     if (w <= 0 || h <= 0)
+        return false;
+
+    // The pixels are stored raw: a file whose length differs from the one its sizes give
+    // is damaged, and nothing is allocated for it.
+    if (in.getTotalLength() - in.getPosition() != (std::int64_t) w * h * 4)
         return false;
 
     try

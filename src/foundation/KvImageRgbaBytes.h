@@ -105,6 +105,8 @@ public:
     static bool deleteCacheFile (const juce::String& name);
 
     bool saveCacheFile (const juce::File& file) const;
+    /** False, leaving this image empty, when the file is missing or its length is not the
+        one its stored sizes give. */
     bool loadCacheFile (const juce::File& file, bool deleteAfterRead);
 
 private:

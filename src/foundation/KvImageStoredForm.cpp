@@ -112,6 +112,12 @@ namespace KvImageStoredForm
             return true;
 
         const auto numBytes = (size_t) width * (size_t) height * (size_t) bytesPerPixel;
+
+        // Deflate grows its data at most 1032-fold: a picture larger than that could be
+        // is damaged, and is refused before anything is allocated for it.
+        if (numBytes > block.getSize() * maxDeflateRatio)
+            return false;
+
         // Zeroed by calloc: a short stream leaves the rest zero without touching the
         // pages, so a small file claiming a huge picture costs address space, not memory.
         content.bytes.reset (static_cast<std::uint8_t*> (std::calloc (numBytes, 1)));

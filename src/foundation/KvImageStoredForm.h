@@ -28,8 +28,13 @@ namespace KvImageStoredForm
         std::unique_ptr<std::uint8_t[], FreeBytes> bytes;     // width x height x bytesPerPixel, zero where the data ran out, calloc-owned
     };
 
-    /** Reads the form. False when the entry is missing or empty, the text is malformed or
-        a stored side is negative. A short stream is accepted: the rest stays zero. When
+    /** How many times its size deflated data can grow when inflated. */
+    constexpr size_t maxDeflateRatio = 1032;
+
+    /** Reads the form. False when the entry is missing or empty, the text is malformed,
+        a stored side is negative, or the picture is larger than the stream could hold
+        (maxDeflateRatio times its compressed size). A short stream is accepted otherwise:
+        the rest stays zero. When
         the swap flag is set, every group of four bytes comes back reversed (for RGBA
         pixels, alpha, red, green, blue again). */
     bool read (const juce::PropertySet& set, const juce::String& key, int bytesPerPixel, Content& content);

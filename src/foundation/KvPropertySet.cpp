@@ -1,5 +1,6 @@
 #include "foundation/KvPropertySet.h"
 #include "foundation/KvTextDecoding.h"
+#include "foundation/KvXmlText.h"
 
 #include <algorithm>
 #include <climits>
@@ -272,172 +273,6 @@ namespace
             output.writeString (values[i]);
         }
     }
-
-    /** Where the DOCTYPE declaration starting at s ends (just past its '>'), internal
-        subset, quoted literals and comments included; nullptr when it never ends. */
-    const char* endOfDoctype (const char* s)
-    {
-        const auto skipPast = [&s] (const char* terminator)
-        {
-            const auto* found = std::strstr (s, terminator);
-            s = found != nullptr ? found + std::strlen (terminator) : s + std::strlen (s);
-        };
-
-        s += 9;
-        int openSubsets = 0;
-
-        while (*s != 0)
-        {
-            if (*s == '"' || *s == '\'')
-            {
-                const char quote[2] = { *s, 0 };
-                ++s;
-                skipPast (quote);
-                continue;
-            }
-
-            if (openSubsets > 0 && std::strncmp (s, "<!--", 4) == 0)    { skipPast ("-->"); continue; }
-            if (openSubsets > 0 && std::strncmp (s, "<?", 2) == 0)      { skipPast ("?>"); continue; }
-
-            if (*s == '[')
-                ++openSubsets;
-            else if (*s == ']')
-                openSubsets = std::max (0, openSubsets - 1);
-            else if (*s == '>' && openSubsets == 0)
-                return s + 1;
-
-            ++s;
-        }
-
-        return nullptr;
-    }
-
-    /** The text as the framework's parser may safely see it, or false when a DOCTYPE
-        never ends.
-
-        - The DOCTYPE before the root element goes: the parser would expand the entities
-          it declares without bound (one entity referred to thousands of times). Comments
-          before the root go with it.
-        - Every processing instruction goes, the declaration among them, wherever it
-          stands (even in a comment or CDATA section, whose ends the parser may see
-          elsewhere than a reader would): one followed by text inside an element sends
-          the parser round in an endless loop. No "<?" is left, not even one that the
-          removal itself brings together. */
-    bool textForTheParser (const juce::String& text, std::string& result)
-    {
-        const auto* s = text.toRawUTF8();
-        result.clear();
-        result.reserve (text.getNumBytesAsUTF8());
-        bool inElements = false;
-
-        const auto skipPast = [&s] (const char* terminator)
-        {
-            const auto* found = std::strstr (s, terminator);
-            s = found != nullptr ? found + std::strlen (terminator) : s + std::strlen (s);
-        };
-
-        while (*s != 0)
-        {
-            if (s[0] == '<' && s[1] == '?')
-            {
-                s += 2;
-                skipPast ("?>");
-                continue;
-            }
-
-            if (! inElements && std::strncmp (s, "<!--", 4) == 0)
-            {
-                skipPast ("-->");
-                continue;
-            }
-
-            if (! inElements && std::strncmp (s, "<!DOCTYPE", 9) == 0)
-            {
-                s = endOfDoctype (s);
-
-                if (s == nullptr)
-                    return false;
-
-                continue;
-            }
-
-            inElements = inElements || (s[0] == '<' && s[1] != '!');
-            const auto c = *s++;
-
-            if (c == '?' && ! result.empty() && result.back() == '<')
-            {
-                result.pop_back();
-                skipPast ("?>");
-                continue;
-            }
-
-            result += c;
-        }
-
-        return true;
-    }
-
-    /** The greatest element depth of an XML text, counted without parsing it; comments,
-        processing instructions, CDATA and quoted attribute values are skipped. */
-    int xmlNestingDepth (const juce::String& text)
-    {
-        const auto* s = text.toRawUTF8();
-        int depth = 0, deepest = 0;
-
-        const auto skipPast = [&s] (const char* terminator)
-        {
-            const auto* found = std::strstr (s, terminator);
-            s = found != nullptr ? found + std::strlen (terminator) : s + std::strlen (s);
-        };
-
-        while (*s != 0)
-        {
-            if (*s != '<')
-            {
-                ++s;
-                continue;
-            }
-
-            if (std::strncmp (s, "<!--", 4) == 0)           { skipPast ("-->"); continue; }
-            if (std::strncmp (s, "<![CDATA[", 9) == 0)      { skipPast ("]]>"); continue; }
-            if (s[1] == '?')                                { skipPast ("?>"); continue; }
-            if (s[1] == '!' || s[1] == '/')
-            {
-                if (s[1] == '/')
-                    depth = std::max (0, depth - 1);
-
-                skipPast (">");
-                continue;
-            }
-
-            // An opening tag: walk to its end, past quoted attribute values. Only "/>" closes
-            // it at once; anything looser counts as an opening, which errs on the safe side.
-            ++s;
-            char previous = 0;
-
-            while (*s != 0 && *s != '>')
-            {
-                if (*s == '"' || *s == '\'')
-                {
-                    const char quote[2] = { *s, 0 };
-                    ++s;
-                    skipPast (quote);
-                    previous = '"';
-                    continue;
-                }
-
-                previous = *s++;
-            }
-
-            if (*s == '>')
-                ++s;
-
-            if (previous != '/')
-                deepest = std::max (deepest, ++depth);
-        }
-
-        return deepest;
-    }
 }
 
 //==============================================================================
@@ -695,23 +530,7 @@ bool KvPropertySet::readFromStream (juce::InputStream& input, const ReadLimits& 
 //==============================================================================
 std::unique_ptr<juce::XmlElement> KvPropertySet::parseXmlText (const juce::String& text)
 {
-    // The framework's parser walks past the end of malformed UTF-8.
-    if (text.isEmpty() || ! isValidUtf8 (text))
-        return {};
-
-    std::string safeText;
-
-    if (! textForTheParser (text, safeText))
-        return {};
-
-    // It also recurses once per element, so a hostile file could exhaust the stack; the
-    // depth is measured on exactly the text it will see.
-    const auto parsed = juce::String::fromUTF8 (safeText.data(), (int) safeText.size());
-
-    if (parsed.isEmpty() || xmlNestingDepth (parsed) > maxXmlDepth)
-        return {};
-
-    return juce::parseXML (parsed);
+    return KvXmlText::parse (text, maxXmlDepth);
 }
 
 juce::String KvPropertySet::formatFloat (float value)

@@ -124,8 +124,8 @@ public:
     bool readFromStream (juce::InputStream& input);
     bool readFromStream (juce::InputStream& input, const ReadLimits& limits);
 
-    /** Parses XML text, refusing text nested deeper than maxXmlDepth; none when it is
-        not XML. */
+    /** Parses XML text from outside (see KvXmlText::parse), refusing text nested deeper
+        than maxXmlDepth; none when it is not XML or not well-formed UTF-8. */
     static std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
 
     /** The text form of a floating-point value (%.6g of the value widened to double). */

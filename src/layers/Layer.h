@@ -134,6 +134,9 @@ public:
     /** Whether the layer's panel row carries an opacity slider of its own. */
     virtual bool hasOpacityControl() const { return false; }
     virtual bool keyPressed (const juce::KeyPress&) { return false; }
+    /** The pen-gesture hook the "Pen Gesture" command calls on the selected layer;
+        empty in every layer kind. */
+    virtual void penGesture() {}
     virtual bool keyStateChanged (bool isKeyDown) { return false; }
 
     virtual bool acceptsAfterSubLayer (const Layer*) const { return false; }

@@ -1,5 +1,7 @@
 #include "platform/KvPrinting.h"
 
+#include "foundation/KvTextDecoding.h"
+
 #include <cairo.h>
 #include <cairo-pdf.h>
 
@@ -20,9 +22,15 @@ namespace
         ok = false;
         if (! process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
             return {};
-        const auto output = process.readAllProcessOutput();
+        // The spooler's bytes are outside text: they become a string only once checked.
+        juce::MemoryOutputStream bytes;
+        char buffer[4096];
+
+        for (int got; (got = process.readProcessOutput (buffer, (int) sizeof (buffer))) > 0;)
+            bytes.write (buffer, (size_t) got);
+
         ok = process.waitForProcessToFinish (commandTimeoutMs) && process.getExitCode() == 0;
-        return output;
+        return stringFromUntrustedUtf8 (bytes.getData(), bytes.getDataSize());
     }
 }
 

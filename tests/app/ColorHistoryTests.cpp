@@ -2,6 +2,7 @@
 
 #include "app/ColorHistoryAddon.h"
 #include "foundation/KvPropertySet.h"
+#include "support/HostileXmlTexts.h"
 #include "support/VeltraTestSupport.h"
 
 #include <cstring>
@@ -178,4 +179,23 @@ TEST_F (ColorHistoryTest, TheFuzzEntryTakesDamagedFiles)
     juce::String deep;
     for (int i = 0; i < 5000; ++i) deep << "<a>";
     EXPECT_EQ (veltraFuzzAppColorHistory (reinterpret_cast<const std::uint8_t*> (deep.toRawUTF8()), deep.getNumBytesAsUTF8()), 0);
+}
+
+TEST_F (ColorHistoryTest, HostileHistoryFilesLeaveTheStartingList)
+{
+    // Whatever the file holds, the history reads as a list of the usual length.
+    ColorHistoryAddon fresh;
+    fresh.colorHistoryFile().deleteFile();
+    fresh.loadColorHistory();
+    const auto usualLength = fresh.getColorHistory().size();
+
+    for (const auto& c : VeltraTest::hostileXmlTexts())
+    {
+        history.colorHistoryFile().getParentDirectory().createDirectory();
+        ASSERT_TRUE (history.colorHistoryFile().replaceWithData (c.bytes.data(), c.bytes.size())) << c.what;
+
+        ColorHistoryAddon loaded;
+        loaded.loadColorHistory();
+        EXPECT_EQ (loaded.getColorHistory().size(), usualLength) << c.what;
+    }
 }

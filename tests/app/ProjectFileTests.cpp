@@ -194,7 +194,11 @@ TEST_F (ProjectFile, WorkingImagesFitTheLongSideTo2201)
     EXPECT_EQ (app->getDocumentViewImage(), app->workingImage());
 }
 
-TEST_F (ProjectFile, ASaveThatCannotBeWrittenFailsAndLeavesTheOldFile)
+// As the superuser the read-only folder is not: that case is left out then, and
+// scripts/test runs this suite again without the superuser's powers.
+using ProjectFileAsOrdinaryUser = ProjectTest;
+
+TEST_F (ProjectFileAsOrdinaryUser, ASaveThatCannotBeWrittenFailsAndLeavesTheOldFile)
 {
     newProject();
 

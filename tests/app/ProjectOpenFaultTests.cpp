@@ -1,3 +1,4 @@
+#include "support/HostileXmlTexts.h"
 #include "app/ProjectTestSupport.h"
 
 #include "foundation/KvImageRgbaBytes.h"
@@ -283,4 +284,25 @@ TEST_F (ProjectOpenFaults, DeclaredEntitiesInALayerDictionaryNeverExpand)
 
     for (auto* layer : app->getLayerManager().getLayers())
         EXPECT_LT (layer->getLayerName().length(), 1000);
+}
+
+TEST_F (ProjectOpenFaults, HostileLayerDictionariesOpenTheRestOfTheProject)
+{
+    // A dictionary holding any of these texts is passed over; the project opens with the
+    // canvas and names nothing an entity could grow.
+    makeComponent();
+
+    for (const auto& c : VeltraTest::hostileXmlTexts())
+    {
+        auto payload = goodPayload;
+        payload.setValue ("EffectDictionary1", c.text());
+        const auto file = withPayload ("hostile", payload);
+
+        app->openProject (file);
+
+        ASSERT_NE (app->canvasImage(), nullptr) << c.what << ": " << warningTexts();
+
+        for (auto* layer : app->getLayerManager().getLayers())
+            EXPECT_LT (layer->getLayerName().length(), 1000) << c.what;
+    }
 }

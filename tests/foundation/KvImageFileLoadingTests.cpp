@@ -12,6 +12,8 @@
 #include <tiffio.h>
 
 int veltraFuzzFoundationImageFile (const std::uint8_t* data, std::size_t size);
+int veltraFuzzFoundationImageOpen (const std::uint8_t* data, std::size_t size);
+int veltraFuzzFoundationColourProfile (const std::uint8_t* data, std::size_t size);
 
 namespace
 {
@@ -338,4 +340,38 @@ TEST (KvImageFileLoading, TheChooserRemembersTheFolderOfTheChosenFile)
     settings.setValue ("LastDirectory", "/no/such/folder");
     EXPECT_EQ (imageChooserStartFolder (settings), juce::File::getSpecialLocation (juce::File::userHomeDirectory));
     EXPECT_TRUE (juce::String (imageFilePatterns).contains ("*.psd"));
+}
+
+TEST (KvImageFileLoading, SeedsForOpeningFilesAndReadingProfiles)
+{
+    // The first byte picks the extension: 0 ".png", 1 ".jpg", 4 ".nef".
+    const auto profile = wideGamutProfile();
+    const auto withExtension = [] (char extension, const juce::MemoryBlock& bytes)
+    {
+        juce::MemoryBlock seed (&extension, 1);
+        seed.append (bytes.getData(), bytes.getSize());
+        return seed;
+    };
+
+    VeltraTest::offerFuzzSeed ("foundation_image_open", veltraFuzzFoundationImageOpen, "red.png",
+                               withExtension (0, pngWithHalfTransparentRed()));
+    VeltraTest::offerFuzzSeed ("foundation_image_open", veltraFuzzFoundationImageOpen, "tagged.jpg",
+                               withExtension (1, jpegOfColour (40, 160, 60, &profile)));
+    VeltraTest::offerFuzzSeed ("foundation_image_open", veltraFuzzFoundationImageOpen, "png-named-nef",
+                               withExtension (4, pngWithHalfTransparentRed()));
+
+    auto* srgb = cmsCreate_sRGBProfile();
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem (srgb, nullptr, &size);
+    juce::MemoryBlock srgbBytes (size);
+    cmsSaveProfileToMem (srgb, srgbBytes.getData(), &size);
+    cmsCloseProfile (srgb);
+
+    VeltraTest::offerFuzzSeed ("foundation_colour_profile", veltraFuzzFoundationColourProfile, "wide-gamut.icc", profile);
+    VeltraTest::offerFuzzSeed ("foundation_colour_profile", veltraFuzzFoundationColourProfile, "srgb.icc", srgbBytes);
+
+    // What the seeds are for: the picture opens through its extension's path.
+    const auto opened = loadImageFileRgba (writeFile ("red.png", pngWithHalfTransparentRed()));
+    ASSERT_TRUE (opened);
+    EXPECT_EQ (opened->getWidth(), 3);
 }

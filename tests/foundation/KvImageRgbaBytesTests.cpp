@@ -7,8 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
+#include <atomic>
+#include <functional>
+
+#if defined (__SANITIZE_ADDRESS__)
+// The address sanitizer's runtime has it; GCC ships no header for it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t),
+                                                          void (*) (const volatile void*));
+#endif
 
 using KvPixelMath::makeWord;
 
@@ -59,22 +65,6 @@ namespace
 
     template <typename T>
     using Loaded = std::unique_ptr<T, Released>;
-
-    /** The share of the pages of a block that the process has touched. */
-    double residentShare (const std::uint8_t* bytes, size_t numBytes)
-    {
-        const auto page = (std::uintptr_t) ::sysconf (_SC_PAGESIZE);
-        const auto first = (std::uintptr_t) bytes / page * page;
-        const auto pages = ((std::uintptr_t) bytes + numBytes - first + page - 1) / page;
-        std::vector<unsigned char> states (pages);
-        if (::mincore (reinterpret_cast<void*> (first), pages * page, states.data()) != 0)
-            return 1.0;
-
-        size_t resident = 0;
-        for (auto state : states)
-            resident += (state & 1) != 0 ? 1 : 0;
-        return (double) resident / (double) pages;
-    }
 }
 
 TEST (KvImageRgbaBytes, NewImageIsZeroedAndPixelWordsAreAlphaRedGreenBlue)
@@ -249,33 +239,46 @@ TEST (KvImageRgbaBytes, ConversionFromFrameworkFormats)
     }
 }
 
-TEST (KvImageRgbaBytes, PremultipliedCopiesTruncateAndWriteToImageDividesBy256)
+TEST (KvImageRgbaBytes, PremultipliedCopiesAndRegionWritesAgreeByteForByte)
 {
-    struct Case { int a, r, g, b; std::uint32_t copied; std::uint32_t written; };
+    // trunc(c * a/255) everywhere: an opaque pixel stays 255 whichever way it is shown.
+    struct Case { int a, r, g, b; std::uint32_t expected; };
     const Case cases[] = {
-        // trunc(c * a/255) for toImage; (c * a + 127) >> 8 for writeToImage
-        { 255, 255, 128, 0, 0xFFFF8000u, 0xFFFE7F00u },
-        { 128, 255, 100, 1, 0x80803200u, 0x807F3200u },
-        { 0, 99, 99, 99, 0u, 0u },
+        { 255, 255, 128, 0, 0xFFFF8000u },
+        { 254, 255, 255, 255, 0xFEFEFEFEu },
+        { 128, 255, 100, 1, 0x80803200u },
+        { 1, 255, 128, 0, 0x01010000u },
+        { 0, 99, 99, 99, 0u },
     };
 
     for (const auto& c : cases)
     {
-        KvImageRgbaBytes image (1, 1);
-        image.setPixel (0, 0, makeWord (c.a, c.r, c.g, c.b));
+        KvImageRgbaBytes image (3, 2);
+        image.fill (makeWord (c.a, c.r, c.g, c.b));
 
         const auto copy = image.toImage();
-        EXPECT_EQ (rawPixel (copy, 0, 0), c.copied);
+        EXPECT_EQ (rawPixel (copy, 0, 0), c.expected) << c.a;
 
-        juce::Image target (juce::Image::ARGB, 1, 1, true);
-        image.writeToImage (target, nullptr, true);
-        EXPECT_EQ (rawPixel (target, 0, 0), c.written);
+        juce::Image whole (juce::Image::ARGB, 3, 2, true);
+        image.writeToImage (whole, nullptr, true);
+
+        juce::Image region (juce::Image::ARGB, 3, 2, true);
+        const KvPixelRect rect { 1, 1, 2, 1 };
+        image.writeToImage (region, &rect, true);
+
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ (rawPixel (whole, x, y), c.expected) << c.a << " at " << x << "," << y;
+
+        EXPECT_EQ (rawPixel (region, 1, 1), c.expected) << c.a;
+        EXPECT_EQ (rawPixel (region, 2, 1), c.expected) << c.a;
+        EXPECT_EQ (rawPixel (region, 0, 0), 0u) << "outside the region nothing is written";
 
         KvImageRgbaBytes noCopy (image);
         const auto shared = noCopy.toImageNoCopy();
         const juce::Image::BitmapData sharedData (shared, juce::Image::BitmapData::readOnly);
         EXPECT_EQ (sharedData.data, noCopy.getPixels());
-        EXPECT_EQ (rawPixel (shared, 0, 0), c.copied);
+        EXPECT_EQ (rawPixel (shared, 0, 0), c.expected) << c.a;
     }
 }
 
@@ -345,25 +348,23 @@ TEST (KvImageRgbaBytes, SwapFlagReversesEachPixel)
 
 TEST (KvImageRgbaBytes, SwappedShortPicturesLeaveTheMissingPixelsUntouched)
 {
-    // A few bytes claiming a 4096 x 4096 picture with the swap flag set: only the pixels
-    // the stream holds are swapped, so the rest of the buffer never becomes real memory.
-    const std::uint8_t content[] = { 1, 0x00, 0x10, 0x00, 0x10, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60 };
+    // A few bytes claiming a 64 x 64 picture with the swap flag set: only the pixels the
+    // stream holds are swapped.
+    const std::uint8_t content[] = { 1, 0x40, 0x00, 0x40, 0x00, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60 };
     juce::PropertySet set;
     set.setValue ("P_data", deflateToText (juce::MemoryBlock (content, sizeof (content))));
 
     Loaded<KvImageRgbaBytes> image (KvImageRgbaBytes::loadFromPropertySet (set, "P"));
     ASSERT_NE (image, nullptr);
-    ASSERT_EQ (image->getWidth(), 4096);
+    ASSERT_EQ (image->getWidth(), 64);
     EXPECT_EQ (image->getPixel (0, 0), 0x10203040u);
     EXPECT_EQ (image->getPixel (1, 0), 0x50600000u) << "a pixel cut short is swapped too";
-    EXPECT_EQ (image->getPixel (4095, 4095), 0u);
-    EXPECT_LT (residentShare (image->getPixels(), image->getNumBytes()), 0.25);
+    EXPECT_EQ (image->getPixel (63, 63), 0u);
 
     Loaded<KvImageAlphaByte> mask (KvImageAlphaByte::loadFromPropertySet (set, "P"));
     ASSERT_NE (mask, nullptr);
     const std::uint8_t swapped[] = { 0x40, 0x30, 0x20, 0x10, 0, 0, 0x60, 0x50 };
     EXPECT_EQ (std::memcmp (mask->getData(), swapped, sizeof (swapped)), 0);
-    EXPECT_LT (residentShare (mask->getData(), mask->getNumBytes()), 0.25);
 }
 
 TEST (KvImageRgbaBytes, DamagedStoredFormsFailCleanly)
@@ -474,7 +475,7 @@ TEST (KvImageAlphaByte, InvertAndFillAndBlit)
     EXPECT_EQ (target.getByte (1, 1), 0);
 }
 
-TEST (KvImageRgbaBytes, CacheFileRoundTripsAndToleratesShortFiles)
+TEST (KvImageRgbaBytes, CacheFileRoundTripsAndRefusesAWrongLength)
 {
     const auto folder = VeltraTest::freshFolder ("cache");
     const auto file = folder.getChildFile ("origBeforeEdit.tmp");
@@ -493,7 +494,9 @@ TEST (KvImageRgbaBytes, CacheFileRoundTripsAndToleratesShortFiles)
         { "empty", {}, false },
         { "sizes only", { 2, 0, 1, 0 }, false },
         { "negative width", { 0xFE, 0xFF, 1, 0, 1, 2, 3, 4 }, false },
-        { "one pixel byte", { 2, 0, 1, 0, 42 }, true },
+        { "one pixel byte", { 2, 0, 1, 0, 42 }, false },
+        { "one byte too many", { 1, 0, 1, 0, 42, 0, 0, 0, 7 }, false },
+        { "exactly the pixels", { 2, 0, 1, 0, 42, 0, 0, 0, 0, 0, 0, 0 }, true },
     };
     for (const auto& c : cases)
     {
@@ -564,4 +567,60 @@ TEST (KvMemoryBlockText, UsesTheFrameworkAlphabetLeastSignificantBitsFirst)
         if (! c.bytes.empty())
             EXPECT_EQ (std::memcmp (back.getData(), c.bytes.data(), c.bytes.size()), 0) << c.text;
     }
+}
+
+namespace
+{
+    // The largest single block the process asked for since the last reset.
+    std::atomic<size_t> largestAllocation { 0 };
+
+    void noteAllocation (const volatile void*, size_t size)
+    {
+        auto seen = largestAllocation.load();
+        while (size > seen && ! largestAllocation.compare_exchange_weak (seen, size)) {}
+    }
+
+    void noteFree (const volatile void*) {}
+}
+
+TEST (KvImageRgbaBytes, TinyInputsClaimingHugePicturesAreRefusedWithoutAllocating)
+{
+  #if defined (__SANITIZE_ADDRESS__)
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks (&noteAllocation, &noteFree) != 0;
+    ASSERT_TRUE (hooked);
+    largestAllocation = 0;
+    std::vector<std::uint8_t> (2 << 20).swap (*std::make_unique<std::vector<std::uint8_t>>());
+    ASSERT_GE (largestAllocation.load(), (size_t) 2 << 20) << "the hook sees allocations";
+
+    // 32767 x 32767 pixels: 4 GiB.
+    const auto file = VeltraTest::freshFolder ("claims").getChildFile ("cache.tmp");
+    const std::uint8_t cacheBytes[] = { 0xff, 0x7f, 0xff, 0x7f, 42 };
+    ASSERT_TRUE (file.replaceWithData (cacheBytes, sizeof (cacheBytes)));
+
+    const std::uint8_t header[] = { 0, 0xff, 0x7f, 0xff, 0x7f };
+    juce::PropertySet set;
+    set.setValue ("P_data", deflateToText (juce::MemoryBlock (header, sizeof (header))));
+    ASSERT_LE (set.getValue ("P_data").length(), 28);
+
+    struct Case { const char* what; std::function<bool()> load; };
+    const Case cases[] {
+        { "5-byte cache file",      [&] { KvImageRgbaBytes image; return image.loadCacheFile (file, false); } },
+        { "stored picture",         [&] { return Loaded<KvImageRgbaBytes> (KvImageRgbaBytes::loadFromPropertySet (set, "P")) != nullptr; } },
+        { "stored mask",            [&] { return Loaded<KvImageAlphaByte> (KvImageAlphaByte::loadFromPropertySet (set, "P")) != nullptr; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        largestAllocation = 0;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_FALSE (c.load()) << c.what;
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+
+        EXPECT_LT (largestAllocation.load(), (size_t) 1 << 20) << c.what;
+        // Generous even on a loaded machine: before, these took seconds.
+        EXPECT_LT (elapsed, 10.0) << c.what;
+    }
+  #else
+    GTEST_SKIP() << "counts allocations through the address sanitizer's hooks";
+  #endif
 }

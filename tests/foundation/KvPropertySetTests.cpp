@@ -669,9 +669,9 @@ TEST (KvPropertySetXml, NestingUpToTheLimitParses)
 {
     std::string text;
     for (int i = 0; i < KvPropertySet::maxXmlDepth; ++i)
-        text += "<a b=\"<c>\"><!-- <d> --><![CDATA[<e>]]><f/>";
+        text += "<a b=\"&lt;c>\"><!-- <d> --><![CDATA[<e>]]>";
     for (int i = 0; i < KvPropertySet::maxXmlDepth; ++i)
-        text += "</a>";
+        text += i == 0 ? "</a>" : "<f/></a>";
 
     EXPECT_NE (KvPropertySet::parseXmlText (text), nullptr);
     EXPECT_EQ (KvPropertySet::parseXmlText ("<z>" + text + "</z>"), nullptr);
@@ -850,14 +850,14 @@ TEST (KvPropertySetUntrustedText, DocumentsCarryingADoctypeStillOpen)
 TEST (KvPropertySetUntrustedText, ProcessingInstructionsBeforeTextDoNotStallTheParser)
 {
     // The framework's parser loops forever on a processing instruction followed by text
-    // inside an element; such instructions are dropped before parsing.
+    // inside an element; ours skips them, and keeps a "<?" that stands in CDATA.
     struct Case { const char* text; const char* subText; };
     const Case cases[] = {
         { "<a><?p?>x</a>",                                          "x" },
         { "<a><?xml version=\"1.0\"?>-\n<b>y</b></a>",              "-\ny" },
-        { "<a><!-- <?p?> --><![CDATA[x<?q?>]]></a>",                "x" },
-        { "<a></<![CDATA[ <b/>\n<?p?>\n<c/></a>",                   "" },
-        { "<a><<?p?>?q?>t</a>",                                     "t" },
+        { "<a><!-- <?p?> --><![CDATA[x<?q?>]]></a>",                "x<?q?>" },
+        { "<a></<![CDATA[ <b/>\n<?p?>\n<c/></a>",                   nullptr },
+        { "<a><<?p?>?q?>t</a>",                                     nullptr },
         { "<?xml version=\"1.0\"?><?style x?><a>z<?p unterminated", nullptr },
     };
 

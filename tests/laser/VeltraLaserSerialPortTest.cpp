@@ -1,5 +1,6 @@
 #include "laser/fakes/FakeGrbl.h"
 #include "laser/serial/VeltraLaserSerialPort.h"
+#include "support/VeltraTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -150,9 +151,9 @@ TEST (VeltraLaserSerialPort, SecondOpenOfTheSameDeviceFails)
     EXPECT_TRUE (second.open (grbl.devicePath(), error)) << error;
 }
 
-TEST (VeltraLaserSerialPort, AnotherProcessCannotOpenAHeldPort)
+TEST (VeltraLaserSerialPortAsOrdinaryUser, AnotherProcessCannotOpenAHeldPort)
 {
-    if (::geteuid() == 0)
+    if (VeltraTest::hasSuperuserPowers())
         GTEST_SKIP() << "exclusive use does not stop the superuser";
     FakeGrbl grbl;
     Port port;

@@ -1,5 +1,7 @@
 #include "support/VeltraTestSupport.h"
 
+#include <unistd.h>
+
 namespace VeltraTest
 {
     juce::File scratchHome()
@@ -13,5 +15,12 @@ namespace VeltraTest
         folder.deleteRecursively();
         folder.createDirectory();
         return folder;
+    }
+
+    bool hasSuperuserPowers()
+    {
+        const auto status = juce::File ("/proc/self/status").loadFileAsString();
+        const auto effective = status.fromFirstOccurrenceOf ("CapEff:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
+        return effective.isEmpty() ? ::geteuid() == 0 : effective.getHexValue64() != 0;
     }
 }

@@ -9,4 +9,10 @@ namespace VeltraTest
 
     /** A fresh, empty folder below the scratch home, for one test's files. */
     juce::File freshFolder (const juce::String& name);
+
+    /** True when the process holds any capability (the superuser as it usually runs),
+        so that permissions and exclusive use do not stop it. Cases that need an ordinary
+        user skip then; their suites end in "AsOrdinaryUser", and scripts/test runs them
+        again with the capabilities dropped. */
+    bool hasSuperuserPowers();
 }

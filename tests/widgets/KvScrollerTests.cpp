@@ -286,3 +286,30 @@ TEST (KvScroller, ASmallDragStillClicksAChildAndALargeOneDoesNot)
     window.pressDragRelease (100, 100);
     EXPECT_EQ (window.clicks, 2);
 }
+
+TEST (KvScroller, DraggingAVisibleScrollBarMovesOnlyTheScrollBar)
+{
+    Window window;
+    ASSERT_NE (window.top.getPeer(), nullptr);
+    window.strip.scroller.setScrollBarThickness (12);
+    window.strip.scroller.setScrollBarsShown (false, true);
+    ASSERT_TRUE (window.strip.scroller.getHorizontalScrollBar().isVisible());
+
+    // The thumb covers a fifth of the bar's track along the bottom edge: dragging it 30 px
+    // to the right shows the strip further on, as far as the bar says. Had the content
+    // followed the pointer too, the view would have gone back by the drag as well.
+    window.mouse (20, false, 94);
+    window.mouse (20, true, 94);
+    for (int x = 21; x <= 50; ++x)
+        window.mouse (x, true, 94);
+    window.mouse (50, false, 94);
+    // The bar tells the view of its move asynchronously.
+    const auto barStart = window.strip.scroller.getHorizontalScrollBar().getCurrentRangeStart();
+    for (int i = 0; i < 400 && window.strip.viewX() != juce::roundToInt (barStart); ++i)
+        WidgetTest::runLoop (5);
+
+    EXPECT_GT (barStart, 100.0);
+    EXPECT_EQ (window.strip.viewX(), juce::roundToInt (barStart));
+    EXPECT_FALSE (window.strip.scroller.dragging);
+    EXPECT_EQ (window.clicks, 0);
+}

@@ -341,6 +341,12 @@ bool loadShapeAsset (VeltraDesignItem& item, const juce::String& assetName, doub
         return false;
     }
 
+    return loadShapeAssetBytes (item, bytes, assetName, widthMM, heightMM, error, cancel);
+}
+
+bool loadShapeAssetBytes (VeltraDesignItem& item, const juce::MemoryBlock& bytes, const juce::String& assetName,
+                          double widthMM, double heightMM, juce::String& error, const CancelCallback& cancel)
+{
     if (isSvgData (bytes))
         return loadSvgShapeAsset (item, stringFromUntrustedUtf8 (bytes.getData(), bytes.getSize()), assetName,
                                   widthMM, heightMM, error, cancel);

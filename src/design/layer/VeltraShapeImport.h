@@ -82,6 +82,10 @@ namespace VeltraShapeImport
     bool loadShapeAsset (VeltraDesignItem& item, const juce::String& assetName, double widthMM, double heightMM,
                          juce::String& error, const CancelCallback& cancel);
 
+    /** The bytes of a shape asset, SVG or picture, into the item. */
+    bool loadShapeAssetBytes (VeltraDesignItem& item, const juce::MemoryBlock& bytes, const juce::String& assetName,
+                              double widthMM, double heightMM, juce::String& error, const CancelCallback& cancel);
+
     /** The settings shape bitmaps are traced with. */
     VeltraTraceSettings shapeTraceSettings();
 

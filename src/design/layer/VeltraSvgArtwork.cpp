@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -81,33 +83,155 @@ namespace
         return length == original ? data : juce::String (text, length);
     }
 
+    /** Calls the visitor with the size of every number in the text, in order; infinity for
+        one beyond the range of doubles. */
+    template <typename Visitor>
+    void forEachNumber (const juce::String& attribute, Visitor&& visit)
+    {
+        const auto text = attribute.toStdString();
+
+        for (size_t at = 0; at < text.size();)
+        {
+            const auto c = text[at];
+            if (! ((c >= '0' && c <= '9') || c == '.'))
+            {
+                ++at;
+                continue;
+            }
+            double value = 0.0;
+            const auto result = std::from_chars (text.data() + at, text.data() + text.size(), value);
+            if (result.ec == std::errc::result_out_of_range)
+                visit (std::numeric_limits<double>::infinity());
+            else if (result.ec == std::errc())
+                visit (std::abs (value));
+            at = result.ptr > text.data() + at ? (size_t) (result.ptr - text.data()) : at + 1;
+        }
+    }
+
     /** True when an attribute holds a number beyond any real artwork's coordinates. The
         framework's reader turns coordinates into whole-pixel bounds, and numbers near the
         integer range overflow there. */
     bool holdsHugeNumber (const juce::XmlElement& element)
     {
-        for (int i = 0; i < element.getNumAttributes(); ++i)
-        {
-            const auto text = element.getAttributeValue (i).toStdString();
-            for (size_t at = 0; at < text.size();)
-            {
-                const auto c = text[at];
-                if (! ((c >= '0' && c <= '9') || c == '.'))
-                {
-                    ++at;
-                    continue;
-                }
-                double value = 0.0;
-                const auto result = std::from_chars (text.data() + at, text.data() + text.size(), value);
-                if (result.ec == std::errc::result_out_of_range || (result.ec == std::errc() && ! (std::abs (value) <= VeltraSvgArtwork::maxCoordinate)))
-                    return true;
-                at = result.ptr > text.data() + at ? (size_t) (result.ptr - text.data()) : at + 1;
-            }
-        }
+        bool huge = false;
+
+        for (int i = 0; i < element.getNumAttributes() && ! huge; ++i)
+            forEachNumber (element.getAttributeValue (i), [&huge] (double value) { huge = huge || ! (value <= VeltraSvgArtwork::maxCoordinate); });
 
         for (auto* child : element.getChildIterator())
-            if (! child->isTextElement() && holdsHugeNumber (*child))
+            if (huge || (! child->isTextElement() && holdsHugeNumber (*child)))
                 return true;
+        return huge;
+    }
+
+    /** How far an element's transform list may magnify its coordinates, and move them. An
+        upper bound, taken without telling the functions apart beyond what they can do:
+        rotations keep sizes, skews magnify by their tangent. */
+    struct Magnification
+    {
+        double scale = 1.0, offset = 0.0;
+    };
+
+    Magnification magnificationOf (const juce::String& transform)
+    {
+        Magnification result;
+        auto rest = transform;
+
+        while (rest.containsChar ('('))
+        {
+            const auto name = rest.upToFirstOccurrenceOf ("(", false, false).trim().trimCharactersAtStart (", \t\r\n");
+            const auto arguments = rest.fromFirstOccurrenceOf ("(", false, false).upToFirstOccurrenceOf (")", false, false);
+            rest = rest.fromFirstOccurrenceOf (")", false, false);
+
+            std::vector<double> values;
+            forEachNumber (arguments, [&values] (double value) { values.push_back (value); });
+            const auto at = [&values] (size_t i) { return i < values.size() ? values[i] : 0.0; };
+
+            double scale = 1.0, offset = 0.0;
+
+            if (name.endsWith ("matrix"))
+            {
+                scale = std::max (at (0) + at (2), at (1) + at (3));
+                offset = at (4) + at (5);
+            }
+            else if (name.endsWith ("scale"))
+            {
+                scale = std::max (at (0), values.size() > 1 ? at (1) : at (0));
+            }
+            else if (name.endsWith ("translate"))
+            {
+                offset = at (0) + at (1);
+            }
+            else if (name.endsWith ("rotate"))
+            {
+                scale = std::sqrt (2.0);
+                offset = 3.0 * (at (1) + at (2));
+            }
+            else if (name.endsWith ("skewX") || name.endsWith ("skewY"))
+            {
+                const auto tangent = std::abs (std::tan (juce::degreesToRadians (at (0))));
+                scale = 1.0 + (std::isfinite (tangent) ? tangent : std::numeric_limits<double>::infinity());
+            }
+
+            // Each function applies to what the ones after it made.
+            result.offset += result.scale * offset;
+            result.scale *= scale;
+        }
+
+        return result;
+    }
+
+    /** True when the transforms and view boxes around some element take its coordinates
+        beyond the composed range. */
+    bool leavesTheComposedRange (const juce::XmlElement& root)
+    {
+        struct Pending { const juce::XmlElement* element; double scale, offset; };
+        std::vector<Pending> pending { { &root, 1.0, 0.0 } };
+
+        while (! pending.empty())
+        {
+            const auto current = pending.back();
+            pending.pop_back();
+            const auto& element = *current.element;
+
+            const auto own = magnificationOf (element.getStringAttribute ("transform"));
+            auto scale = current.scale * own.scale;
+            auto offset = current.offset + current.scale * own.offset;
+
+            // The element's own numbers, where it sits in the transformed space.
+            double largest = 0.0;
+            const bool isSvg = element.getTagNameWithoutNamespace() == "svg";
+
+            for (int i = 0; i < element.getNumAttributes() && ! isSvg; ++i)
+                if (element.getAttributeName (i) != "transform")
+                    forEachNumber (element.getAttributeValue (i), [&largest] (double value) { largest = std::max (largest, value); });
+
+            if (! (scale <= VeltraSvgArtwork::maxComposedScale && scale * largest + offset <= VeltraSvgArtwork::maxComposedCoordinate))
+                return true;
+
+            // A view box stretches the box to the element's size (units up to 4 pixels each).
+            if (isSvg)
+            {
+                std::vector<double> box;
+                forEachNumber (element.getStringAttribute ("viewBox"), [&box] (double value) { box.push_back (value); });
+
+                if (box.size() == 4)
+                {
+                    const auto stretch = [] (double size, double boxSize) { return boxSize > 0.0 ? 4.0 * size / boxSize : 1.0; };
+                    scale *= std::max ({ 1.0, stretch (element.getDoubleAttribute ("width"), box[2]),
+                                        stretch (element.getDoubleAttribute ("height"), box[3]) });
+                    offset += scale * (box[0] + box[1]);
+
+                    if (! (scale <= VeltraSvgArtwork::maxComposedScale))
+                        return true;
+                }
+            }
+
+            for (auto* child : element.getChildIterator())
+                if (! child->isTextElement())
+                    pending.push_back ({ child, scale, offset });
+        }
+
         return false;
     }
 
@@ -325,7 +449,7 @@ std::unique_ptr<juce::DrawableComposite> loadSvgDrawable (const juce::String& sv
     if (! checkSvgElement (*document, error, elementCount))
         return {};
 
-    if (holdsHugeNumber (*document))
+    if (holdsHugeNumber (*document) || leavesTheComposedRange (*document))
     {
         error = "This SVG has coordinates too large to import. Scale the artwork down before importing.";
         return {};

@@ -27,6 +27,12 @@ namespace VeltraSvgArtwork
     /** No number of a document may be larger: a kilometre in millimetres, a million pixels. */
     constexpr double maxCoordinate = 1.0e6;
 
+    /** Most any element's coordinates may be magnified by the transforms and view boxes
+        around it, and the farthest they may then lie from the origin: nested scales of
+        ordinary numbers must not reach the integer range the framework's reader uses. */
+    constexpr double maxComposedScale = 1.0e6;
+    constexpr double maxComposedCoordinate = 1.0e8;
+
     /** Most dashes all dashed strokes of a document may have together. */
     constexpr double maxDashes = 100000.0;
 

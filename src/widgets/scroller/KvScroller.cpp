@@ -206,9 +206,16 @@ void KvScroller::glideTick()
         startTimer (glideTimer, tickMs);
 }
 
+bool KvScroller::isOnScrollBar (const juce::MouseEvent& e)
+{
+    const auto onBar = [&e] (juce::ScrollBar& bar) { return e.eventComponent == &bar || bar.isParentOf (e.eventComponent); };
+    return onBar (getHorizontalScrollBar()) || onBar (getVerticalScrollBar());
+}
+
 void KvScroller::mouseDown (const juce::MouseEvent& e)
 {
-    if (! dragScrollEnabled)
+    // A scroll bar moves the view itself: its drags must not move the content as well.
+    if (! dragScrollEnabled || isOnScrollBar (e))
         return;
 
     stopTimer (glideTimer);
@@ -222,7 +229,7 @@ void KvScroller::mouseDown (const juce::MouseEvent& e)
 
 void KvScroller::mouseDrag (const juce::MouseEvent& e)
 {
-    if (! dragScrollEnabled)
+    if (! dragScrollEnabled || isOnScrollBar (e))
         return;
 
     dragging = false;
@@ -263,7 +270,7 @@ void KvScroller::mouseDrag (const juce::MouseEvent& e)
 
 void KvScroller::mouseUp (const juce::MouseEvent& e)
 {
-    if (! dragScrollEnabled)
+    if (! dragScrollEnabled || isOnScrollBar (e))
         return;
 
     if (e.eventComponent != this)

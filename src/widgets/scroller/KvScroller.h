@@ -94,6 +94,7 @@ private:
     int easeElapsed = 0;
     int easeDuration = easeDurationMs;
 
+    bool isOnScrollBar (const juce::MouseEvent& e);
     void glideTick();
     void easeTick();
     juce::Point<int> limitedContentPosition (juce::Point<int> viewPosition) const;

@@ -2,6 +2,7 @@
 
 #include "design/layer/DesignLayerTestSupport.h"
 #include "design/layer/VeltraSvgArtwork.h"
+#include "support/HostileXmlTexts.h"
 #include "foundation/KvPropertySet.h"
 #include "support/VeltraFuzzReplay.h"
 
@@ -153,6 +154,49 @@ TEST (VeltraSvgArtwork, TheElementScanCountsEveryElementAndStopsAtTheFirstProble
     EXPECT_EQ (error, unsupported ("text"));
 }
 
+TEST (VeltraSvgArtwork, NestedTransformsMayNotTakeCoordinatesOutOfRange)
+{
+    const juce::String tooLargeCoordinates ("This SVG has coordinates too large to import. Scale the artwork down before importing.");
+    const auto nested = [] (const std::string& outer, const std::string& inner, const std::string& width)
+    {
+        return svg ("<g transform=\"" + outer + "\"><g transform=\"" + inner + "\"><rect width=\"" + width + "\" height=\"1\"/></g></g>");
+    };
+
+    struct Case { const char* what; juce::String text; bool loads; };
+    const Case cases[] = {
+        { "composed coordinate at the limit (1e8)",    nested ("scale(1000)", "scale(1000)", "100"),              true },
+        { "composed coordinate one past the limit",    nested ("scale(1000)", "scale(1000)", "100.0001"),         false },
+        { "composed scale past the limit",             nested ("scale(1000)", "scale(1000.001)", "0.001"),        false },
+        { "three scales of ordinary numbers",          svg ("<g transform=\"scale(1000)\"><g transform=\"scale(1000)\"><g transform=\"scale(1000)\">"
+                                                            "<rect width=\"100\" height=\"100\"/></g></g></g>"), false },
+        { "a matrix that scales",                      nested ("matrix(1000 0 0 1000 0 0)", "scale(1000)", "500"), false },
+        { "translations add up",                       nested ("translate(900000 0)", "scale(100)", "999990"),    false },
+        { "a skew close to a right angle",             nested ("skewX(89.9999999)", "scale(10)", "10"),           false },
+        { "a tiny view box on a huge page",            svg (rect, "svg", " width=\"1000000\" height=\"1000000\"").replace ("0 0 100 100", "0 0 0.001 0.001"), false },
+        { "ordinary nesting",                          nested ("translate(10 10) rotate(30)", "scale(2 3)", "40"), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto outcome = check (c.text);
+        EXPECT_EQ (outcome.loaded, c.loads) << c.what << ": " << outcome.error;
+
+        if (! c.loads)
+            EXPECT_EQ (outcome.error, tooLargeCoordinates) << c.what;
+    }
+}
+
+TEST (VeltraSvgArtwork, HostileTextsAreRefusedWithAMessage)
+{
+    // None of them is artwork: each is refused, with the gate's reason.
+    for (const auto& c : VeltraTest::hostileXmlTexts())
+    {
+        const auto outcome = check (c.text());
+        EXPECT_FALSE (outcome.loaded) << c.what;
+        EXPECT_TRUE (outcome.error.isNotEmpty()) << c.what;
+    }
+}
+
 TEST (VeltraSvgArtwork, DeclaredEntitiesAreNeverExpanded)
 {
     // One 1,000-character entity referred to 10,000 times would become 10 million characters.
@@ -165,7 +209,7 @@ TEST (VeltraSvgArtwork, DeclaredEntitiesAreNeverExpanded)
 
     const auto document = KvPropertySet::parseXmlText (juce::String (text));
     ASSERT_NE (document, nullptr);
-    EXPECT_LE (document->toString().length(), (int) text.size());
+    EXPECT_LE (document->getAllSubText().length(), (int) text.size()) << "a reference stays as it was written";
     EXPECT_EQ (document->getAllSubText().indexOf (juce::String (entity.substr (0, 100))), -1);
 
     juce::String error;
