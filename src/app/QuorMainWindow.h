@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 
 class GenericAppComponent;
 class GenericAppDocument;
@@ -60,6 +61,20 @@ public:
 
     /** How often the state has been written since the window opened. */
     int getStateWriteCount() const noexcept    { return stateWrites; }
+
+    /** A saved window state: "fs " when full screen, then x, y, width and height; the
+        framework's frame words may follow and are ignored. */
+    struct SavedState
+    {
+        juce::Rectangle<int> bounds;
+        bool fullScreen = false;
+    };
+
+    static std::optional<SavedState> parseSavedState (const juce::String& text);
+
+    /** Puts the window where a saved state says, at the size it was saved with; false,
+        and nothing changes, when the text is not a saved state. */
+    bool restoreSavedState (const juce::String& text);
 
     /** The in-window menu bar. */
     juce::Component* getMenuBar() const noexcept { return getMenuBarComponent(); }

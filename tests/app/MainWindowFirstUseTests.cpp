@@ -1,0 +1,139 @@
+#include "app/MainWindowTestSupport.h"
+
+#include "app/VeltraStudioAppComponent.h"
+
+using namespace AppWindowTest;
+
+namespace
+{
+    juce::String findProgram (const juce::String& name)
+    {
+        for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"), ":", {}))
+        {
+            const auto candidate = juce::File (folder).getChildFile (name);
+            if (folder.isNotEmpty() && candidate.existsAsFile())
+                return candidate.getFullPathName();
+        }
+        return {};
+    }
+
+    bool runningInsideWindowManagerChild()
+    {
+        return juce::SystemStats::getEnvironmentVariable ("VELTRA_WM_CHILD", {}) == "1";
+    }
+}
+
+namespace
+{
+    class WindowStateTest : public MainWindowTest
+    {
+    protected:
+        bool settled (bool needsFrame)
+        {
+            auto* peer = window->getPeer();
+            return peer != nullptr && window->isShowing()
+                && (! needsFrame || (bool) peer->getFrameSizeIfPresent());
+        }
+
+        /** Sizes the window to 1280 x 720, then opens it twice more from the state each
+            launch leaves: the size stays, and so does the place after the first launch. */
+        void roundTrip (bool needsFrame)
+        {
+            open();
+            ASSERT_TRUE (runUntil ([&] { return settled (needsFrame); }, 20000)) << "the window never showed (framed: " << needsFrame << ")";
+
+            window->setSize (1280, 720);
+            ASSERT_TRUE (runUntil ([this] { return window->getWidth() == 1280 && window->getHeight() == 720; }, 20000));
+
+            juce::Point<int> placeAfterFirstLaunch;
+
+            for (int launch = 0; launch < 3; ++launch)
+            {
+                const auto state = window->getWindowStateAsString();
+                component().getSettings().setValue ("windowSavedState", state);
+                ASSERT_TRUE (component().saveSettings());
+
+                window.reset();
+                open();
+                ASSERT_TRUE (runUntil ([&] { return settled (needsFrame); }, 20000));
+
+                // The window manager may still move the window once it has framed it.
+                runUntil ([this] { return window->getWidth() != 1280 || window->getHeight() != 720; }, 300);
+
+                EXPECT_EQ (window->getWidth(), 1280) << "launch " << launch << " from \"" << state << "\"";
+                EXPECT_EQ (window->getHeight(), 720) << "launch " << launch << " from \"" << state << "\"";
+
+                if (launch == 0)
+                    placeAfterFirstLaunch = window->getPosition();
+                else
+                    EXPECT_EQ (window->getPosition(), placeAfterFirstLaunch) << "launch " << launch;
+            }
+        }
+    };
+}
+
+TEST_F (WindowStateTest, RoundTripWithoutAFrameKeepsTheSize)
+{
+    roundTrip (false);
+}
+
+// Run by RoundTripUnderAWindowManagerKeepsTheSize on a display of its own, where a
+// window manager adds a frame.
+TEST_F (WindowStateTest, DISABLED_FramedRoundTripChild)
+{
+    if (! runningInsideWindowManagerChild())
+        GTEST_SKIP() << "run by WindowState.RoundTripUnderAWindowManagerKeepsTheSize";
+
+    roundTrip (true);
+}
+
+TEST (WindowState, SavedStatesAreReadWithoutTheFrameWords)
+{
+    struct Case { const char* text; bool valid; juce::Rectangle<int> bounds; bool fullScreen; };
+    const Case cases[] = {
+        { "445 245 1278 695 frame 20 1 5 1", true,  { 445, 245, 1278, 695 }, false },
+        { "445 245 1280 720",                true,  { 445, 245, 1280, 720 }, false },
+        { "fs 0 0 1920 1080 frame 20 1 5 1", true,  { 0, 0, 1920, 1080 },    true },
+        { "-20 -5 1100 700",                 true,  { -20, -5, 1100, 700 },  false },
+        { "445 245 1280",                    false, {}, false },
+        { "445 245 0 720",                   false, {}, false },
+        { "a b c d",                         false, {}, false },
+        { "",                                false, {}, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto state = QuorMainWindow::parseSavedState (c.text);
+        ASSERT_EQ (state.has_value(), c.valid) << c.text;
+
+        if (state)
+        {
+            EXPECT_EQ (state->bounds, c.bounds) << c.text;
+            EXPECT_EQ (state->fullScreen, c.fullScreen) << c.text;
+        }
+    }
+}
+
+TEST (WindowState, RoundTripUnderAWindowManagerKeepsTheSize)
+{
+    const auto windowManager = findProgram ("openbox");
+    if (windowManager.isEmpty())
+        GTEST_SKIP() << "openbox is not installed (scripts/install-deps installs it): the framed case needs a window manager";
+
+    const auto xvfbRun = findProgram ("xvfb-run");
+    if (xvfbRun.isEmpty())
+        GTEST_SKIP() << "xvfb-run is not installed";
+
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    const auto script = "\"$1\" --sm-disable >/dev/null 2>&1 & wm=$!; shift; "
+                        "VELTRA_WM_CHILD=1 \"$@\"; rc=$?; kill $wm 2>/dev/null; wait $wm 2>/dev/null; exit $rc";
+
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (juce::StringArray { xvfbRun, "-a", "-s", "-screen 0 1920x1080x24", "sh", "-c", script, "sh",
+                                                  windowManager, self, "--gtest_also_run_disabled_tests",
+                                                  "--gtest_filter=WindowStateTest.DISABLED_FramedRoundTripChild" }));
+    const auto output = child.readAllProcessOutput();
+    EXPECT_TRUE (child.waitForProcessToFinish (120000));
+    EXPECT_EQ (child.getExitCode(), 0u) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+}
