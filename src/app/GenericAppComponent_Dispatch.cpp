@@ -120,11 +120,12 @@ void GenericAppComponent::showEffectPanel()
 
     if (arrowRightButton != nullptr)
     {
-        kvSetRelativeBounds (*arrowRightButton, hideArrowBounds);
         arrowRightButton->setEnabled (true);
 
-        // Shown with the panel, so the panel can be hidden again.
+        // Shown with the panel, so the panel can be hidden again; placed after the fade
+        // starts, which drops the placing expression, so the arrow follows resizes.
         animator.fadeIn (arrowRightButton, panelSlideMs);
+        kvSetRelativeBounds (*arrowRightButton, hideArrowBounds);
     }
 
     startTimer (effectPanelShownTimer, panelSlideMs);

@@ -18,8 +18,9 @@ namespace
     constexpr int projectMenuWidth = 190, projectMenuMaxHeight = 150, projectMenuPlacement = 1;
     constexpr int projectMenuFontHeight = 14;
 
-    const char* const canvasSizeBounds = "parent.width - 270, 2, parent.width - 12, top + 25";
-    const char* const simplifySceneBounds = "parent.width - 408, 2, parent.width - 278, top + 25";
+    // Both end left of the arrow that hides the effect panel, so neither is covered.
+    const char* const canvasSizeBounds = "parent.width - 303, 2, parent.width - 45, top + 25";
+    const char* const simplifySceneBounds = "parent.width - 441, 2, parent.width - 311, top + 25";
     const char* const resetButtonBounds = "0, 3, left + 24, top + 24";
 
     /** The reset button's face: a circular arrow, drawn at twice the size it shows at. */

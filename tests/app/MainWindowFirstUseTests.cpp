@@ -137,3 +137,76 @@ TEST (WindowState, RoundTripUnderAWindowManagerKeepsTheSize)
     EXPECT_EQ (child.getExitCode(), 0u) << output;
     EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
 }
+
+namespace
+{
+    void collectButtons (juce::Component& parent, juce::Array<juce::Component*>& found)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (! child->isVisible())
+                continue;
+
+            if (dynamic_cast<juce::Button*> (child) != nullptr)
+                found.add (child);
+            else
+                collectButtons (*child, found);
+        }
+    }
+
+    juce::Component* childNamed (juce::Component& parent, const juce::String& name)
+    {
+        for (auto* child : parent.getChildren())
+            if (child->getName() == name || child->getComponentID() == name)
+                return child;
+        return nullptr;
+    }
+}
+
+TEST_F (MainWindowTest, TopBarControlsFollowEveryResizeAndNoneCoversAnother)
+{
+    open();
+    newProject();
+    auto& main = component();
+
+    auto* hideArrow = childNamed (main, "arrowRightButton");
+    auto* showArrow = childNamed (main, "leftArrowButton");
+    ASSERT_NE (hideArrow, nullptr);
+    ASSERT_NE (showArrow, nullptr);
+
+    // Hiding and showing the panel once makes the hiding arrow appear.
+    main.controlChanged (hideArrow);
+    ASSERT_TRUE (runUntil ([&] { return showArrow->isEnabled() && showArrow->getAlpha() == 1.0f; }, 10000));
+    main.controlChanged (showArrow);
+    ASSERT_TRUE (runUntil ([&] { return hideArrow->isVisible() && hideArrow->getAlpha() == 1.0f; }, 10000));
+
+    struct Size { int width, height; };
+    for (const auto size : { Size { 1280, 720 }, Size { 800, 600 }, Size { 1920, 1080 } })
+    {
+        main.setSize (size.width, size.height);
+        runFor (20);
+
+        EXPECT_EQ (hideArrow->getX(), size.width - 256 - 33) << size.width << " x " << size.height;
+        EXPECT_TRUE (hideArrow->isVisible());
+
+        // Every button on the two bars, wherever it sits in the tree.
+        juce::Array<juce::Component*> all, controls;
+        collectButtons (main, all);
+        for (auto* control : all)
+            if (main.getLocalArea (control->getParentComponent(), control->getBounds()).getBottom() <= 33 + 30
+                && ! main.findLayoutPart ("effectControlComponent")->isParentOf (control))
+                controls.add (control);
+        ASSERT_GE (controls.size(), 10);
+        ASSERT_TRUE (controls.contains (hideArrow));
+
+        for (int i = 0; i < controls.size(); ++i)
+            for (int j = i + 1; j < controls.size(); ++j)
+            {
+                const auto a = main.getLocalArea (controls[i]->getParentComponent(), controls[i]->getBounds());
+                const auto b = main.getLocalArea (controls[j]->getParentComponent(), controls[j]->getBounds());
+                EXPECT_FALSE (a.intersects (b)) << size.width << " x " << size.height << ": \""
+                    << controls[i]->getName() << "\" " << a.toString() << " covers \""
+                    << controls[j]->getName() << "\" " << b.toString();
+            }
+    }
+}
