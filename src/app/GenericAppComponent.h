@@ -473,6 +473,9 @@ public:
     virtual void showPreferences();
     virtual void saveStartupLayerSettings()                     {}
     virtual void resetDefaultSettings();
+
+    /** Tab: the field or control with the keyboard focus hands it to the next one. */
+    void moveFocusToNextControl();
     virtual bool isRenderPending() const                        { return false; }
 
     /** Where new saves start: beside the image (true) or in the last save folder. */

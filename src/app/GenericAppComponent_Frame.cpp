@@ -367,8 +367,14 @@ void GenericAppComponent::timerCallback (int timerId)
 
 
         case documentFocusTimer:
+            // A field of a dialog opened since (the wizard at start-up) keeps its focus.
             if (documentView != nullptr && documentView->isShowing())
-                documentView->grabKeyboardFocus();
+            {
+                auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+                if (focused == nullptr || focused == this || focused == getTopLevelComponent())
+                    documentView->grabKeyboardFocus();
+            }
             break;
 
         default:

@@ -68,11 +68,13 @@ QuorMainWindow::QuorMainWindow()
     mainComponent->saveSettings();
 
     trackingState = true;
+    juce::Desktop::getInstance().addFocusChangeListener (this);
     setVisible (true);
 }
 
 QuorMainWindow::~QuorMainWindow()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     stopTimer();
     trackingState = false;
     setMenuBar (nullptr);
@@ -221,6 +223,24 @@ void QuorMainWindow::timerCallback()
     savePending = false;
     ++stateWrites;
     stopTimer();
+}
+
+//==============================================================================
+void QuorMainWindow::globalFocusChanged (juce::Component* focused)
+{
+    if (focused != nullptr && focused != this && isParentOf (focused))
+        lastFocusedInside = focused;
+}
+
+void QuorMainWindow::focusGained (FocusChangeType)
+{
+    // The window system may say twice that the window has the focus; the framework then
+    // gives it to the window itself, taking it from the field the user was typing in.
+    auto* field = lastFocusedInside.getComponent();
+
+    if (field != nullptr && field->isShowing() && field->getWantsKeyboardFocus()
+        && ! field->isCurrentlyBlockedByAnotherModalComponent())
+        field->grabKeyboardFocus();
 }
 
 //==============================================================================

@@ -15,7 +15,8 @@ class KvMainWindowLookAndFeel;
     hands files given by the system to the main component.
 */
 class QuorMainWindow final : public juce::DocumentWindow,
-                             private juce::Timer
+                             private juce::Timer,
+                             private juce::FocusChangeListener
 {
 public:
     /** Makes the main component through the application (or, without one, the product's
@@ -26,6 +27,7 @@ public:
     void closeButtonPressed() override;
     void moved() override;
     void resized() override;
+    void focusGained (FocusChangeType cause) override;
 
     static constexpr int minimumWidth = 1024;
     static constexpr int minimumHeight = 660;
@@ -81,6 +83,7 @@ public:
 
 private:
     GenericAppComponent* mainComponent = nullptr;
+    juce::Component::SafePointer<juce::Component> lastFocusedInside;
     std::unique_ptr<KvMainWindowLookAndFeel> windowLookAndFeel;
     bool savePending = false;
     bool trackingState = false;
@@ -89,6 +92,7 @@ private:
 
     void recordState();
     void timerCallback() override;
+    void globalFocusChanged (juce::Component* focusedComponent) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorMainWindow)
 };
