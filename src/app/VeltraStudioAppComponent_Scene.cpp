@@ -1,5 +1,7 @@
 #include "app/VeltraStudioAppComponent.h"
 
+#include "widgets/buttons/KvThreeImageButton.h"
+
 #include "design/layer/VeltraEffect.h"
 #include "geometry/scene/VeltraSceneSimplify.h"
 #include "geometry/scene/VeltraSheetMerge.h"
@@ -389,8 +391,14 @@ void VeltraStudioAppComponent::setSimplifySceneButton (juce::Button* button)
 
 void VeltraStudioAppComponent::updateSimplifySceneButton()
 {
+    const bool projectInFront = canvas && ! isNewProjectWizardShowing();
+
     if (simplifySceneButton != nullptr)
-        simplifySceneButton->setEnabled (canvas && ! isNewProjectWizardShowing());
+        simplifySceneButton->setEnabled (projectInFront);
+
+    // Canvas Size acts on the open project too, by the same rule.
+    if (auto* canvasSizeButton = getCanvasSizeButton())
+        canvasSizeButton->setEnabled (projectInFront);
 }
 
 //==============================================================================

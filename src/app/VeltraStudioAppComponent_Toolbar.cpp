@@ -267,7 +267,9 @@ void VeltraStudioAppComponent::showProjectMenu()
     const juce::Colour text (250, 250, 250);
     menu->addItem ("New Project", projectMenuFontHeight, text);
     menu->addItem ("Open Project", projectMenuFontHeight, text);
-    menu->addItem (getDocument().showGridAndRulers ? "Hide Grid & Rulers" : "Show Grid & Rulers", projectMenuFontHeight, text);
+    const auto gridItem = getDocument().showGridAndRulers ? "Hide Grid & Rulers" : "Show Grid & Rulers";
+    menu->addItem (gridItem, projectMenuFontHeight, text);
+    menu->setItemEnabled (gridItem, (bool) canvas);   // dimmed: nothing to show them on
 
     productBars->projectMenu = std::move (menu);
     productBars->projectMenu->showPopover (anchor);

@@ -4,6 +4,10 @@
 #include "app/VeltraProjectWizard.h"
 #include "app/VeltraSizeEditor.h"
 #include "app/VeltraStudioAppComponent.h"
+#include "widgets/buttons/KvImageButton.h"
+#include "widgets/buttons/KvThreeImageButton.h"
+#include "widgets/popups/KvCallOutBox.h"
+#include "widgets/popups/KvPopoverComboBox.h"
 
 using namespace AppWindowTest;
 
@@ -305,4 +309,46 @@ TEST_F (MainWindowTest, TabMovesBetweenTheSizeFieldsAndTheFirstHasTheFocusOnEver
     type (*window, "500");
     press (*window, juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_TRUE (runUntil ([&] { return main.getCanvasLabel() == "Canvas: 10000.00 x 500.00 mm"; }, 10000)) << main.getCanvasLabel();
+}
+
+//==============================================================================
+TEST_F (MainWindowTest, CanvasSizeAndTheGridItemAreDimmedUntilAProjectIsOpen)
+{
+    open();
+    auto& main = component();
+
+    // The first wizard cancelled: no project.
+    main.getProjectWizard()->close();
+    ASSERT_FALSE (main.isNewProjectWizardShowing());
+    ASSERT_EQ (main.canvasImage(), nullptr);
+
+    auto gridItemEnabled = [&main]
+    {
+        main.showProjectMenu();
+        auto* menu = main.getProjectMenu();
+        EXPECT_NE (menu, nullptr);
+        if (menu == nullptr)
+            return false;
+
+        EXPECT_EQ (menu->getNumItems(), 3);
+        const auto enabled = menu->getItemButton (2)->isEnabled();
+        EXPECT_TRUE (menu->getItemButton (0)->isEnabled());
+        EXPECT_TRUE (menu->getItemButton (1)->isEnabled());
+        menu->controlChanged (menu->getCallOutBox());
+        runFor (30);
+        return enabled;
+    };
+
+    ASSERT_NE (main.getCanvasSizeButton(), nullptr);
+    EXPECT_FALSE (main.getCanvasSizeButton()->isEnabled());
+    EXPECT_FALSE (gridItemEnabled());
+
+    // Clicking the dimmed button opens nothing.
+    main.getCanvasSizeButton()->triggerClick();
+    runFor (20);
+    EXPECT_TRUE (main.getCanvasDialog() == nullptr || ! main.getCanvasDialog()->isVisible());
+
+    newProject();
+    EXPECT_TRUE (main.getCanvasSizeButton()->isEnabled());
+    EXPECT_TRUE (gridItemEnabled());
 }
