@@ -208,6 +208,8 @@ void GenericAppComponent::initialiseHostSession()
 
     documentView = std::make_shared<GenericAppDocument> (true);
     documentView->setComponentID ("documentView");
+    // The canvas holds the keys between dialogs; the keys reach this component from it.
+    documentView->setWantsKeyboardFocus (true);
     addAndMakeVisible (*documentView);
 
     panTool = std::make_shared<KvPanTool> ("panTool", GenericAppComponentArt::panTool (0),

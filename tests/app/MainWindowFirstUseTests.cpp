@@ -4,6 +4,7 @@
 #include "app/VeltraProjectWizard.h"
 #include "app/VeltraSizeEditor.h"
 #include "app/VeltraStudioAppComponent.h"
+#include "layers/view/GenericAppDocument.h"
 #include "widgets/buttons/KvImageButton.h"
 #include "widgets/buttons/KvThreeImageButton.h"
 #include "widgets/popups/KvCallOutBox.h"
@@ -351,4 +352,50 @@ TEST_F (MainWindowTest, CanvasSizeAndTheGridItemAreDimmedUntilAProjectIsOpen)
     newProject();
     EXPECT_TRUE (main.getCanvasSizeButton()->isEnabled());
     EXPECT_TRUE (gridItemEnabled());
+}
+
+//==============================================================================
+TEST_F (MainWindowTest, PlusAndMinusAloneZoomAsTheTooltipsSayButNotInsideATextField)
+{
+    open();
+    newProject();
+    auto& main = component();
+    auto* view = main.getDocumentView();
+    ASSERT_NE (view, nullptr);
+    ASSERT_TRUE (runUntil ([&] { return view->hasKeyboardFocus (false); }, 20000)) << focusedName();
+
+    for (const auto* button : { "zoomInButton", "zoomOutButton" })
+    {
+        auto* tip = dynamic_cast<juce::SettableTooltipClient*> (main.findLayoutPart (button));
+        ASSERT_NE (tip, nullptr);
+        EXPECT_TRUE (tip->getTooltip().endsWith ("(+)") || tip->getTooltip().endsWith ("(-)")) << tip->getTooltip();
+    }
+
+    struct Case { juce::KeyPress key; int direction; };
+    const Case cases[] = {
+        { juce::KeyPress ('+', juce::ModifierKeys::shiftModifier, '+'), 1 },
+        { juce::KeyPress ('-', 0, '-'), -1 },
+        { juce::KeyPress (juce::KeyPress::numberPadAdd, 0, '+'), 1 },
+        { juce::KeyPress (juce::KeyPress::numberPadSubtract, 0, '-'), -1 },
+        { juce::KeyPress ('=', juce::ModifierKeys::commandModifier, 0), 1 },
+        { juce::KeyPress ('-', juce::ModifierKeys::commandModifier, 0), -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        view->setZoom (1.0f);
+        press (*window, c.key);
+        if (c.direction > 0)
+            EXPECT_GT (view->getZoom(), 1.0f) << c.key.getTextDescription();
+        else
+            EXPECT_LT (view->getZoom(), 1.0f) << c.key.getTextDescription();
+    }
+
+    // Typed into the Canvas Size dialog's field, - is text (refused by the field), not zoom.
+    view->setZoom (1.0f);
+    main.showCanvasDialog();
+    ASSERT_TRUE (runUntil ([&] { return main.getCanvasDialog()->getSizeEditor().getWidthEditor().hasKeyboardFocus (false); }, 20000));
+    press (*window, juce::KeyPress ('-', 0, '-'));
+    press (*window, juce::KeyPress ('+', juce::ModifierKeys::shiftModifier, '+'));
+    EXPECT_EQ (view->getZoom(), 1.0f);
 }
