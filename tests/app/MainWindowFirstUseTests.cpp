@@ -5,6 +5,7 @@
 #include "app/VeltraSizeEditor.h"
 #include "app/VeltraStudioAppComponent.h"
 #include "layers/view/GenericAppDocument.h"
+#include "platform/KvDisplayCheck.h"
 #include "widgets/buttons/KvImageButton.h"
 #include "widgets/buttons/KvThreeImageButton.h"
 #include "widgets/popups/KvCallOutBox.h"
@@ -399,3 +400,25 @@ TEST_F (MainWindowTest, PlusAndMinusAloneZoomAsTheTooltipsSayButNotInsideATextFi
     press (*window, juce::KeyPress ('+', juce::ModifierKeys::shiftModifier, '+'));
     EXPECT_EQ (view->getZoom(), 1.0f);
 }
+
+//==============================================================================
+#ifdef VELTRA_APP_EXECUTABLE
+TEST (ApplicationStart, WithoutADisplayItSaysSoInOneLineAndFails)
+{
+    const juce::File app (VELTRA_APP_EXECUTABLE);
+    ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
+
+    // env -u keeps everything else, as a shell on a machine without a desktop would.
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (juce::StringArray { "env", "-u", "DISPLAY", app.getFullPathName() }));
+    const auto output = child.readAllProcessOutput();
+    ASSERT_TRUE (child.waitForProcessToFinish (60000));
+
+    EXPECT_NE (child.getExitCode(), 0u);
+
+    // A debug build of the framework names its version first; nothing else is said.
+    auto lines = juce::StringArray::fromLines (output.trim());
+    lines.removeString ("JUCE v" + juce::SystemStats::getJUCEVersion().fromFirstOccurrenceOf ("JUCE v", false, false));
+    EXPECT_EQ (lines, juce::StringArray (KvDisplayCheck::message)) << output;
+}
+#endif
