@@ -6,6 +6,9 @@
 #include "app/VeltraStudioAppComponent.h"
 #include "layers/view/GenericAppDocument.h"
 #include "platform/KvDisplayCheck.h"
+#include "support/VeltraTestSupport.h"
+#include "platform/ui/KvFileChooserWindow.h"
+#include "app/ProjectDialogs.h"
 #include "widgets/buttons/KvImageButton.h"
 #include "widgets/buttons/KvThreeImageButton.h"
 #include "widgets/popups/KvCallOutBox.h"
@@ -422,3 +425,62 @@ TEST (ApplicationStart, WithoutADisplayItSaysSoInOneLineAndFails)
     EXPECT_EQ (lines, juce::StringArray (KvDisplayCheck::message)) << output;
 }
 #endif
+
+//==============================================================================
+TEST_F (MainWindowTest, TheFileChoosersOpenWithTheNameFieldFocusedAndItsNameSelected)
+{
+    open();
+    newProject();
+    const auto folder = VeltraTest::freshFolder ("chooser-focus");
+
+    PlatformProjectDialogs dialogs;
+
+    struct Case { bool save; const char* typed; };
+    for (const auto c : { Case { true, "p2.vxp" }, Case { false, "p1.vxp" } })
+    {
+        folder.getChildFile ("p1.vxp").replaceWithText ("x");
+
+        juce::File answer;
+        bool answered = false;
+        auto done = [&] (const juce::File& f) { answer = f; answered = true; };
+
+        if (c.save)
+            dialogs.chooseFileToSave ("Save Veltra Project", folder.getChildFile ("Untitled.vxp"), "*.vxp", done);
+        else
+            dialogs.chooseFileToOpen ("Open Veltra Project", folder, "*.vxp", done);
+
+        auto* box = KvFileChooserWindow::current();
+        ASSERT_NE (box, nullptr);
+        juce::TextEditor* nameField = nullptr;
+        // The browser is the box's first component that holds a text field.
+        std::function<void (juce::Component&)> find = [&] (juce::Component& parent)
+        {
+            for (auto* child : parent.getChildren())
+            {
+                if (nameField == nullptr && dynamic_cast<juce::FileBrowserComponent*> (child) != nullptr)
+                    nameField = KvFileChooserWindow::fileNameField (*child);
+                find (*child);
+            }
+        };
+        find (*box);
+        ASSERT_NE (nameField, nullptr);
+
+        ASSERT_TRUE (runUntil ([&] { return nameField->hasKeyboardFocus (false); }, 20000)) << focusedName();
+        if (c.save)
+        {
+            EXPECT_EQ (nameField->getText(), "Untitled.vxp");
+            EXPECT_EQ (nameField->getHighlightedRegion().getLength(), nameField->getTotalNumChars()) << "the name is selected";
+        }
+
+        // Typed over as a user would: the selection goes, the name stays.
+        if (! c.save)
+            press (*box, selectAll);
+        type (*box, c.typed);
+        EXPECT_EQ (nameField->getText(), c.typed);
+        press (*box, juce::KeyPress (juce::KeyPress::returnKey));
+
+        ASSERT_TRUE (runUntil ([&] { return answered; }, 20000));
+        EXPECT_EQ (answer, folder.getChildFile (c.typed));
+        EXPECT_EQ (KvFileChooserWindow::current(), nullptr);
+    }
+}
