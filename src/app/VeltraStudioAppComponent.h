@@ -19,6 +19,7 @@ class KvMainTabController;
 class KvPopoverComboBox;
 class KvTabSegmentController;
 class KvThreeImageButton;
+class VeltraEmptyWindowNote;
 class KvTool;
 class KvToolTabController;
 class VeltraEffect;
@@ -598,9 +599,15 @@ public:
     static constexpr const char* placementToolTooltip = "Moves and transforms the selected object : keyboard ( T )";
     static constexpr const char* resetToolTooltip = "Resets the selected object back to its original size and location";
 
+    /** The empty window's note, on screen while no project is open and the wizard is closed. */
+    VeltraEmptyWindowNote* getEmptyWindowNote() const noexcept   { return emptyWindowNote.get(); }
+
 private:
     class ProductBars;
     std::shared_ptr<ProductBars> productBars;
+    std::unique_ptr<VeltraEmptyWindowNote> emptyWindowNote;
+
+    void updateEmptyWindowNote();
 
     /** The placement tool, the sub-tool bar's buttons and the adjust label, once. */
     void buildProductBars();

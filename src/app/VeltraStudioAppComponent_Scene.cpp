@@ -399,6 +399,9 @@ void VeltraStudioAppComponent::updateSimplifySceneButton()
     // Canvas Size acts on the open project too, by the same rule.
     if (auto* canvasSizeButton = getCanvasSizeButton())
         canvasSizeButton->setEnabled (projectInFront);
+
+    // The same changes show or hide what the window says when it has no project.
+    updateEmptyWindowNote();
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "app/VeltraCanvasDialog.h"
 #include "app/VeltraProjectWizard.h"
 #include "app/VeltraSizeEditor.h"
+#include "app/VeltraEmptyWindowNote.h"
 #include "app/VeltraStudioAppComponent.h"
 #include "layers/view/GenericAppDocument.h"
 #include "platform/KvDisplayCheck.h"
@@ -483,4 +484,46 @@ TEST_F (MainWindowTest, TheFileChoosersOpenWithTheNameFieldFocusedAndItsNameSele
         EXPECT_EQ (answer, folder.getChildFile (c.typed));
         EXPECT_EQ (KvFileChooserWindow::current(), nullptr);
     }
+}
+
+//==============================================================================
+TEST_F (MainWindowTest, TheEmptyWindowSaysWhatToDoFirstUntilAProjectExists)
+{
+    open();
+    window->setSize (1280, 720);
+    auto& main = component();
+
+    // Under the wizard the note stays hidden.
+    auto visibleNote = [&main] { auto* note = main.getEmptyWindowNote(); return note != nullptr && note->isVisible(); };
+    EXPECT_FALSE (visibleNote());
+
+    main.getProjectWizard()->close();
+    ASSERT_TRUE (visibleNote());
+    auto* note = main.getEmptyWindowNote();
+    EXPECT_EQ (juce::String (VeltraEmptyWindowNote::text), "Start a new project or open one");
+    const auto view = main.getDocumentView()->getBounds();
+    EXPECT_EQ (note->getBounds().getCentreX(), view.getCentreX());
+    EXPECT_GT (note->getY(), view.getY());
+    EXPECT_LT (note->getBottom(), view.getCentreY() - 125) << "clear of the application's picture";
+
+    // Pictured once the effect panel has slid in, as a user sees it.
+    main.appHasStarted();
+    auto* panel = main.findLayoutPart ("effectControlComponent");
+    ASSERT_NE (panel, nullptr);
+    ASSERT_TRUE (runUntil ([&] { return window->isShowing() && ! main.isEffectPanelSliding()
+                                        && panel->getRight() == main.getWidth(); }, 20000));
+    keepShot (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f), "i46-empty-window");
+
+    // Its two actions: New Project brings the wizard back, Open Project asks for a file.
+    note->getNewProjectButton().triggerClick();
+    ASSERT_TRUE (runUntil ([&main] { return main.isNewProjectWizardShowing(); }, 10000));
+    EXPECT_FALSE (visibleNote());
+
+    main.getProjectWizard()->close();
+    ASSERT_TRUE (visibleNote());
+    note->getOpenProjectButton().triggerClick();
+    ASSERT_TRUE (runUntil ([this] { return ! dialogs->choosers.empty(); }, 10000));
+
+    newProject();
+    EXPECT_FALSE (visibleNote());
 }
