@@ -365,7 +365,8 @@ void VeltraStudioAppComponent::showSimplifySceneMenu()
         return;
 
     auto menu = makeSimplifySceneMenu();
-    menu.setLookAndFeel (&getLookAndFeel());
+    // The window's menu look, so it reads as the File menu does.
+    menu.setLookAndFeel (&getTopLevelComponent()->getLookAndFeel());
     menu.showMenuAsync (juce::PopupMenu::Options()
                             .withTargetComponent (simplifySceneButton.getComponent())
                             .withMinimumWidth (simplifySceneButton->getWidth())

@@ -948,7 +948,8 @@ TEST_F (MainLayoutTest, PreferencesSlideDownModalAndDoneSlidesThemAwayForGood)
     EXPECT_TRUE (app.alertSoundAllowed());
     EXPECT_FALSE (app.areMenuButtonsEnabled());
 
-    runFor (500);
+    // Waits for the slide, however long a busy machine makes it.
+    runUntil ([panel] { return panel->getY() == -26; }, 20000);
     EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> ((1024 - 450) / 2, -26, 450, 235));
     keepShot (app.createComponentSnapshot (app.getLocalBounds()), "i24-preferences");
 

@@ -9,6 +9,9 @@
 #include "platform/KvDisplayCheck.h"
 #include "support/VeltraTestSupport.h"
 #include "platform/ui/KvFileChooserWindow.h"
+#include "foundation/VeltraUserNotifier.h"
+#include "widgets/dialogs/KvAlertComponent.h"
+#include "widgets/dialogs/KvAlertNotifier.h"
 #include "app/ProjectDialogs.h"
 #include "widgets/buttons/KvImageButton.h"
 #include "widgets/buttons/KvThreeImageButton.h"
@@ -526,4 +529,121 @@ TEST_F (MainWindowTest, TheEmptyWindowSaysWhatToDoFirstUntilAProjectExists)
 
     newProject();
     EXPECT_FALSE (visibleNote());
+}
+
+//==============================================================================
+TEST_F (MainWindowTest, ShotsOfTheMainWindowAndItsDialogsAsANewUserMeetsThem)
+{
+    KvAlertNotifier notifier;
+    auto* previousNotifier = VeltraUserNotifier::current();
+    VeltraUserNotifier::setCurrent (&notifier);
+
+    open();
+    newProject();
+    auto& main = component();
+    main.appHasStarted();
+    auto* panel = main.findLayoutPart ("effectControlComponent");
+    ASSERT_NE (panel, nullptr);
+    auto snapshot = [this] { return window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f); };
+
+    struct Size { int width, height; };
+    for (const auto size : { Size { 800, 600 }, Size { 1280, 720 }, Size { 1920, 1080 } })
+    {
+        window->setSize (size.width, size.height);
+        ASSERT_TRUE (runUntil ([&] { return window->isShowing() && ! main.isEffectPanelSliding()
+                                            && panel->getRight() == main.getWidth(); }, 20000));
+        keepShot (snapshot(), "i46-main-" + juce::String (size.width) + "x" + juce::String (size.height));
+    }
+
+    // A tooltip of the zoom button: the application's colours, on one line.
+    auto* tips = main.getTooltipWindow();
+    ASSERT_NE (tips, nullptr);
+    auto* zoomIn = dynamic_cast<juce::SettableTooltipClient*> (main.findLayoutPart ("zoomInButton"));
+    ASSERT_NE (zoomIn, nullptr);
+    const auto tipAt = main.findLayoutPart ("zoomInButton")->getScreenBounds().getBottomLeft();
+    tips->displayTip (tipAt, zoomIn->getTooltip());
+    ASSERT_TRUE (runUntil ([tips] { return tips->isVisible(); }, 10000));
+    EXPECT_LT (tips->getHeight(), (int) (2 * juce::Font (13.0f, juce::Font::bold).getHeight()) + 8) << "one line";
+    const auto tipPicture = tips->createComponentSnapshot (tips->getLocalBounds(), true, 1.0f);
+    keepShot (tipPicture, "i46-tooltip");
+    EXPECT_LT (tipPicture.getPixelAt (tipPicture.getWidth() / 2, tipPicture.getHeight() - 3).getBrightness(), 0.5f) << "a dark box";
+    tips->hideTip();
+
+    // The preferences panel.
+    main.showPreferences();
+    ASSERT_TRUE (runUntil ([&] { return main.findLayoutPart ("preferencesPanel") == nullptr
+                                        || ! main.isEffectPanelSliding(); }, 10000));
+    auto* preferences = main.getPreferencesPanel();
+    ASSERT_NE (preferences, nullptr);
+    ASSERT_TRUE (runUntil ([&] { return preferences->getY() == -26; }, 10000)) << "hangs from the top edge";
+    keepShot (snapshot(), "i46-preferences");
+
+    std::function<juce::Component* (juce::Component&)> done = [&done] (juce::Component& parent) -> juce::Component*
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (child->getName() == "savePreferenceDoneButton")
+                return child;
+            if (auto* found = done (*child))
+                return found;
+        }
+        return nullptr;
+    };
+    main.controlChanged (done (*preferences));
+    ASSERT_TRUE (runUntil ([&main] { return main.getPreferencesPanel() == nullptr; }, 10000));
+
+    // The "Save Project?" question in the dialog look.
+    PlatformProjectDialogs platform;
+    bool answered = false;
+    platform.askToSaveChanges ([&answered] (ProjectDialogs::SaveAnswer) { answered = true; });
+    auto* question = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (question, nullptr);
+    ASSERT_TRUE (runUntil ([question] { return question->isShowing(); }, 10000));
+    const auto questionPicture = question->createComponentSnapshot (question->getLocalBounds(), true, 1.0f);
+    keepShot (questionPicture, "i46-save-question");
+    EXPECT_LT (questionPicture.getPixelAt (questionPicture.getWidth() / 2, questionPicture.getHeight() / 2).getBrightness(), 0.4f)
+        << "a dark question";
+    question->exitModalState (0);
+    ASSERT_TRUE (runUntil ([&answered] { return answered; }, 10000));
+
+    // The message of a print without a printer, over the main window.
+    main.setDialogs (std::make_unique<PlatformProjectDialogs>());
+    main.getDialogs().showWarning ("Print", "No printer is set up. Add one in the system's printer settings, then try again.");
+    auto* alert = dynamic_cast<KvAlertComponent*> (main.findChildWithID ("projectWarning"));
+    for (auto* child : main.getChildren())
+        if (alert == nullptr)
+            alert = dynamic_cast<KvAlertComponent*> (child);
+    ASSERT_NE (alert, nullptr);
+    ASSERT_TRUE (runUntil ([alert] { return ! alert->isSliding() && alert->getY() == KvAlertComponent::shownTop; }, 20000));
+    keepShot (snapshot(), "i46-no-printer");
+    alert->buttonClicked (alert->getOkButton());
+    runUntil ([&main] { for (auto* c : main.getChildren()) if (dynamic_cast<KvAlertComponent*> (c) != nullptr) return false; return true; }, 20000);
+
+    // The Simplify Scene menu under its button, a window of its own drawn over the main one.
+    const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
+    juce::Image menuPicture;
+    juce::Point<int> menuAt;
+    auto takeMenu = [&]
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* menu = desktop.getComponent (i); menu != window.get() && menu->isShowing() && menu->getHeight() > 20)
+            {
+                menuPicture = menu->createComponentSnapshot (menu->getLocalBounds());
+                menuAt = menu->getScreenPosition() - window->getScreenPosition();
+                return true;
+            }
+        return false;
+    };
+    main.showSimplifySceneMenu();
+    ASSERT_TRUE (runUntil (takeMenu, 10000));
+    auto withMenu = snapshot();
+    juce::Graphics (withMenu).drawImageAt (menuPicture, menuAt.x, menuAt.y);
+    keepShot (withMenu, "i46-simplify-menu");
+    EXPECT_LT (menuPicture.getPixelAt (menuPicture.getWidth() / 2, menuPicture.getHeight() - 4).getBrightness(), 0.4f)
+        << "the dark menu look of the File menu";
+    juce::PopupMenu::dismissAllActiveMenus();
+    runUntil ([&] { return juce::Desktop::getInstance().getNumComponents() == windowsBefore; }, 10000);
+
+    VeltraUserNotifier::setCurrent (previousNotifier);
 }
