@@ -898,18 +898,7 @@ TEST_F (MainLayoutTest, ScreenshotWithTheFileMenuOpen)
     // shows. It is taken the moment the menu shows; a menu closed by the desktop is opened again.
     juce::Image menuPicture;
     juce::Point<int> menuAt;
-    auto takeMenu = [this, &menuPicture, &menuAt]
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* c = desktop.getComponent (i); c != window.get() && c->isShowing() && c->getHeight() > 100)
-            {
-                menuPicture = c->createComponentSnapshot (c->getLocalBounds());
-                menuAt = c->getScreenPosition() - window->getScreenPosition();
-                return true;
-            }
-        return false;
-    };
+    auto takeMenu = [this, &menuPicture, &menuAt] { return takeMenuPicture (*window, menuPicture, menuAt, 100); };
 
     for (int attempt = 0; attempt < 3 && ! menuPicture.isValid(); ++attempt)
     {
