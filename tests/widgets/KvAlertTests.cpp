@@ -40,10 +40,13 @@ namespace
                 delete host.main.getChildComponent (i);
         }
 
+        /** Slid in and anchored to the top edge again, which the alert does on a timer of
+            its own that a busy machine may run after the slide has ended. */
         template <typename Alert>
         bool settled (juce::Component::SafePointer<Alert>& alert)
         {
-            return alert != nullptr && ! alert->isSliding() && alert->getY() == KvAlertComponent::shownTop;
+            return alert != nullptr && ! alert->isSliding() && alert->getY() == KvAlertComponent::shownTop
+                && alert->getPositioner() != nullptr;
         }
 
         WidgetTest::FakeHost host;
