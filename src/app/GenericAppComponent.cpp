@@ -250,7 +250,7 @@ bool GenericAppComponent::loadProjectPayload (const juce::File& file, const KvPr
         releaseDocumentImages();
         takeDocumentSettings (payload, std::move (newCanvas));
 
-        setWindowTitle (file.getFileName());
+        setTitleDocumentName (file.getFileName());
         representedFile = file;
 
         writeComparisonCache();
@@ -286,6 +286,9 @@ void GenericAppComponent::closeProject()
     undoStore.clear();
     setDocumentImage (nullptr);
     setFreshProject (true);
+
+    titleDocumentName.clear();
+    setWindowTitle (getApplicationTitle());
 }
 
 //==============================================================================
@@ -339,6 +342,15 @@ bool GenericAppComponent::isFreshProject (bool defaultValue) const
 void GenericAppComponent::setFreshProject (bool fresh)
 {
     settings.setBool ("freshProject", fresh);
+
+    if (titleDocumentName.isNotEmpty())
+        setTitleDocumentName (titleDocumentName);
+}
+
+void GenericAppComponent::setTitleDocumentName (const juce::String& name)
+{
+    titleDocumentName = name;
+    setWindowTitle (getApplicationTitle() + " - " + name + (isFreshProject (true) ? "" : " *"));
 }
 
 void GenericAppComponent::setWindowTitle (const juce::String& title)

@@ -154,6 +154,10 @@ public:
 
     /** The main window's title, and the file its title bar represents. */
     virtual void setWindowTitle (const juce::String& title);
+
+    /** Titles the window "<application> - <name>", with " *" while there are unsaved
+        changes; the mark follows setFreshProject. */
+    void setTitleDocumentName (const juce::String& name);
     const juce::String& getWindowTitle() const noexcept       { return windowTitle; }
     const juce::File& getRepresentedFile() const noexcept     { return representedFile; }
 
@@ -286,7 +290,7 @@ private:
     KvTool* currentTool = nullptr;
     KvImageRgbaBytes* documentViewImage = nullptr;
     int pendingRenderRequests = 0;
-    juce::String windowTitle;
+    juce::String windowTitle, titleDocumentName;
     juce::File representedFile;
     juce::String canvasAssetKey;
 
@@ -505,6 +509,12 @@ public:
     virtual void showPreferences();
     virtual void saveStartupLayerSettings()                     {}
     virtual void resetDefaultSettings();
+
+    /** + and - alone zoom, as the zoom buttons say; false for other keys. */
+    bool zoomByPlainKey (const juce::KeyPress& key);
+
+    /** Tab: the field or control with the keyboard focus hands it to the next one. */
+    void moveFocusToNextControl();
     virtual bool isRenderPending() const                        { return false; }
 
     /** Where new saves start: beside the image (true) or in the last save folder. */

@@ -204,10 +204,21 @@ bool GenericAppComponent::perform (const InvocationInfo& info)
         case saveProjectCommand:        saveProjectAs (false); break;
         case newProjectCommand:         newProject (true); break;
         case penGestureCommand:         if (auto* layer = layerManager->getSelectedLayer()) layer->penGesture(); break;
+        case tabCommand:                moveFocusToNextControl(); break;
         default:                        break;   // handled, nothing to do
     }
 
     return true;
+}
+
+void GenericAppComponent::moveFocusToNextControl()
+{
+    // The key table holds Tab, so it never reaches the fields' own traversal: a field or
+    // control with the focus passes it on here. The canvas itself keeps Tab for itself.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (focused != nullptr && focused != this && focused != documentView.get() && isParentOf (focused))
+        focused->moveKeyboardFocusToSibling (true);
 }
 
 juce::ApplicationCommandTarget* GenericAppComponent::getNextCommandTarget()

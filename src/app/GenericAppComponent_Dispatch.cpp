@@ -121,11 +121,12 @@ void GenericAppComponent::showEffectPanel()
 
     if (arrowRightButton != nullptr)
     {
-        kvSetRelativeBounds (*arrowRightButton, hideArrowBounds);
         arrowRightButton->setEnabled (true);
 
-        // Shown with the panel, so the panel can be hidden again.
+        // Shown with the panel, so the panel can be hidden again; placed after the fade
+        // starts, which drops the placing expression, so the arrow follows resizes.
         animator.fadeIn (arrowRightButton, panelSlideMs);
+        kvSetRelativeBounds (*arrowRightButton, hideArrowBounds);
     }
 
     startTimer (effectPanelShownTimer, panelSlideMs);
@@ -297,8 +298,30 @@ bool GenericAppComponent::keyPressed (const juce::KeyPress& key)
     if (auto* layer = getControlLayer(); layer != nullptr && layer->keyPressed (key))
         return true;
 
-    if (currentTool != nullptr && currentTool->isToolActive() && ! isRenderPending())
-        return currentTool->keyPressed (key);
+    if (currentTool != nullptr && currentTool->isToolActive() && ! isRenderPending()
+        && currentTool->keyPressed (key))
+        return true;
+
+    return zoomByPlainKey (key);
+}
+
+bool GenericAppComponent::zoomByPlainKey (const juce::KeyPress& key)
+{
+    // The zoom buttons name + and - as their keys. A text field with the focus has typed
+    // them already; they reach this far only from the canvas and the bars.
+    const auto mods = key.getModifiers();
+
+    if (commandManager == nullptr || mods.isCommandDown() || mods.isCtrlDown() || mods.isAltDown())
+        return false;
+
+    const auto c = key.getTextCharacter();
+    const auto code = key.getKeyCode();
+
+    if (c == '+' || code == juce::KeyPress::numberPadAdd)
+        return commandManager->invokeDirectly (zoomInCommand, false);
+
+    if (c == '-' || code == juce::KeyPress::numberPadSubtract)
+        return commandManager->invokeDirectly (zoomOutCommand, false);
 
     return false;
 }

@@ -220,6 +220,8 @@ void GenericAppComponent::initialiseHostSession()
 
     documentView = std::make_shared<GenericAppDocument> (true);
     documentView->setComponentID ("documentView");
+    // The canvas holds the keys between dialogs; the keys reach this component from it.
+    documentView->setWantsKeyboardFocus (true);
     addAndMakeVisible (*documentView);
 
     panTool = std::make_shared<KvPanTool> ("panTool", GenericAppComponentArt::panTool (0),
@@ -380,8 +382,14 @@ void GenericAppComponent::timerCallback (int timerId)
 
 
         case documentFocusTimer:
+            // A field of a dialog opened since (the wizard at start-up) keeps its focus.
             if (documentView != nullptr && documentView->isShowing())
-                documentView->grabKeyboardFocus();
+            {
+                auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+                if (focused == nullptr || focused == this || focused == getTopLevelComponent())
+                    documentView->grabKeyboardFocus();
+            }
             break;
 
         default:

@@ -559,7 +559,11 @@ void GenericAppComponent::exitModalMode()
 {
     enableMenuButtons();
 
-    if (isShowing())
+    // The canvas takes the keys back; the component alone would hand them to its first
+    // button, where + and - and the space bar do nothing.
+    if (documentView != nullptr && documentView->isShowing() && documentView->getWantsKeyboardFocus())
+        documentView->grabKeyboardFocus();
+    else if (isShowing())
         grabKeyboardFocus();
 
     if (documentView != nullptr)

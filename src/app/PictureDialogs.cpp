@@ -2,6 +2,7 @@
 
 #include "foundation/KvImageFileLoading.h"
 #include "platform/ui/ImageSavePanel.h"
+#include "widgets/lookandfeel/KvDialogLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -33,15 +34,17 @@ void PlatformPictureDialogs::choosePictureDestination (const juce::File& startFo
 void PlatformPictureDialogs::choosePrinter (const juce::StringArray& printers, const juce::String& defaultPrinter,
                                            std::function<void (const juce::String&)> chosen)
 {
+    juce::SharedResourcePointer<KvDialogLookAndFeel> look;
     juce::AlertWindow window ("Print", "Choose the printer for the picture.", juce::MessageBoxIconType::NoIcon);
+    window.setLookAndFeel (&look.get());
     window.addComboBox ("printer", printers);
     if (auto* box = window.getComboBoxComponent ("printer"))
         box->setSelectedItemIndex (juce::jmax (0, printers.indexOf (defaultPrinter)), juce::dontSendNotification);
     window.addButton ("Print", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    if (window.runModalLoop() == 1)
-        chosen (window.getComboBoxComponent ("printer")->getText());
-    else
-        chosen ({});
+    const bool print = window.runModalLoop() == 1;
+    const auto printer = window.getComboBoxComponent ("printer")->getText();
+    window.setLookAndFeel (nullptr);
+    chosen (print ? printer : juce::String());
 }

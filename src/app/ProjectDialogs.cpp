@@ -1,8 +1,30 @@
 #include "app/ProjectDialogs.h"
 
 #include "foundation/VeltraUserNotifier.h"
+#include "platform/ui/KvFileChooserWindow.h"
+#include "widgets/lookandfeel/KvDialogLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+    /** Shows the box modally in the dialog look; deletes it when it closes. */
+    void showInDialogLook (juce::AlertWindow* box, std::function<void (int)> done)
+    {
+        juce::SharedResourcePointer<KvDialogLookAndFeel> look;
+        box->setLookAndFeel (&look.get());
+
+        // The look lives as long as the callback that takes it off the box.
+        box->enterModalState (true, juce::ModalCallbackFunction::create ([box, look, done] (int result)
+        {
+            box->setLookAndFeel (nullptr);
+            delete box;
+
+            if (done != nullptr)
+                done (result);
+        }), false);
+    }
+}
 
 PlatformProjectDialogs::PlatformProjectDialogs() = default;
 PlatformProjectDialogs::~PlatformProjectDialogs() = default;
@@ -15,7 +37,9 @@ void PlatformProjectDialogs::showWarning (const juce::String& title, const juce:
 
 void PlatformProjectDialogs::showInfo (const juce::String& title, const juce::String& message)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, message, "OK");
+    auto* box = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon);
+    box->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+    showInDialogLook (box, nullptr);
 }
 
 void PlatformProjectDialogs::askToSaveChanges (std::function<void (SaveAnswer)> answer)
@@ -27,10 +51,10 @@ void PlatformProjectDialogs::askToSaveChanges (std::function<void (SaveAnswer)> 
     box->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     box->addButton ("No", 2);
 
-    box->enterModalState (true, juce::ModalCallbackFunction::create ([answer] (int result)
+    showInDialogLook (box, [answer] (int result)
     {
         answer (result == 1 ? SaveAnswer::yes : result == 2 ? SaveAnswer::no : SaveAnswer::cancel);
-    }), true);
+    });
 }
 
 void PlatformProjectDialogs::askOkCancel (const juce::String& title, const juce::String& message,
@@ -47,27 +71,18 @@ void PlatformProjectDialogs::askOkCancel (const juce::String& title, const juce:
 void PlatformProjectDialogs::chooseFileToOpen (const juce::String& title, const juce::File& startFolder,
                                                const juce::String& pattern, std::function<void (const juce::File&)> chosen)
 {
-    chooser = std::make_unique<juce::FileChooser> (title, startFolder, pattern);
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [chosen] (const juce::FileChooser& fc) { chosen (fc.getResult()); });
+    KvFileChooserWindow::launch (title, KvFileChooserWindow::Mode::open, startFolder, pattern, std::move (chosen));
 }
 
 void PlatformProjectDialogs::chooseFileToSave (const juce::String& title, const juce::File& proposed,
                                                const juce::String& pattern, std::function<void (const juce::File&)> chosen)
 {
-    chooser = std::make_unique<juce::FileChooser> (title, proposed, pattern);
-    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                              | juce::FileBrowserComponent::warnAboutOverwriting,
-                          [chosen] (const juce::FileChooser& fc) { chosen (fc.getResult()); });
+    KvFileChooserWindow::launch (title, KvFileChooserWindow::Mode::save, proposed, pattern, std::move (chosen));
 }
 
 void PlatformProjectDialogs::chooseFolderToSave (const juce::String& title, const juce::File& proposed,
                                                  std::function<void (const juce::File&)> chosen)
 {
     // A save chooser that also takes folders: the user may name a new one or pick one.
-    chooser = std::make_unique<juce::FileChooser> (title, proposed, "*");
-    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                              | juce::FileBrowserComponent::canSelectDirectories
-                              | juce::FileBrowserComponent::warnAboutOverwriting,
-                          [chosen] (const juce::FileChooser& fc) { chosen (fc.getResult()); });
+    KvFileChooserWindow::launch (title, KvFileChooserWindow::Mode::saveFolder, proposed, "*", std::move (chosen));
 }

@@ -5,8 +5,6 @@
 #include <functional>
 #include <memory>
 
-namespace juce { class FileChooser; }
-
 /**
     The choosers and message boxes of the project operations. The application shows the
     platform's; tests put a recording stand-in in their place. Every answer arrives through
@@ -59,7 +57,7 @@ public:
     }
 };
 
-/** The platform's file choosers and the framework's alert windows. */
+/** The application's file choosers and alert windows, in its dark look. */
 class PlatformProjectDialogs final : public ProjectDialogs
 {
 public:
@@ -78,7 +76,5 @@ public:
                              std::function<void (const juce::File&)> chosen) override;
 
 private:
-    std::unique_ptr<juce::FileChooser> chooser;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlatformProjectDialogs)
 };

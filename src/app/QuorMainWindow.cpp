@@ -61,19 +61,20 @@ QuorMainWindow::QuorMainWindow()
     auto& settings = mainComponent->getSettings();
     const auto savedState = settings.getValue ("windowSavedState");
 
-    // A state the framework cannot read leaves the window where it was centred.
-    if (savedState.isNotEmpty())
-        restoreWindowStateFromString (savedState);
+    // A state that cannot be read leaves the window where it was centred.
+    restoreSavedState (savedState);
 
     mainComponent->setFreshProject (true);
     mainComponent->saveSettings();
 
     trackingState = true;
+    juce::Desktop::getInstance().addFocusChangeListener (this);
     setVisible (true);
 }
 
 QuorMainWindow::~QuorMainWindow()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     stopTimer();
     trackingState = false;
     setMenuBar (nullptr);
@@ -120,6 +121,69 @@ int QuorMainWindow::enclosingWidth (const juce::Array<juce::Rectangle<int>>& use
 }
 
 //==============================================================================
+std::optional<QuorMainWindow::SavedState> QuorMainWindow::parseSavedState (const juce::String& text)
+{
+    auto tokens = juce::StringArray::fromTokens (text, false);
+    tokens.removeEmptyStrings();
+
+    SavedState state;
+    state.fullScreen = tokens[0].startsWithIgnoreCase ("fs");
+    const int first = state.fullScreen ? 1 : 0;
+
+    if (tokens.size() < first + 4)
+        return std::nullopt;
+
+    for (int i = first; i < first + 4; ++i)
+        if (! tokens[i].trimCharactersAtStart ("-").containsOnly ("0123456789") || tokens[i].trimCharactersAtStart ("-").isEmpty())
+            return std::nullopt;
+
+    state.bounds = { tokens[first].getIntValue(), tokens[first + 1].getIntValue(),
+                     tokens[first + 2].getIntValue(), tokens[first + 3].getIntValue() };
+
+    if (state.bounds.isEmpty())
+        return std::nullopt;
+
+    return state;
+}
+
+bool QuorMainWindow::restoreSavedState (const juce::String& text)
+{
+    const auto state = parseSavedState (text);
+
+    if (! state)
+        return false;
+
+    // The saved rectangle is the window's own area, as the window reports it. The
+    // framework's reader takes the window manager's frame off it again when the frame is
+    // already known, so each launch under a desktop lost the frame's size: the size is
+    // set as it was saved, and the frame words written after it are not needed.
+    auto bounds = state->bounds;
+    bounds.setSize (juce::jlimit (minimumWidth, maximumSize, bounds.getWidth()),
+                    juce::jlimit (minimumHeight, maximumSize, bounds.getHeight()));
+
+    auto& displays = juce::Desktop::getInstance().getDisplays();
+    auto onScreen = displays.getRectangleList (true);
+    onScreen.clipTo (bounds);
+
+    // A window saved on a screen that is gone comes back on the nearest one.
+    if (onScreen.getBounds().getWidth() * onScreen.getBounds().getHeight() < 32 * 32)
+        if (const auto* display = displays.getDisplayForRect (bounds))
+        {
+            const auto screen = display->userArea;
+            bounds.setSize (juce::jmin (bounds.getWidth(), screen.getWidth()), juce::jmin (bounds.getHeight(), screen.getHeight()));
+            bounds.setPosition (juce::jlimit (screen.getX(), screen.getRight() - bounds.getWidth(), bounds.getX()),
+                                juce::jlimit (screen.getY(), screen.getBottom() - bounds.getHeight(), bounds.getY()));
+        }
+
+    setBounds (bounds);
+
+    if (state->fullScreen)
+        setFullScreen (true);
+
+    return true;
+}
+
+//==============================================================================
 void QuorMainWindow::setStateSaveDelay (int milliseconds) noexcept  { stateSaveDelay = juce::jmax (1, milliseconds); }
 int QuorMainWindow::getStateSaveDelay() noexcept                     { return stateSaveDelay; }
 
@@ -159,6 +223,24 @@ void QuorMainWindow::timerCallback()
     savePending = false;
     ++stateWrites;
     stopTimer();
+}
+
+//==============================================================================
+void QuorMainWindow::globalFocusChanged (juce::Component* focused)
+{
+    if (focused != nullptr && focused != this && isParentOf (focused))
+        lastFocusedInside = focused;
+}
+
+void QuorMainWindow::focusGained (FocusChangeType)
+{
+    // The window system may say twice that the window has the focus; the framework then
+    // gives it to the window itself, taking it from the field the user was typing in.
+    auto* field = lastFocusedInside.getComponent();
+
+    if (field != nullptr && field->isShowing() && field->getWantsKeyboardFocus()
+        && ! field->isCurrentlyBlockedByAnotherModalComponent())
+        field->grabKeyboardFocus();
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 
 class GenericAppComponent;
 class GenericAppDocument;
@@ -14,7 +15,8 @@ class KvMainWindowLookAndFeel;
     hands files given by the system to the main component.
 */
 class QuorMainWindow final : public juce::DocumentWindow,
-                             private juce::Timer
+                             private juce::Timer,
+                             private juce::FocusChangeListener
 {
 public:
     /** Makes the main component through the application (or, without one, the product's
@@ -25,6 +27,7 @@ public:
     void closeButtonPressed() override;
     void moved() override;
     void resized() override;
+    void focusGained (FocusChangeType cause) override;
 
     static constexpr int minimumWidth = 1024;
     static constexpr int minimumHeight = 660;
@@ -61,11 +64,26 @@ public:
     /** How often the state has been written since the window opened. */
     int getStateWriteCount() const noexcept    { return stateWrites; }
 
+    /** A saved window state: "fs " when full screen, then x, y, width and height; the
+        framework's frame words may follow and are ignored. */
+    struct SavedState
+    {
+        juce::Rectangle<int> bounds;
+        bool fullScreen = false;
+    };
+
+    static std::optional<SavedState> parseSavedState (const juce::String& text);
+
+    /** Puts the window where a saved state says, at the size it was saved with; false,
+        and nothing changes, when the text is not a saved state. */
+    bool restoreSavedState (const juce::String& text);
+
     /** The in-window menu bar. */
     juce::Component* getMenuBar() const noexcept { return getMenuBarComponent(); }
 
 private:
     GenericAppComponent* mainComponent = nullptr;
+    juce::Component::SafePointer<juce::Component> lastFocusedInside;
     std::unique_ptr<KvMainWindowLookAndFeel> windowLookAndFeel;
     bool savePending = false;
     bool trackingState = false;
@@ -74,6 +92,7 @@ private:
 
     void recordState();
     void timerCallback() override;
+    void globalFocusChanged (juce::Component* focusedComponent) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorMainWindow)
 };

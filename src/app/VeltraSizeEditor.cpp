@@ -1,6 +1,7 @@
 #include "app/VeltraSizeEditor.h"
 
 #include "layers/VeltraCanvasRule.h"
+#include "widgets/base/KvDeferredFocus.h"
 
 namespace
 {
@@ -35,6 +36,9 @@ VeltraSizeEditor::VeltraSizeEditor()
         field->addListener (this);
         addAndMakeVisible (field);
     }
+
+    // Tab and Shift+Tab go width, height, unit and back, not out into the window.
+    setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
 
     unitBox.addItem ("Millimeters", millimetresId);
     unitBox.addItem ("Inches", inchesId);
@@ -101,8 +105,7 @@ bool VeltraSizeEditor::readDocument (VeltraDocument& out) const
 
 void VeltraSizeEditor::focusWidth()
 {
-    if (widthEditor.isShowing())
-        widthEditor.grabKeyboardFocus();
+    kvGrabFocusWhenActive (widthEditor);
 }
 
 void VeltraSizeEditor::comboBoxChanged (juce::ComboBox*)

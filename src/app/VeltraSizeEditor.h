@@ -36,7 +36,7 @@ public:
 
     const VeltraDocument& getDocument() const noexcept  { return document; }
 
-    /** Puts the keyboard focus in the width field when it is on screen. */
+    /** Puts the keyboard focus in the width field, now or as soon as its window can take it. */
     void focusWidth();
 
     void comboBoxChanged (juce::ComboBox* box) override;

@@ -1,5 +1,7 @@
 #include "app/VeltraStudioAppComponent.h"
 
+#include "app/VeltraEmptyWindowNote.h"
+
 #include "app/ProjectMessages.h"
 #include "app/VeltraProjectReader.h"
 #include "design/VeltraDesignKeys.h"

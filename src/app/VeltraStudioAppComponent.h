@@ -20,6 +20,7 @@ class KvMainTabController;
 class KvPopoverComboBox;
 class KvTabSegmentController;
 class KvThreeImageButton;
+class VeltraEmptyWindowNote;
 class KvTool;
 class KvToolTabController;
 class VeltraEffect;
@@ -664,9 +665,16 @@ private:
     void installExportProject();
     void hideExportDialog();
 
+public:
+    /** The empty window's note, on screen while no project is open and the wizard is closed. */
+    VeltraEmptyWindowNote* getEmptyWindowNote() const noexcept   { return emptyWindowNote.get(); }
+
 private:
     class ProductBars;
     std::shared_ptr<ProductBars> productBars;
+    std::unique_ptr<VeltraEmptyWindowNote> emptyWindowNote;
+
+    void updateEmptyWindowNote();
 
     /** The placement tool, the sub-tool bar's buttons and the adjust label, once. */
     void buildProductBars();

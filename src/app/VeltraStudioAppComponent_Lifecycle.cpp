@@ -73,7 +73,7 @@ void VeltraStudioAppComponent::createBlankProject (const NewProjectRequest& requ
     }
 
     hideNewProjectWizard();
-    setWindowTitle (juce::String (applicationName) + " - Untitled");
+    setTitleDocumentName ("Untitled");
 
     updateCanvasLabel();
     undoStore.clear();
@@ -185,7 +185,7 @@ void VeltraStudioAppComponent::saveToFile (const juce::File& target, bool resume
         getSettings().setValue ("ImagePath", target.getFullPathName());
         getSettings().setValue ("LastDirectoryForSave", target.getParentDirectory().getFullPathName());
         setFreshProject (true);
-        setWindowTitle (juce::String (applicationName) + " - " + target.getFileName());
+        setTitleDocumentName (target.getFileName());
         saveSettings();
     }
     else

@@ -1,5 +1,7 @@
 #include "app/VeltraStudioAppComponent.h"
 
+#include "widgets/buttons/KvThreeImageButton.h"
+
 #include "design/layer/VeltraEffect.h"
 #include "geometry/scene/VeltraSceneSimplify.h"
 #include "geometry/scene/VeltraSheetMerge.h"
@@ -363,7 +365,8 @@ void VeltraStudioAppComponent::showSimplifySceneMenu()
         return;
 
     auto menu = makeSimplifySceneMenu();
-    menu.setLookAndFeel (&getLookAndFeel());
+    // The window's menu look, so it reads as the File menu does.
+    menu.setLookAndFeel (&getTopLevelComponent()->getLookAndFeel());
     menu.showMenuAsync (juce::PopupMenu::Options()
                             .withTargetComponent (simplifySceneButton.getComponent())
                             .withMinimumWidth (simplifySceneButton->getWidth())
@@ -389,8 +392,17 @@ void VeltraStudioAppComponent::setSimplifySceneButton (juce::Button* button)
 
 void VeltraStudioAppComponent::updateSimplifySceneButton()
 {
+    const bool projectInFront = canvas && ! isNewProjectWizardShowing();
+
     if (simplifySceneButton != nullptr)
-        simplifySceneButton->setEnabled (canvas && ! isNewProjectWizardShowing());
+        simplifySceneButton->setEnabled (projectInFront);
+
+    // Canvas Size acts on the open project too, by the same rule.
+    if (auto* canvasSizeButton = getCanvasSizeButton())
+        canvasSizeButton->setEnabled (projectInFront);
+
+    // The same changes show or hide what the window says when it has no project.
+    updateEmptyWindowNote();
 }
 
 //==============================================================================

@@ -18,8 +18,10 @@ namespace
     constexpr int projectMenuWidth = 190, projectMenuMaxHeight = 150, projectMenuPlacement = 1;
     constexpr int projectMenuFontHeight = 14;
 
-    const char* const canvasSizeBounds = "parent.width - 270, 2, parent.width - 12, top + 25";
-    const char* const simplifySceneBounds = "parent.width - 408, 2, parent.width - 278, top + 25";
+    // Both end left of the arrow that hides the effect panel, and in the narrowest window
+    // Simplify Scene still starts right of the placement tool's reset button.
+    const char* const canvasSizeBounds = "parent.width - 225, 2, parent.width - 45, top + 25";
+    const char* const simplifySceneBounds = "parent.width - 353, 2, parent.width - 233, top + 25";
     const char* const resetButtonBounds = "0, 3, left + 24, top + 24";
 
     /** The reset button's face: a circular arrow, drawn at twice the size it shows at. */
@@ -261,7 +263,9 @@ void VeltraStudioAppComponent::showProjectMenu()
     const juce::Colour text (250, 250, 250);
     menu->addItem ("New Project", projectMenuFontHeight, text);
     menu->addItem ("Open Project", projectMenuFontHeight, text);
-    menu->addItem (getDocument().showGridAndRulers ? "Hide Grid & Rulers" : "Show Grid & Rulers", projectMenuFontHeight, text);
+    const auto gridItem = getDocument().showGridAndRulers ? "Hide Grid & Rulers" : "Show Grid & Rulers";
+    menu->addItem (gridItem, projectMenuFontHeight, text);
+    menu->setItemEnabled (gridItem, (bool) canvas);   // dimmed: nothing to show them on
 
     productBars->projectMenu = std::move (menu);
     productBars->projectMenu->showPopover (anchor);

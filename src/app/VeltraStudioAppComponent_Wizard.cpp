@@ -65,8 +65,9 @@ bool VeltraStudioAppComponent::isNewProjectWizardShowing() const
 bool VeltraStudioAppComponent::refusesCommandWhileWizardOpen (int commandId) const
 {
     // Quit stays: the wizard opens at start-up, and a refused Quit would keep the window.
+    // Tab moves between the wizard's own fields.
     return isNewProjectWizardShowing() && commandId != openProjectCommand && commandId != newProjectCommand
-        && commandId != juce::StandardApplicationCommandIDs::quit;
+        && commandId != juce::StandardApplicationCommandIDs::quit && commandId != tabCommand;
 }
 
 void VeltraStudioAppComponent::startBlankProject (const ::NewProjectRequest& request, const VeltraDocument& settings)

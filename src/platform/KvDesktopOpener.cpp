@@ -89,6 +89,14 @@ void KvXdgDesktopOpener::reapFinishedChildren()
     for (int i = children.size(); --i >= 0;)
         if (! children.getUnchecked (i)->isRunning())
             children.remove (i);
+
+    if (children.isEmpty())
+        stopTimer();
+}
+
+void KvXdgDesktopOpener::timerCallback()
+{
+    reapFinishedChildren();
 }
 
 bool KvXdgDesktopOpener::open (const juce::String& target)
@@ -115,5 +123,6 @@ bool KvXdgDesktopOpener::open (const juce::String& target)
         return false;
 
     children.add (child.release());
+    startTimer (reapIntervalMs);
     return true;
 }

@@ -41,7 +41,8 @@ public:
 /** The desktop's opener: the opener program, started as a child process. The one made
     by current() goes with the framework's shutdown. */
 class KvXdgDesktopOpener final : public KvDesktopOpener,
-                                 private juce::DeletedAtShutdown
+                                 private juce::DeletedAtShutdown,
+                                 private juce::Timer
 {
 public:
     KvXdgDesktopOpener();
@@ -53,10 +54,14 @@ public:
     static juce::File findProgram (const juce::String& name);
 
 private:
-    // Children are kept until they have ended, so none is left behind unreaped.
+    // Children are kept until they have ended, so none is left behind unreaped; a timer
+    // looks for ended ones while any is left.
     juce::OwnedArray<juce::ChildProcess> children;
 
     void reapFinishedChildren();
+    void timerCallback() override;
+
+    static constexpr int reapIntervalMs = 250;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KvXdgDesktopOpener)
 };

@@ -76,7 +76,7 @@ TEST_F (HandedOverFiles, AProjectOpensAfterTheUnsavedChangesQuestion)
         app->openImageFile (project, true);
 
         EXPECT_EQ (dialogs->prompts, c.prompts);
-        EXPECT_EQ (app->getWindowTitle() == "other.vxp", c.opens);
+        EXPECT_EQ (app->getWindowTitle() == "Quor Veltra Studio - other.vxp", c.opens);
         EXPECT_EQ (app->canvasImage()->getWidth(), c.opens ? 1754 : VeltraCanvasRule::pixelSize (100, 100)->x);
     }
 }

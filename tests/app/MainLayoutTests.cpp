@@ -924,18 +924,7 @@ TEST_F (MainLayoutTest, ScreenshotWithTheFileMenuOpen)
     // shows. It is taken the moment the menu shows; a menu closed by the desktop is opened again.
     juce::Image menuPicture;
     juce::Point<int> menuAt;
-    auto takeMenu = [this, &menuPicture, &menuAt]
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* c = desktop.getComponent (i); c != window.get() && c->isShowing() && c->getHeight() > 100)
-            {
-                menuPicture = c->createComponentSnapshot (c->getLocalBounds());
-                menuAt = c->getScreenPosition() - window->getScreenPosition();
-                return true;
-            }
-        return false;
-    };
+    auto takeMenu = [this, &menuPicture, &menuAt] { return takeMenuPicture (*window, menuPicture, menuAt, 100); };
 
     for (int attempt = 0; attempt < 3 && ! menuPicture.isValid(); ++attempt)
     {
@@ -974,7 +963,8 @@ TEST_F (MainLayoutTest, PreferencesSlideDownModalAndDoneSlidesThemAwayForGood)
     EXPECT_TRUE (app.alertSoundAllowed());
     EXPECT_FALSE (app.areMenuButtonsEnabled());
 
-    runFor (500);
+    // Waits for the slide, however long a busy machine makes it.
+    runUntil ([panel] { return panel->getY() == -26; }, 20000);
     EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> ((1024 - 450) / 2, -26, 450, 235));
     keepShot (app.createComponentSnapshot (app.getLocalBounds()), "i24-preferences");
 

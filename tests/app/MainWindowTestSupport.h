@@ -40,6 +40,25 @@ namespace AppWindowTest
         return condition();
     }
 
+    /** The first window other than the main one that shows (a pop-up menu), pictured with
+        where it stands relative to the main window; false while none shows. Windows no
+        taller than minimumHeight (tooltips) are passed over. */
+    inline bool takeMenuPicture (juce::Component& mainWindow, juce::Image& picture, juce::Point<int>& where,
+                                 int minimumHeight = 20)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* menu = desktop.getComponent (i); menu != &mainWindow && menu->isShowing() && menu->getHeight() > minimumHeight)
+            {
+                picture = menu->createComponentSnapshot (menu->getLocalBounds());
+                where = menu->getScreenPosition() - mainWindow.getScreenPosition();
+                return true;
+            }
+
+        return false;
+    }
+
     /** A blank A4 landscape project. */
     inline void blankProject (VeltraStudioAppComponent& component)
     {

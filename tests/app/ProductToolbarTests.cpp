@@ -121,8 +121,8 @@ TEST_F (ProductToolbarTest, TheSubToolBarHoldsTheCanvasAndSimplifyButtonsThatFol
 
     struct Case { juce::Button* button; const char* name; const char* bounds; const char* tooltip; };
     const Case cases[] = {
-        { canvasButton, "veltraCanvasSize", "parent.width - 270, 2, parent.width - 12, top + 25", VeltraStudioAppComponent::canvasSizeTooltip },
-        { simplify, "veltraSimplifyScene", "parent.width - 408, 2, parent.width - 278, top + 25", VeltraStudioAppComponent::simplifySceneTooltip },
+        { canvasButton, "veltraCanvasSize", "parent.width - 225, 2, parent.width - 45, top + 25", VeltraStudioAppComponent::canvasSizeTooltip },
+        { simplify, "veltraSimplifyScene", "parent.width - 353, 2, parent.width - 233, top + 25", VeltraStudioAppComponent::simplifySceneTooltip },
     };
 
     for (const auto& c : cases)
@@ -132,7 +132,7 @@ TEST_F (ProductToolbarTest, TheSubToolBarHoldsTheCanvasAndSimplifyButtonsThatFol
         EXPECT_EQ (kvGetRelativeBounds (*c.button), juce::String (c.bounds)) << c.name;
         EXPECT_EQ (c.button->getTooltip(), c.tooltip) << c.name;
         EXPECT_TRUE (c.button->isVisible()) << c.name;
-        EXPECT_EQ (c.button->getRight(), inside->getWidth() - (c.button == canvasButton ? 12 : 278)) << c.name;
+        EXPECT_EQ (c.button->getRight(), inside->getWidth() - (c.button == canvasButton ? 45 : 311)) << c.name;
     }
 
     EXPECT_EQ (juce::String (VeltraStudioAppComponent::simplifySceneTooltip).substring (0, 60),

@@ -46,7 +46,7 @@ TEST_F (ProjectFile, SavesReopensAndSavesAgainWithAnIdenticalPayload)
     app->openProject (first);
     ASSERT_NE (app->canvasImage(), nullptr) << warningTexts();
     EXPECT_EQ (app->getLayerManager().getNumLayers(), 5);
-    EXPECT_EQ (app->getWindowTitle(), "first.vxp");
+    EXPECT_EQ (app->getWindowTitle(), "Quor Veltra Studio - first.vxp");
     EXPECT_TRUE (app->isFreshProject (false));
     ASSERT_NE (app->getLayerManager().getSelectedLayer(), nullptr);
     EXPECT_EQ (dynamic_cast<VeltraEffect*> (app->getLayerManager().getSelectedLayer())->getArtworkId(), chosenId);

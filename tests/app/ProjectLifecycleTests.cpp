@@ -89,7 +89,7 @@ TEST_F (ProjectLifecycle, OpeningWithUnsavedChangesSavesFirstOnYesAndDiscardsOnN
     app->openProject (other);
     EXPECT_EQ (dialogs->prompts, 1) << "the open after the save asks no second time";
     ASSERT_TRUE (mine.existsAsFile());
-    EXPECT_EQ (app->getWindowTitle(), "other.vxp");
+    EXPECT_EQ (app->getWindowTitle(), "Quor Veltra Studio - other.vxp");
     EXPECT_EQ (app->canvasImage()->getWidth(), 1754);
     EXPECT_EQ (app->getSettings().getValue ("LastDirectoryForOpen"), folder.getFullPathName());
     EXPECT_EQ (app->getSettings().getValue ("ImagePath"), other.getFullPathName());
@@ -101,7 +101,7 @@ TEST_F (ProjectLifecycle, OpeningWithUnsavedChangesSavesFirstOnYesAndDiscardsOnN
     app->setFreshProject (false);
     dialogs->saveAnswers = { Answer::no };
     app->openProject (mine);
-    EXPECT_EQ (app->getWindowTitle(), "mine.vxp");
+    EXPECT_EQ (app->getWindowTitle(), "Quor Veltra Studio - mine.vxp");
     EXPECT_EQ (app->getLayerManager().getNumLayers(), 3);
     EXPECT_TRUE (app->isFreshProject (false));
 }
@@ -222,5 +222,28 @@ TEST_F (ProjectLifecycle, AProjectWaitingBehindASaveOpensOnlyWhenTheSaveResumes)
 
     app->getSettings().setValue ("NeedsToLoadImagePath", other.getFullPathName());
     app->saveProject (true);
-    EXPECT_EQ (app->getWindowTitle(), "other.vxp");
+    EXPECT_EQ (app->getWindowTitle(), "Quor Veltra Studio - other.vxp");
+}
+
+TEST_F (ProjectLifecycle, TheTitleHasOneFormAfterSaveAndOpenAndMarksUnsavedChanges)
+{
+    newProject();
+    EXPECT_EQ (app->getWindowTitle(), "Quor Veltra Studio - Untitled");
+
+    addTextLayer ("edit");
+    app->setFreshProject (false);
+    EXPECT_EQ (app->getWindowTitle(), "Quor Veltra Studio - Untitled *");
+
+    const auto file = folder.getChildFile ("p1.vxp");
+    dialogs->fileToSave = file;
+    app->saveProject (false);
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (app->getWindowTitle(), "Quor Veltra Studio - p1.vxp");
+
+    app->setFreshProject (false);
+    EXPECT_EQ (app->getWindowTitle(), "Quor Veltra Studio - p1.vxp *");
+
+    makeComponent();
+    app->openProject (file);
+    EXPECT_EQ (app->getWindowTitle(), "Quor Veltra Studio - p1.vxp");
 }

@@ -197,7 +197,7 @@ TEST_F (ProjectOpenFaults, VersionsAndCanvasSizesOutsideTheRules)
         else
         {
             EXPECT_TRUE (dialogs->warnings.empty()) << warningTexts();
-            EXPECT_EQ (app->getWindowTitle(), "version.vxp");
+            EXPECT_EQ (app->getWindowTitle(), "Quor Veltra Studio - version.vxp");
 
             // Back to a document to protect for the next case.
             makeComponent();

@@ -152,20 +152,7 @@ TEST_F (SceneWindowTest, SimplifySceneButtonOpensItsMenuAndRemovesHiddenMaterial
     const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
     juce::Image menuPicture;
     juce::Point<int> menuAt;
-    auto takeMenu = [&]
-    {
-        auto& desktop = juce::Desktop::getInstance();
-
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* menu = desktop.getComponent (i); menu != window.get() && menu->isShowing() && menu->getHeight() > 20)
-            {
-                menuPicture = menu->createComponentSnapshot (menu->getLocalBounds());
-                menuAt = menu->getScreenPosition() - window->getScreenPosition();
-                return true;
-            }
-
-        return false;
-    };
+    auto takeMenu = [&] { return AppWindowTest::takeMenuPicture (*window, menuPicture, menuAt); };
 
     button->triggerClick();
     ASSERT_TRUE (runUntil (takeMenu, 3000)) << "the menu opens";

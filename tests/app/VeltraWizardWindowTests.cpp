@@ -99,10 +99,10 @@ TEST_F (WizardWindow, TheCanvasSizeDialogOverTheProject)
     component.showCanvasDialog();
     auto* dialog = component.getCanvasDialog();
     ASSERT_NE (dialog, nullptr);
-    runFor (100);
 
+    // The window system hands the window the focus when it gets round to it.
+    EXPECT_TRUE (WidgetTest::runLoopUntil ([dialog] { return dialog->getSizeEditor().getWidthEditor().hasKeyboardFocus (false); }, 20000));
     EXPECT_EQ (dialog->getBounds().getCentre(), component.getLocalBounds().getCentre());
-    EXPECT_TRUE (dialog->getSizeEditor().getWidthEditor().hasKeyboardFocus (false));
     EXPECT_EQ (dialog->getSizeEditor().getWidthEditor().getText(), "297");
     WidgetTest::keepShot (snapshot(), "i28-canvas-dialog");
 

@@ -5,6 +5,7 @@
 #include "support/VeltraTestSupport.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace
 {
@@ -31,6 +32,23 @@ namespace
                                  + record.getFullPathName() + "'\n", false, false, "\n");
         program.setExecutePermission (true);
         return program;
+    }
+
+    /** Children of this process that have ended and were never waited for. */
+    int zombieChildren()
+    {
+        int count = 0;
+        const auto self = juce::String ((int) ::getpid());
+
+        for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+        {
+            // "pid (name) state ppid ...": the name may hold spaces, so read after its ')'.
+            const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+            if (fields.size() >= 2 && fields[0] == "Z" && fields[1] == self)
+                ++count;
+        }
+        return count;
     }
 
     bool waitForFile (const juce::File& file, int timeoutMs)
@@ -133,4 +151,25 @@ TEST (KvDesktopOpener, AnInstalledOpenerTakesThePlaceOfTheDesktops)
         EXPECT_EQ (recording.opened, juce::StringArray ({ "https://www.quorvane.com/" }));
     }
     EXPECT_EQ (&KvDesktopOpener::current(), &desktop);
+}
+
+TEST (KvDesktopOpener, AnOpenerThatHasEndedIsReapedWithoutAnotherOpen)
+{
+    const auto bin = VeltraTest::freshFolder ("opener-reap");
+    const auto record = bin.getChildFile ("record.txt");
+    writeFakeOpener (bin, record);
+
+    ScopedSearchPath path (bin.getFullPathName() + ":/usr/bin:/bin");
+    KvXdgDesktopOpener opener;
+    ASSERT_EQ (zombieChildren(), 0);
+
+    ASSERT_TRUE (opener.open ("https://www.quorvane.com/products"));
+    ASSERT_TRUE (waitForFile (record, 10000));
+
+    // Only the message loop runs: nothing else is opened.
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    while (zombieChildren() > 0 && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    EXPECT_EQ (zombieChildren(), 0) << "the ended opener stays a zombie";
 }

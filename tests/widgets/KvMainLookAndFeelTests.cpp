@@ -108,7 +108,7 @@ TEST (KvMainLookAndFeel, TooltipsAreEightPixelsLargerThanTheirTextAndWrapAtThree
     const juce::String longTip ("Rebuilds every sheet of the project with the current bridge settings, "
                                 "which may take a while on large projects with many openings.");
     const auto wrapped = lf.getTooltipSize (longTip);
-    EXPECT_LE (wrapped.x, 300 + 8);
+    EXPECT_LE (wrapped.x, (int) KvMainLookAndFeel::tooltipMaximumWidth + 8);
     EXPECT_GT (wrapped.x, 150) << "balanced lines still use the width";
     EXPECT_GE (wrapped.y - 8, (int) (2.0f * font.getHeight()));
 

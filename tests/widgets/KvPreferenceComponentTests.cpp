@@ -215,3 +215,20 @@ TEST (KvPreferenceComponent, PaintsOverTheMainWindow)
     EXPECT_EQ (shot.getPixelAt (chip.getCentreX(), chip.getCentreY()), juce::Colour (81, 196, 212));
     delete panel;
 }
+
+TEST (KvPreferenceComponentLayout, TheBackgroundColourCaptionIsNotCut)
+{
+    SettingsHost host;
+    KvPreferenceComponent panel;
+    auto* chip = panel.getColourChip();
+    ASSERT_NE (chip, nullptr);
+
+    for (auto* child : chip->getChildren())
+        if (auto* caption = dynamic_cast<juce::Label*> (child))
+        {
+            const auto textWidth = caption->getFont().getStringWidthFloat (caption->getText());
+            // Right-justified: the text starts this far into the label, which must lie inside the chip.
+            const auto textLeft = (float) caption->getRight() - (float) caption->getBorderSize().getRight() - textWidth;
+            EXPECT_GE (textLeft, 0.0f) << caption->getText();
+        }
+}

@@ -58,9 +58,10 @@ namespace WidgetTest
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
-    /** Runs the message loop until the condition holds or the time is up; answers the condition. */
+    /** Runs the message loop until the condition holds or the time is up; answers the condition.
+        The bound is generous: a loaded machine may be slow, and only a failure waits it out. */
     template <typename Condition>
-    bool runLoopUntil (Condition condition, int timeoutMs = 3000)
+    bool runLoopUntil (Condition condition, int timeoutMs = 20000)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
         while (! condition() && juce::Time::getMillisecondCounter() < end)

@@ -1,5 +1,8 @@
 #include "platform/ui/ImageSavePanel.h"
 
+#include "platform/ui/KvFileChooserWindow.h"
+#include "widgets/base/KvDeferredFocus.h"
+
 namespace
 {
     struct FormatEntry
@@ -49,6 +52,7 @@ ImageSavePanel::ImageSavePanel()
                juce::File::getSpecialLocation (juce::File::userPicturesDirectory), filter.get(), nullptr)
 {
     setName (title);
+    setLookAndFeel (&look.get());
     addAndMakeVisible (browser);
 
     setUpLabel (formatLabel, "Format", 13.0f);
@@ -84,6 +88,7 @@ ImageSavePanel::ImageSavePanel()
 ImageSavePanel::~ImageSavePanel()
 {
     browser.setFileFilter (nullptr);
+    setLookAndFeel (nullptr);
 }
 
 void ImageSavePanel::setNameFieldStringValue (const juce::String& name)
@@ -215,6 +220,16 @@ void ImageSavePanel::prepareLaunch (juce::DialogWindow::LaunchOptions& options, 
     options.resizable = true;
 }
 
+void ImageSavePanel::focusNameField()
+{
+    // A name can be typed over at once.
+    if (auto* field = KvFileChooserWindow::fileNameField (browser))
+    {
+        field->setSelectAllWhenFocused (true);
+        kvGrabFocusWhenActive (*field);
+    }
+}
+
 int ImageSavePanel::runModal()
 {
     juce::DialogWindow::LaunchOptions options;
@@ -228,9 +243,13 @@ void ImageSavePanel::beginSheetModalForWindow (juce::Component* window, std::fun
     juce::DialogWindow::LaunchOptions options;
     prepareLaunch (options, window);
     if (auto* dialog = options.create())
+    {
         dialog->enterModalState (true, juce::ModalCallbackFunction::create ([this] (int result)
         {
             if (auto pending = std::exchange (completion, nullptr))
                 pending (result == 1 ? 1 : 0);
         }), true);
+
+        focusNameField();
+    }
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/KvImageDestination.h"
+#include "widgets/lookandfeel/KvDialogLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
 #include <functional>
 #include <memory>
 
@@ -54,6 +56,8 @@ public:
     static constexpr int accessoryHeight = 90;
 
 private:
+    // First, so it outlives the children that draw with it.
+    juce::SharedResourcePointer<KvDialogLookAndFeel> look;
     juce::String imageName;
     juce::File url;
     juce::String title { "Save Image" };
@@ -68,6 +72,8 @@ private:
     juce::TextButton saveButton { "Save" }, cancelButton { "Cancel" };
 
     std::function<void (int)> completion;
+
+    void focusNameField();
 
     void prepareLaunch (juce::DialogWindow::LaunchOptions& options, juce::Component* window);
     void finish (int result);

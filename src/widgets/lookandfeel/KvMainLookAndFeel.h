@@ -38,7 +38,8 @@ public:
     /** Whether a click outside a modal component may beep now. */
     static bool alertSoundWanted();
 
-    static constexpr float tooltipMaximumWidth = 300.0f;
+    // Wide enough that the tips of the bars, with their keys, stand on one line.
+    static constexpr float tooltipMaximumWidth = 420.0f;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KvMainLookAndFeel)

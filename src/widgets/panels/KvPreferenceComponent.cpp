@@ -96,7 +96,8 @@ KvPreferenceComponent::KvPreferenceComponent() : KvComponent (juce::String())
 
     colourChip = new KvLabelColorPicker ("backgroundColorChip", "Background Color", &backgroundColour, false, false);
     colourChip->picker->setAlphaEnabled (true);
-    colourChip->setBounds (170, 52, 120, 35);
+    // Wide enough that its caption, drawn left of the chip, is not cut at its left end.
+    colourChip->setBounds (130, 52, 160, 35);
     addAndMakeVisible (colourChip);
     colourChip->changeCallback = this;
     colourChip->updateComponent();
