@@ -2,6 +2,7 @@
 #include "app/QuorMainWindow.h"
 
 #include "design/layer/VeltraEffect.h"
+#include "inspector/LayerController.h"
 #include "foundation/KvImageRgbaBytes.h"
 #include "layers/LayerManager.h"
 #include "layers/view/GenericAppDocument.h"
@@ -218,5 +219,31 @@ TEST_F (PlacementWindow, ARubberBandAndCommandClicksSelectLayersThroughTheStack)
     EXPECT_TRUE (text->isSelected());
     EXPECT_FALSE (image->isSelected());
     EXPECT_EQ (main().getEffectControls().adjustLabel->getText(), "ADJUST : Text");
+    settle();
+}
+
+TEST_F (PlacementWindow, TheLayersPanelOwnsTheToolsSelectionAndItsRemovals)
+{
+    auto* panel = main().getLayersPanel();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (tool->layersController, (KvLayerSelectionController*) panel);
+
+    // Clicking rows in the panel: the tool hears it and fits its group box to both items.
+    panel->selectRow (panel->findRow (text), false, true);
+    EXPECT_EQ (tool->itemsOfSelectedLayers(), std::vector<KvFunItem*> ({ &text->placementItem() }));
+    panel->selectRow (panel->findRow (image), true, true);
+    ASSERT_EQ (tool->itemsOfSelectedLayers().size(), 2u);
+    const auto t = text->placementItem().pixelBounds(), i = image->placementItem().pixelBounds();
+    EXPECT_NEAR (tool->itemGroupPlacement.center.x, (std::min (t.left, i.left) + std::max (t.right, i.right)) * 0.5f, 0.5f);
+    settle();
+
+    // The tool's Backspace removes the layer through the panel: its row goes too.
+    panel->selectRow (panel->findRow (image), false, true);
+    const auto rows = panel->getRows().size();
+    const int position = main().getUndoStore().getCurrentPosition();
+    EXPECT_TRUE (main().keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey)));
+    EXPECT_EQ (panel->getRows().size(), rows - 1);
+    EXPECT_EQ (panel->findRow (image), nullptr);
+    EXPECT_EQ (main().getUndoStore().getCurrentPosition(), position + 1);
     settle();
 }
