@@ -4,7 +4,8 @@
 
 #include "layers/Layer.h"
 #include "layers/LayerManager.h"
-#include "tools/KvLayerFunStuffPlacementTool.h"
+#include "tools/VeltraPlacementTool.h"
+#include "widgets/activity/VeltraActivity.h"
 #include "tools/KvLayerSelectionController.h"
 
 #include <algorithm>
@@ -42,18 +43,25 @@ namespace
     /** The main window's placement tool: it selects and removes layers through the layers
         panel and follows the panel's changes. It lets go of the panel when the panel goes
         first, as it does when the window's layout is taken down. */
-    class MainPlacementTool final : public KvLayerFunStuffPlacementTool,
+    class MainPlacementTool final : public VeltraPlacementTool,
                                     private juce::ComponentListener
     {
     public:
         explicit MainPlacementTool (VeltraStudioAppComponent& owner)
-            : KvLayerFunStuffPlacementTool ("placementTool", placementFace (0), placementFace (1), placementFace (2)),
+            : VeltraPlacementTool ("placementTool", placementFace (0), placementFace (1), placementFace (2)),
               panel (owner.getLayersPanel())
         {
             layerManager = &owner.getLayerManager();
             layerCallback = &owner;
             highlightHover = true;
             liveUpdates = true;
+            flushPendingEdits = [&owner] { owner.flushPendingEditsToUndo(); };
+
+            // The sheet builds of a release wait behind the spinner rather than freeze the window.
+            runBuilds = [&owner] (const juce::String& title, std::function<void()> builds)
+            {
+                VeltraActivity::run (title, std::move (builds), owner, 300);
+            };
 
             if (panel != nullptr)
             {
