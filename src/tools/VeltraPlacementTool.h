@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/VeltraDesign.h"
+#include "design/VeltraSheetResult.h"
 #include "tools/KvLayerFunStuffPlacementTool.h"
 
 #include <atomic>
@@ -121,6 +123,9 @@ public:
     /** Runs the sheet builds of a release (the application puts them behind its activity
         window); without one they run right here. */
     std::function<void (const juce::String& title, std::function<void()> builds)> runBuilds;
+
+    /** Builds one sheet of a release; the design sheet build when unset. Called on any thread. */
+    std::function<VeltraSheetResult (VeltraDesign& design, const std::function<bool()>& cancel)> buildSheet;
 
     /** Set while the builds run to give them up; nothing is applied then. */
     std::atomic<bool> cancelBuilds { false };

@@ -74,7 +74,9 @@ bool VeltraPlacementTool::applyArtworkTransform()
                 auto& job = jobs[(size_t) index];
                 try
                 {
-                    job.result = VeltraSheetGeometry::buildDesignSheet (job.design, [this] { return cancelBuilds.load(); }, true);
+                    const std::function<bool()> cancel = [this] { return cancelBuilds.load(); };
+                    job.result = buildSheet ? buildSheet (job.design, cancel)
+                                            : VeltraSheetGeometry::buildDesignSheet (job.design, cancel, true);
                 }
                 catch (...)
                 {

@@ -2,6 +2,7 @@
 #include "foundation/VeltraUserNotifier.h"
 #include "geometry/VeltraDesignSheet.h"
 #include "tools/PlacementToolTestSupport.h"
+#include "tools/KvToolGeometry.h"
 #include "tools/VeltraPlacementTool.h"
 
 #include <gtest/gtest.h>
@@ -296,4 +297,100 @@ TEST_F (ArtworkToolFixture, MovingADesignLayerRebuildsItsSheetAndMovesItsItemsAs
     }
     for (size_t i = 0; i < std::min (after.textSheet.bridges.size(), before.textSheet.bridges.size()); ++i)
         EXPECT_NEAR (after.textSheet.bridges[i].x1, before.textSheet.bridges[i].x1 + step, 1.0e-3f);
+}
+
+TEST_F (ArtworkToolFixture, TwoPointersNeverMoveArtwork)
+{
+    select ({ a });
+    GenericAppDocument::ActivePointer other;
+    other.source = 7;
+    other.position = other.downPosition = { 600.0f, 100.0f };
+    view.setActivePointers ({ other });
+
+    press ({ 200.0f, 200.0f });
+    EXPECT_EQ (tool.dragMode, VeltraPlacementTool::dragGesture);
+    drag ({ 260.0f, 230.0f });
+    release ({ 260.0f, 230.0f });
+    EXPECT_EQ (tool.dragMode, VeltraPlacementTool::dragIdle);
+    EXPECT_FLOAT_EQ (a->item().center.x, 200.0f);
+    EXPECT_EQ (host.snapshots, 0);
+}
+
+TEST_F (ArtworkToolFixture, OneSheetThatCannotBeBuiltRejectsTheWholeChangeWithAWarning)
+{
+    auto* second = DesignLayerTest::makeDesignLayer (designHost, 1).release();
+    stack.addLayer (second);
+    select ({ design, second, a });
+    const auto firstBefore = design->designFromLayer(), secondBefore = second->designFromLayer();
+    const auto box = tool.selectionBounds();
+
+    // The second layer's design has one item: its build goes wrong in each of these ways.
+    struct Case { const char* what; std::function<void (VeltraSheetResult&)> spoil; bool resize; };
+    const Case cases[] = {
+        { "an error",         [] (VeltraSheetResult& r) { r.error = "Too thin."; },            false },
+        { "no piece",         [] (VeltraSheetResult& r) { r.components = 0; },                 true },
+        { "no material",      [] (VeltraSheetResult& r) { r.material.clear(); },               false },
+        { "unresolved",       [] (VeltraSheetResult& r) { r.resolved = false; },               true },
+        { "a thrown failure", [] (VeltraSheetResult&) { throw std::runtime_error ("boom"); },  false },
+    };
+
+    for (const auto& c : cases)
+    {
+        int builds = 0;
+        tool.buildSheet = [&] (VeltraDesign& d, const std::function<bool()>& cancel)
+        {
+            ++builds;
+            auto result = VeltraSheetGeometry::buildDesignSheet (d, cancel, true);
+            if (d.items.size() == 1)
+                c.spoil (result);
+            return result;
+        };
+
+        VeltraRecordingNotifier notifier;
+        VeltraUserNotifier::setCurrent (&notifier);
+        if (c.resize)
+            gesture (at (box.handlePoint (3)), at (KvToolGeometry::plus (box.handlePoint (3), KvPoint::at (-80.0f, -80.0f))));
+        else
+            gesture (at (box.center), { box.center.x + 40.0f, box.center.y });
+        VeltraUserNotifier::setCurrent (nullptr);
+
+        EXPECT_EQ (builds, 2) << c.what;
+        const auto messages = notifier.messages();
+        ASSERT_EQ (messages.size(), 1u) << c.what;
+        EXPECT_EQ (messages[0].title, c.resize ? "Resize Artwork" : "Move Artwork") << c.what;
+        EXPECT_EQ (messages[0].text, "The transformed artwork could not form a sheet. Try a smaller change or review it in Edit Sheet.");
+        EXPECT_TRUE (design->designFromLayer() == firstBefore) << c.what;
+        EXPECT_TRUE (second->designFromLayer() == secondBefore) << c.what;
+        EXPECT_FLOAT_EQ (a->item().center.x, 200.0f) << c.what << ": the item layer waits for the sheets";
+        EXPECT_FLOAT_EQ (a->item().scale.x, 100.0f) << c.what;
+        EXPECT_EQ (host.snapshots, 0) << c.what;
+    }
+
+    // Built well, both sheets and the item take the move together, as one step.
+    tool.buildSheet = nullptr;
+    gesture (at (box.center), { box.center.x + 40.0f, box.center.y });
+    EXPECT_FALSE (design->designFromLayer() == firstBefore);
+    EXPECT_FALSE (second->designFromLayer() == secondBefore);
+    EXPECT_FLOAT_EQ (a->item().center.x, 240.0f);
+    EXPECT_EQ (host.snapshots, 1);
+}
+
+TEST_F (ArtworkToolFixture, ADesignLayersOutlineHoldsItsBridges)
+{
+    auto withBridge = DesignLayerTest::makeDesign (2);
+    VeltraSheetBridge bridge;
+    bridge.x1 = 0.1f; bridge.y1 = 0.9f; bridge.x2 = 0.3f; bridge.y2 = 0.9f;
+    withBridge.textSheet.bridges.push_back (bridge);
+    ASSERT_TRUE (design->applyDesign (withBridge, VeltraSheetGeometry::buildDesignSheet (withBridge, {}, true), true));
+
+    select ({ design });
+    press (at (tool.selectionBounds().center));
+    ASSERT_EQ (tool.dragMode, VeltraPlacementTool::dragMove);
+
+    // The middle of the bridge, on the document, lies inside the outline; beside it nothing does.
+    const auto& sheet = tool.dragSet.front().second;
+    const auto onBridge = sheet.mapToQuad (0.2f, 0.9f), beside = sheet.mapToQuad (0.2f, 0.95f);
+    EXPECT_TRUE (tool.outlinePath.contains (onBridge.x, onBridge.y));
+    EXPECT_FALSE (tool.outlinePath.contains (beside.x, beside.y));
+    abandon();
 }
