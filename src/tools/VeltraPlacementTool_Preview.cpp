@@ -54,8 +54,8 @@ void VeltraPlacementTool::addLayerOutline (juce::Path& path, Layer* layer, const
                     path.addPath (VeltraDesignItemGeometry::effectiveOutline (item),
                                   VeltraDesignItemGeometry::sheetTransform (item, w, h).followedBy (s));
 
-            // The joins: every bridge and support line, stroked at its width on the sheet.
-            for (auto& bridge : design.textSheet.bridges)
+            // The joins: the hand-drawn bridges and the supports the last build placed.
+            auto addJoin = [&] (const VeltraSheetBridge& bridge)
             {
                 juce::Path line, stroke;
                 line.startNewSubPath ((float) (bridge.x1 * w), (float) (bridge.y1 * h));
@@ -63,7 +63,14 @@ void VeltraPlacementTool::addLayerOutline (juce::Path& path, Layer* layer, const
                 juce::PathStrokeType ((float) (design.textSheet.bridgeMM * bridge.width), juce::PathStrokeType::mitered,
                                       juce::PathStrokeType::butt).createStrokedPath (stroke, line);
                 path.addPath (stroke, s);
-            }
+            };
+
+            for (auto& bridge : design.textSheet.bridges)
+                addJoin (bridge);
+
+            if (design.textSheet.autoSupports)
+                for (auto& support : effect->cutPath().solvedBridges)
+                    addJoin (support);
             break;
         }
 
