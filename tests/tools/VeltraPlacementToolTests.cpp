@@ -394,3 +394,61 @@ TEST_F (ArtworkToolFixture, ADesignLayersOutlineHoldsItsBridges)
     EXPECT_FALSE (tool.outlinePath.contains (beside.x, beside.y));
     abandon();
 }
+
+TEST_F (ArtworkToolFixture, AMarqueeCatchesOnlyPastThreePixelsAndKeepsTheBaseOfAModifierPress)
+{
+    design->setVisible (false);    // its full sheet would take every press
+
+    // From just left of A's left edge (x 150) into it: both ends overlap A, so only the
+    // length decides (2.97 and 3.12 view pixels).
+    struct Case { juce::Point<float> to; bool modifier; bool catchesA; };
+    const Case cases[] = {
+        { { 150.2f, 201.0f }, false, false },    // within 3 px: only the base, which is empty
+        { { 150.4f, 201.0f }, false, true },
+        { { 150.2f, 201.0f }, true, false },     // with Shift: B, the base, stays
+        { { 150.4f, 201.0f }, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        select ({ b });
+        const auto mods = c.modifier ? shift() : juce::ModifierKeys();
+        press ({ 148.0f, 199.0f }, mods);
+        ASSERT_EQ (tool.dragMode, VeltraPlacementTool::dragMarquee);
+        drag (c.to, mods);
+        release (c.to, mods);
+        EXPECT_EQ (a->isSelected(), c.catchesA) << c.to.x << ", " << c.to.y << " modifier " << c.modifier;
+        EXPECT_EQ (b->isSelected(), c.modifier) << c.to.x << ", " << c.to.y << " modifier " << c.modifier;
+    }
+}
+
+TEST_F (ArtworkToolFixture, KeysSelectAllClearTheSelectionAndAToolSwitchDropsTheDrag)
+{
+    const auto commandA = juce::KeyPress ('A', juce::ModifierKeys::commandModifier, 'a');
+    EXPECT_TRUE (tool.keyPressed (commandA));
+    EXPECT_TRUE (design->isSelected() && a->isSelected() && b->isSelected());
+    EXPECT_FALSE (stack.getLayers().front()->isSelected()) << "the source picture stays out";
+
+    EXPECT_TRUE (tool.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (stack.getSelectedLayers().empty());
+
+    // During a drag every key is taken, and switching tools leaves the artwork where it was.
+    select ({ a });
+    press ({ 200.0f, 200.0f });
+    drag ({ 260.0f, 200.0f });
+    EXPECT_TRUE (tool.keyPressed (juce::KeyPress ('x')));
+    tool.setToolActive (false);
+    EXPECT_EQ (tool.dragMode, VeltraPlacementTool::dragIdle);
+    release ({ 260.0f, 200.0f });
+    tool.setToolActive (true);
+    EXPECT_FLOAT_EQ (a->item().center.x, 200.0f);
+    EXPECT_EQ (host.snapshots, 0);
+
+    // Without a Design layer, keys go to the layer tool: an arrow nudges the item.
+    stack.deleteLayer (design);
+    design = nullptr;
+    ASSERT_FALSE (tool.isArtworkMode());
+    select ({ a });
+    EXPECT_TRUE (tool.keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_FLOAT_EQ (a->item().center.x, 201.0f);
+}
