@@ -57,10 +57,10 @@ namespace
             liveUpdates = true;
             flushPendingEdits = [&owner] { owner.flushPendingEditsToUndo(); };
 
-            // The sheet builds of a release wait behind the spinner rather than freeze the window.
-            runBuilds = [&owner] (const juce::String& title, std::function<void()> builds)
+            // The sheet builds of a release wait behind the spinner, with its Cancel, rather than freeze the window.
+            runBuilds = [this, &owner] (const juce::String& title, std::function<void()> builds)
             {
-                VeltraActivity::run (title, std::move (builds), owner, 300);
+                VeltraActivity::run (title, std::move (builds), owner, 300, [this] { cancelBuilds = true; });
             };
 
             if (panel != nullptr)

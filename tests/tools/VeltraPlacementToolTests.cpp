@@ -452,3 +452,36 @@ TEST_F (ArtworkToolFixture, KeysSelectAllClearTheSelectionAndAToolSwitchDropsThe
     EXPECT_TRUE (tool.keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
     EXPECT_FLOAT_EQ (a->item().center.x, 201.0f);
 }
+
+TEST_F (ArtworkToolFixture, ACancelledRebuildChangesNothingAndWarnsOfNothing)
+{
+    select ({ design, a });
+    const auto before = design->designFromLayer();
+    juce::StringArray titles;
+
+    // The user cancels the spinner as soon as the builds start.
+    tool.runBuilds = [&] (const juce::String& title, std::function<void()> builds)
+    {
+        titles.add (title);
+        tool.cancelBuilds = true;
+        builds();
+    };
+
+    VeltraRecordingNotifier notifier;
+    VeltraUserNotifier::setCurrent (&notifier);
+    const auto centre = at (tool.selectionBounds().center);
+    gesture (centre, centre.translated (30.0f, 0.0f));
+    VeltraUserNotifier::setCurrent (nullptr);
+
+    EXPECT_EQ (titles, juce::StringArray ("Moving Artwork..."));
+    EXPECT_TRUE (notifier.messages().empty());
+    EXPECT_TRUE (design->designFromLayer() == before);
+    EXPECT_FLOAT_EQ (a->item().center.x, 200.0f);
+    EXPECT_EQ (host.snapshots, 0);
+
+    // The next release builds again.
+    tool.runBuilds = [&] (const juce::String& title, std::function<void()> builds) { titles.add (title); builds(); };
+    gesture (centre, centre.translated (30.0f, 0.0f));
+    EXPECT_FLOAT_EQ (a->item().center.x, 230.0f);
+    EXPECT_EQ (host.snapshots, 1);
+}
