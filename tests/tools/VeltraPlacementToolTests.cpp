@@ -485,3 +485,21 @@ TEST_F (ArtworkToolFixture, ACancelledRebuildChangesNothingAndWarnsOfNothing)
     EXPECT_FLOAT_EQ (a->item().center.x, 230.0f);
     EXPECT_EQ (host.snapshots, 1);
 }
+
+TEST_F (ArtworkToolFixture, ALayerRemovedDuringADragIsLeftOutOfTheRelease)
+{
+    select ({ design, a });
+    const auto before = design->designFromLayer();
+    const auto centre = at (tool.selectionBounds().center);
+    press (centre);
+    drag (centre.translated (30.0f, 0.0f));
+    ASSERT_EQ (tool.dragSet.size(), 2u);
+
+    // An undo meanwhile takes A away: its item is gone before the release.
+    stack.deleteLayer (a);
+    a = nullptr;
+    release (centre.translated (30.0f, 0.0f));
+
+    EXPECT_FALSE (design->designFromLayer() == before);
+    EXPECT_EQ (host.snapshots, 1);
+}
