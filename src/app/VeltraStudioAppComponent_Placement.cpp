@@ -1,8 +1,11 @@
 #include "app/VeltraStudioAppComponent.h"
 
+#include "inspector/LayerController.h"
+
 #include "layers/Layer.h"
 #include "layers/LayerManager.h"
-#include "tools/KvLayerFunStuffPlacementTool.h"
+#include "tools/VeltraPlacementTool.h"
+#include "widgets/activity/VeltraActivity.h"
 #include "tools/KvLayerSelectionController.h"
 
 #include <algorithm>
@@ -37,106 +40,56 @@ namespace
         return image;
     }
 
-    /**
-        The layer selection as the placement tool reaches it, kept on the layer stack
-        itself until the layers panel's controller takes this place: it selects and
-        removes layers, refreshes the effect panel and tells the delegates.
-    */
-    class StackSelection final : public KvLayerSelectionController
-    {
-    public:
-        explicit StackSelection (VeltraStudioAppComponent& ownerToUse) : owner (ownerToUse) {}
-
-        void selectLayer (Layer* layer, bool add) override
-        {
-            auto& stack = owner.getLayerManager();
-
-            if (layer == nullptr)
-            {
-                if (! add)
-                    stack.selectLayer (nullptr, true);
-            }
-            else if (add && layer->isSelected())
-            {
-                // Command on a selected layer takes it out, as in the panel.
-                stack.deselectLayers (layer, false);
-            }
-            else
-            {
-                stack.selectLayer (layer, ! add);
-            }
-
-            selectionChanged();
-        }
-
-        void removeSelectedLayers() override
-        {
-            auto& stack = owner.getLayerManager();
-            bool removed = false;
-
-            for (auto* layer : stack.getSelectedLayers())
-                if (layer != nullptr && ! layer->isBackground() && stack.findLayer (layer) > 0)
-                {
-                    stack.deleteLayer (layer);
-                    removed = true;
-                }
-
-            if (! removed)
-                return;
-
-            owner.renderRequested (false, nullptr);
-            owner.cacheUndo();
-            selectionChanged();
-        }
-
-        void addLayerChangedDelegate (LayerChangedDelegate* delegate) override
-        {
-            if (delegate != nullptr && std::find (delegates.begin(), delegates.end(), delegate) == delegates.end())
-                delegates.push_back (delegate);
-        }
-
-        void removeLayerChangedDelegate (LayerChangedDelegate* delegate) override
-        {
-            delegates.erase (std::remove (delegates.begin(), delegates.end(), delegate), delegates.end());
-        }
-
-    private:
-        void selectionChanged()
-        {
-            owner.showLayerControls (owner.getLayerManager().getSelectedLayer());
-
-            for (auto* delegate : std::vector<LayerChangedDelegate*> (delegates))
-                delegate->layerChanged (nullptr);
-        }
-
-        VeltraStudioAppComponent& owner;
-        std::vector<LayerChangedDelegate*> delegates;
-    };
-
-    /** The main window's placement tool, holding the selection it works through. */
-    class MainPlacementTool final : public KvLayerFunStuffPlacementTool
+    /** The main window's placement tool: it selects and removes layers through the layers
+        panel and follows the panel's changes. It lets go of the panel when the panel goes
+        first, as it does when the window's layout is taken down. */
+    class MainPlacementTool final : public VeltraPlacementTool,
+                                    private juce::ComponentListener
     {
     public:
         explicit MainPlacementTool (VeltraStudioAppComponent& owner)
-            : KvLayerFunStuffPlacementTool ("placementTool", placementFace (0), placementFace (1), placementFace (2)),
-              selection (owner)
+            : VeltraPlacementTool ("placementTool", placementFace (0), placementFace (1), placementFace (2)),
+              panel (owner.getLayersPanel())
         {
             layerManager = &owner.getLayerManager();
             layerCallback = &owner;
-            layersController = &selection;
             highlightHover = true;
             liveUpdates = true;
-            selection.addLayerChangedDelegate (this);
+            flushPendingEdits = [&owner] { owner.flushPendingEditsToUndo(); };
+
+            // The sheet builds of a release wait behind the spinner, with its Cancel, rather than freeze the window.
+            runBuilds = [this, &owner] (const juce::String& title, std::function<void()> builds)
+            {
+                VeltraActivity::run (title, std::move (builds), owner, 300, [this] { cancelBuilds = true; });
+            };
+
+            if (panel != nullptr)
+            {
+                layersController = panel.getComponent();
+                panel->addLayerChangedDelegate (this);
+                panel->addComponentListener (this);
+            }
         }
 
         ~MainPlacementTool() override
         {
-            selection.removeLayerChangedDelegate (this);
+            if (panel != nullptr)
+            {
+                panel->removeLayerChangedDelegate (this);
+                panel->removeComponentListener (this);
+            }
+
             layersController = nullptr;
         }
 
     private:
-        StackSelection selection;
+        void componentBeingDeleted (juce::Component&) override
+        {
+            layersController = nullptr;
+            panel = nullptr;
+        }
+
+        juce::Component::SafePointer<LayerController> panel;
     };
 }
 

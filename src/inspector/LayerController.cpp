@@ -555,7 +555,9 @@ void LayerController::selectLayer (Layer* layer, bool extend)
 
     if (layer == nullptr)
     {
-        selectRow (nullptr, extend, false);
+        // Adding nothing keeps the selection, as a modifier click on empty canvas does.
+        if (! extend)
+            selectRow (nullptr, false, false);
         return;
     }
 

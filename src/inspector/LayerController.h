@@ -3,6 +3,7 @@
 #include "widgets/animation/EaseComponentAnimator.h"
 #include "widgets/base/KvColorComponent.h"
 #include "widgets/base/KvControlChangedCallback.h"
+#include "tools/KvLayerSelectionController.h"
 #include "widgets/popups/KvPopoverComboBoxCallback.h"
 
 #include <memory>
@@ -33,7 +34,8 @@ class LayerController : public KvColorComponent,
                         public juce::Button::Listener,
                         public KvControlChangedCallback,
                         public juce::MultiTimer,
-                        public KvPopoverComboBoxCallback
+                        public KvPopoverComboBoxCallback,
+                        public KvLayerSelectionController
 {
 public:
     LayerController();
@@ -88,7 +90,7 @@ public:
     virtual LayerItem* addLayer (Layer* layer, int position);
     virtual void selectAllLayers();
     virtual void clearSelection();
-    virtual void selectLayer (Layer* layer, bool extend);
+    void selectLayer (Layer* layer, bool extend) override;
     virtual void selectRow (LayerItem* row, bool extend, bool fromClick);
     virtual void removeRowAt (int index);
     virtual void removeRow (LayerItem* row);
@@ -108,6 +110,12 @@ public:
     virtual void buildPanel();
 
     void refreshRows();
+
+    //==============================================================================
+    // The canvas tools select and remove layers through the panel, and hear its changes.
+    void removeSelectedLayers() override                                            { removeSelectedRows(); }
+    void addLayerChangedDelegate (LayerChangedDelegate* listener) override          { addListener (listener); }
+    void removeLayerChangedDelegate (LayerChangedDelegate* listener) override       { removeListener (listener); }
 
     /** The parent row a selected sub-row's copy would join; null when it cannot. */
     LayerItem* getSubLayerTargetRow() const;

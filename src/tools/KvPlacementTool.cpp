@@ -81,15 +81,8 @@ void KvPlacementTool::paintHandleCircle (juce::Graphics& g, KvPoint at, float ou
 
 juce::Path KvPlacementTool::viewOutline (const KvTransform& placement) const
 {
-    juce::Path path;
-    const auto k0 = viewHandle (placement, 0), k2 = viewHandle (placement, 2);
-    const auto k3 = viewHandle (placement, 3), k1 = viewHandle (placement, 1);
-    path.startNewSubPath (k0.x, k0.y);
-    path.lineTo (k2.x, k2.y);
-    path.lineTo (k3.x, k3.y);
-    path.lineTo (k1.x, k1.y);
-    path.closeSubPath();
-    return path;
+    return KvToolGeometry::quadOutline (viewHandle (placement, 0), viewHandle (placement, 2),
+                                        viewHandle (placement, 3), viewHandle (placement, 1));
 }
 
 void KvPlacementTool::fitPlacementToBox (KvPlacement& placement, const KvFloatBox& box, bool selectAllCentre)

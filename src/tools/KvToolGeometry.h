@@ -2,6 +2,8 @@
 
 #include "foundation/KvPoint.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <cmath>
 
 /** The few vector steps the placement tools take on points. */
@@ -24,5 +26,17 @@ namespace KvToolGeometry
     inline float angleAbout (const KvPoint& centre, const KvPoint& p) noexcept
     {
         return std::atan2 (p.x - centre.x, p.y - centre.y);
+    }
+
+    /** The closed outline through a quad's corners in drawing order: 0, 2, 3, 1. */
+    inline juce::Path quadOutline (const KvPoint& c0, const KvPoint& c2, const KvPoint& c3, const KvPoint& c1)
+    {
+        juce::Path path;
+        path.startNewSubPath (c0.x, c0.y);
+        path.lineTo (c2.x, c2.y);
+        path.lineTo (c3.x, c3.y);
+        path.lineTo (c1.x, c1.y);
+        path.closeSubPath();
+        return path;
     }
 }

@@ -1,12 +1,16 @@
 #include "app/ProjectTestSupport.h"
 #include "app/QuorMainWindow.h"
 
+#include "design/layer/DesignLayerTestSupport.h"
 #include "design/layer/VeltraEffect.h"
+#include "geometry/VeltraDesignSheet.h"
+#include "inspector/LayerController.h"
 #include "foundation/KvImageRgbaBytes.h"
 #include "layers/LayerManager.h"
 #include "layers/view/GenericAppDocument.h"
 #include "support/MouseEventSupport.h"
 #include "tools/KvLayerFunStuffPlacementTool.h"
+#include "tools/VeltraPlacementTool.h"
 #include "widgets/WidgetTestSupport.h"
 
 #include <cstdlib>
@@ -219,4 +223,101 @@ TEST_F (PlacementWindow, ARubberBandAndCommandClicksSelectLayersThroughTheStack)
     EXPECT_FALSE (image->isSelected());
     EXPECT_EQ (main().getEffectControls().adjustLabel->getText(), "ADJUST : Text");
     settle();
+}
+
+TEST_F (PlacementWindow, TheLayersPanelOwnsTheToolsSelectionAndItsRemovals)
+{
+    auto* panel = main().getLayersPanel();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (tool->layersController, (KvLayerSelectionController*) panel);
+
+    // Clicking rows in the panel: the tool hears it and fits its group box to both items.
+    panel->selectRow (panel->findRow (text), false, true);
+    EXPECT_EQ (tool->itemsOfSelectedLayers(), std::vector<KvFunItem*> ({ &text->placementItem() }));
+    panel->selectRow (panel->findRow (image), true, true);
+    ASSERT_EQ (tool->itemsOfSelectedLayers().size(), 2u);
+    const auto t = text->placementItem().pixelBounds(), i = image->placementItem().pixelBounds();
+    EXPECT_NEAR (tool->itemGroupPlacement.center.x, (std::min (t.left, i.left) + std::max (t.right, i.right)) * 0.5f, 0.5f);
+    settle();
+
+    // The tool's Backspace removes the layer through the panel: its row goes too.
+    panel->selectRow (panel->findRow (image), false, true);
+    const auto rows = panel->getRows().size();
+    const int position = main().getUndoStore().getCurrentPosition();
+    EXPECT_TRUE (main().keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey)));
+    EXPECT_EQ (panel->getRows().size(), rows - 1);
+    EXPECT_EQ (panel->findRow (image), nullptr);
+    EXPECT_EQ (main().getUndoStore().getCurrentPosition(), position + 1);
+    settle();
+}
+
+TEST_F (PlacementWindow, TwoDesignLayersMoveTogetherBehindTheirOutlineAndLandAsOneStep)
+{
+    // Two designs whose items are their material, one above the other on the canvas.
+    auto addDesign = [this] (float rowCentre)
+    {
+        auto design = DesignLayerTest::makeDesign (3);
+        design.fullSheet = false;
+        for (auto& item : design.items)
+        {
+            item.subtract = false;
+            item.placement.center.y = rowCentre;
+            item.placement.scale.y = 0.18f;
+            item.placement.recomputeCorners();
+        }
+
+        auto* layer = new VeltraEffect (VeltraEffect::kindDesign);
+        layer->setLayerManager (&main().getLayerManager());
+        layer->setLayerCallback (&main());
+        main().getLayerManager().insertLayer (layer);
+        layer->releaseRenderResults (main().workingImage(), false);
+        const auto result = VeltraSheetGeometry::buildDesignSheet (design, {}, true);
+        layer->applyDesign (design, result, true);
+        return layer;
+    };
+
+    auto* upper = addDesign (0.3f);
+    auto* lower = addDesign (0.7f);
+    main().cacheUndo();
+    auto* artwork = dynamic_cast<VeltraPlacementTool*> (tool);
+    ASSERT_NE (artwork, nullptr);
+    ASSERT_TRUE (artwork->isArtworkMode());
+
+    auto* panel = main().getLayersPanel();
+    panel->selectLayer (upper, false);
+    panel->selectLayer (lower, true);
+    ASSERT_TRUE (upper->isSelected() && lower->isSelected());
+    settle();
+
+    const auto before = upper->designFromLayer().items.front().placement.center;
+    const int position = main().getUndoStore().getCurrentPosition();
+    auto* view = main().getDocumentView();
+    const auto from = inView (artwork->selectionBounds().center);
+    const auto to = from.translated (90.0f, 40.0f);
+
+    view->mouseDown (VeltraTest::mouseAt (*view, from));
+    view->mouseDrag (VeltraTest::mouseAt (*view, to, from));
+    ASSERT_EQ (artwork->dragMode, VeltraPlacementTool::dragMove);
+
+    // The outline picture arrives from its thread and is drawn moved with the box.
+    for (int i = 0; i < 400 && ! artwork->previewImage.isValid(); ++i)
+    {
+        view->repaint();
+        runFor (10);
+    }
+    ASSERT_TRUE (artwork->previewImage.isValid());
+    auto mid = shot();
+    keepShot (mid, "i55-artwork-drag");
+
+    view->mouseUp (VeltraTest::mouseAt (*view, to, from));
+    EXPECT_EQ (artwork->dragMode, VeltraPlacementTool::dragIdle);
+    EXPECT_FALSE (artwork->previewImage.isValid());
+    settle();
+    keepShot (shot(), "i55-artwork-moved");
+
+    EXPECT_EQ (main().getUndoStore().getCurrentPosition(), position + 1) << "one step for the whole gesture";
+    const auto after = upper->designFromLayer().items.front().placement.center;
+    const auto& sheet = upper->placementItem();
+    EXPECT_NEAR (after.x - before.x, 90.0f / view->getZoom() / sheet.scale.x, 2.0e-3f);
+    EXPECT_NEAR (after.y - before.y, 40.0f / view->getZoom() / sheet.scale.y, 2.0e-3f);
 }

@@ -26,28 +26,17 @@ namespace
             place (b->item(), 500.0f, 200.0f, 100.0f, 100.0f);
             place (c->item(), 800.0f, 600.0f, 100.0f, 100.0f);
 
-            tool.layerManager = &stack;
-            tool.layerCallback = &host;
-            tool.layersController = &selection;
-            selection.addLayerChangedDelegate (&tool);
-            tool.setToolDocument (&view);
-            view.setCurrentTool (&tool);
-            tool.setToolActive (true);
+            attachLayerTool (tool, stack, host, selection, view);
         }
 
         ~LayerToolFixture() override
         {
-            tool.setToolActive (false);
-            view.setCurrentTool (nullptr);
+            detachTool (tool, view);
         }
 
         void select (std::initializer_list<ItemLayer*> layers)
         {
-            for (auto* layer : stack.getLayers())
-                layer->setSelected (false);
-            for (auto* layer : layers)
-                layer->setSelected (true);
-            selection.tell();
+            selectOnly (selection, layers);
         }
 
         bool arrow (int keyCode)

@@ -8,6 +8,7 @@
 #include "layers/LayerManager.h"
 #include "layers/LayerManagerCallback.h"
 #include "layers/view/ViewTestSupport.h"
+#include "tools/KvLayerFunStuffPlacementTool.h"
 #include "tools/KvLayerSelectionController.h"
 
 #include <algorithm>
@@ -214,6 +215,36 @@ namespace PlacementTest
         GenericAppDocument& target;
         juce::Point<float> down;
     };
+
+    /** Makes a layer tool the view's current tool over the stack, selecting through the fake. */
+    inline void attachLayerTool (KvLayerFunStuffPlacementTool& tool, LayerManager& stack, Host& host,
+                                 FakeSelection& selection, GenericAppDocument& view)
+    {
+        tool.layerManager = &stack;
+        tool.layerCallback = &host;
+        tool.layersController = &selection;
+        selection.addLayerChangedDelegate (&tool);
+        tool.setToolDocument (&view);
+        view.setCurrentTool (&tool);
+        tool.setToolActive (true);
+    }
+
+    inline void detachTool (KvTool& tool, GenericAppDocument& view)
+    {
+        tool.setToolActive (false);
+        view.setCurrentTool (nullptr);
+    }
+
+    /** Selects exactly these layers on the stack and tells the selection's delegates. */
+    template <typename LayerType>
+    void selectOnly (FakeSelection& selection, std::initializer_list<LayerType*> layers)
+    {
+        for (auto* layer : selection.stack.getLayers())
+            layer->setSelected (false);
+        for (auto* layer : layers)
+            layer->setSelected (true);
+        selection.tell();
+    }
 
     inline juce::ModifierKeys shift()   { return juce::ModifierKeys (juce::ModifierKeys::shiftModifier); }
     inline juce::ModifierKeys command() { return juce::ModifierKeys (juce::ModifierKeys::commandModifier); }

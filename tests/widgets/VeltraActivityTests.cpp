@@ -226,3 +226,51 @@ TEST (ThreadedActivityWindow, AFailingRunIsHandedBackFromRunThread)
     EXPECT_EQ (host.modalCount, 0);
     EXPECT_FALSE (window.getContainer().isVisible());
 }
+
+TEST (VeltraActivity, TheCancelButtonOfALongJobAsksItToStopAndTheRunEndsWithIt)
+{
+    Host host;
+    std::atomic<bool> cancelled { false };
+    std::atomic<int> cancels { 0 };
+    bool buttonShown = false;
+
+    // Clicks the spinner's Cancel as soon as it shows.
+    struct Clicker : private juce::Timer
+    {
+        Clicker (juce::Component& p, bool& s) : parent (p), shown (s) { startTimer (20); }
+        ~Clicker() override { stopTimer(); }
+
+        void timerCallback() override
+        {
+            for (int i = 0; i < parent.getNumChildComponents(); ++i)
+                if (auto* overlay = dynamic_cast<KvActivityContainer*> (parent.getChildComponent (i)); overlay != nullptr && overlay->isVisible())
+                    if (auto* button = dynamic_cast<juce::Button*> (overlay->findChildWithID ("activityCancelButton")))
+                    {
+                        shown = true;
+                        stopTimer();
+                        button->triggerClick();
+                    }
+        }
+
+        juce::Component& parent;
+        bool& shown;
+    } clicker (host.main, buttonShown);
+
+    const auto start = juce::Time::getMillisecondCounter();
+    VeltraActivity::run ("Moving Artwork...", [&]
+    {
+        // Ends only when cancelled, or after a minute as a guard against a hang.
+        for (int i = 0; i < 6000 && ! cancelled.load(); ++i)
+            juce::Thread::sleep (10);
+    }, host.main, 100, [&] { ++cancels; cancelled = true; });
+
+    EXPECT_TRUE (buttonShown);
+    EXPECT_EQ (cancels.load(), 1);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 30000u);
+    EXPECT_EQ (host.modalCount, 0);
+    EXPECT_EQ (host.main.getNumChildComponents(), 2);
+
+    // Without a cancel, the spinner has no button.
+    VeltraActivity::Spinner plain ("Updating sheets...", [] { return true; }, host.main);
+    EXPECT_EQ (plain.getCancelButton(), nullptr);
+}
