@@ -139,6 +139,8 @@ void GenericAppComponent::replaceCanvas (KvRetained<KvImageRgbaBytes> newCanvas)
 
 void GenericAppComponent::setUpDocument (bool resetLayers)
 {
+    stopPresetPreviewRendering();
+
     if (! canvas)
         return;
 
@@ -209,6 +211,8 @@ bool GenericAppComponent::writeProjectFile (const juce::File& file)
 
 bool GenericAppComponent::readProject (const juce::File& file)
 {
+    stopPresetPreviewRendering();
+
     try
     {
         KvPropertySet payload;
@@ -275,6 +279,7 @@ bool GenericAppComponent::loadProjectPayload (const juce::File& file, const KvPr
 
 void GenericAppComponent::closeProject()
 {
+    stopPresetPreviewRendering();
     setCurrentTool (nullptr);
     releaseDocumentImages();
     layerManager->selectLayer (nullptr, true);

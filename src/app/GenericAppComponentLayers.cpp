@@ -1,5 +1,7 @@
 #include "app/GenericAppComponentLayers.h"
 
+#include "presets/RenderPresetImagePreviewsThread.h"
+
 #include "inspector/LayerController.h"
 
 #include "foundation/KvCompositing.h"
@@ -110,6 +112,7 @@ GenericAppComponentLayers::GenericAppComponentLayers (std::unique_ptr<ProjectDia
 
 GenericAppComponentLayers::~GenericAppComponentLayers()
 {
+    stopPresetPreviewRendering();
     stopTimer (appStartedTimer);
     stopTimer (saveProjectTimer);
 

@@ -169,6 +169,8 @@ bool VeltraStudioAppComponent::writeProjectFile (const juce::File& target)
 
 bool VeltraStudioAppComponent::readProject (const juce::File& file)
 {
+    stopPresetPreviewRendering();
+
     try
     {
         KvPropertySet payload;
