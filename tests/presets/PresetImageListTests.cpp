@@ -4,10 +4,13 @@
 #include "presets/PresetFile.h"
 #include "presets/lists/PresetImageList.h"
 #include "presets/lists/PresetNameOrder.h"
+#include "support/VeltraFuzzReplay.h"
 #include "support/VeltraTestSupport.h"
 #include "widgets/scroller/KvScroller.h"
 
 #include <gtest/gtest.h>
+
+int veltraFuzzPresetsThumbnail (const std::uint8_t* data, std::size_t size);
 
 using PresetListTest::Host;
 using WidgetTest::runLoopUntil;
@@ -211,6 +214,16 @@ TEST (PresetImageList, PicturesArriveInTheBackgroundAndABadOffsetLeavesOnlyTheNa
     ASSERT_EQ (f.list->getButtons().size(), 3);
     ASSERT_TRUE (runLoopUntil ([&] { return f.picturesArrived(); }, 10000));
     WidgetTest::runLoop (50);
+
+    VeltraTest::offerFuzzSeed ("presets_thumbnail", &veltraFuzzPresetsThumbnail, "bad_offset",
+                               juce::MemoryBlock (bad.getData(), bad.getDataSize()));
+    {
+        juce::MemoryBlock grey;
+        f.folder.getChildFile ("grey.pre").loadFileAsData (grey);
+        VeltraTest::offerFuzzSeed ("presets_thumbnail", &veltraFuzzPresetsThumbnail, "ver3_preset", grey);
+        VeltraTest::offerFuzzSeed ("presets_thumbnail", &veltraFuzzPresetsThumbnail, "favourites",
+                                   juce::MemoryBlock ("Wood;Wood Light;preset10", 24));
+    }
 
     auto* broken = f.buttonNamed ("broken");
     ASSERT_NE (broken, nullptr);

@@ -151,16 +151,25 @@ void PresetThumbnailLoader::load (std::vector<Request> requests, Delivery delive
 
 juce::Image PresetThumbnailLoader::decode (const juce::File& preset, const juce::File& sidecar)
 {
+    juce::MemoryBlock sidecarBytes;
+
     if (sidecar.existsAsFile() && sidecar.getSize() <= maxSidecarBytes)
-    {
-        juce::MemoryBlock bytes;
+        sidecar.loadFileAsData (sidecarBytes);
 
-        if (sidecar.loadFileAsData (bytes))
-            if (auto picture = decodeBytes (bytes.getData(), bytes.getSize()); picture.isValid())
-                return picture;
-    }
+    juce::FileInputStream input (preset);
 
-    const auto jpeg = PresetFile::readPicture (preset);
+    if (! input.openedOk())
+        return decodeBytes (sidecarBytes.getData(), sidecarBytes.getSize());
+
+    return decode (input, input.getTotalLength(), sidecarBytes);
+}
+
+juce::Image PresetThumbnailLoader::decode (juce::InputStream& preset, juce::int64 presetSize, const juce::MemoryBlock& sidecar)
+{
+    if (auto picture = decodeBytes (sidecar.getData(), sidecar.getSize()); picture.isValid())
+        return picture;
+
+    const auto jpeg = PresetFile::readPicture (preset, presetSize);
     return decodeBytes (jpeg.getData(), jpeg.getSize());
 }
 

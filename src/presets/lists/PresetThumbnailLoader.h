@@ -41,6 +41,9 @@ public:
     /** The picture of one preset, read and decoded on the calling thread. */
     static juce::Image decode (const juce::File& preset, const juce::File& sidecar);
 
+    /** The same from a preset's bytes and a sidecar's (empty when there is none). */
+    static juce::Image decode (juce::InputStream& preset, juce::int64 presetSize, const juce::MemoryBlock& sidecar);
+
     /** The cached picture, decoding on a miss. */
     static juce::Image cachedOrDecode (const juce::File& preset, const juce::File& sidecar);
 
