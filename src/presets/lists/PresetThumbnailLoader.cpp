@@ -88,6 +88,9 @@ namespace
         static Cache instance;
         return instance;
     }
+
+    // The pictures go with the last loader, before the framework's shutdown checks for leaks.
+    std::atomic<int> liveLoaders { 0 };
 }
 
 struct PresetThumbnailLoader::Generation
@@ -98,12 +101,16 @@ struct PresetThumbnailLoader::Generation
 
 PresetThumbnailLoader::PresetThumbnailLoader() : pool (1)
 {
+    ++liveLoaders;
 }
 
 PresetThumbnailLoader::~PresetThumbnailLoader()
 {
     cancel();
     pool.removeAllJobs (true, -1);
+
+    if (--liveLoaders == 0)
+        clearCache();
 }
 
 void PresetThumbnailLoader::cancel()

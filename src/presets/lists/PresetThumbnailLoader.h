@@ -9,8 +9,8 @@
 /**
     Decodes preset pictures off the message thread: the picture beside a preset (a ".jpg"
     of the same name) when there is one, else the JPEG inside a "VER3" preset. Decoded
-    pictures are kept by path, size and date, so a rebuild of an unchanged folder decodes
-    nothing. Each finished picture is handed over on the message thread.
+    pictures are kept by path, size and date while any loader lives, so a rebuild of an
+    unchanged folder decodes nothing. Each finished picture is handed over on the message thread.
 */
 class PresetThumbnailLoader
 {
