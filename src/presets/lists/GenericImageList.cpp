@@ -419,10 +419,10 @@ void GenericImageList::build (bool leaveOutItems)
 
             const juce::String w (docked ? 0 : floatingExtra);
             kvSetRelativeBounds (panel, "parent.width + 1, 0, left + parent.width + " + w + ", top+parent.height");
-            addFill (panel, 0xff222222, "0, 29, left+parent.width + " + w + ", top+parent.height", "titleBar");
-            addFill (panel, 0xff414141, "0, parent.height - 70, left+parent.width + " + w + ", top+parent.height", "titleBar");
-            addFill (panel, 0xff414141, "0, 0, left+parent.width + " + w + ", top+30", "titleBar");
-            auto* edge = addFill (panel, 0x40ffffff, "0, 0, left + parent.width, top+8", "topEdge");
+            addFill (panel, KvColorComponent::wordFromBytes (255, 0x22, 0x22, 0x22), "0, 29, left+parent.width + " + w + ", top+parent.height", "titleBar");
+            addFill (panel, KvColorComponent::wordFromBytes (255, 0x41, 0x41, 0x41), "0, parent.height - 70, left+parent.width + " + w + ", top+parent.height", "titleBar");
+            addFill (panel, KvColorComponent::wordFromBytes (255, 0x41, 0x41, 0x41), "0, 0, left+parent.width + " + w + ", top+30", "titleBar");
+            auto* edge = addFill (panel, KvColorComponent::wordFromBytes (0x40, 255, 255, 255), "0, 0, left + parent.width, top+8", "topEdge");
             juce::ignoreUnused (edge);
 
             auto* titleLabel = new juce::Label ("presetEffectTitleLabel", title);
@@ -440,7 +440,7 @@ void GenericImageList::build (bool leaveOutItems)
     }
     else if (ownerHandlesClose)
     {
-        frameParts.add (addFill (*this, 0xff202020, "4, 27, left+parent.width - 7, parent.height - 27 - 71", "centerInsetImgComp"));
+        frameParts.add (addFill (*this, KvColorComponent::wordFromBytes (255, 32, 32, 32), "4, 27, left+parent.width - 7, parent.height - 27 - 71", "centerInsetImgComp"));
         auto* titleLabel = new juce::Label ("presetEffectTitleLabel", title);
         frameParts.add (titleLabel);
         titleLabel->setFont (juce::Font (14.0f));
