@@ -749,6 +749,7 @@ void GenericImageList::openPanel()
 
     main->addAndMakeVisible (*slidePanel);
     kvSetRelativeBounds (*slidePanel, closedPanelBounds());
+    slidePanel->setWantsKeyboardFocus (true);     // for Escape
     slidePanel->toFront (true);
 
     auto target = slidePanel->getBounds();
