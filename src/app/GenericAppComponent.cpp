@@ -140,6 +140,8 @@ void GenericAppComponent::replaceCanvas (KvRetained<KvImageRgbaBytes> newCanvas)
 
 void GenericAppComponent::setUpDocument (bool resetLayers)
 {
+    stopPresetPreviewRendering();
+
     if (! canvas)
         return;
 
@@ -213,6 +215,8 @@ bool GenericAppComponent::prepareProjectFile (ProjectFileContents& contents)
 
 bool GenericAppComponent::readProject (const juce::File& file)
 {
+    stopPresetPreviewRendering();
+
     try
     {
         KvPropertySet payload;
@@ -279,6 +283,7 @@ bool GenericAppComponent::loadProjectPayload (const juce::File& file, const KvPr
 
 void GenericAppComponent::closeProject()
 {
+    stopPresetPreviewRendering();
     setCurrentTool (nullptr);
     releaseDocumentImages();
     layerManager->selectLayer (nullptr, true);

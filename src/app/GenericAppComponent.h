@@ -340,7 +340,8 @@ public:
     /** Runs once the event loop has started: the effect panel and the preset bar slide in. */
     virtual void appHasStarted();
 
-    /** Nothing renders preset previews in the background yet; kept for the quit order. */
+    /** Stops and joins the background preset preview render, when one runs. Called
+        before anything replaces the layer stack, and at quit. */
     virtual void stopPresetPreviewRendering()               {}
 
     /** Installs the factory presets; run at every start-up, right after the settings. */

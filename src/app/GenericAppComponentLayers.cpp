@@ -1,5 +1,7 @@
 #include "app/GenericAppComponentLayers.h"
 
+#include "presets/RenderPresetImagePreviewsThread.h"
+
 #include "inspector/LayerController.h"
 
 #include "foundation/KvCompositing.h"
@@ -83,6 +85,7 @@ GenericAppComponentLayers::GenericAppComponentLayers (std::unique_ptr<ProjectDia
 
 GenericAppComponentLayers::~GenericAppComponentLayers()
 {
+    stopPresetPreviewRendering();
     stopTimer (appStartedTimer);
     stopTimer (saveProjectTimer);
 

@@ -14,6 +14,8 @@ class KvPopoverComboBox;
 class KvProShareController;
 class KvToolTabController;
 class Layer;
+class PresetImageList;
+class RenderPresetImagePreviewsThread;
 
 /**
     The main component of a product built on layers: it starts the application's
@@ -215,6 +217,22 @@ public:
     /** The preset bar lists the presets on disk again; no bar yet. */
     virtual void refreshPresetBar()                             {}
 
+    /** Renders pictures of the preset bar's effect presets that have none, in the
+        background; a running render is stopped and joined first. */
+    void startPresetPreviewRendering();
+    void stopPresetPreviewRendering() override;
+    RenderPresetImagePreviewsThread* getPresetPreviewThread() const noexcept { return presetPreviewThread.get(); }
+
+    /** The preset bar's thumbnail list, whose presets get rendered pictures; none until
+        the bar exists. */
+    virtual PresetImageList* presetPreviewList() const          { return nullptr; }
+
+    /** A rendered picture arrives on the message thread; the list shows it. */
+    virtual void presetPreviewRendered (const juce::String& presetPath, KvImageRgbaBytes* picture);
+
+    /** Timer 3005: starts the render once the bar's list exists and no render is busy. */
+    void presetPreviewTimerFired();
+
     /** The layers panel shows the stack again (scrolled to the selection), and shows its
         remembered row; no panel yet. */
     virtual void rebuildLayerRows (bool scrollToSelection)      { juce::ignoreUnused (scrollToSelection); }
@@ -256,6 +274,7 @@ public:
     static constexpr int shareMaxHeight = 450;
 
 private:
+    std::unique_ptr<RenderPresetImagePreviewsThread> presetPreviewThread;
     class CallOutListener;
     std::unique_ptr<CallOutListener> callOutListener;
     std::unique_ptr<KvProShareController> shareController;

@@ -184,6 +184,8 @@ void GenericAppComponentLayers::applyPendingPreset()
     if (isRenderPending())
         return;
 
+    stopPresetPreviewRendering();
+
     const auto file = pendingPresetFile;
     const bool layerPreset = PresetFolders::isLayerPresetFile (file);
     const auto contents = PresetFile::read (file, layerPreset);
@@ -307,7 +309,7 @@ bool GenericAppComponentLayers::handlePresetTimer (int timerId)
         case applyPresetTimer:      applyPendingPreset(); return true;
         case hostPresetTimer:       presetChosen (getHostSession().photosDataPath); return true;
         case refreshPresetsTimer:   refreshPresetBar(); return true;
-        case presetPreviewTimer:    return true;    // this product renders no preset previews
+        case presetPreviewTimer:    presetPreviewTimerFired(); return true;
         case defaultSettingsTimer:  getDialogs().showInfo (defaultSettingsTitle, defaultSettingsMessage); return true;
         default:                    return false;
     }

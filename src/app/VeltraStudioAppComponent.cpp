@@ -185,6 +185,8 @@ bool VeltraStudioAppComponent::writePreparedProjectFile (const juce::File& targe
 
 bool VeltraStudioAppComponent::readProject (const juce::File& file)
 {
+    stopPresetPreviewRendering();
+
     VeltraProjectReader::Result read;
 
     switch (VeltraProjectReader::read (file, read, [this] (const KvPropertySet& payload) { return decodeCanvasImage (payload); }))

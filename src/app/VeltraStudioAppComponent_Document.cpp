@@ -114,6 +114,7 @@ void VeltraStudioAppComponent::rebuildAroundCanvas (const KvPropertySet* layers)
 
 void VeltraStudioAppComponent::applyCanvasSize (float width, float height)
 {
+    stopPresetPreviewRendering();
     const auto w = (int) width, h = (int) height;
 
     if (! canvas || w < 1 || h < 1 || w > KvImageRgbaBytes::maxStoredSide || h > KvImageRgbaBytes::maxStoredSide)
@@ -294,6 +295,7 @@ void VeltraStudioAppComponent::cacheUndo()
 
 void VeltraStudioAppComponent::undo()
 {
+    stopPresetPreviewRendering();
     setCurrentTool (nullptr);
 
     // An edit still waiting for its timer is recorded first, so undo returns to before it.
@@ -306,6 +308,7 @@ void VeltraStudioAppComponent::undo()
 
 void VeltraStudioAppComponent::redo()
 {
+    stopPresetPreviewRendering();
     setCurrentTool (nullptr);
 
     if (consumePendingChanges())
