@@ -182,4 +182,15 @@ TEST (VeltraPieceSets, TheLayersPictureIsTheSameTracedTwiceAndOnAnyThreadCount)
         else
             EXPECT_EQ (bytes, first) << "cap " << cap;
     }
+
+    // For review: the set as the export pictures it, at a size a person can judge.
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("VELTRA_SHOTS_DIR", {});
+    if (folder.isNotEmpty())
+    {
+        const auto file = juce::File (folder).getChildFile ("export-pieces-layers.png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat png;
+        EXPECT_TRUE (out.openedOk() && png.writeImageToStream (VeltraAssemblyRender::trace (VeltraAssemblyRender::preparePieces (sets[0], 600, 2)), out));
+    }
 }
