@@ -62,4 +62,9 @@ std::shared_ptr<VeltraAssemblyRender::Prepared> prepareAssembled (const VeltraEx
 {
     return VeltraAssemblyRender::prepareParts (boxAssemblyParts (view, options, {}, 0.0), size, assembledSamples);
 }
+
+juce::String piecesFileName (const juce::String& exportName, const juce::String& title)
+{
+    return exportName + " Pieces - " + title + ".jpg";
+}
 }

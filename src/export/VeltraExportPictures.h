@@ -41,6 +41,10 @@ namespace VeltraExportPictures
     constexpr int pictureSize = 2400;
     constexpr int assembledSamples = 4;
     constexpr float jpegQuality = 0.92f;
+    constexpr int piecesSamples = 6;
+
+    /** N + " Pieces - " + the material's name + ".jpg": the flat-lay picture of one material. */
+    juce::String piecesFileName (const juce::String& exportName, const juce::String& title);
 
     /** The sheets and box parts put together as exported, seen from above; null when there is nothing. */
     std::shared_ptr<VeltraAssemblyRender::Prepared> prepareAssembled (const VeltraExportView& view,

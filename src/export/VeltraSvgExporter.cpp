@@ -1,12 +1,14 @@
 #include "export/VeltraSvgExporter.h"
 
 #include "design/layer/VeltraEffect.h"
+#include "export/VeltraCraftLayers.h"
 #include "export/VeltraExportNames.h"
 #include "export/VeltraExportStaging.h"
 #include "export/VeltraMaterialSheetSvg.h"
 #include "export/VeltraSvgExportOptions.h"
 #include "export/VeltraSvgWriter.h"
 #include "foundation/KvNamedResources.h"
+#include "render/VeltraAssemblyRender_FlatLay.h"
 
 namespace
 {
@@ -152,6 +154,10 @@ VeltraExportResult exportToFolder (const VeltraExportView& view, const juce::Fil
 
     // The flat-lay pieces and the digital box add their pictures to this list.
     VeltraExportPictureList pictures;
+    const auto pieceSets = materialPieceSets (view, options);
+
+    for (const auto& set : pieceSets)
+        pictures.push_back ({ VeltraExportPictures::piecesFileName (name, set.title), nullptr });
 
     juce::StringArray paths;
     for (const auto& file : files)
@@ -170,6 +176,10 @@ VeltraExportResult exportToFolder (const VeltraExportView& view, const juce::Fil
     try
     {
         assembled = VeltraExportPictures::prepareAssembled (view, options, run.pictureSize);
+
+        for (size_t i = 0; i < pieceSets.size(); ++i)
+            pictures[i].second = VeltraAssemblyRender::preparePieces (pieceSets[i], run.pictureSize,
+                                                                      VeltraExportPictures::piecesSamples);
     }
     catch (const std::exception&)
     {

@@ -27,13 +27,33 @@ void prepareRasters (const std::vector<Raster*>& rasters)
     parallelFor ((int) rasters.size(), [&] (int i) { prepareRaster (*rasters[(size_t) i]); });
 }
 
+VeltraRenderVector tintLayers (std::vector<PreparedLayer>& layers,
+                               VeltraRenderVector (*tintOf) (VeltraRenderVector, const void*), const void* context)
+{
+    prepareRasters (distinctRasters (layers));
+
+    VeltraRenderVector meanSum;
+
+    for (auto& layer : layers)
+    {
+        const auto m = layer.raster != nullptr ? layer.raster->meanColour : VeltraRenderVector();
+        layer.tint = tintOf (m, context);
+        meanSum += m;
+    }
+
+    return meanSum;
+}
+
 juce::Image trace (const std::shared_ptr<Prepared>& scene)
 {
     if (scene == nullptr)
         return {};
 
-    // The box and flat-lay renderers are not part of this build yet: no picture rather than a wrong one.
-    if (scene->boxScene != nullptr || scene->flatLayScene != nullptr)
+    if (scene->flatLayScene != nullptr)
+        return traceFlatLay (*scene->flatLayScene);
+
+    // The box renderer is not part of this build yet: no picture rather than a wrong one.
+    if (scene->boxScene != nullptr)
         return {};
 
     return traceParts (*scene);

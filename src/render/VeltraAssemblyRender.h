@@ -91,6 +91,14 @@ namespace VeltraAssemblyRender
     /** Prepares each raster once, one raster per parallel index. */
     void prepareRasters (const std::vector<Raster*>& rasters);
 
+    /**
+        Prepares the layers' rasters and sets each layer's tint from its raster's mean colour
+        (zero without a raster); returns the sum of those means over the layers.
+    */
+    VeltraRenderVector tintLayers (std::vector<PreparedLayer>& layers,
+                                   VeltraRenderVector (*tintOf) (VeltraRenderVector meanColour, const void* context),
+                                   const void* context = nullptr);
+
     //==============================================================================
     /**
         The parts scene: the assembled box lying on its back on a table, seen square-on

@@ -40,6 +40,17 @@ namespace VeltraAssemblyRender
         return (double) (hash32 (x) >> 8) * (1.0 / 16777216.0);
     }
 
+    /** The base-2 radical inverse of k: its 32 bits reversed, as a number in [0, 1). */
+    constexpr double radicalInverse (std::uint32_t k) noexcept
+    {
+        k = (k << 16) | (k >> 16);
+        k = ((k & 0x00ff00ffu) << 8) | ((k & 0xff00ff00u) >> 8);
+        k = ((k & 0x0f0f0f0fu) << 4) | ((k & 0xf0f0f0f0u) >> 4);
+        k = ((k & 0x33333333u) << 2) | ((k & 0xccccccccu) >> 2);
+        k = ((k & 0x55555555u) << 1) | ((k & 0xaaaaaaaau) >> 1);
+        return (double) k * (1.0 / 4294967296.0);
+    }
+
     /** Smooth value noise on the integer lattice, in [0, 1). */
     double valueNoise (double x, double y) noexcept;
 

@@ -36,16 +36,6 @@ namespace
     const Vector partsRight { 1.0, -0.0, 0.0 };
     const Vector partsUp { -0.0, -1.0, 6.123233995736766e-17 };
 
-    double radicalInverse (std::uint32_t k) noexcept
-    {
-        k = (k << 16) | (k >> 16);
-        k = ((k & 0x00ff00ffu) << 8) | ((k & 0xff00ff00u) >> 8);
-        k = ((k & 0x0f0f0f0fu) << 4) | ((k & 0xf0f0f0f0u) >> 4);
-        k = ((k & 0x33333333u) << 2) | ((k & 0xccccccccu) >> 2);
-        k = ((k & 0x55555555u) << 1) | ((k & 0xaaaaaaaau) >> 1);
-        return (double) k * (1.0 / 4294967296.0);
-    }
-
     double fraction (double v) noexcept      { return v - std::floor (v); }
 
     int roundHalfEven (double v) noexcept    { return (int) std::nearbyint (v); }
@@ -201,16 +191,10 @@ juce::Image traceParts (Prepared& scene)
     if (scene.srgbToLinear == nullptr)
         scene.srgbToLinear = srgbToLinearTable();
 
-    prepareRasters (distinctRasters (scene.layers));
-
-    Vector meanSum;
-
-    for (auto& layer : scene.layers)
+    const auto meanSum = tintLayers (scene.layers, [] (Vector m, const void*)
     {
-        const auto m = layer.raster != nullptr ? layer.raster->meanColour : Vector();
-        layer.tint = { 0.24 * m.x + 0.012, 0.17 * m.y + 0.007, 0.12 * m.z + 0.004 };
-        meanSum += m;
-    }
+        return Vector { 0.24 * m.x + 0.012, 0.17 * m.y + 0.007, 0.12 * m.z + 0.004 };
+    });
 
     scene.bounceColour = scene.layers.empty() ? Vector() : meanSum * (0.3 / (double) scene.layers.size());
 

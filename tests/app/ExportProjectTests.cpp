@@ -64,6 +64,7 @@ TEST_F (ExportProjectTest, ExportSavesTheOptionsThenWritesTheChosenFolder)
     EXPECT_TRUE (lamp.getChildFile ("Lamp Assembly Instructions.txt").existsAsFile());
     EXPECT_TRUE (lamp.getChildFile ("Lamp Preview.png").existsAsFile());
     EXPECT_TRUE (lamp.getChildFile ("Lamp Assembled.png").existsAsFile());
+    EXPECT_TRUE (juce::ImageFileFormat::loadFrom (lamp.getChildFile ("Lamp Pieces - Layers.jpg")).isValid());
     EXPECT_FALSE (folder.getChildFile ("Out/Lamp.svg").exists());
     EXPECT_EQ (app->getSettings().getValue ("LastDirectoryForSave"), folder.getChildFile ("Out").getFullPathName());
     EXPECT_TRUE (app->getSettings().containsKey ("VeltraSvgStyle"));

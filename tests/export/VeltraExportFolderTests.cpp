@@ -46,7 +46,8 @@ TEST_F (ExportFolderTest, TheLightboxFolderHoldsExactlyItsFiles)
                                  "SVG Files/Single Layers/Lamp Sheet 2 - Trees.svg",
                                  "SVG Files/Single Layers/Lamp Sheet 3 - Sky topleft - Engraving.svg",
                                  "Assembly Jig/Assembly Jig - 3D Print (150 mm, 3.1 mm material).stl",
-                                 "Lamp Assembly Instructions.txt", "Lamp Preview.png", "Lamp Assembled.png" };
+                                 "Lamp Assembly Instructions.txt", "Lamp Preview.png", "Lamp Assembled.png",
+                                 "Lamp Pieces - Layers.jpg", "Lamp Pieces - Box.jpg" };
 
     const auto count = [] (const auto& sheets) { return (int) sheets.size(); };
     for (int i = 1; i <= count (packing.layerSheets); ++i)
@@ -94,6 +95,14 @@ TEST_F (ExportFolderTest, TheLightboxFolderHoldsExactlyItsFiles)
     EXPECT_EQ (previewImage.getWidth(), 24);
     const auto assembled = juce::ImageFileFormat::loadFrom (folder.getChildFile ("Lamp Assembled.png"));
     EXPECT_EQ (std::max (assembled.getWidth(), assembled.getHeight()), pictureSize);
+
+    // The pieces of each material lie on the table, a 3:2 photograph.
+    for (const auto* pieces : { "Lamp Pieces - Layers.jpg", "Lamp Pieces - Box.jpg" })
+    {
+        const auto picture = juce::ImageFileFormat::loadFrom (folder.getChildFile (pieces));
+        EXPECT_EQ (picture.getWidth(), pictureSize) << pieces;
+        EXPECT_EQ (picture.getHeight(), 43) << pieces;
+    }
 }
 
 TEST_F (ExportFolderTest, ReExportingWithFewerSheetsLeavesNothingStaleAndKeepsOtherFiles)
