@@ -8,6 +8,7 @@ namespace ProjectMessages
     constexpr const char* notAProject = "This is not a Veltra project.";
     constexpr const char* newerVersion = "This project needs a newer version of Veltra Studio.";
     constexpr const char* invalidCanvas = "The project has invalid canvas data.";
+    constexpr const char* damaged = "The project is damaged and cannot be opened.";
     constexpr const char* tooLarge = "The project is too large to open on this computer.";
     constexpr const char* saveFailed = "The project could not be saved. Choose a writable location and try again.";
     constexpr const char* openChooserTitle = "Open Veltra Project";

@@ -2,6 +2,7 @@
 
 #include "app/ProjectMessages.h"
 #include "app/VeltraStudioAppComponent.h"
+#include "layers/LayerManager.h"
 #include "layers/ProjectContainer.h"
 #include "layers/VeltraCanvasRule.h"
 
@@ -41,6 +42,10 @@ VeltraProjectReader::Outcome VeltraProjectReader::read (const juce::File& file, 
 
         if (! VeltraCanvasRule::pixelSize (size.widthMM, size.heightMM).has_value())
             return refuse (ProjectMessages::invalidCanvas);
+
+        // Opening would drop the layer silently, and a save would then lose it for good.
+        if (LayerManager::hasDamagedDictionary (result.payload))
+            return refuse (ProjectMessages::damaged);
 
         return Outcome::ready;
     }

@@ -496,7 +496,7 @@ bool KvPropertySet::restoreFromXml (const juce::XmlElement& root, const ReadLimi
         child = partner != nullptr ? partner->getNextElement() : nullptr;
     }
 
-    const bool picturesTaken = takePicturesFromEntries();
+    const bool picturesTaken = takePicturesFromEntries (limits.pictureBytes);
     return complete && picturesTaken;
 }
 

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,9 @@ public:
     {
         std::int64_t inflatedBytes = maxInflatedBytes;
         int propertyCount = maxPropertyCount;
+        /** Pixel bytes the pictures of one XML restore may allocate; a picture past it
+            fails as one does when memory runs out. */
+        std::int64_t pictureBytes = std::numeric_limits<std::int64_t>::max();
     };
 
     KvPropertySet();
@@ -106,7 +110,9 @@ public:
     /** The plist-style element tree: plist / dict / (key, string)... */
     std::unique_ptr<juce::XmlElement> createXml() const;
 
-    /** Replaces the properties with the pairs of the root's first child element.
+    /** Replaces the properties with the pairs of the root's first child element. A set
+        stored as a value is one text here: its own nesting counts only when its reader
+        parses that value, against the same maxXmlDepth.
         Returns false when the element held more pairs than a set may take (the pairs
         before the limit are kept), or when a listed picture was too large to allocate
         (its entries stay in the set, unread, so saving the set again keeps them). */
@@ -145,7 +151,7 @@ private:
     void storePicturesAsEntries();
     /** Rebuilds the picture lists from the entries of freshly restored properties. False
         when a picture was too large to allocate; its entries are then kept as they are. */
-    bool takePicturesFromEntries();
+    bool takePicturesFromEntries (std::int64_t pictureBytes);
 
     void copyNestedSetsFrom (const KvPropertySet& source);
 

@@ -58,12 +58,16 @@ namespace
         }
     }
 
+    std::int64_t pixelBytes (const KvImageRgbaBytes& picture)  { return 4LL * picture.getWidth() * picture.getHeight(); }
+    std::int64_t pixelBytes (const KvImageAlphaByte& picture)  { return (std::int64_t) picture.getWidth() * picture.getHeight(); }
+
     /** Lists the pictures the entries hold and marks their picture and path entries for
         removal. Every picture needs an entry of its own, so a count beyond the entries
         present (a damaged or hostile file) is cut there. */
     template <typename Picture>
     bool takeEntries (KvPropertySet& set, const KvPropertyIndex& index, std::vector<bool>& doomed,
-                      juce::Array<Picture*>& pictures, juce::StringArray& paths, const EntryNames& names)
+                      juce::Array<Picture*>& pictures, juce::StringArray& paths, const EntryNames& names,
+                      std::int64_t& bytesLeft)
     {
         bool allTaken = true;
 
@@ -88,6 +92,12 @@ namespace
                 try
                 {
                     picture = Picture::loadFromPropertySet (entry, pictureName);
+
+                    if (picture != nullptr && pixelBytes (*picture) > bytesLeft)
+                    {
+                        picture->release();
+                        throw std::bad_alloc();
+                    }
                 }
                 catch (const std::bad_alloc&)
                 {
@@ -99,6 +109,7 @@ namespace
 
                 if (picture != nullptr)
                 {
+                    bytesLeft -= pixelBytes (*picture);
                     addPicture (pictures, paths, picture, path >= 0 ? values[path] : juce::String());
                     picture->release();
                 }
@@ -144,7 +155,7 @@ void KvPropertySet::storePicturesAsEntries()
     storeEntries (*this, alphaImages, alphaImagePaths, alphaEntries);
 }
 
-bool KvPropertySet::takePicturesFromEntries()
+bool KvPropertySet::takePicturesFromEntries (std::int64_t pictureBytes)
 {
     if (getIntValue (imageEntries.count, 0) <= 0 && getIntValue (alphaEntries.count, 0) <= 0)
         return true;
@@ -155,8 +166,9 @@ bool KvPropertySet::takePicturesFromEntries()
     // The two kinds use different entry names, so removing the taken entries once at
     // the end gives what removing them as they are read would.
     std::vector<bool> doomed ((size_t) getAllProperties().size());
-    const bool imagesTaken = takeEntries (*this, index, doomed, images, imagePaths, imageEntries);
-    const bool alphaImagesTaken = takeEntries (*this, index, doomed, alphaImages, alphaImagePaths, alphaEntries);
+    auto bytesLeft = pictureBytes;
+    const bool imagesTaken = takeEntries (*this, index, doomed, images, imagePaths, imageEntries, bytesLeft);
+    const bool alphaImagesTaken = takeEntries (*this, index, doomed, alphaImages, alphaImagePaths, alphaEntries, bytesLeft);
     removeEntries (doomed);
     return imagesTaken && alphaImagesTaken;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/KvPropertySet.h"
 #include "layers/LayerIoOptions.h"
 #include "layers/LayerRenderContext.h"
 
@@ -102,6 +103,11 @@ public:
     /** Replaces every layer above the source image by the stored ones. */
     void loadDocument (const KvPropertySet& source, LayerCallback* callback,
                        const LayerIoOptions& options, bool requestRenderAfter);
+
+    /** True when a layer or sub-layer dictionary of a stored document (the file form) is
+        present but cannot be read whole: not XML, nested too deep, or more than the
+        restore takes in. Checked before a document replaces the open one. */
+    static bool hasDamagedDictionary (const KvPropertySet& source, const KvPropertySet::ReadLimits& limits = {});
 
     /** Writes the selected layers in the preset form. */
     void saveSelectedLayers (KvPropertySet& target, bool presetFile) const;

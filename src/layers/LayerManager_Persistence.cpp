@@ -21,16 +21,34 @@ namespace
         target.setValue (key, xml.get());
     }
 
-    /** The dictionary stored as XML text under a key, or false when it is missing or not XML. */
-    bool readDictionary (const KvPropertyIndex& entries, const juce::String& key, KvPropertySet& result)
+    /** The dictionary stored as XML text under a key, or false when it is missing or not
+        XML; whole tells whether the restore took all of it in. */
+    bool readDictionary (const KvPropertyIndex& entries, const juce::String& key, KvPropertySet& result,
+                         const KvPropertySet::ReadLimits& limits = {}, bool* whole = nullptr)
     {
         const auto xml = KvPropertySet::parseXmlText (entries.getValue (key));
 
         if (xml == nullptr)
             return false;
 
-        result.restoreFromXml (*xml);
+        const auto restored = result.restoreFromXml (*xml, limits);
+
+        if (whole != nullptr)
+            *whole = restored;
+
         return true;
+    }
+
+    /** A dictionary that is stored but cannot be read whole; an absent one is no damage. */
+    bool isDamagedDictionary (const KvPropertyIndex& entries, const juce::String& key,
+                              const KvPropertySet::ReadLimits& limits)
+    {
+        if (entries.getValue (key).isEmpty())
+            return false;
+
+        KvPropertySet settings;
+        bool whole = false;
+        return ! readDictionary (entries, key, settings, limits, &whole) || ! whole;
     }
 
     /** A stored count; files may claim anything. */
@@ -159,6 +177,29 @@ void LayerManager::loadSubLayers (const KvPropertyIndex& entries, const juce::St
         if (sub != nullptr && chosen != nullptr && j == selectedSub)
             *chosen = sub;
     }
+}
+
+bool LayerManager::hasDamagedDictionary (const KvPropertySet& source, const KvPropertySet::ReadLimits& limits)
+{
+    const KvPropertyIndex entries (source);
+    const auto count = storedCount (entries, "LayerCount", maxStoredLayers);
+    int attemptsLeft = maxSubLayerAttempts;
+
+    for (int i = 1; i <= count; ++i)
+    {
+        const auto index = juce::String (i);
+
+        if (isDamagedDictionary (entries, "EffectDictionary" + index, limits))
+            return true;
+
+        const auto subs = storedCount (entries, "SubLayerCount" + index, maxStoredSubLayers);
+
+        for (int j = 0; j < subs && attemptsLeft > 0; ++j, --attemptsLeft)
+            if (isDamagedDictionary (entries, "SubLayerEffectDictionary" + index + "Sub" + juce::String (j), limits))
+                return true;
+    }
+
+    return false;
 }
 
 void LayerManager::loadDocument (const KvPropertySet& source, LayerCallback* layerCallback,

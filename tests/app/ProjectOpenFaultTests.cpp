@@ -2,6 +2,7 @@
 #include "app/ProjectTestSupport.h"
 
 #include "foundation/KvImageRgbaBytes.h"
+#include "foundation/KvTextDecoding.h"
 #include "layers/Layer.h"
 #include "layers/LayerManager.h"
 #include "layers/LayerRegistry.h"
@@ -286,23 +287,53 @@ TEST_F (ProjectOpenFaults, DeclaredEntitiesInALayerDictionaryNeverExpand)
         EXPECT_LT (layer->getLayerName().length(), 1000);
 }
 
-TEST_F (ProjectOpenFaults, HostileLayerDictionariesOpenTheRestOfTheProject)
+TEST_F (ProjectOpenFaults, HostileLayerDictionariesAreToldAsDamagedOrOpenWithoutGrowing)
 {
-    // A dictionary holding any of these texts is passed over; the project opens with the
-    // canvas and names nothing an entity could grow.
-    makeComponent();
+    // A dictionary the reader cannot take in whole refuses the project and leaves the
+    // open one; one that reads opens, naming nothing an entity could grow.
+    auto cases = VeltraTest::hostileXmlTexts();
+    const auto stored = goodPayload.getValue ("EffectDictionary1").toStdString();
+    cases.push_back ({ "dictionary cut short", stored.substr (0, stored.size() / 2), false, nullptr });
 
-    for (const auto& c : VeltraTest::hostileXmlTexts())
+    for (const auto& c : cases)
     {
+        SCOPED_TRACE (c.what);
         auto payload = goodPayload;
         payload.setValue ("EffectDictionary1", c.text());
         const auto file = withPayload ("hostile", payload);
 
+        dialogs->warnings.clear();
         app->openProject (file);
 
-        ASSERT_NE (app->canvasImage(), nullptr) << c.what << ": " << warningTexts();
+        // The payload reader handles invalid UTF-8 before any dictionary is parsed.
+        if (! isValidUtf8 (c.bytes.data(), c.bytes.size()))
+        {
+            makeComponent();
+            newProject();
+            addTextLayer ("keep me");
+            canvasBefore = app->canvasImage();
+            continue;
+        }
+
+        if (! c.parses)
+        {
+            ASSERT_EQ (dialogs->warnings.size(), 1u);
+            EXPECT_EQ (dialogs->warnings[0].title, "Open Project");
+            EXPECT_EQ (dialogs->warnings[0].message, "The project is damaged and cannot be opened.");
+            expectUntouched();
+            continue;
+        }
+
+        EXPECT_TRUE (dialogs->warnings.empty()) << warningTexts();
+        EXPECT_EQ (app->getWindowTitle(), "hostile.vxp");
 
         for (auto* layer : app->getLayerManager().getLayers())
-            EXPECT_LT (layer->getLayerName().length(), 1000) << c.what;
+            EXPECT_LT (layer->getLayerName().length(), 1000);
+
+        // Back to a document to protect for the next case.
+        makeComponent();
+        newProject();
+        addTextLayer ("keep me");
+        canvasBefore = app->canvasImage();
     }
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
     /** A heap picture with one reference, the test's, given back at the end of the scope. */
@@ -234,4 +236,61 @@ TEST (KvPropertySetPictures, TakenEntriesLeaveTheOthersInTheirOrder)
                                     "c", "propertyAlphaImage1_data", "d" }));
     EXPECT_EQ (set.getAllProperties().getAllValues()[3], "2");
     EXPECT_EQ (set.getAllProperties().getAllValues()[7], "4");
+}
+
+TEST (KvPropertySetPictures, APictureBeyondTheAllocationLimitFailsTheRestoreAndKeepsItsEntries)
+{
+    Owned<KvImageRgbaBytes> image { makeImage (4, 3, 1) };   // 48 pixel bytes
+    Owned<KvImageAlphaByte> mask { makeMask (5, 2, 3) };     // 10
+    KvPropertySet source;
+    source.addImage (image.picture, "photo");
+    source.addAlphaImage (mask.picture, "cut");
+    const auto xml = source.createXml();
+
+    // The entries as stored, no picture taken.
+    juce::StringArray storedKeys, storedValues;
+    for (auto* e = xml->getFirstChildElement()->getFirstChildElement(); e != nullptr; e = e->getNextElement()->getNextElement())
+    {
+        storedKeys.add (e->getAllSubText());
+        storedValues.add (e->getNextElement()->getAllSubText());
+    }
+
+    struct Case { std::int64_t limit; bool whole; bool imageTaken; bool maskTaken; };
+    const Case cases[] {
+        { std::numeric_limits<std::int64_t>::max(), true, true, true },
+        { 58, true,  true,  true },    // at the limit
+        { 57, false, true,  false },   // one past: the mask no longer fits
+        { 47, false, false, true },
+        { 0,  false, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.limit);
+        KvPropertySet::ReadLimits limits;
+        limits.pictureBytes = c.limit;
+
+        KvPropertySet set;
+        EXPECT_EQ (set.restoreFromXml (*xml, limits), c.whole);
+        EXPECT_EQ (set.getNumImages(), c.imageTaken ? 1 : 0);
+        EXPECT_EQ (set.getNumAlphaImages(), c.maskTaken ? 1 : 0);
+
+        // A refused picture stays as its entries: storing the set again loses nothing.
+        EXPECT_EQ (set.containsKey ("propertyPath0"), ! c.imageTaken);
+        EXPECT_EQ (set.containsKey ("propertyAlphaPath0"), ! c.maskTaken);
+
+        KvPropertySet again;
+        again.restoreFromXml (*set.createXml());
+        ASSERT_EQ (again.getNumImages(), 1);
+        ASSERT_EQ (again.getNumAlphaImages(), 1);
+        EXPECT_TRUE (samePixels (*again.getImage (0), *image.picture));
+        EXPECT_TRUE (samePixels (*again.getAlphaImage (0), *mask.picture));
+    }
+
+    KvPropertySet::ReadLimits none;
+    none.pictureBytes = 0;
+    KvPropertySet set;
+    set.restoreFromXml (*xml, none);
+    EXPECT_EQ (set.getAllProperties().getAllKeys(), storedKeys);
+    EXPECT_EQ (set.getAllProperties().getAllValues(), storedValues);
 }

@@ -677,6 +677,48 @@ TEST (KvPropertySetXml, NestingUpToTheLimitParses)
     EXPECT_EQ (KvPropertySet::parseXmlText ("<z>" + text + "</z>"), nullptr);
 }
 
+TEST (KvPropertySetXml, ASetInAValueCountsItsNestingOnlyWhenItsValueIsParsed)
+{
+    const auto nested = [] (int depth)
+    {
+        juce::String text;
+        for (int i = 0; i < depth; ++i)
+            text << "<a>";
+        text << "x";
+        for (int i = 0; i < depth; ++i)
+            text << "</a>";
+        return text;
+    };
+
+    struct Case { int depth; bool valueParses; };
+    const Case cases[] { { KvPropertySet::maxXmlDepth, true }, { KvPropertySet::maxXmlDepth + 1, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.depth);
+
+        // Two levels of sets in values above the deep text: each level is one escaped
+        // text to the level above, three elements deep whatever it holds.
+        KvPropertySet inner;
+        inner.setString ("deep", nested (c.depth));
+        KvPropertySet outer;
+        outer.setValue ("inner", inner.createXml().get());
+
+        const auto outerXml = KvPropertySet::parseXmlText (outer.createXml()->toString());
+        ASSERT_NE (outerXml, nullptr);
+        KvPropertySet outerBack;
+        ASSERT_TRUE (outerBack.restoreFromXml (*outerXml));
+
+        const auto innerXml = outerBack.getXmlValue ("inner");
+        ASSERT_NE (innerXml, nullptr);
+        KvPropertySet innerBack;
+        ASSERT_TRUE (innerBack.restoreFromXml (*innerXml));
+        EXPECT_EQ (innerBack.getValue ("deep"), nested (c.depth));
+
+        EXPECT_EQ (innerBack.getXmlValue ("deep") != nullptr, c.valueParses);
+    }
+}
+
 TEST (KvPropertySetXml, RestoreStopsAtThePropertyLimit)
 {
     const auto root = KvPropertySet::parseXmlText ("<plist><dict><key>a</key><string>1</string><key>b</key>"

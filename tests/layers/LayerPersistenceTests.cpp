@@ -658,3 +658,58 @@ TEST (LayerPersistence, FuzzSeedsAreSavedStacks)
                                    bytes.getMemoryBlock());
     }
 }
+
+TEST (LayerPersistence, DamagedDictionariesAreFoundBeforeAnythingLoads)
+{
+    const auto nested = [] (int depth)
+    {
+        juce::String text;
+        for (int i = 0; i < depth; ++i)
+            text << "<a>";
+        for (int i = 0; i < depth; ++i)
+            text << "</a>";
+        return text;
+    };
+
+    auto* picture = new KvImageRgbaBytes (2, 2);
+    KvPropertySet withPicture;
+    withPicture.addImage (picture, "p");
+    picture->release();
+
+    KvPropertySet::ReadLimits noPictures;
+    noPictures.pictureBytes = 0;
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (KvPropertySet&)> damage;
+        KvPropertySet::ReadLimits limits;
+        bool damaged;
+    };
+
+    const Case cases[] = {
+        { "intact", [] (KvPropertySet&) {}, {}, false },
+        { "missing dictionary", [] (KvPropertySet& s) { s.removeValue ("EffectDictionary1"); }, {}, false },
+        { "dictionary past the count", [] (KvPropertySet& s) { s.setString ("EffectDictionary9", "<plist>"); }, {}, false },
+        { "cut short", [] (KvPropertySet& s) { s.setString ("EffectDictionary2", s.getValue ("EffectDictionary2").dropLastCharacters (9)); }, {}, true },
+        { "sub-layer dictionary cut short",
+          [] (KvPropertySet& s) { s.setString ("SubLayerEffectDictionary1Sub1", s.getValue ("SubLayerEffectDictionary1Sub1").dropLastCharacters (9)); }, {}, true },
+        { "nesting at the limit", [&] (KvPropertySet& s) { s.setString ("EffectDictionary3", nested (KvPropertySet::maxXmlDepth)); }, {}, false },
+        { "nesting one past", [&] (KvPropertySet& s) { s.setString ("EffectDictionary3", nested (KvPropertySet::maxXmlDepth + 1)); }, {}, true },
+        { "picture within the allocation limit", [&] (KvPropertySet& s) { s.setValue ("EffectDictionary1", withPicture.createXml().get()); }, {}, false },
+        { "picture past the allocation limit",
+          [&] (KvPropertySet& s) { s.setValue ("EffectDictionary1", withPicture.createXml().get()); }, noPictures, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Fixture f;
+        f.buildThreeLayers();
+        KvPropertySet saved;
+        f.manager->saveDocument (saved, {});
+        c.damage (saved);
+
+        EXPECT_EQ (LayerManager::hasDamagedDictionary (saved, c.limits), c.damaged);
+    }
+}
