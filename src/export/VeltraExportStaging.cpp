@@ -1,6 +1,7 @@
 #include "export/VeltraExportStaging.h"
 
 #include "export/VeltraExportNames.h"
+#include "foundation/KvTextDecoding.h"
 
 #include <filesystem>
 
@@ -457,6 +458,11 @@ namespace
 
 bool isExportFileName (const juce::String& relativeFolder, const juce::String& fileName, const juce::String& exportName)
 {
+    // Names read from the disk may hold any bytes, and the string operations below read
+    // past the end of malformed UTF-8; such a name is never one of ours.
+    if (! isValidUtf8 (relativeFolder) || ! isValidUtf8 (fileName) || ! isValidUtf8 (exportName))
+        return false;
+
     if (relativeFolder == jigFolder && fileName == VeltraExportNames::jigStlFileName)
         return true;
 
