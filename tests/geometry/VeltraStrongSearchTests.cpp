@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace VeltraSheetGeometry;
 
 namespace
@@ -91,6 +93,63 @@ namespace
 
         // The table must exercise the search, not only its empty answers.
         EXPECT_GT (found, calls / 4) << what;
+    }
+}
+
+TEST (StrongSearch, TheRegionIndexGivesTheRegionsInTheOrderOfSortingTheirGaps)
+{
+    std::vector<PathsD> materials { laceMaterial (60.0, 40.0), laceMaterial (15.0, 15.0) };
+
+    for (const auto& design : RandomSupportDesigns::designs)
+        materials.push_back (RandomSupportDesigns::materialOf (design));
+
+    juce::Random random (47);
+
+    for (size_t m = 0; m < materials.size(); ++m)
+    {
+        SolverParts p (materials[m]);
+        const auto& regions = p.parts.regions;
+        RegionBoxIndex index (regions);
+
+        // The sample boxes of the regions, points, and boxes partly or wholly off the sheet.
+        std::vector<PointBounds> boxes;
+
+        for (const auto& r : regions)
+        {
+            PointBounds box;
+            for (auto e : r.sampleEdges)
+                box.add (r.edges[(size_t) e].x0, r.edges[(size_t) e].y0);
+            boxes.push_back (box);
+        }
+
+        for (int i = 0; i < 40; ++i)
+        {
+            PointBounds box;
+            box.add (-100.0 + 500.0 * random.nextDouble(), -100.0 + 500.0 * random.nextDouble());
+            if (i % 2 == 0)
+                box.add (box.minX + 60.0 * random.nextDouble(), box.minY + 60.0 * random.nextDouble());
+            boxes.push_back (box);
+        }
+
+        for (size_t b = 0; b < boxes.size(); ++b)
+        {
+            std::vector<std::pair<double, std::int64_t>> expected, actual;
+
+            for (size_t j = 0; j < regions.size(); ++j)
+                expected.push_back ({ RegionBoxIndex::gap (regions[j].bounds, boxes[b]), (std::int64_t) j });
+
+            std::sort (expected.begin(), expected.end());
+            index.forEachByGap (boxes[b], [&] (double d, std::int64_t j) { actual.push_back ({ d, j }); return true; });
+            ASSERT_EQ (actual, expected) << "material " << m << " box " << b;
+
+            // Stopped early, it gives the same first ones and no more.
+            const auto wanted = std::min<size_t> (expected.size(), 1 + b % 7);
+            std::vector<std::pair<double, std::int64_t>> first;
+            index.forEachByGap (boxes[b], [&] (double d, std::int64_t j) { first.push_back ({ d, j }); return first.size() < wanted; });
+            const std::vector<std::pair<double, std::int64_t>> nearest (expected.begin(), expected.begin() + (std::ptrdiff_t) wanted);
+            ASSERT_EQ (first, nearest)
+                << "material " << m << " box " << b;
+        }
     }
 }
 

@@ -328,38 +328,23 @@ namespace
             minProbeFactor = std::min (minProbeFactor, edgeFactor (region.edges[index]));
         }
 
-        std::vector<std::pair<double, std::int64_t>> targets;
-
-        for (size_t j = 0; j < s.regions.size(); ++j)
-        {
-            if (exclusion[j])
-                continue;
-
-            const auto& b = s.regions[j].bounds;
-            const double gx = std::max (b.x - box.maxX, box.minX - (b.x + b.width));
-            const double gy = std::max (b.y - box.maxY, box.minY - (b.y + b.height));
-            targets.push_back ({ length (std::max (gx, 0.0), std::max (gy, 0.0)), (std::int64_t) j });
-        }
-
-        std::sort (targets.begin(), targets.end());
-
         auto worst = [&] { return list.size() == maxBarCandidates ? list.back().cost : noBarCost; };
 
-        for (const auto& [distance, j] : targets)
+        s.regionIndex.forEachByGap (box, [&] (double distance, std::int64_t j)
         {
-            if (tooSmallToTarget (s, j))
-                continue;
+            if (exclusion[(size_t) j] || tooSmallToTarget (s, j))
+                return true;
 
             // Targets come nearest first and every factor is at least 1: once the distance
             // alone reaches the dearest kept candidate, no later target can enter the list.
             if (distance >= worst())
-                break;
+                return false;
 
             const double factor = sizeFactor (s, j) * pieceFactor (s, source, j);
 
             // No bar into j can cost less than this; the search would find nothing to keep.
             if (distance * factor * minProbeFactor * s.minEdgeFactor[(size_t) j] >= worst())
-                continue;
+                return true;
 
             throwIfCancelled (s.cancel);
             const bool samePiece = s.regions[(size_t) j].piece == region.piece;
@@ -376,7 +361,9 @@ namespace
                     keepCandidate (list, s.bridgeWidth, candidate);
                 }
             }
-        }
+
+            return true;
+        });
     }
 
     /** The point of region j nearest to p within the bridge width, if any. */
