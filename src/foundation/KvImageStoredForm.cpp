@@ -9,6 +9,67 @@ namespace KvImageStoredForm
     {
         constexpr int compressionLevel = 9;
         const juce::String dataSuffix ("_data");
+        constexpr size_t headSize = 5;     // the swap flag and the two sides
+
+        void reverseGroupsOfFour (std::uint8_t* p, size_t groups) noexcept
+        {
+            for (size_t i = 0; i < groups; ++i, p += 4)
+            {
+                std::swap (p[0], p[3]);
+                std::swap (p[1], p[2]);
+            }
+        }
+
+        /** Reads a stream with a piece index on all cores, straight into the picture. False,
+            leaving the content to be reset, when the stream has no index or any piece, size or
+            checksum does not check out: the one-pass reader then decides what the stream holds. */
+        bool readIndexed (const std::uint8_t* stream, size_t streamSize, int bytesPerPixel, Content& content)
+        {
+            const auto pieces = KvParallelDeflate::findPieces (stream, streamSize);
+
+            if (pieces.empty() || pieces[0].inflatedSize < headSize)
+                return false;
+
+            std::vector<std::uint8_t> first (pieces[0].inflatedSize);
+
+            if (! KvParallelDeflate::inflatePiece (stream, pieces[0], first.data()))
+                return false;
+
+            const auto width = (int) (std::int16_t) (std::uint16_t) (first[1] | (first[2] << 8));
+            const auto height = (int) (std::int16_t) (std::uint16_t) (first[3] | (first[4] << 8));
+
+            if (width <= 0 || height <= 0)
+                return false;
+
+            const auto numBytes = (size_t) width * (size_t) height * (size_t) bytesPerPixel;
+            const auto firstBytes = first.size() - headSize;
+            size_t restBytes = 0;
+
+            for (size_t i = 1; i < pieces.size(); ++i)
+                restBytes += pieces[i].inflatedSize;
+
+            if (firstBytes + restBytes != numBytes)
+                return false;
+
+            // Every byte is written below, so the picture needs no zeroing.
+            content.bytes.reset (static_cast<std::uint8_t*> (std::malloc (std::max<size_t> (numBytes, 1))));
+            if (content.bytes == nullptr)
+                throw std::bad_alloc();
+
+            auto* pixels = content.bytes.get();
+            std::copy (first.begin() + (std::ptrdiff_t) headSize, first.end(), pixels);
+
+            if (! KvParallelDeflate::inflatePieces (stream, pieces, 1, pixels + firstBytes)
+                 || ! KvParallelDeflate::checksumMatches (stream, pieces, first.data(), first.size(), pixels + firstBytes, restBytes))
+                return false;
+
+            if (first[0] != 0)
+                reverseGroupsOfFour (pixels, numBytes / 4);
+
+            content.width = width;
+            content.height = height;
+            return true;
+        }
     }
 
     juce::String entryName (const juce::String& key)
@@ -96,6 +157,11 @@ namespace KvImageStoredForm
         if (! KvMemoryBlockText::decode (text, block))
             return false;
 
+        if (readIndexed (static_cast<const std::uint8_t*> (block.getData()), block.getSize(), bytesPerPixel, content))
+            return true;
+
+        // Streams without the piece index (or whose pieces do not check out) inflate in one pass.
+        content = Content();
         juce::MemoryInputStream source (block, false);
         juce::GZIPDecompressorInputStream in (&source, false, juce::GZIPDecompressorInputStream::zlibFormat);
 
@@ -128,14 +194,7 @@ namespace KvImageStoredForm
         // Reversed zeros stay zeros: only what the stream delivered is swapped, so the
         // untouched pages of a short stream stay untouched.
         if (flag != 0)
-        {
-            auto* p = content.bytes.get();
-            for (size_t i = 0, n = std::min (numBytes / 4, (bytesRead + 3) / 4); i < n; ++i, p += 4)
-            {
-                std::swap (p[0], p[3]);
-                std::swap (p[1], p[2]);
-            }
-        }
+            reverseGroupsOfFour (content.bytes.get(), std::min (numBytes / 4, (bytesRead + 3) / 4));
 
         content.width = width;
         content.height = height;

@@ -46,13 +46,29 @@ namespace
         return 1.0 + 0.5 * std::max (barLength - spacing, 0.0) / spacing;
     }
 
+    /** The centrality factor of a bar whose middle is e inside the frame's edge. */
+    double centralityAt (const StrongSolver& s, double e) noexcept
+    {
+        const auto& f = s.regions.front().bounds;
+        const double t = e / std::max (0.5 * std::min (f.width, f.height), 1e-9);
+        return t < 0.0 ? 1.0 : 1.0 + std::min (t, 1.0);
+    }
+
     /** Bars near the frame's edge are cheaper: 1 on the edge, 2 from half the shorter side in. */
     double centralityFactor (const StrongSolver& s, double mx, double my) noexcept
     {
         const auto& f = s.regions.front().bounds;
-        const double e = std::min ({ mx - f.x, f.x + f.width - mx, my - f.y, f.y + f.height - my });
-        const double t = e / std::max (0.5 * std::min (f.width, f.height), 1e-9);
-        return t < 0.0 ? 1.0 : 1.0 + std::min (t, 1.0);
+        return centralityAt (s, std::min ({ mx - f.x, f.x + f.width - mx, my - f.y, f.y + f.height - my }));
+    }
+
+    /** The least centrality factor of a bar from p to any point of the box: the depth of the
+        middle is concave, so its least value lies at a corner of the box of middles. */
+    double leastCentralityFactor (const StrongSolver& s, const PointBounds& box, double px, double py) noexcept
+    {
+        const auto& f = s.regions.front().bounds;
+        const double loX = (px + box.minX) * 0.5, hiX = (px + box.maxX) * 0.5;
+        const double loY = (py + box.minY) * 0.5, hiY = (py + box.maxY) * 0.5;
+        return centralityAt (s, std::min ({ loX - f.x, f.x + f.width - hiX, loY - f.y, f.y + f.height - hiY }));
     }
 
     double edgeFactor (const RegionEdge& edge) noexcept
@@ -89,15 +105,28 @@ namespace
         return c;
     }
 
-    /** The cells of the ring k around (cx, cy) that lie in the grid. */
+    /** The indices of the cells of the ring k around (cx, cy) that lie in the grid. */
     template <typename Visit>
     void forEachRingCell (const RegionGrid& grid, int cx, int cy, int k, Visit&& visit)
     {
         for (int y = std::max (cy - k, 0); y <= std::min (cy + k, grid.rows - 1); ++y)
             for (int x = std::max (cx - k, 0); x <= std::min (cx + k, grid.columns - 1); ++x)
                 if (x == cx - k || x == cx + k || y == cy - k || y == cy + k)
-                    visit (grid.cell (x, y));
+                    visit (grid.cellIndex (x, y));
     }
+
+    /** The distance from (px, py) to the box; 0 inside it, and unreachable for an empty box. */
+    double distanceToBox (const PointBounds& box, double px, double py) noexcept
+    {
+        if (! box.any)
+            return std::numeric_limits<double>::infinity();
+
+        return length (std::max ({ box.minX - px, px - box.maxX, 0.0 }), std::max ({ box.minY - py, py - box.maxY, 0.0 }));
+    }
+
+    // Rounding in a nearest point may put it a hair outside its edge's box: a cell is passed
+    // over only when its bound clears the cap by more than that.
+    constexpr double cellBoundMargin = 1.0 - 1e-9;
 
     bool solidAt (const OccupancyRaster& raster, PointF p) noexcept
     {
@@ -299,38 +328,23 @@ namespace
             minProbeFactor = std::min (minProbeFactor, edgeFactor (region.edges[index]));
         }
 
-        std::vector<std::pair<double, std::int64_t>> targets;
-
-        for (size_t j = 0; j < s.regions.size(); ++j)
-        {
-            if (exclusion[j])
-                continue;
-
-            const auto& b = s.regions[j].bounds;
-            const double gx = std::max (b.x - box.maxX, box.minX - (b.x + b.width));
-            const double gy = std::max (b.y - box.maxY, box.minY - (b.y + b.height));
-            targets.push_back ({ length (std::max (gx, 0.0), std::max (gy, 0.0)), (std::int64_t) j });
-        }
-
-        std::sort (targets.begin(), targets.end());
-
         auto worst = [&] { return list.size() == maxBarCandidates ? list.back().cost : noBarCost; };
 
-        for (const auto& [distance, j] : targets)
+        s.regionIndex.forEachByGap (box, [&] (double distance, std::int64_t j)
         {
-            if (tooSmallToTarget (s, j))
-                continue;
+            if (exclusion[(size_t) j] || tooSmallToTarget (s, j))
+                return true;
 
             // Targets come nearest first and every factor is at least 1: once the distance
             // alone reaches the dearest kept candidate, no later target can enter the list.
             if (distance >= worst())
-                break;
+                return false;
 
             const double factor = sizeFactor (s, j) * pieceFactor (s, source, j);
 
             // No bar into j can cost less than this; the search would find nothing to keep.
             if (distance * factor * minProbeFactor * s.minEdgeFactor[(size_t) j] >= worst())
-                continue;
+                return true;
 
             throwIfCancelled (s.cancel);
             const bool samePiece = s.regions[(size_t) j].piece == region.piece;
@@ -347,7 +361,9 @@ namespace
                     keepCandidate (list, s.bridgeWidth, candidate);
                 }
             }
-        }
+
+            return true;
+        });
     }
 
     /** The point of region j nearest to p within the bridge width, if any. */
@@ -528,9 +544,19 @@ void nearestRegionPoint (StrongSolver& s, std::int64_t j, const RegionEdge& prob
         if (cx - k < 0 && cy - k < 0 && cx + k >= grid.columns && cy + k >= grid.rows)
             break;
 
-        forEachRingCell (grid, cx, cy, k, [&] (const std::vector<std::int64_t>& cell)
+        forEachRingCell (grid, cx, cy, k, [&] (size_t c)
         {
-            for (auto index : cell)
+            // Every edge of a cell lies in its reach: when even the reach is too far for the
+            // cheapest edge factor, no edge of the cell can lower the cost.
+            const auto& reach = grid.reach[c];
+            const double reachDistance = distanceToBox (reach, px, py);
+
+            if (reachDistance * cellBoundMargin * factor * probeFactor * s.minEdgeFactor[(size_t) j]
+                  * leastCentralityFactor (s, reach, px, py) * lengthFactor (s, reachDistance, j)
+                  >= std::min (candidate.cost, cap))
+                return;
+
+            for (auto index : grid.cells[c])
             {
                 const auto& e = edges[(size_t) index];
                 const auto nearest = nearestOnSegment (px, py, e.x0, e.y0, e.x1, e.y1);

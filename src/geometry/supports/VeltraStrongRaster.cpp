@@ -141,12 +141,18 @@ RegionGrid buildRegionGrid (const StrongRegion& region)
     grid.maxX = bounds.maxX;    grid.maxY = bounds.maxY;
     fitGridCells (bounds, maxRegionGridCells, grid.cellSize, grid.columns, grid.rows);
     grid.cells.assign ((size_t) grid.columns * (size_t) grid.rows, {});
+    grid.reach.assign (grid.cells.size(), {});
 
     for (size_t k = 0; k < region.edges.size(); ++k)
     {
         const auto& e = region.edges[k];
         forEachCoveredCell (e.x0, e.y0, e.x1, e.y1, grid.minX, grid.minY, grid.cellSize, grid.columns,
-                            [&] (size_t cell) { grid.cells[cell].push_back ((std::int64_t) k); });
+                            [&] (size_t cell)
+                            {
+                                grid.cells[cell].push_back ((std::int64_t) k);
+                                grid.reach[cell].add (e.x0, e.y0);
+                                grid.reach[cell].add (e.x1, e.y1);
+                            });
     }
 
     return grid;

@@ -79,8 +79,10 @@ namespace VeltraSheetGeometry
         double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
         int columns = 1, rows = 1;
         std::vector<std::vector<std::int64_t>> cells;   // row-major
+        std::vector<PointBounds> reach;                 // per cell: the whole extent of its edges
 
-        const std::vector<std::int64_t>& cell (int column, int row) const  { return cells[(size_t) (row * columns + column)]; }
+        size_t cellIndex (int column, int row) const noexcept               { return (size_t) (row * columns + column); }
+        const std::vector<std::int64_t>& cell (int column, int row) const  { return cells[cellIndex (column, row)]; }
     };
 
     /** Region grids start at this cell size and double until they have at most 512 cells per axis. */

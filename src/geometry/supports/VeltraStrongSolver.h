@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <queue>
 #include <unordered_map>
 #include <limits>
 #include <vector>
@@ -172,6 +174,131 @@ namespace VeltraSheetGeometry
         }
     };
 
+    /**
+        The regions' boxes in a grid, so a search for the nearest regions to a box looks at the
+        cells around it ring by ring instead of measuring every region. Regions whose box spans
+        many cells (the frame) are measured for every search.
+    */
+    class RegionBoxIndex
+    {
+    public:
+        explicit RegionBoxIndex (const std::vector<StrongRegion>& regionList) : regions (regionList), seen (regionList.size(), 0)
+        {
+            PointBounds all;
+
+            for (const auto& r : regions)
+            {
+                all.add (r.bounds.x, r.bounds.y);
+                all.add (r.bounds.x + r.bounds.width, r.bounds.y + r.bounds.height);
+            }
+
+            minX = all.minX;
+            minY = all.minY;
+            const double side = std::max ({ all.maxX - all.minX, all.maxY - all.minY, 1e-9 });
+            const double perAxis = std::clamp (std::ceil (std::sqrt ((double) regions.size())), 1.0, maxCellsPerAxis);
+            cell = side / perAxis;
+            columns = std::max (1, (int) std::ceil ((all.maxX - all.minX) / cell));
+            rows = std::max (1, (int) std::ceil ((all.maxY - all.minY) / cell));
+            cells.assign ((size_t) columns * (size_t) rows, {});
+
+            for (size_t j = 0; j < regions.size(); ++j)
+            {
+                const auto& b = regions[j].bounds;
+                const int x0 = column (b.x), x1 = column (b.x + b.width), y0 = row (b.y), y1 = row (b.y + b.height);
+
+                if ((x1 - x0 + 1) * (y1 - y0 + 1) > maxCellsPerRegion)
+                {
+                    everywhere.push_back ((std::int64_t) j);
+                    continue;
+                }
+
+                for (int y = y0; y <= y1; ++y)
+                    for (int x = x0; x <= x1; ++x)
+                        cells[(size_t) (y * columns + x)].push_back ((std::int64_t) j);
+            }
+        }
+
+        /** The gap between a region's box and the box, as the nearest-target search measures it. */
+        static double gap (const StrongRect& b, const PointBounds& box) noexcept
+        {
+            const double gx = std::max (b.x - box.maxX, box.minX - (b.x + b.width));
+            const double gy = std::max (b.y - box.maxY, box.minY - (b.y + b.height));
+            const double x = std::max (gx, 0.0), y = std::max (gy, 0.0);
+            return std::sqrt (x * x + y * y);
+        }
+
+        /** Calls visit (gap, region) for the regions in the order of sorting (gap, region)
+            pairs, until visit answers false. */
+        template <typename Visit>
+        void forEachByGap (const PointBounds& box, Visit&& visit)
+        {
+            using Entry = std::pair<double, std::int64_t>;
+            std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> pending;
+
+            if (++stamp == 0)
+            {
+                std::fill (seen.begin(), seen.end(), 0);
+                stamp = 1;
+            }
+
+            auto found = [&] (std::int64_t j)
+            {
+                if (seen[(size_t) j] != stamp)
+                {
+                    seen[(size_t) j] = stamp;
+                    pending.push ({ gap (regions[(size_t) j].bounds, box), j });
+                }
+            };
+
+            for (auto j : everywhere)
+                found (j);
+
+            const int x0 = column (box.minX), x1 = column (box.maxX), y0 = row (box.minY), y1 = row (box.maxY);
+
+            for (int k = 0;; ++k)
+            {
+                const bool whole = x0 - k <= 0 && y0 - k <= 0 && x1 + k >= columns - 1 && y1 + k >= rows - 1;
+
+                for (int y = std::max (y0 - k, 0); y <= std::min (y1 + k, rows - 1); ++y)
+                    for (int x = std::max (x0 - k, 0); x <= std::min (x1 + k, columns - 1); ++x)
+                        if (k == 0 || x == x0 - k || x == x1 + k || y == y0 - k || y == y1 + k)
+                            for (auto j : cells[(size_t) (y * columns + x)])
+                                found (j);
+
+                // Every region nearer than k cells has now been found; a cell more is kept in
+                // hand against rounding at the cell edges.
+                const double settled = whole ? std::numeric_limits<double>::infinity() : (double) (k - 1) * cell;
+
+                while (! pending.empty() && pending.top().first < settled)
+                {
+                    const auto [distance, j] = pending.top();
+                    pending.pop();
+
+                    if (! visit (distance, j))
+                        return;
+                }
+
+                if (whole)
+                    return;
+            }
+        }
+
+    private:
+        static constexpr double maxCellsPerAxis = 256.0;
+        static constexpr int maxCellsPerRegion = 64;
+
+        const std::vector<StrongRegion>& regions;
+        double minX = 0.0, minY = 0.0, cell = 1.0;
+        int columns = 1, rows = 1;
+        std::vector<std::vector<std::int64_t>> cells;   // row-major
+        std::vector<std::int64_t> everywhere;
+        std::vector<unsigned> seen;
+        unsigned stamp = 0;
+
+        int column (double x) const noexcept   { return (int) std::clamp (std::floor ((x - minX) / cell), 0.0, (double) columns - 1); }
+        int row (double y) const noexcept      { return (int) std::clamp (std::floor ((y - minY) / cell), 0.0, (double) rows - 1); }
+    };
+
     /** The radius within which other bar ends crowd a bar end. */
     inline float crowdingRadius (const StrongOptions& options, double bridgeWidth) noexcept
     {
@@ -190,7 +317,7 @@ namespace VeltraSheetGeometry
               pieceTests (pieceInsideTests), options (strongOptions), bridgeWidth (width), erodeWidth (erosion),
               holding (holdingSegments), guide (guideSegments), cancel (cancelCallback), trace (solveTrace),
               bars (barList), sets (regionList.size()), barEnds (regionList.size()),
-              crowdIndex (crowdingRadius (strongOptions, width))
+              crowdIndex (crowdingRadius (strongOptions, width)), regionIndex (regionList)
         {
             // The cheapest edge factor of each region bounds every bar into it from below.
             for (const auto& region : regions)
@@ -228,5 +355,6 @@ namespace VeltraSheetGeometry
         std::vector<Station> stations;
         std::vector<double> minEdgeFactor;         // per region
         BarEndIndex crowdIndex;                     // the bars' ends, for crowding
+        RegionBoxIndex regionIndex;                 // the regions' boxes, for the nearest targets
     };
 }
