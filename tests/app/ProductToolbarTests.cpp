@@ -132,7 +132,7 @@ TEST_F (ProductToolbarTest, TheSubToolBarHoldsTheCanvasAndSimplifyButtonsThatFol
         EXPECT_EQ (kvGetRelativeBounds (*c.button), juce::String (c.bounds)) << c.name;
         EXPECT_EQ (c.button->getTooltip(), c.tooltip) << c.name;
         EXPECT_TRUE (c.button->isVisible()) << c.name;
-        EXPECT_EQ (c.button->getRight(), inside->getWidth() - (c.button == canvasButton ? 45 : 311)) << c.name;
+        EXPECT_EQ (c.button->getRight(), inside->getWidth() - (c.button == canvasButton ? 45 : 233)) << c.name;
     }
 
     EXPECT_EQ (juce::String (VeltraStudioAppComponent::simplifySceneTooltip).substring (0, 60),

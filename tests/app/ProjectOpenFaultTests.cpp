@@ -325,7 +325,7 @@ TEST_F (ProjectOpenFaults, HostileLayerDictionariesAreToldAsDamagedOrOpenWithout
         }
 
         EXPECT_TRUE (dialogs->warnings.empty()) << warningTexts();
-        EXPECT_EQ (app->getWindowTitle(), "hostile.vxp");
+        EXPECT_EQ (app->getWindowTitle(), "Quor Veltra Studio - hostile.vxp");
 
         for (auto* layer : app->getLayerManager().getLayers())
             EXPECT_LT (layer->getLayerName().length(), 1000);
