@@ -46,4 +46,20 @@ TEST (VeltraDeviceText, RefusesJsonNestedTooDeep)
     EXPECT_TRUE (VeltraDeviceText::parseJson (R"({"a":"[[[[\"[[[","b":[1]})", result));
     EXPECT_FALSE (VeltraDeviceText::parseJson ("{\"a\":", result));
 }
+
+TEST (VeltraDeviceText, RefusesExponentsLongerThanTheParserCanCount)
+{
+    struct Case { const char* text; bool parses; };
+    const Case cases[] = {
+        { R"({"a":1e300})", true },        { R"({"a":1.5E-9999})", true },  { R"({"a":2.5e+1234})", true },
+        { R"({"a":1e+12345})", false },    { R"({"a":1E88888888888})", false },
+        { R"({"a":1.0e-00000})", false },  { R"({"e":"1e99999"})", true },  { R"({"a":1e300,"e12345":2})", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::var result;
+        EXPECT_EQ (VeltraDeviceText::parseJson (c.text, result), c.parses) << c.text;
+    }
+}
 }

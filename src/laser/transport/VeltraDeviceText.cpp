@@ -92,15 +92,28 @@ bool parseJson (const juce::String& text, juce::var& result)
     result = juce::var();
     // The framework's parser takes strings in either kind of quote; brackets inside them
     // do not nest.
-    int depth = 0, digits = 0;
-    juce::juce_wchar quote = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    int depth = 0, digits = 0, exponentDigits = -1;   // -1: not inside an exponent
+    juce::juce_wchar quote = 0, previous = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); previous = *p, ++p)
     {
         const auto c = *p;
+        const bool isDigit = c >= '0' && c <= '9';
         // The framework gathers a number's digits in a 64-bit integer without an overflow check.
-        digits = (quote == 0 && c >= '0' && c <= '9') ? digits + 1 : 0;
+        digits = (quote == 0 && isDigit) ? digits + 1 : 0;
         if (digits > maxJsonDigits)
             return false;
+
+        // ... and its exponent in an int, also unchecked.
+        if (quote == 0 && (c == 'e' || c == 'E') && ((previous >= '0' && previous <= '9') || previous == '.'))
+            exponentDigits = 0;
+        else if (quote == 0 && exponentDigits >= 0 && isDigit)
+        {
+            if (++exponentDigits > maxJsonExponentDigits)
+                return false;
+        }
+        else if (! (exponentDigits == 0 && (c == '+' || c == '-')))
+            exponentDigits = -1;
+
         if (quote != 0)
         {
             if (c == '\\')

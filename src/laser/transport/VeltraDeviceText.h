@@ -19,8 +19,12 @@ namespace VeltraDeviceText
     /** The longest run of digits a number in a device reply may have. */
     constexpr int maxJsonDigits = 18;
 
+    /** The longest exponent a number in a device reply may have: the framework gathers it
+        in an int without an overflow check. */
+    constexpr int maxJsonExponentDigits = 4;
+
     /** Parses a device's JSON reply, refusing deeper nesting than maxJsonDepth and longer
-        numbers than maxJsonDigits unparsed.
+        numbers than maxJsonDigits or longer exponents than maxJsonExponentDigits unparsed.
         Returns false (and a void result) for anything that is not well-formed JSON. */
     bool parseJson (const juce::String& text, juce::var& result);
 
