@@ -1,5 +1,7 @@
 #include "foundation/KvTextDecoding.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -91,7 +93,10 @@ bool isValidUtf8 (const void* data, size_t numBytes) noexcept
 
 bool isValidUtf8 (const juce::String& text) noexcept
 {
-    return isValidUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    // The framework's byte count walks the text as characters, so on malformed bytes it
+    // measures the wrong length; the bytes end at the terminating 0.
+    const auto* raw = text.toRawUTF8();
+    return isValidUtf8 (raw, std::strlen (raw));
 }
 
 juce::String stringFromUntrustedUtf8 (const void* data, size_t numBytes)

@@ -54,6 +54,10 @@ TEST (KvTextDecoding, MalformedSequencesBecomeReplacementCharacters)
         const auto text = stringFromUntrustedUtf8 (c.bytes.data(), c.bytes.size());
         EXPECT_EQ (text.toStdString(), c.expected) << testing::PrintToString (c.bytes);
         EXPECT_TRUE (isValidUtf8 (text));
+
+        // The framework keeps the bytes as they are; the check must still see them.
+        const auto raw = juce::String::fromUTF8 (c.bytes.data(), (int) c.bytes.size());
+        EXPECT_FALSE (isValidUtf8 (raw)) << testing::PrintToString (c.bytes);
     }
 }
 
