@@ -4,6 +4,7 @@
 #include "export/VeltraExportNames.h"
 #include "export/VeltraExportStaging.h"
 #include "foundation/KvNamedResources.h"
+#include "support/VeltraTestSupport.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -271,9 +272,13 @@ TEST_F (ExportFolderTest, AFailureAnywhereLeavesTheEarlierExportAsItWas)
     }
 }
 
-TEST_F (ExportFolderTest, AReadOnlySubFolderFailsTheExportAndKeepsTheEarlierOne)
+// scripts/test runs this suite again without the superuser's powers, which write into
+// read-only folders.
+using ExportFolderAsOrdinaryUser = ExportFolderTest;
+
+TEST_F (ExportFolderAsOrdinaryUser, AReadOnlySubFolderFailsTheExportAndKeepsTheEarlierOne)
 {
-    if (geteuid() == 0)
+    if (VeltraTest::hasSuperuserPowers())
         GTEST_SKIP() << "the superuser writes into read-only folders";
 
     project.addPlainSheet ("Ground");
