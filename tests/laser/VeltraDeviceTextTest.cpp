@@ -54,6 +54,9 @@ TEST (VeltraDeviceText, RefusesExponentsLongerThanTheParserCanCount)
         { R"({"a":1e300})", true },        { R"({"a":1.5E-9999})", true },  { R"({"a":2.5e+1234})", true },
         { R"({"a":1e+12345})", false },    { R"({"a":1E88888888888})", false },
         { R"({"a":1.0e-00000})", false },  { R"({"e":"1e99999"})", true },  { R"({"a":1e300,"e12345":2})", true },
+        { "{\"a\":-\xfc" "8888888888888888880}", false },   // malformed UTF-8 hides digits from the count
+        { "{\"a\":-\xef\xbf\xbd" "888888888888888880}", false },   // taken for the number's first digit
+        { "{\"\xc3\xa9\":\"\xc3\xa9\"}", true },
     };
 
     for (const auto& c : cases)

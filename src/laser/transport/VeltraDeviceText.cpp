@@ -1,5 +1,7 @@
 #include "VeltraDeviceText.h"
 
+#include "foundation/KvTextDecoding.h"
+
 #include <cstring>
 #include <limits>
 
@@ -92,11 +94,20 @@ bool parseJson (const juce::String& text, juce::var& result)
     result = juce::var();
     // The framework's parser takes strings in either kind of quote; brackets inside them
     // do not nest.
+    // The parser walks malformed UTF-8 as characters of its own and then miscounts digits.
+    if (! isValidUtf8 (text))
+        return false;
+
     int depth = 0, digits = 0, exponentDigits = -1;   // -1: not inside an exponent
     juce::juce_wchar quote = 0, previous = 0;
     for (auto p = text.getCharPointer(); ! p.isEmpty(); previous = *p, ++p)
     {
         const auto c = *p;
+        // Outside strings JSON is plain ASCII; the parser takes some other characters for
+        // the first digit of a number.
+        if (quote == 0 && c >= 0x80)
+            return false;
+
         const bool isDigit = c >= '0' && c <= '9';
         // The framework gathers a number's digits in a 64-bit integer without an overflow check.
         digits = (quote == 0 && isDigit) ? digits + 1 : 0;
