@@ -1,4 +1,5 @@
 #include "render/VeltraAssemblyRender.h"
+#include "render/VeltraAssemblyRender_BoxRays.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,13 +55,6 @@ namespace
         }
 
         return true;
-    }
-
-    VeltraRenderVector rotated (const double r[3][3], VeltraRenderVector v) noexcept
-    {
-        return { r[0][0] * v.x + r[0][1] * v.y + r[0][2] * v.z,
-                 r[1][0] * v.x + r[1][1] * v.y + r[1][2] * v.z,
-                 r[2][0] * v.x + r[2][1] * v.y + r[2][2] * v.z };
     }
 
     VeltraRenderVector rotatedBack (const double r[3][3], VeltraRenderVector v) noexcept
@@ -209,7 +203,7 @@ bool hitLayer (const PreparedLayer& layer, VeltraRenderVector origin, VeltraRend
 
     VeltraRenderVector localNormal;
 
-    if (! hitSlab (layer, rotated (layer.rotation, origin - layer.translation), rotated (layer.rotation, direction),
+    if (! hitSlab (layer, intoLayerFrame (layer, origin), directionIntoLayerFrame (layer, direction),
                    tmax, t, normal != nullptr ? &localNormal : nullptr))
         return false;
 
