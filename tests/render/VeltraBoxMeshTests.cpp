@@ -330,3 +330,26 @@ TEST (VeltraBoxMeshTest, TrianglesNearerThanATenThousandthAreTheSurfaceARayLeave
     // tmax is exclusive for triangles.
     EXPECT_FALSE (hitMesh (*mesh, { -1, -1, 3 }, { 0, 0, -1 }, 3.0));
 }
+
+TEST (VeltraBoxMeshTest, PreparedBoxScenesArriveWithTheirHierarchyBuilt)
+{
+    for (const auto backdrop : { 0, 1 })
+    {
+        VeltraBoxScene options;
+        options.backdrop = backdrop;
+        options.seed = 7;
+        const auto prepared = prepareBox (RenderTestScenes::threeSheetBox (60, 45), options, 300, 2, true);
+        ASSERT_NE (nullptr, prepared);
+        const auto& scene = *prepared->boxScene;
+
+        EXPECT_EQ (scene.triangles.empty(), scene.bvhNodes.empty()) << backdrop;
+
+        if (scene.triangles.empty())
+            continue;
+
+        std::vector<int> owner (scene.triangles.size(), 0);
+        int deepest = 0;
+        collectLeaves (scene, 0, owner, 0, deepest);
+        EXPECT_TRUE (std::all_of (owner.begin(), owner.end(), [] (int k) { return k == 1; })) << backdrop;
+    }
+}
