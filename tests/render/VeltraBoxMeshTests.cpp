@@ -66,11 +66,12 @@ namespace
             if (std::abs (det) < 1e-12)
                 continue;
 
+            const auto inverseDet = 1.0 / det;
             const auto s = o - tri.vertex;
-            const auto u = s.dot (p) / det;
+            const auto u = s.dot (p) * inverseDet;
             const auto q = s.cross (tri.edge1);
-            const auto v = d.dot (q) / det;
-            const auto t = tri.edge2.dot (q) / det;
+            const auto v = d.dot (q) * inverseDet;
+            const auto t = tri.edge2.dot (q) * inverseDet;
 
             if (u >= 0 && u <= 1 && v >= 0 && u + v <= 1 && t > 1e-4 && t < best)
             {
