@@ -17,6 +17,14 @@ namespace
     constexpr double unitBoxSide = 146.0;
     constexpr double minSceneUnit = 0.5;
     constexpr double minRasterResolution = 2.0, maxRasterResolution = 14.0;
+    /** Far beyond any real face: only a part of absurd depth reaches it, and it must not overflow. */
+    constexpr double maxPanelSide = 4096.0;
+
+    int panelSide (double length, double cell)
+    {
+        const auto cells = std::ceil (length / cell);
+        return cells >= 2.0 ? (int) std::min (cells, maxPanelSide) : 2;
+    }
 
     const VeltraRenderVector plainTableColour { 0.42, 0.36, 0.30 };
 }
@@ -79,8 +87,8 @@ int addLightPanel (Photographer& photographer, VeltraRenderVector origin, Veltra
     panel.axisV = axisV;
     panel.normal = normal;
     panel.cell = cell;
-    panel.columns = std::max (2, (int) std::ceil (width / cell));
-    panel.rows = std::max (2, (int) std::ceil (height / cell));
+    panel.columns = panelSide (width, cell);
+    panel.rows = panelSide (height, cell);
 
     const auto texels = (size_t) panel.columns * (size_t) panel.rows;
     panel.mask.assign (texels, 1);
@@ -165,6 +173,12 @@ void applySceneSettings (Photographer& photographer, const VeltraBoxScene& scene
 std::shared_ptr<Prepared> prepareBox (const std::vector<VeltraAssemblyPart>& parts, const VeltraBoxScene& scene,
                                       int pixelSize, int samples, bool preview)
 {
+    return prepareBox (parts, scene, pixelSize, samples, preview, nullptr);
+}
+
+std::shared_ptr<Prepared> prepareBox (const std::vector<VeltraAssemblyPart>& parts, const VeltraBoxScene& scene,
+                                      int pixelSize, int samples, bool preview, std::vector<DressingSpot>* spots)
+{
     BoxSizes sizes;
 
     if (! measureBoxParts (parts, sizes))
@@ -205,7 +219,7 @@ std::shared_ptr<Prepared> prepareBox (const std::vector<VeltraAssemblyPart>& par
     applySceneSettings (photographer, scene);
     aimBoxCamera (photographer, scene, sizes);
     addRoomLights (photographer, scene, sizes);
-    dressTable (photographer, scene, sizes);
+    dressTable (photographer, scene, sizes, spots);
 
     //==============================================================================
     // The mesh hierarchy: the last step, once every triangle of the dressing is in place.

@@ -59,5 +59,22 @@ namespace VeltraAssemblyRender
     void applySceneSettings (Photographer& photographer, const VeltraBoxScene& scene);
     void aimBoxCamera (Photographer& photographer, const VeltraBoxScene& scene, BoxSizes& sizes);
     void addRoomLights (Photographer& photographer, const VeltraBoxScene& scene, const BoxSizes& sizes);
-    void dressTable (Photographer& photographer, const VeltraBoxScene& scene, const BoxSizes& sizes);
+
+    /** Where one piece of the table dressing was put, and the margin it kept from the box. */
+    struct DressingSpot
+    {
+        enum Kind { offcut, shaving, chip, paper, snippet };
+
+        Kind kind = offcut;
+        double x = 0.0, z = 0.0;
+        double margin = 0.0;
+    };
+
+    /** Flat offcuts, the workbench (wall, shavings, chips), curled paper and snippets; records each spot when asked. */
+    void dressTable (Photographer& photographer, const VeltraBoxScene& scene, const BoxSizes& sizes,
+                     std::vector<DressingSpot>* spots);
+
+    /** prepareBox, also telling where each piece of the table dressing went. */
+    std::shared_ptr<Prepared> prepareBox (const std::vector<VeltraAssemblyPart>& parts, const VeltraBoxScene& scene,
+                                          int pixelSize, int samples, bool preview, std::vector<DressingSpot>* spots);
 }
