@@ -1,4 +1,5 @@
 #include "render/BoxBakeTestScenes.h"
+#include "render/BoxTestScenes.h"
 #include "render/BoxSceneTestKit.h"
 #include "render/RenderThreadCap.h"
 
@@ -423,4 +424,48 @@ TEST (VeltraBoxBakeTest, HitRadianceReadsPanelsOrLightsWhatHasNone)
     }
 
     expectNear (mean.times (surfaceAlbedo (scene, edge)), hitRadiance (scene, edge), 1e-12, "cut edge");
+}
+
+TEST (VeltraBoxBakeTest, AFullyPreparedSceneBakesToFiniteLightTheSameOnEveryRun)
+{
+    // The preparation's own lights, room, workbench dressing and an offcut lying on the table.
+    auto options = BoxTestScenes::litScene();
+    options.backdrop = 1;
+    options.seed = 3;
+    options.leftovers.push_back (BoxTestScenes::leftover (RenderTestScenes::rectangle (0, 0, 25, 12), 3.0));
+    const auto parts = BoxTestScenes::box (40, 30, 2);
+
+    std::vector<std::vector<float>> first;
+
+    for (const auto threads : { 1, 4 })
+    {
+        auto prepared = prepareBox (parts, options, 300, 2, true);
+        ASSERT_NE (nullptr, prepared);
+        auto& scene = *prepared->boxScene;
+        ASSERT_FALSE (scene.ledLights.empty());
+        BoxBakeTestScenes::coarsenPanels (scene, 4.0, 20.0);
+        prepareRasters (distinctRasters (scene.layers));
+
+        for (auto& layer : scene.layers)
+            layer.tint = layer.raster != nullptr ? layer.raster->meanColour : Vector { 0.5, 0.4, 0.3 };
+
+        const RenderThreadCap cap (threads);
+        scene.bake();
+
+        EXPECT_TRUE (allFinite (scene));
+        EXPECT_GT (scene.ledScale, 0.0);
+        EXPECT_TRUE (scene.glowChosen);
+
+        ASSERT_GE (scene.firstPropLayer, 0) << "the offcut found a place";
+        {
+            const auto& offcut = scene.panels[(size_t) scene.layers[(size_t) scene.firstPropLayer].panels[0]];
+            const auto& light = offcut.buffers[directLight];
+            EXPECT_TRUE (std::any_of (light.begin(), light.end(), [] (float v) { return v > 0.0f; })) << "the offcut is lit";
+        }
+
+        if (threads == 1)
+            first = allBuffers (scene);
+        else
+            EXPECT_TRUE (allBuffers (scene) == first);
+    }
 }

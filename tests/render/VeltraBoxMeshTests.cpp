@@ -344,6 +344,8 @@ TEST (VeltraBoxMeshTest, PreparedBoxScenesArriveWithTheirHierarchyBuilt)
         const auto& scene = *prepared->boxScene;
 
         EXPECT_EQ (scene.triangles.empty(), scene.bvhNodes.empty()) << backdrop;
+        // The workbench brings shavings and chips; the studio table nothing.
+        EXPECT_EQ (backdrop == 1, ! scene.triangles.empty()) << backdrop;
 
         if (scene.triangles.empty())
             continue;
