@@ -469,3 +469,68 @@ TEST (VeltraBoxBakeTest, AFullyPreparedSceneBakesToFiniteLightTheSameOnEveryRun)
             EXPECT_TRUE (allBuffers (scene) == first);
     }
 }
+
+TEST (VeltraBoxBakeTest, TheLastPassSmoothsOverTheMaskWithWeightsFourTwoAndOne)
+{
+    for (const auto pass : { 2, 3 })
+    {
+        auto scene = emptyScene();
+        addLightPanel (*scene, {}, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 }, 1.0, 3, 3);
+        auto& panel = scene->panels[0];
+        panel.mask[8] = 0;                                  // texel (2, 2) lies off the material
+        auto& work = panel.buffers[gatheringWork];
+        work[4 * 3] = 16.0f;                                // the centre
+        work[8 * 3] = 100.0f;                               // must not leak in
+
+        BakeSteps::finishGatheringPass (*scene, pass);
+        const auto& light = panel.buffers[bouncedLight];
+        auto red = [&] (int i, int j) { return light[(size_t) (j * 3 + i) * 3]; };
+
+        if (pass == 2)
+        {
+            // Earlier passes only swap: the work becomes the bounce light, the outside dilated.
+            EXPECT_EQ (16.0f, red (1, 1));
+            EXPECT_EQ (0.0f, red (0, 0));
+            EXPECT_FLOAT_EQ (16.0f / 3, red (2, 2));
+            continue;
+        }
+
+        EXPECT_FLOAT_EQ (16.0f * 4 / 15, red (1, 1));       // its own weight 4 of the 15 left
+        EXPECT_FLOAT_EQ (16.0f * 2 / 12, red (1, 0));       // an edge neighbour of the centre
+        EXPECT_FLOAT_EQ (16.0f / 9, red (0, 0));            // a corner neighbour
+        EXPECT_FLOAT_EQ (16.0f * 2 / 10, red (2, 1));       // beside the texel off the material
+        // Off the material: refilled from its smoothed neighbours.
+        EXPECT_FLOAT_EQ ((red (1, 1) + red (2, 1) + red (1, 2)) / 3, red (2, 2));
+    }
+}
+
+TEST (VeltraBoxBakeTest, LedsTooDarkToMeasureAreSwitchedOffWithTheOtherLeds)
+{
+    struct Case { float mainLight; double expectedScale; float expectedFirst; };
+    // One texel with main LED light, other LEDs' light (0.5) and ambient light (0.25); three dark ones.
+    const Case cases[] = {
+        { 2e-8f, 0.0, 0.25f },                              // below 3e-8: nothing measured
+        { 1.0f, 1.25 * 2.0, (1.0f + 0.5f) * 2.5f + 0.25f }, // the one lit texel's mean becomes 1.25 x 2
+    };
+
+    for (const auto& c : cases)
+    {
+        auto scene = emptyScene();
+        scene->brightnessTarget = 2.0;
+        addLightPanel (*scene, {}, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 }, 1.0, 2, 2);
+        auto& panel = scene->panels[0];
+
+        for (int channel = 0; channel < 3; ++channel)
+        {
+            panel.buffers[directLight][(size_t) channel] = c.mainLight;
+            panel.buffers[bouncedLight][(size_t) channel] = 0.5f;
+            panel.buffers[gatheringWork][(size_t) channel] = 0.25f;
+        }
+
+        BakeSteps::normaliseLedLight (*scene);
+        EXPECT_NEAR (c.expectedScale, scene->ledScale, 1e-6);
+        EXPECT_FLOAT_EQ (c.expectedFirst, panel.buffers[directLight][0]);
+        EXPECT_EQ (0.0f, panel.buffers[bouncedLight][0]);
+        EXPECT_EQ (0.0f, panel.buffers[gatheringWork][0]);
+    }
+}
