@@ -134,23 +134,6 @@ namespace
 }
 
 //==============================================================================
-Vector intoLayerFrame (const PreparedLayer& layer, Vector p) noexcept
-{
-    return layer.laidFlat != 0 ? directionIntoLayerFrame (layer, p - layer.translation) : p;
-}
-
-Vector directionIntoLayerFrame (const PreparedLayer& layer, Vector v) noexcept
-{
-    if (layer.laidFlat == 0)
-        return v;
-
-    const auto& r = layer.rotation;
-    return { r[0][0] * v.x + r[0][1] * v.y + r[0][2] * v.z,
-             r[1][0] * v.x + r[1][1] * v.y + r[1][2] * v.z,
-             r[2][0] * v.x + r[2][1] * v.y + r[2][2] * v.z };
-}
-
-//==============================================================================
 void buildMeshHierarchy (Photographer& mesh)
 {
     auto& triangles = mesh.triangles;

@@ -58,9 +58,4 @@ namespace VeltraAssemblyRender
     /** Whether the segment is blocked by a layer or, once the mesh is shown, by a triangle. */
     bool segmentBlocked (const Photographer& scene, VeltraRenderVector origin, VeltraRenderVector direction,
                          double tmax) noexcept;
-
-    //==============================================================================
-    /** A point or direction in a layer's own frame (unchanged unless the layer lies flat). */
-    VeltraRenderVector intoLayerFrame (const PreparedLayer& layer, VeltraRenderVector point) noexcept;
-    VeltraRenderVector directionIntoLayerFrame (const PreparedLayer& layer, VeltraRenderVector direction) noexcept;
 }

@@ -1,5 +1,4 @@
 #include "render/VeltraAssemblyRender.h"
-#include "render/VeltraAssemblyRender_BoxRays.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,6 +67,22 @@ namespace
     {
         return v >= size - 1 ? size - 1 : (v > 0 ? (int) v : 0);
     }
+}
+
+VeltraRenderVector intoLayerFrame (const PreparedLayer& layer, VeltraRenderVector p) noexcept
+{
+    return layer.laidFlat != 0 ? directionIntoLayerFrame (layer, p - layer.translation) : p;
+}
+
+VeltraRenderVector directionIntoLayerFrame (const PreparedLayer& layer, VeltraRenderVector v) noexcept
+{
+    if (layer.laidFlat == 0)
+        return v;
+
+    const auto& r = layer.rotation;
+    return { r[0][0] * v.x + r[0][1] * v.y + r[0][2] * v.z,
+             r[1][0] * v.x + r[1][1] * v.y + r[1][2] * v.z,
+             r[2][0] * v.x + r[2][1] * v.y + r[2][2] * v.z };
 }
 
 bool rayMeetsBox (VeltraRenderVector boxMin, VeltraRenderVector boxMax, VeltraRenderVector origin,
