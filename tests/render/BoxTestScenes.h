@@ -37,7 +37,7 @@ namespace BoxTestScenes
         {
             auto sheet = rectangle (t, t, w - 2 * t, h - 2 * t);
             sheet.setUsingNonZeroWinding (false);
-            const auto inset = 0.15 * std::min (w, h) + 0.02 * i * std::min (w, h);
+            const auto inset = (0.15 + 0.02 * (i % 10)) * std::min (w, h);
             sheet.addEllipse ((float) inset + (float) t, (float) inset + (float) t,
                               (float) (w - 2 * inset - 2 * t), (float) (h - 2 * inset - 2 * t));
             parts.push_back (slab (0, sheet, z, z + t, juce::Colour (0xffd0a070).withRotatedHue (0.03f * (float) i)));

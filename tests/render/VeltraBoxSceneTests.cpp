@@ -99,6 +99,20 @@ TEST (VeltraBoxSceneTest, NothingUsableGivesNoScene)
 
     const auto mixed = prepare ({ slab (0, {}, 0, 3), slab (0, rectangle (0, 0, 10, 10), 0, 3) });
     EXPECT_EQ (1u, sceneOf (mixed).layers.size());
+
+    // A depth beyond any real box still gives a scene with panels of a bounded size.
+    auto deepScene = litScene();
+    deepScene.backdrop = 1;
+    const auto deep = prepare ({ slab (0, rectangle (0, 0, 10, 10), 0, 1e300), slab (1, rectangle (0, 0, 10, 1), 0, 1e300) },
+                               deepScene, 240, 4, true);
+    ASSERT_NE (nullptr, deep);
+
+    for (const auto& panel : sceneOf (deep).panels)
+    {
+        EXPECT_LE (panel.columns, 4096);
+        EXPECT_LE (panel.rows, 4096);
+        EXPECT_EQ ((size_t) panel.columns * (size_t) panel.rows, panel.mask.size());
+    }
 }
 
 TEST (VeltraBoxSceneTest, SizesSamplesAndUnitFollowTheBoxAndTheArguments)
@@ -312,8 +326,8 @@ TEST (VeltraBoxSceneTest, PanelsHaveAtLeastTwoByTwoTexels)
     EXPECT_EQ (3, p.panels[1].rows);
 
     // In a big box the cell is larger than a tiny part's whole raster.
-    const auto bigScene = held (prepare ({ slab (0, rectangle (0, 0, 2000, 1000), 0, 3),
-                                           slab (0, rectangle (500, 500, 0.5, 0.5), 3, 4) }, {}, 64));
+    const auto bigScene = held (prepare ({ slab (0, rectangle (0, 0, 1000, 500), 0, 3),
+                                           slab (0, rectangle (500, 250, 0.5, 0.5), 3, 4) }, {}, 64));
     ASSERT_NE (nullptr, bigScene);
     const auto& big = *bigScene;
     const auto& tiny = big.panels[(size_t) big.layers[1].panels[0]];
