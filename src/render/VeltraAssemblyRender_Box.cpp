@@ -1,4 +1,5 @@
 #include "render/VeltraAssemblyRender_BoxSteps.h"
+#include "render/VeltraAssemblyRender_BoxRays.h"
 
 #include "render/VeltraAssemblyRender_Develop.h"
 
@@ -222,7 +223,7 @@ std::shared_ptr<Prepared> prepareBox (const std::vector<VeltraAssemblyPart>& par
 
     //==============================================================================
     // The mesh hierarchy: the last step, once every triangle of the dressing is in place.
-    // BVH-CALL: buildBvh over photographer.triangles belongs here.
+    buildMeshHierarchy (photographer);
 
     return prepared;
 }

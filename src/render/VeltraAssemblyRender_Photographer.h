@@ -166,6 +166,13 @@ namespace VeltraAssemblyRender
         int samplesPerAxis = 8;
         /** Rays per texel of the bake's final gathering pass. */
         int bakeSamples = 96;
+
+        /**
+            Stores the light of the LEDs, the table glow, the room and four bounces between
+            the layers in the panels' buffers; fills ledScale, glowLight and glowChosen.
+            The same scene always bakes to the same buffers, on any number of threads.
+        */
+        void bake();
     };
 
     //==============================================================================
