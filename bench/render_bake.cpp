@@ -10,6 +10,8 @@
 
 #include "../tests/render/RenderTestScenes.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -142,11 +144,4 @@ BENCHMARK (previewBake)->ArgNames ({ "sheets", "cap" })->ArgsProduct ({ { 1, 10,
 BENCHMARK (threeSheetBake)->ArgNames ({ "full", "cap" })->ArgsProduct ({ { 0, 1 }, { 1, 2, 4, 8 } })
     ->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI framework;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELTRA_BENCH_MAIN_WITH_GUI()

@@ -6,6 +6,8 @@
 
 #include "../tests/render/BoxTestScenes.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
@@ -63,11 +65,4 @@ BENCHMARK (prepareBoxSheets)->ArgName ("sheets")->Arg (1)->Arg (10)->Arg (100)
 BENCHMARK (prepareBoxPixels)->ArgName ("pixels")->Arg (840)->Arg (3600)
     ->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI framework;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELTRA_BENCH_MAIN_WITH_GUI()
