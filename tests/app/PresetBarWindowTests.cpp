@@ -124,7 +124,9 @@ TEST_F (PresetBarWindow, TheBarTakesTheStandInsPlaceAndSlidesOutAtStartUp)
     ASSERT_TRUE (runUntil ([&] { return placed->getY() == 768 - 155; }, 10000));
     EXPECT_EQ (b.getBounds(), placed->getBounds());
     EXPECT_TRUE (b.getExpandTab()->isVisible());
-    EXPECT_EQ (app.getEffectPanel()->getBottom(), 768 - 155);
+    // The effect panel slides in at the same time; its bottom rides on the bar's top.
+    EXPECT_TRUE (runUntil ([&] { return app.getEffectPanel()->getBottom() == 768 - 155; }, 10000))
+        << app.getEffectPanel()->getBounds().toString();
     EXPECT_TRUE (runUntil ([] { return readSettings (userSettings()).getBoolValue (PresetManager::openedSettingsKey, false); }, 10000));
 
     // The expand tab lies over the document view, which ends under it.
@@ -202,6 +204,7 @@ TEST_F (PresetBarWindow, ThumbnailsApplySavesLandInTheShownCategoryAndTheBarExpa
     thumbnail->triggerClick();
     ASSERT_TRUE (runUntil ([&] { return app.getPendingPresetFile() == juce::File (thumbnail->presetPath); }, 10000));
     EXPECT_TRUE (runUntil ([&] { return ! app.isTimerRunning (GenericAppComponentLayers::applyPresetTimer); }, 10000));
+    EXPECT_EQ (b.getPresetImageList()->getSelectedPath(), thumbnail->presetPath);
     settle();
 
     // A saved preset shows in the shown category.
@@ -244,4 +247,9 @@ TEST_F (PresetBarWindow, ThumbnailsApplySavesLandInTheShownCategoryAndTheBarExpa
     EXPECT_GE (b.getGroupList()->getItemHeight(), 22);
     runFor (100);
     keepShot (shot(), "i50-preset-group-list");
+
+    // A new picture leaves no thumbnail picked.
+    ASSERT_FALSE (b.getPresetImageList()->getSelectedPath().isEmpty());
+    newProject();
+    EXPECT_TRUE (b.getPresetImageList()->getSelectedPath().isEmpty());
 }
