@@ -57,7 +57,7 @@ void GenericAppComponentLayers::presetPreviewRendered (const juce::String& prese
 
 void GenericAppComponentLayers::presetPreviewTimerFired()
 {
-    if (presetPreviewList() == nullptr)
+    if (! rendersPresetPreviews() || presetPreviewList() == nullptr)
         return;
 
     // The previews wait for a busy render instead of being dropped.

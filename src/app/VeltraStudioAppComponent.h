@@ -536,6 +536,10 @@ public:
     void presetPreviewRendered (const juce::String& presetPath, KvImageRgbaBytes* picture) override;
     PresetManager* getPresetManager() const;
 
+    /** The bar shows each preset's own saved picture; a picture rendered from the document's
+        first layer alone would misrepresent a whole stack. */
+    bool rendersPresetPreviews() const override                 { return false; }
+
 protected:
     void setDocumentImage (KvImageRgbaBytes* image) override;
 

@@ -139,15 +139,11 @@ TEST_F (PresetBarWindow, TheBarTakesTheStandInsPlaceAndSlidesOutAtStartUp)
     EXPECT_TRUE (runUntil ([&] { return b.isBarEnabled(); }, 10000));
     settle();
 
-    // The previews of the shown presets wait for a busy render rather than being dropped.
+    // The bar shows the presets' own pictures: no picture is rendered over them.
     EXPECT_EQ (app.presetPreviewList(), b.getPresetImageList());
-    app.refreshWholePreview();
-    ASSERT_TRUE (app.isRenderPending());
+    EXPECT_FALSE (app.rendersPresetPreviews());
     app.presetPreviewTimerFired();
     EXPECT_EQ (app.getPresetPreviewThread(), nullptr);
-    EXPECT_TRUE (app.isTimerRunning (GenericAppComponentLayers::presetPreviewTimer));
-    EXPECT_TRUE (runUntil ([&] { return app.getPresetPreviewThread() != nullptr; }, 10000));
-    app.stopPresetPreviewRendering();
 }
 
 TEST_F (PresetBarWindow, RebuildDefaultPresetsBringsADeletedCategoryBack)
