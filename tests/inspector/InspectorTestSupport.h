@@ -8,10 +8,12 @@
 
 namespace InspectorTest
 {
+    using Groups = std::vector<std::pair<juce::String, juce::StringArray>>;
+
     /** Serves an image pack with the given groups while it lives. */
     struct ScopedPack
     {
-        explicit ScopedPack (const std::vector<std::pair<juce::String, juce::StringArray>>& groups)
+        explicit ScopedPack (const Groups& groups)
         {
             KvResourcePackWriter writer;
             for (const auto& group : groups)

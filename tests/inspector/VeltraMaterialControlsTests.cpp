@@ -14,7 +14,7 @@
 
 namespace
 {
-    using Groups = std::vector<std::pair<juce::String, juce::StringArray>>;
+    using InspectorTest::Groups;
 
     /** A section on a design with what it reports. */
     struct Section
