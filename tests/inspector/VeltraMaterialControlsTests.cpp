@@ -224,3 +224,25 @@ TEST (VeltraMaterialControls, AChosenWoodClosesTheListAndIsReported)
     s.controls->imageSelected (list, 3);
     EXPECT_EQ (s.textures.size(), 1u) << "an index outside the list is ignored";
 }
+
+TEST (VeltraMaterialControls, KeepsItsRowsWhenPlacedWhileNarrow)
+{
+    PresetListTest::Host host;
+    InspectorTest::ScopedPack pack (InspectorTest::Groups { { "Thumbnail_WoodTextures", { "ash.png" } } });
+    VeltraDesign design;
+    design.useWood = true;
+    design.woodName = "ash";
+
+    // As the Background page builds it: inside a one-pixel container that joins the page later.
+    juce::Component page, container;
+    container.setSize (1, 547);
+    auto section = std::make_unique<VeltraMaterialControls> ("veltra", &design);
+    container.addAndMakeVisible (*section);
+    section->setBounds (7, 12, 0, 222);
+    page.addAndMakeVisible (container);
+    section->setBounds (7, 12, 249, 222);
+
+    EXPECT_EQ (section->tint->getBounds(), juce::Rectangle<int> (0, 128, 249, 44));
+    EXPECT_EQ (section->surface->getBounds(), juce::Rectangle<int> (0, 178, 249, 44));
+    section.reset();
+}

@@ -145,6 +145,10 @@ VeltraMaterialControls::VeltraMaterialControls (const juce::String& name, Veltra
     juce::Component* owned[] = { colourPicker, woodList, tint, surface };
     for (auto* row : owned)
     {
+        // Placed by resized alone: a row's own default place would return whenever the
+        // section is re-parented while it is still too narrow to give the row a size.
+        if (auto* widget = dynamic_cast<KvComponent*> (row))
+            widget->setBoundsInParent ({});
         KvComponent::addAndMakeVisible (row);
         row->setPositioner (nullptr);
     }
