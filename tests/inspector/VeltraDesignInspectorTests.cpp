@@ -14,6 +14,7 @@
 #include "widgets/sliders/KvLabelTwoSliders.h"
 #include "widgets/sliders/VeltraDimensionSlider.h"
 #include "widgets/text/VeltraTextEditor.h"
+#include "support/VeltraFuzzReplay.h"
 
 #include <gtest/gtest.h>
 
@@ -453,4 +454,22 @@ TEST_F (Inspector, ImportedSvgFilesAreBoundedBeforeTheyAreParsed)
     EXPECT_EQ (VeltraSvgFile::fromBytes (bad, sizeof (bad)).error, VeltraSvgFile::notTextMessage);
     const char bom[] = { (char) 0xef, (char) 0xbb, (char) 0xbf, '<', 'a', '/', '>' };
     EXPECT_EQ (VeltraSvgFile::fromBytes (bom, sizeof (bom)).text, "<a/>");
+}
+
+int veltraFuzzInspectorSvgFile (const std::uint8_t* data, std::size_t size);
+
+TEST (InspectorSvgFile, SeedsTheFuzzerWithFilesUsersImport)
+{
+    const juce::String seeds[] = {
+        squareSvg,
+        juce::String::fromUTF8 ("\xef\xbb\xbf") + squareSvg,
+        R"(<?xml version="1.0"?><svg xmlns="http://www.w3.org/2000/svg" width="20mm" height="10mm"><g fill="#808080"><circle cx="5" cy="5" r="4"/></g></svg>)",
+    };
+
+    int index = 0;
+    for (const auto& text : seeds)
+    {
+        juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        VeltraTest::offerFuzzSeed ("inspector_svg_file", veltraFuzzInspectorSvgFile, "seed" + juce::String (index++) + ".svg", bytes);
+    }
 }
