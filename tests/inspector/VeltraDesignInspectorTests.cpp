@@ -1,5 +1,7 @@
 #include "DesignInspectorTestSupport.h"
 
+#include "design/VeltraDesignItemGeometry.h"
+#include "geometry/VeltraDesignSheet.h"
 #include "inspector/design/VeltraMaterialControls.h"
 #include "inspector/design/VeltraSvgFile.h"
 #include "widgets/buttons/KvImageButton.h"
@@ -471,5 +473,37 @@ TEST (InspectorSvgFile, SeedsTheFuzzerWithFilesUsersImport)
     {
         juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
         VeltraTest::offerFuzzSeed ("inspector_svg_file", veltraFuzzInspectorSvgFile, "seed" + juce::String (index++) + ".svg", bytes);
+    }
+}
+
+TEST_F (Inspector, FlippingMirrorsTheSheetAndBuildsAFramedOneAgain)
+{
+    for (bool framed : { false, true })
+    {
+        VeltraDesign design;
+        auto item = VeltraDesignItemGeometry::makeItem (VeltraDesignItem::kindShape, design.widthMM, design.heightMM);
+        item.subtract = true;
+        item.placement.center = KvPoint::at (0.3f, 0.5f);
+        item.placement.scale = KvPoint::at (0.2f, 0.3f);
+        item.placement.recomputeCorners();
+        design.items.push_back (item);
+        if (framed)
+            design.boundary.addRoundedRectangle (10.0f, 10.0f, 277.0f, 190.0f, 20.0f);
+
+        auto layer = make (VeltraEffect::kindDesign);
+        ASSERT_TRUE (layer->applyDesign (design, VeltraSheetGeometry::buildDesignSheet (design, {}, true), true));
+        host.show (*layer);
+        const auto before = layer->designFromLayer();
+        ASSERT_EQ (before.items.size(), 1u);
+
+        host.finished.clear();
+        clickButton (find<juce::Button> (*layer, "veltraFlipHorizontal"));
+
+        const auto after = layer->designFromLayer();
+        ASSERT_EQ (after.items.size(), 1u) << framed;
+        EXPECT_NEAR (after.items[0].placement.center.x, 1.0f - before.items[0].placement.center.x, 1e-4) << framed;
+        EXPECT_NE (after.items[0].flipX, before.items[0].flipX);
+        EXPECT_TRUE (layer->getSheetResult().error.isEmpty()) << layer->getSheetResult().error;
+        EXPECT_EQ (host.finished.size(), 1u) << framed;
     }
 }
