@@ -11,6 +11,7 @@
 #include "widgets/panels/KvRoundedComponent.h"
 #include "widgets/scroller/KvScroller.h"
 #include "widgets/sliders/KvLabelSlider.h"
+#include "widgets/sliders/VeltraDimensionSlider.h"
 
 #include <array>
 #include <functional>
@@ -215,7 +216,7 @@ private:
     KvComboBox operationBox { "traceOperation", 380, 0 };
 
     KvLabelSlider brushSizeSlider { "traceBrushSize", nullptr, "Brush size", KvLabelSlider::compactLayout };
-    KvLabelSlider colorsSlider { "traceColors", nullptr, "Colors / Tones", 0 };
+    VeltraDimensionSlider colorsSlider { "traceColors", nullptr, "Colors / Tones" };
     KvLabelSlider thresholdSlider { "traceThreshold", nullptr, "Threshold", 0 };
     KvLabelSlider regionsSlider { "traceRegions", nullptr, "Simplify Regions", 0 };
     KvLabelSlider specklesSlider { "traceSpeckles", nullptr, "Remove Speckles", 0 };
