@@ -50,6 +50,12 @@ std::unique_ptr<PreviewResult> VeltraVectorizeWizard::Worker::takeResult()
     return std::move (resultSlot);
 }
 
+bool VeltraVectorizeWizard::Worker::hasWaitingResult() const
+{
+    const juce::ScopedLock sl (lock);
+    return resultSlot != nullptr;
+}
+
 bool VeltraVectorizeWizard::Worker::isStale (juce::int32 jobGeneration) const
 {
     return threadShouldExit() || generation.load() != jobGeneration;

@@ -31,6 +31,9 @@ public:
     /** Moves the waiting result out; null when there is none. */
     std::unique_ptr<PreviewResult> takeResult();
 
+    /** Whether a result waits in its slot. */
+    bool hasWaitingResult() const;
+
     /** The wizard's request number; running work for another one is stale. */
     void setGeneration (juce::int32 newGeneration) noexcept    { generation.exchange (newGeneration); }
     juce::int32 getGeneration() const noexcept                 { return generation.load(); }
@@ -63,7 +66,7 @@ private:
     bool isStale (juce::int32 jobGeneration) const;
 
     std::atomic<juce::int32> generation { 0 };
-    juce::CriticalSection lock;
+    mutable juce::CriticalSection lock;
     std::unique_ptr<PreviewJob> jobSlot;
     std::unique_ptr<PreviewResult> resultSlot;
     bool clearCaches = false;
