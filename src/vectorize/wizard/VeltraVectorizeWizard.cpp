@@ -97,6 +97,8 @@ VeltraVectorizeWizard::VeltraVectorizeWizard (BuildCallback buildCallback, std::
     setupSlider (simplifySlider, VeltraTraceSettings::minSimplification, VeltraTraceSettings::maxSimplification,
                  settings.simplification, " %");
 
+    addEngraveBox.setSize (columnWidth, 31);
+    addToUserShapesBox.setSize (columnWidth, 31);
     addEngraveBox.setComponentID (addEngraveBox.getName());
     addToUserShapesBox.setComponentID (addToUserShapesBox.getName());
     addEngraveBox.getImageButton()->setTooltip ("Trace black, gray 128 and white: black is cut, gray areas are engraved on "
@@ -161,6 +163,8 @@ void VeltraVectorizeWizard::setupSlider (KvLabelSlider& slider, double minimum, 
                                          const juce::String& suffix, double skewFactor)
 {
     slider.setComponentID (slider.getName());
+    // Placed before it has a parent, so the widget's default place never applies.
+    slider.setSize (columnWidth, &slider == &brushSizeSlider ? 34 : 44);
     auto& inner = *slider.slider;
     inner.setRange (minimum, maximum, 1.0);
     if (skewFactor != 1.0)
