@@ -30,6 +30,7 @@ namespace VeltraSceneSimplify { struct SimplifyJob; }
 class VeltraCanvasDialog;
 class VeltraProjectWizard;
 class VeltraSvgExportDialog;
+class VeltraVectorizeWizard;
 struct VeltraSvgExportOptions;
 struct NewProjectRequest;
 
@@ -418,7 +419,8 @@ public:
 
     static VectorizeWizardOpening gatherVectorizeWizardOpening (const VeltraEffect& layer);
 
-    /** Opens the vectorize wizard to rebuild a layer from its picture; nothing without a document. */
+    /** Opens the vectorize wizard to rebuild a layer from its picture, or empty for a new layer
+        when there is none; nothing without a document. */
     void showVectorizeWizard (VeltraEffect* layer);
 
     /** Where the vectorize wizard plugs in. */
@@ -437,8 +439,16 @@ public:
     /** Files handed over by a host session arrive here as well. */
     void openImageFile (const juce::File& file, int flag) override  { openImageFile (file, flag != 0); }
 
+    /** The vectorize wizard once it has been opened; it stays for the next use. */
+    VeltraVectorizeWizard* getVectorizeWizard() const noexcept      { return vectorizeWizard.get(); }
+
 private:
     juce::String designEditorTarget, vectorizeTarget;
+    std::unique_ptr<VeltraVectorizeWizard> vectorizeWizard;
+
+    void installVectorizeWizard();
+    void openVectorizeWizardPanel (const VectorizeWizardOpening& opening);
+    void closeVectorizeWizard();
 
 public:
     //==============================================================================
