@@ -6,6 +6,8 @@
 #include "presets/PresetFile.h"
 #include "presets/bar/PresetManagerCategory.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -47,8 +49,7 @@ namespace
 
     void perPreset (benchmark::State& state, int count)
     {
-        state.counters["per_preset"] = benchmark::Counter ((double) count,
-                                                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        state.counters["per_preset"] = VeltraBench::perUnit ((double) count);
     }
 
     /** Lets the list's picture loader finish, outside the timing. */
@@ -130,13 +131,13 @@ int main (int argc, char** argv)
     ::setenv ("HOME", home, 1);
     ::setenv ("XDG_CONFIG_HOME", (std::string (home) + "/.config").c_str(), 1);
 
+    int result = 0;
+
     {
         juce::ScopedJuceInitialiser_GUI framework;
-        benchmark::Initialize (&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
+        result = VeltraBench::runBenchmarks (argc, argv);
     }
 
     juce::File (home).deleteRecursively();
-    return 0;
+    return result;
 }
