@@ -2,6 +2,7 @@
 
 #include "foundation/KvImageFileLoading.h"
 #include "platform/ui/ImageSavePanel.h"
+#include "widgets/base/KvUncoveredRepaint.h"
 #include "widgets/lookandfeel/KvDialogLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -42,6 +43,7 @@ void PlatformPictureDialogs::choosePrinter (const juce::StringArray& printers, c
         box->setSelectedItemIndex (juce::jmax (0, printers.indexOf (defaultPrinter)), juce::dontSendNotification);
     window.addButton ("Print", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    KvUncoveredRepaint::watch (window);
 
     const bool print = window.runModalLoop() == 1;
     const auto printer = window.getComboBoxComponent ("printer")->getText();
