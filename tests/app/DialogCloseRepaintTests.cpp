@@ -49,6 +49,7 @@ namespace
             PlatformPictureDialogs pictureDialogs;
             const auto folder = VeltraTest::freshFolder ("dialog-close");
             bool answered = false;
+            juce::PropertySet settings;
 
             struct Case
             {
@@ -61,6 +62,7 @@ namespace
                 { "the Save Project? question", [&] { projectDialogs.askToSaveChanges ([&answered] (ProjectDialogs::SaveAnswer) { answered = true; }); } },
                 { "the picture save panel", [&] { pictureDialogs.choosePictureDestination (folder, [&answered] (const juce::File&, const KvImageWriteProperties&)
                                                                                            { answered = true; }); } },
+                { "the picture open chooser", [&] { pictureDialogs.chooseImageFile (settings, [&answered] (const juce::File&) { answered = true; }); } },
                 { "the project save chooser, again", [&] { projectDialogs.chooseFileToSave ("Save Veltra Project", folder.getChildFile ("Untitled.vxp"),
                                                                                             "*.vxp", [&answered] (const juce::File&) { answered = true; }); } },
             };
