@@ -44,10 +44,22 @@ namespace
             && ! old.flipX && ! old.flipY && old.outline == made.outline;
     }
 
+    /** The area of a region a polygon operation made: its outlines and holes never overlap,
+        so their signed areas add up without a union of the whole sheet. */
+    double madeArea (const juce::Path& region)
+    {
+        double sum = 0.0;
+
+        for (const auto& polygon : toPolygons (region))
+            sum += VeltraPolygonClipper::area (polygon);
+
+        return std::abs (sum);
+    }
+
     void addItemFor (const juce::Path& region, SimplifySheet& sheet, int action,
                      const std::vector<VeltraDesignItem>& removed)
     {
-        if (region.isEmpty() || area (region) < minimumItemArea)
+        if (region.isEmpty() || madeArea (region) < minimumItemArea)
             return;
 
         const auto inSheet = simplify (mapped (region, sheet.sheetToCanvas.inverted()), canvasSimplify);

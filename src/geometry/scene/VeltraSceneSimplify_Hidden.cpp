@@ -83,12 +83,9 @@ juce::Path hiddenMaterial (const juce::Path& sheet, const juce::Path& front, con
     if (links.isEmpty())
         return cut;
 
-    cut = subtract (cut, links);
-
-    if (! cut.isEmpty())
-        cut = offset (cut, -halfCut);
-
-    return cut.isEmpty() ? juce::Path() : offset (cut, halfCut);
+    // Less the links, which join every island to the border, the cut is one polygon the size
+    // of the sheet: it is cut and opened in bands.
+    return openedRegion (cut, links, halfCut);
 }
 
 juce::Path keptSupports (const juce::Path& sheet, const juce::Path& front, const juce::Path& frame,
