@@ -73,19 +73,23 @@ namespace
 TEST (OpenedRegion, BandsLeaveTheAreaAndThePiecesOfTheWholeOpening)
 {
     // Differences stay at the engine's resolution along the seams, far below a
-    // ten-thousandth of the sheet's area.
-    struct Case { int seed, columns; float linkWidth; double radius; size_t bandVertices; };
-    const Case cases[] = { { 1, 6, 3.0f, 0.5, 400 },    { 2, 10, 2.0f, 0.5, 1000 },  { 3, 10, 1.2f, 1.0, 300 },
-                           { 4, 14, 3.0f, 0.5, 2000 },  { 5, 8, 0.8f, 0.5, 500 },    { 6, 12, 2.5f, 2.0, 800 } };
+    // ten-thousandth of the sheet's area. Cases without links open the islands' frame
+    // and grow it past its edges, as the cut is first cleaned.
+    struct Case { int seed, columns; float linkWidth; double shrink, grow; bool linked; size_t bandVertices; };
+    const Case cases[] = { { 1, 6, 3.0f, 0.5, 0.5, true, 400 },     { 2, 8, 2.0f, 0.5, 0.5, true, 800 },
+                           { 3, 8, 1.2f, 1.0, 1.0, true, 300 },     { 4, 10, 3.0f, 0.5, 0.5, true, 1200 },
+                           { 5, 8, 0.8f, 0.5, 0.5, true, 500 },     { 6, 8, 2.5f, 2.0, 2.0, true, 600 },
+                           { 7, 8, 2.0f, 0.5, 0.7, false, 300 },    { 8, 8, 2.0f, 1.5, 0.3, false, 400 } };
 
     for (const auto& c : cases)
     {
         const auto cut = linkedCut (c.seed, c.columns, c.linkWidth);
-        ASSERT_GT (vertexCount (cut.region) + vertexCount (cut.links), 4 * c.bandVertices) << c.seed;
+        const auto without = c.linked ? cut.links : juce::Path();
+        ASSERT_GT (vertexCount (cut.region) + vertexCount (without), 4 * c.bandVertices) << c.seed;
 
-        const auto rest = subtract (cut.region, cut.links);
-        const auto whole = offset (offset (rest, -c.radius), c.radius);
-        const auto banded = openedRegion (cut.region, cut.links, c.radius, c.bandVertices);
+        const auto rest = c.linked ? subtract (cut.region, without) : cut.region;
+        const auto whole = offset (offset (rest, -c.shrink), c.grow);
+        const auto banded = openedRegion (cut.region, without, c.shrink, c.grow, c.bandVertices);
 
         EXPECT_LT (differenceArea (whole, banded), 1e-6 * side * side) << c.seed;
         EXPECT_NEAR (area (banded), area (whole), 1e-6 * side * side) << c.seed;
@@ -93,7 +97,7 @@ TEST (OpenedRegion, BandsLeaveTheAreaAndThePiecesOfTheWholeOpening)
 
         // What stays of the sheet is held together exactly as before.
         juce::Path sheet;
-        sheet.addRectangle (0.0f, 0.0f, side, side);
+        sheet.addRectangle (-5.0f, -5.0f, side + 10.0f, side + 10.0f);
         EXPECT_EQ (pieceCount (subtract (sheet, banded)), pieceCount (subtract (sheet, whole))) << c.seed;
     }
 }
@@ -105,11 +109,11 @@ TEST (OpenedRegion, SmallRegionsAreOpenedWholeAsBefore)
     const auto whole = offset (offset (rest, -0.5), 0.5);
 
     // At the band size and below, the very same operations run: the same points in the same order.
-    EXPECT_EQ (toPolygons (openedRegion (cut.region, cut.links, 0.5)), toPolygons (whole));
+    EXPECT_EQ (toPolygons (openedRegion (cut.region, cut.links, 0.5, 0.5)), toPolygons (whole));
 
     const auto count = vertexCount (cut.region) + vertexCount (cut.links);
-    EXPECT_EQ (toPolygons (openedRegion (cut.region, cut.links, 0.5, count)), toPolygons (whole));
-    EXPECT_NE (toPolygons (openedRegion (cut.region, cut.links, 0.5, count - 1)), toPolygons (whole));
+    EXPECT_EQ (toPolygons (openedRegion (cut.region, cut.links, 0.5, 0.5, count)), toPolygons (whole));
+    EXPECT_NE (toPolygons (openedRegion (cut.region, cut.links, 0.5, 0.5, count - 1)), toPolygons (whole));
 }
 
 TEST (OpenedRegion, EmptyAndVanishingRegionsGiveNothing)
@@ -119,8 +123,8 @@ TEST (OpenedRegion, EmptyAndVanishingRegionsGiveNothing)
 
     for (size_t bandVertices : { openingBandVertices, size_t (0) })
     {
-        EXPECT_TRUE (openedRegion ({}, {}, 0.5, bandVertices).isEmpty());
-        EXPECT_TRUE (openedRegion (thin, {}, 0.5, bandVertices).isEmpty());
-        EXPECT_TRUE (openedRegion (thin, thin, 0.1, bandVertices).isEmpty());
+        EXPECT_TRUE (openedRegion ({}, {}, 0.5, 0.5, bandVertices).isEmpty());
+        EXPECT_TRUE (openedRegion (thin, {}, 0.5, 0.7, bandVertices).isEmpty());
+        EXPECT_TRUE (openedRegion (thin, thin, 0.1, 0.1, bandVertices).isEmpty());
     }
 }

@@ -72,11 +72,11 @@ namespace VeltraSceneSimplify
     constexpr size_t openingBandVertices = 20000;
 
     /**
-        The region less without, shrunk by radius and grown back: what no disc of that radius
-        inside it reaches is dropped. Large regions are cut and opened in horizontal bands of
-        at most bandVertices, on several threads, which leaves the same area.
+        The region less without, shrunk by shrink and grown by grow: what no disc of radius
+        shrink inside it reaches is dropped. Large regions are cut and opened in horizontal
+        bands of at most bandVertices, on several threads, which leaves the same area.
     */
-    juce::Path openedRegion (const juce::Path& region, const juce::Path& without, double radius,
+    juce::Path openedRegion (const juce::Path& region, const juce::Path& without, double shrink, double grow,
                              size_t bandVertices = openingBandVertices);
 
     /** The region of hidden cuts to fill with material. */

@@ -65,12 +65,10 @@ juce::Path hiddenMaterial (const juce::Path& sheet, const juce::Path& front, con
     // An opening by half the cut width drops the narrow regions; growing past it makes what
     // stays overlap its edges.
     const auto halfCut = 0.5 * rules.minimumCutWidth;
-    cut = offset (cut, -halfCut);
+    cut = openedRegion (cut, {}, halfCut, rules.edgeOverlap + halfCut);
 
     if (cut.isEmpty())
         return {};
-
-    cut = offset (cut, rules.edgeOverlap + halfCut);
 
     if (! keepOut.isEmpty())
         cut = subtract (cut, keepOut);
@@ -85,7 +83,7 @@ juce::Path hiddenMaterial (const juce::Path& sheet, const juce::Path& front, con
 
     // Less the links, which join every island to the border, the cut is one polygon the size
     // of the sheet: it is cut and opened in bands.
-    return openedRegion (cut, links, halfCut);
+    return openedRegion (cut, links, halfCut, halfCut);
 }
 
 juce::Path keptSupports (const juce::Path& sheet, const juce::Path& front, const juce::Path& frame,

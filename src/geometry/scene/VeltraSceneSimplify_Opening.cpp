@@ -97,26 +97,27 @@ namespace
         splitIntoBands (std::move (upper), margin, bandVertices, bands);
     }
 
-    juce::Path openedWhole (const juce::Path& region, const juce::Path& without, double radius)
+    juce::Path openedWhole (const juce::Path& region, const juce::Path& without, double shrink, double grow)
     {
         const auto rest = region.isEmpty() || without.isEmpty() ? region : subtract (region, without);
-        auto shrunk = rest.isEmpty() ? rest : offset (rest, -radius);
-        return shrunk.isEmpty() ? juce::Path() : offset (shrunk, radius);
+        auto shrunk = rest.isEmpty() ? rest : offset (rest, -shrink);
+        return shrunk.isEmpty() ? juce::Path() : offset (shrunk, grow);
     }
 }
 
-juce::Path openedRegion (const juce::Path& region, const juce::Path& without, double radius, size_t bandVertices)
+juce::Path openedRegion (const juce::Path& region, const juce::Path& without, double shrink, double grow,
+                         size_t bandVertices)
 {
     auto polygons = toPolygons (region);
     auto taken = toPolygons (without);
 
-    if (vertexCount (polygons) + vertexCount (taken) <= bandVertices || ! (radius > 0.0))
-        return openedWhole (region, without, radius);
+    if (vertexCount (polygons) + vertexCount (taken) <= bandVertices || ! (shrink > 0.0 && grow > 0.0))
+        return openedWhole (region, without, shrink, grow);
 
-    // What the opening leaves at a point depends only on the region within twice the radius
-    // (and the difference at a point only on that point):
-    // bands cut a margin past that give their core exactly as the whole would, one at a time.
-    const auto margin = 2.0 * radius + 1.0;
+    // What the opening leaves at a point depends only on the region within both distances
+    // (and the difference at a point only on that point): bands cut a margin past that give
+    // their core exactly as the whole would, one at a time.
+    const auto margin = shrink + grow + 1.0;
     const auto bounds = region.getBounds().toDouble().expanded (margin);
     std::vector<Band> bands;
     splitIntoBands ({ std::move (polygons), std::move (taken), bounds.getY(), bounds.getBottom() },
@@ -129,7 +130,7 @@ juce::Path openedRegion (const juce::Path& region, const juce::Path& without, do
     parallelFor ((int) bands.size(), [&] (int index)
     {
         const auto& band = bands[(size_t) index];
-        const auto whole = openedWhole (toPath (band.polygons), toPath (band.without), radius);
+        const auto whole = openedWhole (toPath (band.polygons), toPath (band.without), shrink, grow);
 
         if (whole.isEmpty())
             return;
