@@ -74,12 +74,13 @@ TEST (OpenedRegion, BandsLeaveTheAreaAndThePiecesOfTheWholeOpening)
 {
     // Differences stay at the engine's resolution along the seams, far below a
     // ten-thousandth of the sheet's area. Cases without links open the islands' frame
-    // and grow it past its edges, as the cut is first cleaned.
+    // and grow it past its edges, as the cut is first cleaned, or only grow it.
     struct Case { int seed, columns; float linkWidth; double shrink, grow; bool linked; size_t bandVertices; };
     const Case cases[] = { { 1, 6, 3.0f, 0.5, 0.5, true, 400 },     { 2, 8, 2.0f, 0.5, 0.5, true, 800 },
                            { 3, 8, 1.2f, 1.0, 1.0, true, 300 },     { 4, 10, 3.0f, 0.5, 0.5, true, 1200 },
                            { 5, 8, 0.8f, 0.5, 0.5, true, 500 },     { 6, 8, 2.5f, 2.0, 2.0, true, 600 },
-                           { 7, 8, 2.0f, 0.5, 0.7, false, 300 },    { 8, 8, 2.0f, 1.5, 0.3, false, 400 } };
+                           { 7, 8, 2.0f, 0.5, 0.7, false, 300 },    { 8, 8, 2.0f, 1.5, 0.3, false, 400 },
+                           { 9, 8, 2.0f, 0.0, 1.2, false, 400 } };
 
     for (const auto& c : cases)
     {

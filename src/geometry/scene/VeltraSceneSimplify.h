@@ -72,8 +72,8 @@ namespace VeltraSceneSimplify
     constexpr size_t openingBandVertices = 20000;
 
     /**
-        The region less without, shrunk by shrink and grown by grow: what no disc of radius
-        shrink inside it reaches is dropped. Large regions are cut and opened in horizontal
+        The region less without, shrunk by shrink (0: not at all) and grown by grow: what no
+        disc of radius shrink inside it reaches is dropped. Large regions are cut and opened in horizontal
         bands of at most bandVertices, on several threads, which leaves the same area.
     */
     juce::Path openedRegion (const juce::Path& region, const juce::Path& without, double shrink, double grow,

@@ -100,7 +100,7 @@ namespace
     juce::Path openedWhole (const juce::Path& region, const juce::Path& without, double shrink, double grow)
     {
         const auto rest = region.isEmpty() || without.isEmpty() ? region : subtract (region, without);
-        auto shrunk = rest.isEmpty() ? rest : offset (rest, -shrink);
+        auto shrunk = rest.isEmpty() || shrink == 0.0 ? rest : offset (rest, -shrink);
         return shrunk.isEmpty() ? juce::Path() : offset (shrunk, grow);
     }
 }
@@ -111,7 +111,7 @@ juce::Path openedRegion (const juce::Path& region, const juce::Path& without, do
     auto polygons = toPolygons (region);
     auto taken = toPolygons (without);
 
-    if (vertexCount (polygons) + vertexCount (taken) <= bandVertices || ! (shrink > 0.0 && grow > 0.0))
+    if (vertexCount (polygons) + vertexCount (taken) <= bandVertices || ! (shrink >= 0.0 && grow > 0.0))
         return openedWhole (region, without, shrink, grow);
 
     // What the opening leaves at a point depends only on the region within both distances
