@@ -1,5 +1,8 @@
 #include "geometry/scene/VeltraSceneSimplify.h"
 
+#include "design/VeltraDesignItemGeometry.h"
+#include "support/ScopedThreadLimit.h"
+
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
@@ -127,5 +130,79 @@ TEST (OpenedRegion, EmptyAndVanishingRegionsGiveNothing)
         EXPECT_TRUE (openedRegion ({}, {}, 0.5, 0.5, bandVertices).isEmpty());
         EXPECT_TRUE (openedRegion (thin, {}, 0.5, 0.7, bandVertices).isEmpty());
         EXPECT_TRUE (openedRegion (thin, thin, 0.1, 0.1, bandVertices).isEmpty());
+    }
+}
+
+namespace
+{
+    /** A sheet of side mm at 2 canvas units per mm with a grid of square windows, each taking
+        share of its cell: the sheets of a stack differ in share, so that each shows rings. */
+    SimplifySheet sheetWithWindows (double sideMM, int columns, double share)
+    {
+        SimplifySheet sheet;
+        sheet.design.widthMM = sheet.design.heightMM = sideMM;
+        sheet.design.fullSheet = true;
+        sheet.design.textSheet.autoSupports = false;
+        sheet.sheetToCanvas = juce::AffineTransform::scale (2.0f);
+        const auto pitch = (sideMM - 10.0) / columns;
+
+        for (int i = 0; i < columns * columns; ++i)
+        {
+            auto window = VeltraDesignItemGeometry::makeItem (VeltraDesignItem::kindShape, sideMM, sideMM);
+            VeltraDesignItemGeometry::setShape (window, 1);
+            window.subtract = true;
+            window.placement.center.x = (float) ((5.0 + pitch * (i % columns + 0.5)) / sideMM);
+            window.placement.center.y = (float) ((5.0 + pitch * (i / columns + 0.5)) / sideMM);
+            window.placement.scale.x = window.placement.scale.y = (float) (pitch * share / sideMM);
+            window.placement.recomputeCorners();
+            sheet.design.items.push_back (window);
+        }
+
+        return sheet;
+    }
+}
+
+TEST (SimplifySheets, SheetsSimplifiedSideBySideGetTheItemsOfOneThread)
+{
+    for (const int action : { removeHiddenMaterial, closeHiddenCuts })
+    {
+        // Windows that grow towards the front leave rings of hidden material; windows that
+        // shrink towards it leave cuts the sheet in front hides.
+        std::vector<SimplifySheet> stack;
+
+        for (int k = 0; k < 4; ++k)
+            stack.push_back (sheetWithWindows (40.0, 2, action == removeHiddenMaterial ? 0.3 + 0.15 * k : 0.75 - 0.15 * k));
+
+        auto alone = stack;
+        {
+            VeltraTest::ScopedThreadLimit oneThread (1);
+            simplifySheets (alone, action, Rules(), {});
+        }
+
+        simplifySheets (stack, action, Rules(), {});
+        int items = 0;
+
+        for (size_t k = 0; k < stack.size(); ++k)
+        {
+            EXPECT_EQ (stack[k].changed, alone[k].changed) << action << " sheet " << k;
+            ASSERT_EQ (stack[k].design.items.size(), alone[k].design.items.size()) << action << " sheet " << k;
+
+            for (size_t i = 0; i < stack[k].design.items.size(); ++i)
+            {
+                const auto& made = stack[k].design.items[i];
+                const auto& expected = alone[k].design.items[i];
+                items += made.generated != VeltraDesignItem::userMade ? 1 : 0;
+                EXPECT_EQ (made.generated, expected.generated);
+                EXPECT_TRUE (made.outline == expected.outline) << action << " sheet " << k << " item " << i;
+                EXPECT_EQ (made.placement.center.x, expected.placement.center.x);
+                EXPECT_EQ (made.placement.scale.y, expected.placement.scale.y);
+            }
+        }
+
+        // Every sheet behind the front one lost material; some had cuts to close.
+        if (action == removeHiddenMaterial)
+            EXPECT_EQ (items, 3);
+        else
+            EXPECT_GT (items, 0);
     }
 }
