@@ -125,7 +125,7 @@ juce::Path openedRegion (const juce::Path& region, const juce::Path& without, do
 
     // Neighbouring cores overlap a little, so that the union leaves no seam between them.
     constexpr double seamOverlap = 0.05;
-    std::vector<juce::Path> opened (bands.size());
+    std::vector<PathsD> opened (bands.size());
 
     parallelFor ((int) bands.size(), [&] (int index)
     {
@@ -138,11 +138,16 @@ juce::Path openedRegion (const juce::Path& region, const juce::Path& without, do
         juce::Path core;
         core.addRectangle ((float) bounds.getX(), (float) (band.low - seamOverlap),
                            (float) bounds.getWidth(), (float) (band.high - band.low + 2.0 * seamOverlap));
-        opened[(size_t) index] = intersect (whole, core);
+
+        // Already a union's result: only the seams are left to join.
+        opened[(size_t) index] = toPolygons (intersect (whole, core));
     });
 
-    opened.erase (std::remove_if (opened.begin(), opened.end(), [] (const juce::Path& p) { return p.isEmpty(); }),
-                  opened.end());
-    return opened.empty() ? juce::Path() : unite (opened, {});
+    PathsD joined;
+
+    for (auto& polygons : opened)
+        append (joined, polygons);
+
+    return joined.empty() ? juce::Path() : toPath (unionOf (joined));
 }
 }
