@@ -11,6 +11,8 @@
 #include "geometry/VeltraDesignSheet.h"
 #include "layers/LayerManager.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -72,9 +74,6 @@ namespace AppBench
         juce::ScopedJuceInitialiser_GUI juce;
         VeltraStudioApp::registerLayerClasses();
 
-        benchmark::Initialize (&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        return 0;
+        return VeltraBench::runBenchmarks (argc, argv);
     }
 }

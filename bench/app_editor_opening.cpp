@@ -80,9 +80,7 @@ namespace
                 state.SkipWithError ("the sheets in front were not gathered");
         }
 
-        state.counters["ms_per_sheet_in_front"] = benchmark::Counter ((double) count * 1.0e-3,
-                                                                      benchmark::Counter::kIsIterationInvariantRate
-                                                                          | benchmark::Counter::kInvert);
+        state.counters["ms_per_sheet_in_front"] = VeltraBench::perUnit ((double) count * 1.0e-3);
     }
 }
 

@@ -69,8 +69,7 @@ namespace
 
         const auto pixels = compositedPixels (project.app->getLastCompositedRect());
         state.counters["pixels_per_change"] = pixels;
-        state.counters["ns_per_pixel"] = benchmark::Counter (pixels * 1.0e-9, benchmark::Counter::kIsIterationInvariantRate
-                                                                                  | benchmark::Counter::kInvert);
+        state.counters["ns_per_pixel"] = VeltraBench::perUnit (pixels * 1.0e-9);
     }
 
     void wholeRefresh (benchmark::State& state)
@@ -87,8 +86,7 @@ namespace
 
         const auto pixels = compositedPixels (project.app->getLastCompositedRect());
         state.counters["pixels_per_change"] = pixels;
-        state.counters["ns_per_pixel"] = benchmark::Counter (pixels * 1.0e-9, benchmark::Counter::kIsIterationInvariantRate
-                                                                                  | benchmark::Counter::kInvert);
+        state.counters["ns_per_pixel"] = VeltraBench::perUnit (pixels * 1.0e-9);
     }
 }
 

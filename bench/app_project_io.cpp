@@ -56,9 +56,7 @@ namespace
             if (! app->writeProjectFile (file))
                 state.SkipWithError ("the project could not be saved");
 
-        state.counters["ms_per_megapixel"] = benchmark::Counter (megapixels (width) * 1.0e-3,
-                                                                 benchmark::Counter::kIsIterationInvariantRate
-                                                                     | benchmark::Counter::kInvert);
+        state.counters["ms_per_megapixel"] = VeltraBench::perUnit (megapixels (width) * 1.0e-3);
         state.counters["bytes"] = (double) file.getSize();
     }
 
@@ -77,9 +75,7 @@ namespace
                 state.SkipWithError ("the project could not be opened");
         }
 
-        state.counters["ms_per_megapixel"] = benchmark::Counter (megapixels (width) * 1.0e-3,
-                                                                 benchmark::Counter::kIsIterationInvariantRate
-                                                                     | benchmark::Counter::kInvert);
+        state.counters["ms_per_megapixel"] = VeltraBench::perUnit (megapixels (width) * 1.0e-3);
     }
 }
 

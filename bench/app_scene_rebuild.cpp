@@ -98,9 +98,7 @@ namespace
                     state.SkipWithError (entry.result.error.toRawUTF8());
         }
 
-        state.counters["ms_per_sheet"] = benchmark::Counter ((double) sheets * 1.0e-3,
-                                                             benchmark::Counter::kIsIterationInvariantRate
-                                                                 | benchmark::Counter::kInvert);
+        state.counters["ms_per_sheet"] = VeltraBench::perUnit ((double) sheets * 1.0e-3);
     }
 }
 

@@ -10,6 +10,8 @@
 #include "layers/LayerRegistry.h"
 #include "layers/StaticImageLayer.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -71,8 +73,7 @@ namespace
             benchmark::DoNotOptimize (loaded.getNumLayers());
         }
 
-        state.counters["per item"] = benchmark::Counter ((double) count, benchmark::Counter::kIsIterationInvariantRate
-                                                                         | benchmark::Counter::kInvert);
+        state.counters["per item"] = VeltraBench::perUnit ((double) count);
     }
 
     void applyDesign (benchmark::State& state)
@@ -84,19 +85,11 @@ namespace
         for (auto _ : state)
             benchmark::DoNotOptimize (layer.applyDesign (design, unresolved(), true));
 
-        state.counters["per item"] = benchmark::Counter ((double) count, benchmark::Counter::kIsIterationInvariantRate
-                                                                         | benchmark::Counter::kInvert);
+        state.counters["per item"] = VeltraBench::perUnit ((double) count);
     }
 }
 
 BENCHMARK (saveAndLoadDocument)->Arg (10)->Arg (100)->Arg (1000)->Unit (benchmark::kMillisecond);
 BENCHMARK (applyDesign)->Arg (10)->Arg (100)->Arg (1000)->Unit (benchmark::kMillisecond);
 
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELTRA_BENCH_MAIN_WITH_GUI()

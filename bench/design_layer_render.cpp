@@ -12,6 +12,8 @@
 #include "geometry/VeltraDesignSheet.h"
 #include "layers/LayerRenderContext.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -113,8 +115,7 @@ namespace
         const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         (cold ? coldTimes() : warmTimes())[width] = seconds / (double) std::max<int64_t> (iterations, 1);
 
-        state.counters["per pixel"] = benchmark::Counter ((double) width * height, benchmark::Counter::kIsIterationInvariantRate
-                                                                                  | benchmark::Counter::kInvert);
+        state.counters["per pixel"] = VeltraBench::perUnit ((double) width * height);
     }
 
     void renderCold (benchmark::State& state)   { renderDesignLayer (state, true); }
@@ -135,8 +136,7 @@ namespace
         }
 
         state.counters["pixels"] = (double) size.width * size.height;
-        state.counters["per pixel"] = benchmark::Counter ((double) size.width * size.height,
-                                                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        state.counters["per pixel"] = VeltraBench::perUnit ((double) size.width * size.height);
     }
 }
 
@@ -147,9 +147,9 @@ BENCHMARK (buildWoodSurface)->Arg (30)->Arg (94)->Arg (297)->Unit (benchmark::kM
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+
+    if (const auto result = VeltraBench::runBenchmarks (argc, argv); result != 0)
+        return result;
 
     for (const auto& [width, cold] : coldTimes())
         if (auto warm = warmTimes().find (width); warm != warmTimes().end() && cold > 0.0)

@@ -7,6 +7,8 @@
 #include "design/layer/VeltraShapeImport.h"
 #include "design/layer/VeltraSvgArtwork.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
@@ -36,7 +38,7 @@ namespace
 
     void perUnit (benchmark::State& state, double units, const char* name)
     {
-        state.counters[name] = benchmark::Counter (units, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        state.counters[name] = VeltraBench::perUnit (units);
     }
 
     void svgGate (benchmark::State& state)
@@ -98,11 +100,4 @@ BENCHMARK (svgToOutline)->Arg (10)->Arg (100)->Arg (1000)->Unit (benchmark::kMil
 // Sides 10x apart in pixel count: 100, 316 and 1000 pixels square.
 BENCHMARK (splitShapeImage)->Arg (100)->Arg (316)->Arg (1000)->Unit (benchmark::kMillisecond);
 
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELTRA_BENCH_MAIN_WITH_GUI()

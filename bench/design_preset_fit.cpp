@@ -7,6 +7,8 @@
 #include "design/VeltraDesignItemGeometry.h"
 #include "design/fit/VeltraPresetFit.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -69,12 +71,10 @@ namespace
         }
 
         state.counters["kind"] = kind;
-        state.counters["time_per_item"] = benchmark::Counter ((double) items,
-                                                              benchmark::Counter::kIsIterationInvariantRate
-                                                                | benchmark::Counter::kInvert);
+        state.counters["time_per_item"] = VeltraBench::perUnit ((double) items);
     }
 }
 
 BENCHMARK (fitDesign)->Arg (25)->Arg (100)->Arg (256)->Unit (benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+VELTRA_BENCH_MAIN()

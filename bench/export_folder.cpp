@@ -12,6 +12,8 @@
 #include "export/VeltraSvgExporter.h"
 #include "export/VeltraSvgWriter.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
@@ -71,8 +73,7 @@ namespace
             if (! VeltraSvgExporter::exportToFolder (project, target, options, withoutPictures()).written)
                 state.SkipWithError ("the export failed");
 
-        state.counters["per sheet"] = benchmark::Counter ((double) sheets, benchmark::Counter::kIsIterationInvariantRate
-                                                                          | benchmark::Counter::kInvert);
+        state.counters["per sheet"] = VeltraBench::perUnit ((double) sheets);
     }
 
     void writtenInPlace (benchmark::State& state)
@@ -110,19 +111,11 @@ namespace
                     state.SkipWithError ("a write failed");
         }
 
-        state.counters["per sheet"] = benchmark::Counter ((double) sheets, benchmark::Counter::kIsIterationInvariantRate
-                                                                          | benchmark::Counter::kInvert);
+        state.counters["per sheet"] = VeltraBench::perUnit ((double) sheets);
     }
 }
 
 BENCHMARK (stagedAndSwapped)->Arg (1)->Arg (10)->Arg (100)->Unit (benchmark::kMillisecond);
 BENCHMARK (writtenInPlace)->Arg (1)->Arg (10)->Arg (100)->Unit (benchmark::kMillisecond);
 
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELTRA_BENCH_MAIN_WITH_GUI()

@@ -9,6 +9,8 @@
 #include "export/VeltraSvgExportOptions.h"
 #include "export/VeltraSvgWriter.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
@@ -53,9 +55,7 @@ namespace
             benchmark::DoNotOptimize (bytes);
         }
 
-        state.counters["per point"] = benchmark::Counter ((double) sheets * pointsPerSheet,
-                                                          benchmark::Counter::kIsIterationInvariantRate
-                                                              | benchmark::Counter::kInvert);
+        state.counters["per point"] = VeltraBench::perUnit ((double) sheets * pointsPerSheet);
         state.counters["MB"] = (double) bytes / 1e6;
     }
 
@@ -76,19 +76,11 @@ namespace
         for (auto _ : state)
             benchmark::DoNotOptimize (packOnMaterial (items, false, 300.0, 300.0).size());
 
-        state.counters["per item"] = benchmark::Counter ((double) count, benchmark::Counter::kIsIterationInvariantRate
-                                                                         | benchmark::Counter::kInvert);
+        state.counters["per item"] = VeltraBench::perUnit ((double) count);
     }
 }
 
 BENCHMARK (layeredSvg)->Arg (5)->Arg (50)->Arg (500)->Unit (benchmark::kMillisecond);
 BENCHMARK (packItems)->Arg (100)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond);
 
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELTRA_BENCH_MAIN_WITH_GUI()

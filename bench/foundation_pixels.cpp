@@ -7,6 +7,8 @@
 #include "foundation/KvImageScaling.h"
 #include "foundation/KvPixelMath.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -106,4 +108,4 @@ BENCHMARK (compositeNormalOverOpaque)->Unit (benchmark::kMillisecond)->UseRealTi
 BENCHMARK (copyScaledEnlargeBilinear)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (copyScaledShrinkBoxAverage)->Unit (benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+VELTRA_BENCH_MAIN()

@@ -1,3 +1,5 @@
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include "foundation/KvPropertySet.h"
@@ -141,4 +143,4 @@ BENCHMARK (readXml)->Unit (benchmark::kMillisecond);
 BENCHMARK (parseXmlText)->ArgName ("pairs")->Arg (1000)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond);
 BENCHMARK (restorePictureClaims)->ArgName ("entries")->Arg (1000)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+VELTRA_BENCH_MAIN()

@@ -7,6 +7,8 @@
 
 #include "geometry/VeltraBarFillets.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -54,9 +56,7 @@ namespace
 
     void reportPerBridge (benchmark::State& state, int bridges)
     {
-        state.counters["time_per_bridge"] = benchmark::Counter ((double) bridges,
-                                                                benchmark::Counter::kIsIterationInvariantRate
-                                                                  | benchmark::Counter::kInvert);
+        state.counters["time_per_bridge"] = VeltraBench::perUnit ((double) bridges);
     }
 
     void shapeBentBridges (benchmark::State& state)
@@ -108,4 +108,4 @@ namespace
 BENCHMARK (shapeBentBridges)->Arg (10)->Arg (100)->Arg (1000)->Unit (benchmark::kMillisecond);
 BENCHMARK (filletBarEnds)->Arg (10)->Arg (100)->Unit (benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+VELTRA_BENCH_MAIN()

@@ -4,6 +4,8 @@
 
 #include "geometry/VeltraPieceJoining.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -52,4 +54,4 @@ namespace
 BENCHMARK (connectPiecesUnrefined)->Arg (10)->Arg (100)->Arg (1000)->Unit (benchmark::kMillisecond)->Complexity (benchmark::oNSquared);
 BENCHMARK (connectPiecesRefined)->Arg (10)->Arg (100)->Arg (1000)->Unit (benchmark::kMillisecond)->Complexity();
 
-BENCHMARK_MAIN();
+VELTRA_BENCH_MAIN()

@@ -7,6 +7,8 @@
 
 #include "design/VeltraDesignItemGeometry.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -78,4 +80,4 @@ BENCHMARK (mergeTurnedSheetDown)
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+VELTRA_BENCH_MAIN()

@@ -9,6 +9,8 @@
 
 #include "design/VeltraDesignItemGeometry.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -90,4 +92,4 @@ BENCHMARK (removeHiddenMaterial)
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+VELTRA_BENCH_MAIN()

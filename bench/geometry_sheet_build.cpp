@@ -8,6 +8,8 @@
 
 #include "geometry/VeltraSheetBuild.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -74,9 +76,7 @@ namespace
 
         state.counters["pieces"] = pieces;
         state.counters["growth"] = perOpening / sizes.begin()->second;
-        state.counters["time_per_opening"] = benchmark::Counter ((double) openings,
-                                                                 benchmark::Counter::kIsIterationInvariantRate
-                                                                   | benchmark::Counter::kInvert);
+        state.counters["time_per_opening"] = VeltraBench::perUnit ((double) openings);
     }
 }
 
@@ -86,4 +86,4 @@ BENCHMARK (buildSheetWithOpenings)
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime();
 
-BENCHMARK_MAIN();
+VELTRA_BENCH_MAIN()

@@ -5,6 +5,8 @@
 
 #include "geometry/supports/VeltraStrongSupports.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
@@ -59,13 +61,11 @@ namespace
 
         state.counters["openings"] = sheet.openings;
         state.counters["bars"] = (double) bars.size();
-        state.counters["time_per_opening"] = benchmark::Counter ((double) sheet.openings,
-                                                                 benchmark::Counter::kIsIterationInvariantRate
-                                                                   | benchmark::Counter::kInvert);
+        state.counters["time_per_opening"] = VeltraBench::perUnit ((double) sheet.openings);
     }
 }
 
 BENCHMARK (solveLace)->Args ({ 100, 50 })->Args ({ 500, 250 })->Args ({ 1000, 1000 })
     ->Unit (benchmark::kMillisecond)->Iterations (1);
 
-BENCHMARK_MAIN();
+VELTRA_BENCH_MAIN()

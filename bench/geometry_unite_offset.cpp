@@ -5,6 +5,8 @@
 
 #include "geometry/VeltraSheetGeometry.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -48,9 +50,7 @@ namespace
     void reportPerVertex (benchmark::State& state, double vertices)
     {
         state.counters["vertices"] = vertices;
-        state.counters["time_per_vertex"] = benchmark::Counter (vertices,
-                                                                benchmark::Counter::kIsIterationInvariantRate
-                                                                  | benchmark::Counter::kInvert);
+        state.counters["time_per_vertex"] = VeltraBench::perUnit (vertices);
     }
 
     void uniteCircles (benchmark::State& state)
@@ -82,4 +82,4 @@ namespace
 BENCHMARK (uniteCircles)->Arg (100)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond);
 BENCHMARK (offsetUnitedCircles)->Arg (100)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+VELTRA_BENCH_MAIN()

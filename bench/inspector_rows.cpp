@@ -7,6 +7,8 @@
 #include "layers/LayerManager.h"
 #include "layers/StaticImageLayer.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -74,11 +76,4 @@ namespace
 BENCHMARK (rebuildRows)->Arg (10)->Arg (100)->Arg (1000)->Unit (benchmark::kMillisecond);
 BENCHMARK (dragTopRowToTheBottom)->Arg (10)->Arg (100)->Arg (1000)->Unit (benchmark::kMillisecond);
 
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI framework;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELTRA_BENCH_MAIN_WITH_GUI()

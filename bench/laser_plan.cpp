@@ -4,6 +4,8 @@
 
 #include "laser/VeltraLaserJob.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
@@ -78,4 +80,4 @@ namespace
 BENCHMARK (fillDisc)->Arg (100)->Arg (50)->Unit (benchmark::kMillisecond);
 BENCHMARK (cutWindows)->Arg (100)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+VELTRA_BENCH_MAIN()

@@ -7,6 +7,8 @@
 #include "laser/fakes/FakeGrbl.h"
 #include "laser/serial/VeltraLaserSerialDriver.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
@@ -76,4 +78,4 @@ namespace
 
 BENCHMARK (streamLines)->Arg (20)->Arg (200)->Arg (2000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (2);
 
-BENCHMARK_MAIN();
+VELTRA_BENCH_MAIN()

@@ -9,6 +9,8 @@
 #include "layers/LayerRegistry.h"
 #include "layers/StaticImageLayer.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -136,17 +138,4 @@ BENCHMARK (saveAndLoadUndoForm)->Arg (10)->Arg (100)->Unit (benchmark::kMicrosec
 BENCHMARK (saveAndLoadFileForm)->Arg (10)->Arg (100)->Unit (benchmark::kMicrosecond);
 BENCHMARK (loadClaimedStack)->ArgName ("entries")->Arg (1000)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond);
 
-int main (int argc, char** argv)
-{
-    // Layers own components, which want the framework running.
-    juce::ScopedJuceInitialiser_GUI framework;
-
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELTRA_BENCH_MAIN_WITH_GUI()

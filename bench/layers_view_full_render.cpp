@@ -9,6 +9,8 @@
 #include "layers/view/GenericAppDocument.h"
 #include "layers/view/RenderHiResActivityThread.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -77,21 +79,11 @@ namespace
             benchmark::DoNotOptimize (VeltraFullResolutionRender::render (scene.state));
 
         const auto pixels = (double) scene.canvas.getWidth() * scene.canvas.getHeight();
-        state.counters["s/pixel"] = benchmark::Counter (pixels, benchmark::Counter::kIsIterationInvariantRate
-                                                                | benchmark::Counter::kInvert);
+        state.counters["s/pixel"] = VeltraBench::perUnit (pixels);
         state.SetLabel (std::to_string (scene.canvas.getWidth()) + " x " + std::to_string (scene.canvas.getHeight()));
     }
 }
 
 BENCHMARK (renderFullResolution)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
 
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELTRA_BENCH_MAIN_WITH_GUI()

@@ -2,6 +2,8 @@
 // region update of a fixed size must cost the same on a small and a large document.
 #include "layers/view/GenericAppDocument.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -32,8 +34,7 @@ namespace
         const auto pixels = (double) scene.image.getWidth() * scene.image.getHeight();
         for (auto _ : state)
             scene.view.setDocumentImage (&scene.image);
-        state.counters["s/pixel"] = benchmark::Counter (pixels, benchmark::Counter::kIsIterationInvariantRate
-                                                                | benchmark::Counter::kInvert);
+        state.counters["s/pixel"] = VeltraBench::perUnit (pixels);
         state.SetLabel (std::to_string (scene.image.getWidth()) + " x " + std::to_string (scene.image.getHeight()));
     }
 
@@ -43,8 +44,7 @@ namespace
         const KvPixelRect region { 100.0f, 100.0f, 163.0f, 163.0f };
         for (auto _ : state)
             scene.view.updateDocumentRegion (region);
-        state.counters["s/region pixel"] = benchmark::Counter (64.0 * 64.0, benchmark::Counter::kIsIterationInvariantRate
-                                                                             | benchmark::Counter::kInvert);
+        state.counters["s/region pixel"] = VeltraBench::perUnit (64.0 * 64.0);
         state.SetLabel (std::to_string (scene.image.getWidth()) + " x " + std::to_string (scene.image.getHeight()));
     }
 }
@@ -52,13 +52,4 @@ namespace
 BENCHMARK (setWholeDocumentImage)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
 BENCHMARK (updateFixedRegion)->DenseRange (0, 2)->Unit (benchmark::kMicrosecond);
 
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELTRA_BENCH_MAIN_WITH_GUI()

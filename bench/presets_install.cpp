@@ -4,6 +4,8 @@
 
 #include "presets/PresetInstaller.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
@@ -69,8 +71,7 @@ namespace
         if (installed != (first ? count : 0))
             state.SkipWithError ("the installer did not install what it should have");
 
-        state.counters["per_preset"] = benchmark::Counter ((double) count,
-                                                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        state.counters["per_preset"] = VeltraBench::perUnit ((double) count);
         folder.getParentDirectory().deleteRecursively();
     }
 
@@ -80,4 +81,4 @@ namespace
 
 BENCHMARK (firstStart)->Arg (10)->Arg (100)->Arg (1000)->Unit (benchmark::kMillisecond);
 BENCHMARK (laterStart)->Arg (10)->Arg (100)->Arg (1000)->Unit (benchmark::kMillisecond);
-BENCHMARK_MAIN();
+VELTRA_BENCH_MAIN()

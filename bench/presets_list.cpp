@@ -7,6 +7,8 @@
 #include "presets/lists/PresetImageList.h"
 #include "presets/lists/PresetThumbnailLoader.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -60,8 +62,7 @@ namespace
 
     void perPreset (benchmark::State& state, int count)
     {
-        state.counters["per_preset"] = benchmark::Counter ((double) count,
-                                                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        state.counters["per_preset"] = VeltraBench::perUnit ((double) count);
     }
 
     enum class Mode { background, inline_, untilShown };
@@ -111,11 +112,4 @@ BENCHMARK (messageThreadWithBackgroundLoader)->Arg (10)->Arg (100)->Arg (1000)->
 BENCHMARK (messageThreadDecodingInline)->Arg (10)->Arg (100)->Arg (1000)->Unit (benchmark::kMillisecond);
 BENCHMARK (untilEveryThumbnailShows)->Arg (10)->Arg (100)->Arg (1000)->Unit (benchmark::kMillisecond);
 
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI framework;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELTRA_BENCH_MAIN_WITH_GUI()

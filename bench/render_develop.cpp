@@ -8,6 +8,8 @@
 
 #include "../tests/render/RenderTestScenes.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -45,8 +47,7 @@ namespace
     {
         const auto megapixels = size.width * (double) size.height / 1.0e6;
         state.counters["Mpx/s"] = benchmark::Counter (megapixels, benchmark::Counter::kIsIterationInvariantRate);
-        state.counters["s/Mpx"] = benchmark::Counter (megapixels, benchmark::Counter::kIsIterationInvariantRate
-                                                                     | benchmark::Counter::kInvert);
+        state.counters["s/Mpx"] = VeltraBench::perUnit (megapixels);
     }
 
     void memcpyOfTheBuffer (benchmark::State& state)
@@ -91,11 +92,4 @@ namespace
 BENCHMARK (memcpyOfTheBuffer)->ArgName ("share")->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (developTheBuffer)->ArgName ("share")->Arg (1)->Arg (10)->Arg (100)->Unit (benchmark::kMillisecond)->UseRealTime();
 
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI framework;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELTRA_BENCH_MAIN_WITH_GUI()

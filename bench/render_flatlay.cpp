@@ -9,6 +9,8 @@
 
 #include "../tests/render/RenderTestScenes.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
@@ -96,11 +98,4 @@ BENCHMARK (traceFlatLayPieces)->ArgName ("pieces")->Arg (3)->Arg (30)->Arg (300)
 BENCHMARK (traceFlatLayThreads)->ArgName ("cap")->Arg (1)->Arg (2)->Arg (4)->Arg (8)
     ->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI framework;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELTRA_BENCH_MAIN_WITH_GUI()

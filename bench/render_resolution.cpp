@@ -8,6 +8,8 @@
 
 #include "../tests/render/RenderTestScenes.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
@@ -32,19 +34,11 @@ namespace
             state.SkipWithError ("the picture differs from the one-thread picture");
 
         state.counters["pixels"] = scene->imageWidth * (double) scene->imageHeight;
-        state.counters["s/Mpx"] = benchmark::Counter (megapixels, benchmark::Counter::kIsIterationInvariantRate
-                                                                     | benchmark::Counter::kInvert);
+        state.counters["s/Mpx"] = VeltraBench::perUnit (megapixels);
     }
 }
 
 BENCHMARK (traceAtSize)->ArgName ("P")->Arg (600)->Arg (1200)->Arg (2400)
     ->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI framework;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELTRA_BENCH_MAIN_WITH_GUI()

@@ -7,6 +7,8 @@
 
 #include "../tests/render/RenderTestScenes.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -57,11 +59,4 @@ namespace
 BENCHMARK (traceAssembledParts)->ArgName ("cap")->Arg (1)->Arg (2)->Arg (4)->Arg (8)->Arg (0)
     ->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI framework;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELTRA_BENCH_MAIN_WITH_GUI()

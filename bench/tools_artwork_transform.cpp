@@ -13,6 +13,8 @@
 #include "tools/KvLayerSelectionController.h"
 #include "tools/VeltraPlacementTool.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -140,11 +142,4 @@ namespace
 
 BENCHMARK (moveLayers)->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } })->ArgNames ({ "layers", "all" })->Unit (benchmark::kMillisecond)->UseRealTime();
 
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELTRA_BENCH_MAIN_WITH_GUI()

@@ -11,6 +11,8 @@
 #include "vectorize/VeltraVectorizer.h"
 #include "vectorize/VeltraLuma.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -250,4 +252,4 @@ BENCHMARK (blackAndWhiteAgainstPotraceTool)->UseManualTime()->Iterations (3)->Un
 BENCHMARK (colourTraceCold)->Iterations (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (colourTraceWarm)->Iterations (4)->Unit (benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+VELTRA_BENCH_MAIN()

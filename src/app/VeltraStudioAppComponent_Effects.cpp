@@ -5,6 +5,7 @@
 #include "layers/LayerManager.h"
 #include "layers/LayerRegistry.h"
 #include "layers/VeltraCanvasRule.h"
+#include "presets/bar/PresetManager.h"
 #include "tools/KvToolTabController.h"
 #include "widgets/base/KvLabel.h"
 #include "widgets/base/KvRelativeBounds.h"
@@ -61,6 +62,9 @@ void VeltraStudioAppComponent::completeMainLayout()
 
     if (findChildWithID ("savePhotoButton") != nullptr)
         kvSetRelativeBounds (*laserButton, "savePhotoButton.right + 6, 4, left + 64, top + 25");
+
+    if (auto* bar = getPresetManager())
+        bar->bringExpandTabToFront();
 
     // Last, so the start-up wizard stands over everything made above.
     GenericAppComponentLayers::completeMainLayout();

@@ -137,6 +137,10 @@ namespace VeltraAssemblyRender
     bool hitLayer (const PreparedLayer& layer, VeltraRenderVector origin, VeltraRenderVector direction,
                    double tmax, double& t, VeltraRenderVector* normal = nullptr) noexcept;
 
+    /** A point or direction in a layer's own frame (unchanged unless the layer lies flat). */
+    VeltraRenderVector intoLayerFrame (const PreparedLayer& layer, VeltraRenderVector point) noexcept;
+    VeltraRenderVector directionIntoLayerFrame (const PreparedLayer& layer, VeltraRenderVector direction) noexcept;
+
     /** Whether the ray meets the box within 0 ... tmax. */
     bool rayMeetsBox (VeltraRenderVector boxMin, VeltraRenderVector boxMax, VeltraRenderVector origin,
                       VeltraRenderVector direction, double tmax) noexcept;

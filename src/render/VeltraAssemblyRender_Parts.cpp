@@ -1,6 +1,7 @@
 #include "render/VeltraAssemblyRender.h"
 
 #include "render/VeltraAssemblyRender_Develop.h"
+#include "render/VeltraAssemblyRender_Materials.h"
 #include "foundation/KvParallelFor.h"
 
 #include <algorithm>
@@ -84,24 +85,6 @@ namespace
         const auto gc = valueNoise (2.3 * p.x, 2.3 * p.y);
         return scene.floorColour * (0.965 + 0.05 * (0.6 * ga + 0.4 * gb + 0.02 * (gc - 0.5)));
     }
-
-    /** The albedo of a layer's side face, and how far shading rays start off it. */
-    Vector sideAlbedo (const PreparedLayer& layer, Vector p, Vector n, const float* table) noexcept
-    {
-        const auto longSide = layer.edgeAlongX ? std::abs (n.y) > std::abs (n.x) : std::abs (n.x) > std::abs (n.y);
-
-        if (layer.hasEdge && longSide && layer.edgeRaster != nullptr)
-        {
-            const auto& edge = *layer.edgeRaster;
-            const auto along = layer.edgeAlongX ? p.x : p.y;
-            const auto e = edge.pixelsPerUnit;
-            return rasterColourAt (edge, (along - layer.edgeStart) * e, (layer.back - p.z) * e, table);
-        }
-
-        const auto d = std::max (0.0, std::min (p.z - layer.front, layer.back - p.z));
-        const auto g = valueNoise (5.0 * (p.x + p.y), 5.0 * (p.x - p.y));
-        return layer.tint * ((1.0 - 0.45 * std::exp (-d / 0.18)) * (0.44 * g + 0.78));
-    }
 }
 
 Vector shadePartsRay (const Prepared& scene, Vector origin, Vector direction, const double s[4])
@@ -145,7 +128,7 @@ Vector shadePartsRay (const Prepared& scene, Vector origin, Vector direction, co
     {
         const auto pixelsPerUnit = layer->raster != nullptr ? layer->raster->pixelsPerUnit : 1.0;
         offset = std::max (0.05, 1.5 / pixelsPerUnit);
-        albedo = sideAlbedo (*layer, p, normal, scene.srgbToLinear);
+        albedo = layerSideAlbedo (*layer, p, normal, scene.srgbToLinear);
     }
 
     const auto start = p + normal * offset;

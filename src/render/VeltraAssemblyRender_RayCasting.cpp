@@ -56,13 +56,6 @@ namespace
         return true;
     }
 
-    VeltraRenderVector rotated (const double r[3][3], VeltraRenderVector v) noexcept
-    {
-        return { r[0][0] * v.x + r[0][1] * v.y + r[0][2] * v.z,
-                 r[1][0] * v.x + r[1][1] * v.y + r[1][2] * v.z,
-                 r[2][0] * v.x + r[2][1] * v.y + r[2][2] * v.z };
-    }
-
     VeltraRenderVector rotatedBack (const double r[3][3], VeltraRenderVector v) noexcept
     {
         return { r[0][0] * v.x + r[1][0] * v.y + r[2][0] * v.z,
@@ -74,6 +67,22 @@ namespace
     {
         return v >= size - 1 ? size - 1 : (v > 0 ? (int) v : 0);
     }
+}
+
+VeltraRenderVector intoLayerFrame (const PreparedLayer& layer, VeltraRenderVector p) noexcept
+{
+    return layer.laidFlat != 0 ? directionIntoLayerFrame (layer, p - layer.translation) : p;
+}
+
+VeltraRenderVector directionIntoLayerFrame (const PreparedLayer& layer, VeltraRenderVector v) noexcept
+{
+    if (layer.laidFlat == 0)
+        return v;
+
+    const auto& r = layer.rotation;
+    return { r[0][0] * v.x + r[0][1] * v.y + r[0][2] * v.z,
+             r[1][0] * v.x + r[1][1] * v.y + r[1][2] * v.z,
+             r[2][0] * v.x + r[2][1] * v.y + r[2][2] * v.z };
 }
 
 bool rayMeetsBox (VeltraRenderVector boxMin, VeltraRenderVector boxMax, VeltraRenderVector origin,
@@ -209,7 +218,7 @@ bool hitLayer (const PreparedLayer& layer, VeltraRenderVector origin, VeltraRend
 
     VeltraRenderVector localNormal;
 
-    if (! hitSlab (layer, rotated (layer.rotation, origin - layer.translation), rotated (layer.rotation, direction),
+    if (! hitSlab (layer, intoLayerFrame (layer, origin), directionIntoLayerFrame (layer, direction),
                    tmax, t, normal != nullptr ? &localNormal : nullptr))
         return false;
 

@@ -1,3 +1,4 @@
+#include "export/VeltraBoxPictureOptions.h"
 #include "export/VeltraSvgExportOptions.h"
 #include "foundation/KvPropertySet.h"
 #include "support/VeltraFuzzReplay.h"
@@ -18,6 +19,10 @@ TEST (VeltraExportFuzz, OptionsStayInRangeWhateverTheSettingsHold)
         "<plist><dict><key>VeltraSvgStyle</key><string>9</string><key>VeltraSvgMaterialMM</key><string>-5</string></dict></plist>",
         "<plist><dict><key>VeltraSvgBorderMM</key><string>1e999</string><?p?>x</dict></plist>",
         "\xff\xfe not text",
+        "VeltraBoxSeenShadowDistance=nan\nVeltraPapercutBoxSpacerMM=-inf\nVeltraBoxLightFrom=-2147483648",
+        "VeltraBoxFrameWood=../x\nVeltraBoxTableWood=white_oak_t/../../y\nVeltraPapercutBoxFrameWood=/etc/passwd",
+        "VeltraPapercutBoxBackdrop=1\nVeltraPapercutBoxSpacers=0\nVeltraPapercutBoxSpacerMM=1e999\nVeltraBoxView=-3",
+        "<PROPERTIES><VALUE name=\"VeltraPapercutBoxTableWood\" val=\"White\"/><VALUE name=\"VeltraBoxLightStyle\" val=\"7\"/></PROPERTIES>",
     };
 
     for (auto* input : inputs)
@@ -32,6 +37,19 @@ TEST (VeltraExportFuzz, OptionsStayInRangeWhateverTheSettingsHold)
     const auto xml = settings.createXml()->toString();
     VeltraTest::offerFuzzSeed ("export_options", veltraFuzzExportOptions, "settings.xml",
                                juce::MemoryBlock (xml.toRawUTF8(), xml.getNumBytesAsUTF8()));
+
+    KvPropertySet pictures;
+    auto box = VeltraBoxPictureOptions();
+    box.backdrop = 2;
+    box.frameWood = "../walnut";
+    saveBoxPictureOptions (box, pictures);
+    auto papercut = papercutBoxPictureDefaults();
+    papercut.frameWood = VeltraBoxPictureKeys::whiteFrame;
+    papercut.spacerMM = 31.0;
+    savePapercutBoxPictureOptions (papercut, pictures);
+    const auto pictureXml = pictures.createXml()->toString();
+    VeltraTest::offerFuzzSeed ("export_options", veltraFuzzExportOptions, "picture_settings.xml",
+                               juce::MemoryBlock (pictureXml.toRawUTF8(), pictureXml.getNumBytesAsUTF8()));
 }
 
 int veltraFuzzExportStaleNames (const std::uint8_t*, std::size_t);

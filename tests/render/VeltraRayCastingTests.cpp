@@ -1,5 +1,6 @@
 #include "render/VeltraAssemblyRender.h"
 
+#include "render/BoxSceneTestKit.h"
 #include "render/RenderTestScenes.h"
 
 #include <gtest/gtest.h>
@@ -12,29 +13,14 @@ using RenderTestScenes::rectangle;
 
 namespace
 {
-    /** A prepared sheet slab over the outline, z from front to back, at 14 px/mm. */
     PreparedLayer sheet (const juce::Path& outline, double front, double back)
     {
-        PreparedLayer layer;
-        layer.raster = makePartRaster (RenderTestScenes::part (0, outline, juce::FillType (juce::Colours::white), front, back), 14);
-        prepareRaster (*layer.raster);
-        layer.front = front;
-        layer.back = back;
-        layer.x0 = layer.raster->originX;
-        layer.y0 = layer.raster->originY;
-        layer.x1 = layer.x0 + layer.raster->width / layer.raster->pixelsPerUnit;
-        layer.y1 = layer.y0 + layer.raster->height / layer.raster->pixelsPerUnit;
-        return layer;
+        return BoxSceneTestKit::sheetLayer (outline, front, back);
     }
 
     PreparedLayer wall (double x0, double y0, double x1, double y1, double front, double back)
     {
-        PreparedLayer layer;
-        layer.wall = 1;
-        layer.x0 = x0; layer.y0 = y0; layer.x1 = x1; layer.y1 = y1;
-        layer.front = front;
-        layer.back = back;
-        return layer;
+        return BoxSceneTestKit::wallLayer (x0, y0, x1, y1, front, back);
     }
 
     /** A 10 mm square with a 4 mm square hole in its middle. */

@@ -1,0 +1,58 @@
+#pragma once
+
+// What every benchmark shares: the time-per-unit counter, and a main that prints the machine's
+// load average again after the run (the library prints it before), since figures taken on a
+// machine that got busy meanwhile mean little.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace VeltraBench
+{
+    /** A counter that reads as the time one unit took, for count units done in each iteration. */
+    inline benchmark::Counter perUnit (double count)
+    {
+        return benchmark::Counter (count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    }
+
+    /** The 1, 5 and 15 minute load averages, or "unknown" where the system does not say. */
+    inline std::string loadAverage()
+    {
+        std::ifstream in ("/proc/loadavg");
+        std::string one, five, fifteen;
+
+        if (! (in >> one >> five >> fifteen))
+            return "unknown";
+
+        return one + " " + five + " " + fifteen;
+    }
+
+    inline int runBenchmarks (int argc, char** argv)
+    {
+        benchmark::Initialize (&argc, argv);
+
+        if (benchmark::ReportUnrecognizedArguments (argc, argv))
+            return 1;
+
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+
+        // The load after the run shows whether something else started while it ran.
+        std::fprintf (stderr, "load average after the run: %s\n", loadAverage().c_str());
+        return 0;
+    }
+}
+
+#define VELTRA_BENCH_MAIN() \
+    int main (int argc, char** argv) { return VeltraBench::runBenchmarks (argc, argv); }
+
+// Layers, images and components want the framework running.
+#define VELTRA_BENCH_MAIN_WITH_GUI() \
+    int main (int argc, char** argv) \
+    { \
+        juce::ScopedJuceInitialiser_GUI framework; \
+        return VeltraBench::runBenchmarks (argc, argv); \
+    }
