@@ -5,6 +5,8 @@
 
 #include "geometry/scene/VeltraSceneSimplify.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -61,4 +63,4 @@ namespace
 
 BENCHMARK (openLinkedCut)->Arg (10)->Arg (100)->Arg (1000)->Iterations (1)->Unit (benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+VELTRA_BENCH_MAIN()
