@@ -241,7 +241,9 @@ juce::Image traceParts (Prepared& scene)
     juce::Image result (juce::Image::RGB, width, height, false);
     juce::Image::BitmapData pixels (result, juce::Image::BitmapData::writeOnly);
 
-    for (int y = 0; y < height; ++y)
+    // Each pixel's bytes depend on that pixel alone: the rows are shared out like the tracing.
+    parallelFor (height, [&] (int y)
+    {
         for (int x = 0; x < width; ++x)
         {
             const auto dither = (ditherUnit (x, y) - 0.5) / 255.0;
@@ -257,6 +259,7 @@ juce::Image traceParts (Prepared& scene)
 
             reinterpret_cast<juce::PixelRGB*> (pixels.getPixelPointer (x, y))->setARGB (255, bytes[0], bytes[1], bytes[2]);
         }
+    });
 
     return result;
 }

@@ -3,6 +3,7 @@
 #include "geometry/scene/VeltraSheetMerge.h"
 #include "geometry/VeltraDesignSheet.h"
 #include "geometry/VeltraSupportModes.h"
+#include "foundation/KvParallelFor.h"
 
 #include <algorithm>
 
@@ -44,10 +45,22 @@ namespace
             && ! old.flipX && ! old.flipY && old.outline == made.outline;
     }
 
+    /** The area of a region a polygon operation made: its outlines and holes never overlap,
+        so their signed areas add up without a union of the whole sheet. */
+    double madeArea (const juce::Path& region)
+    {
+        double sum = 0.0;
+
+        for (const auto& polygon : toPolygons (region))
+            sum += VeltraPolygonClipper::area (polygon);
+
+        return std::abs (sum);
+    }
+
     void addItemFor (const juce::Path& region, SimplifySheet& sheet, int action,
                      const std::vector<VeltraDesignItem>& removed)
     {
-        if (region.isEmpty() || area (region) < minimumItemArea)
+        if (region.isEmpty() || madeArea (region) < minimumItemArea)
             return;
 
         const auto inSheet = simplify (mapped (region, sheet.sheetToCanvas.inverted()), canvasSimplify);
@@ -103,10 +116,67 @@ double canvasBridgeWidth (const SimplifySheet& sheet)
     return std::sqrt (std::abs (determinant)) * sheet.design.textSheet.bridgeMM;
 }
 
+namespace
+{
+    /** A sheet whose region waits for the pass to end: all it needs is known by then. */
+    struct SheetBehind
+    {
+        size_t index;
+        juce::Path material, front;
+        std::vector<VeltraDesignItem> removed;
+    };
+
+    juce::Path regionBehind (SimplifySheet& sheet, const SheetBehind& behind, int action, const Rules& rules)
+    {
+        if (action != removeHiddenMaterial)
+            return hiddenCuts (behind.material, behind.front, rules);
+
+        const auto bridgeWidth = canvasBridgeWidth (sheet);
+        auto keepOut = mapped (sheetFrameOutline (sheet.design), sheet.sheetToCanvas);
+        const auto supportEnds = keptSupports (behind.material, behind.front, keepOut, sheet.supportSegments, sheet.keep,
+                                               bridgeWidth * rules.supportKeepFactor, rules);
+
+        if (! supportEnds.isEmpty())
+            keepOut = unitedWith (keepOut, supportEnds);
+
+        return hiddenMaterial (behind.material, behind.front, keepOut, bridgeWidth * rules.linkWidthFactor, rules);
+    }
+
+    /** Each sheet's region depends on its own material and what lies in front of it alone. */
+    void addRegionsBehind (std::vector<SimplifySheet>& sheets, std::vector<SheetBehind>& behind, int action,
+                           const Rules& rules, const CancelCallback& cancel)
+    {
+        std::vector<juce::Path> regions (behind.size());
+        auto work = [&] (int i) { regions[(size_t) i] = regionBehind (sheets[behind[(size_t) i].index], behind[(size_t) i], action, rules); };
+
+        // Up to two sheets gain as much from the bands of each as from running side by side,
+        // and a parallelFor inside another runs on one thread.
+        if (behind.size() > 2)
+        {
+            parallelFor ((int) behind.size(), work);
+        }
+        else
+        {
+            for (size_t i = 0; i < behind.size(); ++i)
+            {
+                throwIfCancelled (cancel);
+                work ((int) i);
+            }
+        }
+
+        if (! behind.empty())
+            throwIfCancelled (cancel);
+
+        for (size_t i = 0; i < behind.size(); ++i)
+            addItemFor (regions[i], sheets[behind[i].index], action, behind[i].removed);
+    }
+}
+
 void simplifySheets (std::vector<SimplifySheet>& sheets, int action, const Rules& rules, const CancelCallback& cancel)
 {
     juce::Path front;           // the material of every sheet in front of the one visited
     juce::Path justInFront;     // the material of the sheet visited before
+    std::vector<SheetBehind> behind;
 
     for (auto index = (int) sheets.size() - 1; index >= 0; --index)
     {
@@ -158,33 +228,13 @@ void simplifySheets (std::vector<SimplifySheet>& sheets, int action, const Rules
         }
 
         if (! front.isEmpty() && ! material.isEmpty() && placed)
-        {
-            juce::Path region;
-
-            if (action == removeHiddenMaterial)
-            {
-                const auto bridgeWidth = canvasBridgeWidth (sheet);
-                auto keepOut = mapped (sheetFrameOutline (sheet.design), sheet.sheetToCanvas);
-                const auto supportEnds = keptSupports (material, front, keepOut, sheet.supportSegments, sheet.keep,
-                                                       bridgeWidth * rules.supportKeepFactor, rules);
-
-                if (! supportEnds.isEmpty())
-                    keepOut = unitedWith (keepOut, supportEnds);
-
-                region = hiddenMaterial (material, front, keepOut, bridgeWidth * rules.linkWidthFactor, rules);
-            }
-            else
-            {
-                region = hiddenCuts (material, front, rules);
-            }
-
-            throwIfCancelled (cancel);
-            addItemFor (region, sheet, action, removed);
-        }
+            behind.push_back ({ (size_t) index, material, front, removed });
 
         if (! material.isEmpty())
             front = unitedWith (front, material);
     }
+
+    addRegionsBehind (sheets, behind, action, rules, cancel);
 }
 
 bool switchToStrongSupports (SimplifySheet& sheet)

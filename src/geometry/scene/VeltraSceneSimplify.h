@@ -68,6 +68,17 @@ namespace VeltraSceneSimplify
                              const std::vector<KvSegment>& segments, std::vector<bool>& keep,
                              double tolerance, const Rules& rules);
 
+    /** Regions with more vertices than this are opened in bands. */
+    constexpr size_t openingBandVertices = 20000;
+
+    /**
+        The region less without, shrunk by shrink (0: not at all) and grown by grow: what no
+        disc of radius shrink inside it reaches is dropped. Large regions are cut and opened in horizontal
+        bands of at most bandVertices, on several threads, which leaves the same area.
+    */
+    juce::Path openedRegion (const juce::Path& region, const juce::Path& without, double shrink, double grow,
+                             size_t bandVertices = openingBandVertices);
+
     /** The region of hidden cuts to fill with material. */
     juce::Path hiddenCuts (const juce::Path& sheet, const juce::Path& front, const Rules& rules);
 

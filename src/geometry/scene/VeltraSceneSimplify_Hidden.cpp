@@ -1,6 +1,10 @@
 #include "geometry/scene/VeltraSceneSimplify.h"
 #include "geometry/scene/VeltraScenePieces.h"
 
+#include "foundation/KvParallelFor.h"
+
+#include <algorithm>
+
 namespace VeltraSceneSimplify
 {
 using namespace VeltraSheetGeometry;
@@ -25,19 +29,23 @@ juce::Path visibleMaterial (const juce::Path& sheet, const juce::Path& front, co
     if (shown.isEmpty())
         return {};
 
-    std::vector<juce::Path> kept;
+    const auto shownPieces = pieces (shown);
+    std::vector<juce::Path> kept (shownPieces.size());
 
-    for (const auto& piece : pieces (shown))
+    // Pieces are weighed one by one, each on its own: many at once on every core.
+    parallelFor ((int) shownPieces.size(), [&] (int i)
     {
+        const auto& piece = shownPieces[(size_t) i];
         auto grown = offset (piece, rules.visibleOpening);
 
         // A small piece counts only when it is wide enough to be seen at all.
         if (area (grown) < rules.smallPieceArea && offset (grown, -rules.smallPieceHalfWidth).isEmpty())
-            continue;
+            return;
 
-        kept.push_back (keepShrunk ? piece : std::move (grown));
-    }
+        kept[(size_t) i] = keepShrunk ? piece : std::move (grown);
+    });
 
+    kept.erase (std::remove_if (kept.begin(), kept.end(), [] (const juce::Path& p) { return p.isEmpty(); }), kept.end());
     return uniteAll (kept);
 }
 
@@ -55,7 +63,7 @@ juce::Path hiddenMaterial (const juce::Path& sheet, const juce::Path& front, con
     auto visible = visibleMaterial (sheet, front, rules, false);
 
     if (! visible.isEmpty())
-        visible = offset (visible, rules.visibleMargin + rules.edgeOverlap);
+        visible = openedRegion (visible, {}, 0.0, rules.visibleMargin + rules.edgeOverlap);
 
     auto cut = visible.isEmpty() ? behind : subtract (behind, visible);
 
@@ -65,12 +73,10 @@ juce::Path hiddenMaterial (const juce::Path& sheet, const juce::Path& front, con
     // An opening by half the cut width drops the narrow regions; growing past it makes what
     // stays overlap its edges.
     const auto halfCut = 0.5 * rules.minimumCutWidth;
-    cut = offset (cut, -halfCut);
+    cut = openedRegion (cut, {}, halfCut, rules.edgeOverlap + halfCut);
 
     if (cut.isEmpty())
         return {};
-
-    cut = offset (cut, rules.edgeOverlap + halfCut);
 
     if (! keepOut.isEmpty())
         cut = subtract (cut, keepOut);
@@ -83,12 +89,9 @@ juce::Path hiddenMaterial (const juce::Path& sheet, const juce::Path& front, con
     if (links.isEmpty())
         return cut;
 
-    cut = subtract (cut, links);
-
-    if (! cut.isEmpty())
-        cut = offset (cut, -halfCut);
-
-    return cut.isEmpty() ? juce::Path() : offset (cut, halfCut);
+    // Less the links, which join every island to the border, the cut is one polygon the size
+    // of the sheet: it is cut and opened in bands.
+    return openedRegion (cut, links, halfCut, halfCut);
 }
 
 juce::Path keptSupports (const juce::Path& sheet, const juce::Path& front, const juce::Path& frame,
