@@ -118,6 +118,7 @@ VeltraVectorizeWizard::VeltraVectorizeWizard (BuildCallback buildCallback, std::
         g.fillRect (1, 0, 2, 46);
         toolSeparator.setImage (separator);
     }
+    createToolButtons();
     toolBar.addAndMakeVisible (toolSeparator);
     toolBar.addChildComponent (brushSizeSlider);
     addAndMakeVisible (toolBar);
@@ -522,7 +523,11 @@ void VeltraVectorizeWizard::finish()
 
 void VeltraVectorizeWizard::buttonClicked (juce::Button* button)
 {
-    if (button == &buildButton)
+    if (const int index = toolButtons.indexOf (button); index >= 0)
+        chooseTool (toolOrder[index]);
+    else if (button == &autoSelectButton)
+        selectSubject();
+    else if (button == &buildButton)
     {
         build();
     }
@@ -546,9 +551,7 @@ void VeltraVectorizeWizard::buttonClicked (juce::Button* button)
     }
     else if (button == &selectionResetButton)
     {
-        selection = SelectionState();
-        selectionOverlay = {};
-        pushSelectionHistory();
+        resetSelectionByUser();
     }
 }
 
@@ -587,6 +590,11 @@ bool VeltraVectorizeWizard::keyPressed (const juce::KeyPress& key)
 {
     if (key == juce::KeyPress::escapeKey)
     {
+        if (preview->isStrokeActive())
+        {
+            preview->cancelStroke();
+            return true;
+        }
         if (smartBusy)
         {
             revertToHistoryEntry();
@@ -658,7 +666,12 @@ void VeltraVectorizeWizard::comboBoxChanged (juce::ComboBox* box)
             settings.removeLightest = second;
     }
     updateTraceControls();
-    requestPreview();
+
+    // A new detail selects again at that detail, rather than tracing the old selection.
+    if (box == &detailBox && ! selection.box.isEmpty() && selection.mask.isValid())
+        runSmartSelect (false);
+    else
+        requestPreview();
 }
 
 void VeltraVectorizeWizard::controlChanged (juce::Component* widget)
@@ -724,6 +737,9 @@ void VeltraVectorizeWizard::updateTraceControls()
 // The selection in its plain form: the mask, crop and box with an undo history.
 void VeltraVectorizeWizard::resetSelection()
 {
+    preview->forgetStroke();
+    currentTool = smartSelectTool;
+    toolHelpShown = false;
     selection = SelectionState();
     selectionOverlay = {};
     history.assign (1, selection);
@@ -751,6 +767,11 @@ void VeltraVectorizeWizard::pushSelectionHistory()
 
 void VeltraVectorizeWizard::stepSelectionHistory (int delta)
 {
+    if (preview->isStrokeActive())
+    {
+        preview->cancelStroke();
+        return;
+    }
     if (smartBusy)
     {
         revertToHistoryEntry();
@@ -814,14 +835,13 @@ void VeltraVectorizeWizard::rebuildSelectionOverlay (juce::Rectangle<int> area)
 void VeltraVectorizeWizard::updateSelectionControls()
 {
     const bool ready = sourceImage.isValid() && pendingImageFile.isEmpty();
-    // Finding the subject needs Smart Select, which the selection tools bring.
-    autoSelectButton.setEnabled (false);
     selectionUndoButton.setEnabled (ready && (historyIndex > 0 || smartBusy));
     selectionRedoButton.setEnabled (ready && ! smartBusy && historyIndex + 1 < (int) history.size());
     selectionResetButton.setEnabled (ready && (selection.mask.isValid() || ! selection.box.isEmpty() || ! selection.hasFullCrop()));
     viewBox.setEnabled (true);
     viewBox.setSelectedId (preview->getViewMode(), juce::dontSendNotification);
     preview->setMouseCursor (smartBusy ? juce::MouseCursor::WaitCursor : juce::MouseCursor::CrosshairCursor);
+    updateToolControls();
 }
 
 const std::array<juce::PixelARGB, 256>& VeltraVectorizeWizard::selectionOverlayColours()

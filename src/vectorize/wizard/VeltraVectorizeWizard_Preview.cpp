@@ -158,6 +158,7 @@ void VeltraVectorizeWizard::Preview::paint (juce::Graphics& g)
     }
 
     drawCropMask (g, display);
+    drawSelectionGuides (g, display);
 }
 
 void VeltraVectorizeWizard::Preview::drawCheckerboard (juce::Graphics& g, juce::Rectangle<float> display)
@@ -294,24 +295,38 @@ void VeltraVectorizeWizard::Preview::mouseDown (const juce::MouseEvent& e)
     mousePosition = e.position;
     mouseInside = true;
     panAtMouseDown = pan;
+    toolAtMouseDown = owner.currentTool;
 
     // Window managers often take Alt-drag for themselves; the middle button always pans.
     if (e.mods.isAltDown() || e.mods.isMiddleButtonDown())
+    {
         panning = true;
+        return;
+    }
+
+    beginStroke (e);
 }
 
 void VeltraVectorizeWizard::Preview::mouseDrag (const juce::MouseEvent& e)
 {
     mousePosition = e.position;
-    if (! panning)
-        return;
-    pan = panAtMouseDown + e.getOffsetFromDragStart().toFloat();
-    repaint();
+    if (panning)
+    {
+        pan = panAtMouseDown + e.getOffsetFromDragStart().toFloat();
+        repaint();
+    }
+    else if (strokeActive)
+    {
+        continueStroke (e.position);
+    }
 }
 
-void VeltraVectorizeWizard::Preview::mouseUp (const juce::MouseEvent&)
+void VeltraVectorizeWizard::Preview::mouseUp (const juce::MouseEvent& e)
 {
-    panning = false;
+    if (panning)
+        panning = false;
+    else if (strokeActive)
+        endStroke (e.position);
 }
 
 void VeltraVectorizeWizard::Preview::mouseDoubleClick (const juce::MouseEvent&) {}

@@ -118,12 +118,12 @@ TEST_F (WizardControls, NarrowAndLowWizardsUseTheirOwnRows)
         EXPECT_EQ (boundsOf (*wizard, "tracePreview").getWidth(), c.previewWidth) << c.width;
     }
 
-    // The brush slider's width follows the room the tool bar leaves.
+    // The brush slider's width follows the room the five tool buttons leave.
     wizard->setSize (1000, 750);
-    EXPECT_EQ (boundsOf (*wizard, "traceBrushSize"), juce::Rectangle<int> (16, 0, 240, 34));
-    EXPECT_EQ (boundsOf (*wizard, "traceToolSeparator"), juce::Rectangle<int> (4, 5, 2, 24));
+    EXPECT_EQ (boundsOf (*wizard, "traceBrushSize"), juce::Rectangle<int> (196, 0, 240, 34));
+    EXPECT_EQ (boundsOf (*wizard, "traceToolSeparator"), juce::Rectangle<int> (184, 5, 2, 24));
     wizard->setSize (380, 750);
-    EXPECT_EQ (boundsOf (*wizard, "traceBrushSize").getWidth(), 104);
+    EXPECT_EQ (boundsOf (*wizard, "traceBrushSize").getWidth(), 60);
 }
 
 TEST_F (WizardControls, SeparationDetailAndBrushSizeDriveTheirSettings)
