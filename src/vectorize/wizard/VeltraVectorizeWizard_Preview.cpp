@@ -267,6 +267,15 @@ void VeltraVectorizeWizard::Preview::drawVectorPieces (juce::Graphics& g, juce::
                                                          display.getHeight() * resultArea.getHeight() / (float) result->height)
                                .translated (display.getX() + display.getWidth() * resultArea.getX(),
                                             display.getY() + display.getHeight() * resultArea.getY());
+
+    // While the Remove Brush paints, the pieces it covers go at once, before the next trace.
+    juce::Graphics::ScopedSaveState saved (g);
+    const auto& mask = owner.selection.mask;
+    if (strokeActive && toolAtMouseDown == removeBrushTool && mask.isValid())
+        g.reduceClipRegion (mask, juce::AffineTransform::scale (display.getWidth() / (float) mask.getWidth(),
+                                                                display.getHeight() / (float) mask.getHeight())
+                                      .translated (display.getX(), display.getY()));
+
     for (const auto& piece : result->pieces)
     {
         g.setColour (piece.colour);

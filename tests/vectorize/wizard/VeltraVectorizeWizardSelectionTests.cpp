@@ -339,3 +339,25 @@ TEST_F (WizardSelection, TheSubjectModelFindsTheRedDisc)
     EXPECT_EQ (maskAt (5, 5), 0);
     EXPECT_EQ (wizard->getSelectionOverlay().getPixelAt (5, 5).getAlpha(), 173);
 }
+
+TEST_F (WizardSelection, TheRemoveBrushHidesThePiecesUnderItWhileItPaints)
+{
+    open (discPhoto (400, 200));
+    ASSERT_TRUE (wizard->getCurrentResult()->hasPieces());
+    preview().setViewMode (Wizard::Preview::vectorPreview);
+    useTool (Wizard::removeBrushTool);
+    setBrush (40);
+
+    const auto centre = at (0.5f, 0.5f);
+    auto colourAtCentre = [this, centre]
+    {
+        return preview().createComponentSnapshot (preview().getLocalBounds()).getPixelAt ((int) centre.x, (int) centre.y);
+    };
+    const auto before = colourAtCentre();
+    EXPECT_GT (before.getRed(), 150) << "the red disc's piece";
+
+    preview().mouseDown (VeltraTest::mouseAt (preview(), centre));
+    const auto during = colourAtCentre();
+    EXPECT_NEAR (during.getRed(), during.getGreen(), 2) << "the checkerboard shows through";
+    preview().mouseUp (VeltraTest::mouseAt (preview(), centre));
+}
