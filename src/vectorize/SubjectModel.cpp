@@ -1,6 +1,7 @@
 #include "vectorize/SubjectModel.h"
 
 #include "platform/KvSubjectModelFile.h"
+#include "vectorize/OnnxTensorCheck.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -45,6 +46,9 @@ juce::File findModelFile (const char* name)
 
 cv::dnn::Net SubjectModel::readNetwork (const void* bytes, size_t size)
 {
+    if (! OnnxTensorCheck::tensorsAreWhole (bytes, size))
+        CV_Error (cv::Error::StsParseError, "the model file is damaged: a tensor holds other values than its shape declares");
+
     auto network = cv::dnn::readNetFromONNX (static_cast<const char*> (bytes), size);
 
     if (! network.empty())

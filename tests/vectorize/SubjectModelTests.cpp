@@ -206,7 +206,7 @@ TEST (SubjectModelFuzzSeeds, FixtureModels)
 {
     VELTRA_NEED_SUBJECT_MODELS();
 
-    for (const auto* name : { "constant.onnx", "red.onnx", "two_outputs.onnx", "corrupt.onnx" })
+    for (const auto* name : { "constant.onnx", "red.onnx", "two_outputs.onnx", "vector.onnx", "corrupt.onnx" })
     {
         juce::MemoryBlock bytes;
         ASSERT_TRUE (SubjectModelFixtures::file (name).loadFileAsData (bytes));

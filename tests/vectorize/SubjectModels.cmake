@@ -11,7 +11,7 @@ endif()
 
 if(onnx_found EQUAL 0)
     set(script "${CMAKE_CURRENT_LIST_DIR}/make_subject_models.py")
-    set(models constant.onnx red.onnx two_outputs.onnx corrupt.onnx)
+    set(models constant.onnx red.onnx two_outputs.onnx vector.onnx corrupt.onnx)
     list(TRANSFORM models PREPEND "${VELTRA_SUBJECT_MODELS_DIR}/")
     add_custom_command(OUTPUT ${models}
                        COMMAND "${VELTRA_SYSTEM_PYTHON}" "${script}" "${VELTRA_SUBJECT_MODELS_DIR}"

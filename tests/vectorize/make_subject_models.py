@@ -5,6 +5,7 @@ output 1x1x320x320) for the subject model tests:
   constant.onnx    every output value 0.5
   red.onnx         a 1x1 convolution that passes the red channel
   two_outputs.onnx the red channel as its first output, a constant as its last
+  vector.onnx      the red channel flattened into one long vector
   corrupt.onnx     the red model cut short
 
 usage: make_subject_models.py <output folder>
@@ -26,7 +27,13 @@ def conv(name, weights, bias, output):
     return node, [w, b]
 
 
-def model(nodes_and_inits, outputs):
+def flatten(source, output):
+    shape = helper.make_tensor(output + "_shape", TensorProto.INT64, [1], [-1])
+    node = helper.make_node("Reshape", [source, output + "_shape"], [output], name=output)
+    return node, [shape]
+
+
+def model(nodes_and_inits, outputs, output_shapes=None):
     nodes, inits = [], []
     for node, tensors in nodes_and_inits:
         nodes.append(node)
@@ -34,7 +41,8 @@ def model(nodes_and_inits, outputs):
     graph = helper.make_graph(
         nodes, "subject",
         [helper.make_tensor_value_info("input", TensorProto.FLOAT, [1, 3, SIDE, SIDE])],
-        [helper.make_tensor_value_info(o, TensorProto.FLOAT, [1, 1, SIDE, SIDE]) for o in outputs],
+        [helper.make_tensor_value_info(o, TensorProto.FLOAT, (output_shapes or {}).get(o, [1, 1, SIDE, SIDE]))
+         for o in outputs],
         inits)
     m = helper.make_model(graph, opset_imports=[helper.make_opsetid("", 11)])
     m.ir_version = 7
@@ -51,6 +59,8 @@ def main():
         "red.onnx": red,
         "two_outputs.onnx": model([conv("red", [1.0, 0.0, 0.0], 0.0, "d0"),
                                    conv("flat", [0.0, 0.0, 0.0], 0.5, "d1")], ["d0", "d1"]),
+        "vector.onnx": model([conv("red", [1.0, 0.0, 0.0], 0.0, "d0"), flatten("d0", "flat")], ["flat"],
+                             {"flat": [SIDE * SIDE]}),
         "corrupt.onnx": red[: len(red) // 2],
     }
     for name, data in files.items():
