@@ -82,6 +82,27 @@ namespace
         }
     };
 
+    /** A field as the walk hands it on: its number, wire type, and its payload (delimited)
+        or value (varint). */
+    struct Field
+    {
+        std::uint64_t number = 0, value = 0;
+        int wire = 0;
+        Reader payload { nullptr, nullptr };
+    };
+
+    /** Calls visit for every field of the message in order; false when the message is
+        malformed or visit answers false. */
+    template <typename Visit>
+    bool forEachField (Reader reader, Visit&& visit)
+    {
+        Field f;
+        while (! reader.done())
+            if (! reader.next (f.number, f.wire, f.payload, f.value) || ! visit (f))
+                return false;
+        return true;
+    }
+
     /** How many values a packed (or single) repeated field adds. */
     bool countValues (int wire, Reader payload, std::uint64_t fixedSize, std::uint64_t& count) noexcept
     {
@@ -129,64 +150,52 @@ namespace
         }
     }
 
-    bool tensorIsWhole (Reader reader) noexcept
+    bool tensorIsWhole (Reader reader)
     {
         std::uint64_t elements = 1, dataType = 0, rawBytes = 0;
         std::uint64_t floats = 0, int32s = 0, int64s = 0, doubles = 0, uint64s = 0;
         bool raw = false;
 
-        std::uint64_t field = 0, value = 0;
-        int wire = 0;
-        Reader payload { nullptr, nullptr };
-
-        while (! reader.done())
+        auto multiply = [&elements] (std::uint64_t dim)
         {
-            if (! reader.next (field, wire, payload, value))
+            // Dimensions are signed; a negative one reads as a huge unsigned number.
+            if (dim > (std::uint64_t) std::numeric_limits<std::int32_t>::max())
                 return false;
+            if (dim != 0 && elements > std::numeric_limits<std::uint32_t>::max() / dim)
+                return false;
+            elements *= dim;
+            return true;
+        };
 
-            if (field == tensorDims)
+        const bool readable = forEachField (reader, [&] (Field& f)
+        {
+            switch (f.number)
             {
-                auto multiply = [&elements] (std::uint64_t dim)
-                {
-                    // Dimensions are signed; a negative one reads as a huge unsigned number.
-                    if (dim > (std::uint64_t) std::numeric_limits<std::int32_t>::max())
+                case tensorDims:
+                    if (f.wire == varint)
+                        return multiply (f.value);
+                    if (f.wire != delimited)
                         return false;
-                    if (dim != 0 && elements > std::numeric_limits<std::uint32_t>::max() / dim)
-                        return false;
-                    elements *= dim;
-                    return true;
-                };
-
-                if (wire == varint)
-                {
-                    if (! multiply (value))
-                        return false;
-                }
-                else if (wire == delimited)
-                {
-                    while (! payload.done())
-                        if (! payload.readVarint (value) || ! multiply (value))
+                    while (! f.payload.done())
+                        if (! f.payload.readVarint (f.value) || ! multiply (f.value))
                             return false;
-                }
-                else
-                {
-                    return false;
-                }
+                    return true;
+                case tensorDataType:  if (f.wire == varint) dataType = f.value; return true;
+                case tensorRaw:       if (f.wire == delimited) { raw = true; rawBytes = f.value; } return true;
+                case tensorLocation:  return f.wire != varint || f.value == 0;   // values kept in another file
+                case tensorStrings:   return false;
+                case tensorFloats:    return countValues (f.wire, f.payload, 4, floats);
+                case tensorInt32s:    return countValues (f.wire, f.payload, 0, int32s);
+                case tensorInt64s:    return countValues (f.wire, f.payload, 0, int64s);
+                case tensorDoubles:   return countValues (f.wire, f.payload, 8, doubles);
+                case tensorUint64s:   return countValues (f.wire, f.payload, 0, uint64s);
+                default:              return true;
             }
-            else if (field == tensorDataType && wire == varint)  dataType = value;
-            else if (field == tensorRaw && wire == delimited)    { raw = true; rawBytes = value; }
-            else if (field == tensorLocation && wire == varint && value != 0) return false;   // data in another file
-            else if (field == tensorStrings)                     return false;
-            else if (field == tensorFloats)   { if (! countValues (wire, payload, 4, floats)) return false; }
-            else if (field == tensorInt32s)   { if (! countValues (wire, payload, 0, int32s)) return false; }
-            else if (field == tensorInt64s)   { if (! countValues (wire, payload, 0, int64s)) return false; }
-            else if (field == tensorDoubles)  { if (! countValues (wire, payload, 8, doubles)) return false; }
-            else if (field == tensorUint64s)  { if (! countValues (wire, payload, 0, uint64s)) return false; }
-        }
+        });
 
         std::uint64_t typedField = 0, perElement = 1;
         const auto bytes = elementBytes (dataType, typedField, perElement);
-        if (bytes == 0)
+        if (! readable || bytes == 0)
             return false;
 
         if (raw)
@@ -206,34 +215,28 @@ namespace
     /** The string field of a message (a tensor's or a value's name); empty when it has none. */
     std::string nameIn (Reader reader, std::uint64_t nameField)
     {
-        std::uint64_t field = 0, value = 0;
-        int wire = 0;
-        Reader payload { nullptr, nullptr };
         std::string name;
-        while (! reader.done() && reader.next (field, wire, payload, value))
-            if (field == nameField && wire == delimited)
-                name = textOf (payload);
+        forEachField (reader, [&] (Field& f)
+        {
+            if (f.number == nameField && f.wire == delimited)
+                name = textOf (f.payload);
+            return true;
+        });
         return name;
     }
 
     bool attributeIsWhole (Reader reader, int depth, const Names& known)
     {
-        std::uint64_t field = 0, value = 0;
-        int wire = 0;
-        Reader payload { nullptr, nullptr };
-
-        while (! reader.done())
+        return forEachField (reader, [&] (Field& f)
         {
-            if (! reader.next (field, wire, payload, value))
-                return false;
-            if (wire != delimited)
-                continue;
-            if ((field == attributeTensor || field == attributeTensors) && ! tensorIsWhole (payload))
-                return false;
-            if ((field == attributeGraph || field == attributeGraphs) && ! graphIsWhole (payload, depth + 1, known))
-                return false;
-        }
-        return true;
+            if (f.wire != delimited)
+                return true;
+            if (f.number == attributeTensor || f.number == attributeTensors)
+                return tensorIsWhole (f.payload);
+            if (f.number == attributeGraph || f.number == attributeGraphs)
+                return graphIsWhole (f.payload, depth + 1, known);
+            return true;
+        });
     }
 
     /** Every tensor is whole, and every node reads only names that exist before it: the
@@ -243,69 +246,47 @@ namespace
         if (depth > maxDepth)
             return false;
 
-        std::uint64_t field = 0, value = 0;
-        int wire = 0;
-        Reader payload { nullptr, nullptr };
         Names known = outer;
-
-        for (Reader first = reader; ! first.done();)
+        const bool definitions = forEachField (reader, [&] (Field& f)
         {
-            if (! first.next (field, wire, payload, value))
-                return false;
-            if (wire != delimited)
-                continue;
-            if (field == graphInitializer)
+            if (f.wire != delimited)
+                return true;
+            if (f.number == graphInitializer)
             {
-                if (! tensorIsWhole (payload))
-                    return false;
-                known.insert (nameIn (payload, tensorName));
+                known.insert (nameIn (f.payload, tensorName));
+                return tensorIsWhole (f.payload);
             }
-            else if (field == graphInput)
-            {
-                known.insert (nameIn (payload, valueInfoName));
-            }
-        }
+            if (f.number == graphInput)
+                known.insert (nameIn (f.payload, valueInfoName));
+            return true;
+        });
 
-        while (! reader.done())
+        return definitions && forEachField (reader, [&] (Field& graphField)
         {
-            if (! reader.next (field, wire, payload, value))
-                return false;
-            if (field != graphNode || wire != delimited)
-                continue;
+            if (graphField.number != graphNode || graphField.wire != delimited)
+                return true;
 
-            Reader node = payload;
-            std::uint64_t nodeField = 0, nodeValue = 0;
-            int nodeWire = 0;
-            Reader part { nullptr, nullptr };
             std::vector<std::string> outputs;
-
-            while (! node.done())
+            const bool nodeWhole = forEachField (graphField.payload, [&] (Field& f)
             {
-                if (! node.next (nodeField, nodeWire, part, nodeValue))
-                    return false;
-                if (nodeWire != delimited)
-                    continue;
-
-                if (nodeField == nodeInput)
+                if (f.wire != delimited)
+                    return true;
+                if (f.number == nodeInput)
                 {
                     // An empty name is an input left out on purpose.
-                    const auto name = textOf (part);
-                    if (! name.empty() && known.count (name) == 0)
-                        return false;
+                    const auto name = textOf (f.payload);
+                    return name.empty() || known.count (name) > 0;
                 }
-                else if (nodeField == nodeOutput)
-                {
-                    outputs.push_back (textOf (part));
-                }
-                else if (nodeField == nodeAttribute && ! attributeIsWhole (part, depth, known))
-                {
-                    return false;
-                }
-            }
+                if (f.number == nodeOutput)
+                    outputs.push_back (textOf (f.payload));
+                else if (f.number == nodeAttribute)
+                    return attributeIsWhole (f.payload, depth, known);
+                return true;
+            });
 
             known.insert (outputs.begin(), outputs.end());
-        }
-        return true;
+            return nodeWhole;
+        });
     }
 }
 
@@ -315,17 +296,8 @@ bool OnnxTensorCheck::tensorsAreWhole (const void* bytes, size_t size)
         return false;
 
     const auto* start = static_cast<const std::uint8_t*> (bytes);
-    Reader model { start, start + size };
-    std::uint64_t field = 0, value = 0;
-    int wire = 0;
-    Reader payload { nullptr, nullptr };
-
-    while (! model.done())
+    return forEachField ({ start, start + size }, [] (Field& f)
     {
-        if (! model.next (field, wire, payload, value))
-            return false;
-        if (field == modelGraph && wire == delimited && ! graphIsWhole (payload, 0, {}))
-            return false;
-    }
-    return true;
+        return f.number != modelGraph || f.wire != delimited || graphIsWhole (f.payload, 0, {});
+    });
 }
