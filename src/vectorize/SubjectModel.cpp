@@ -18,6 +18,30 @@ namespace
 
     std::atomic<int> readCount { 0 };
 
+    /** Runs a step of OpenCV's network code. A damaged model file makes it throw standard
+        errors too (a vector of impossible size); those become cv::Exception like its own,
+        and only running out of memory passes through. */
+    template <typename Step>
+    auto openCvStep (Step&& step) -> decltype (step())
+    {
+        try
+        {
+            return step();
+        }
+        catch (const cv::Exception&)
+        {
+            throw;
+        }
+        catch (const std::bad_alloc&)
+        {
+            throw;
+        }
+        catch (const std::exception& e)
+        {
+            CV_Error (cv::Error::StsError, e.what());
+        }
+    }
+
     void report (const cv::Exception& e)
     {
         std::cout << "AutoSegment exception: " << e.what() << std::endl;
@@ -49,7 +73,7 @@ cv::dnn::Net SubjectModel::readNetwork (const void* bytes, size_t size)
     if (! OnnxTensorCheck::tensorsAreWhole (bytes, size))
         CV_Error (cv::Error::StsParseError, "the model file is damaged: a tensor holds other values than its shape declares");
 
-    auto network = cv::dnn::readNetFromONNX (static_cast<const char*> (bytes), size);
+    auto network = openCvStep ([bytes, size] { return cv::dnn::readNetFromONNX (static_cast<const char*> (bytes), size); });
 
     if (! network.empty())
     {
@@ -90,8 +114,11 @@ bool SubjectModel::predict (cv::dnn::Net& network, const KvImageRgbaBytes& image
     network.setInput (blob, "", 1.0, cv::Scalar());
 
     // A multi-output export lists its fused map first; the last layer is a coarse side output.
-    const auto outputs = network.getUnconnectedOutLayersNames();
-    const auto output = outputs.empty() ? network.forward() : network.forward (outputs.front());
+    const auto output = openCvStep ([&network]
+    {
+        const auto outputs = network.getUnconnectedOutLayersNames();
+        return outputs.empty() ? network.forward() : network.forward (outputs.front());
+    });
 
     if (output.empty() || output.dims < 2 || output.depth() != CV_32F || ! output.isContinuous())
         return false;

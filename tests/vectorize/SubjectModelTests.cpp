@@ -153,6 +153,25 @@ TEST_F (SubjectModelTest, ACorruptFileIsReportedAndReadAgainOnEveryCall)
     EXPECT_TRUE (allBytes (*mask, 77));
 }
 
+TEST_F (SubjectModelTest, FilesThatCrashedTheReaderAreRefusedWithOneLine)
+{
+    const auto found = juce::File (VELTRA_TEST_DATA_DIR).getChildFile ("fuzz/vectorize_subject_model");
+    auto image = ramps (16, 16);
+    auto mask = filledMask (16, 16, 77);
+
+    for (const auto* name : { "tensor-shorter-than-its-shape.onnx", "node-input-named-nowhere.onnx",
+                              "length-error-from-the-reader.onnx" })
+    {
+        KvSubjectModelFile::setChosenFile (found.getChildFile (name));
+        ::testing::internal::CaptureStdout();
+        EXPECT_FALSE (autoSegmentSubject (image.get(), mask.get(), "u2netp")) << name;
+        const auto lines = juce::StringArray::fromLines (juce::String (::testing::internal::GetCapturedStdout()).trimEnd());
+        ASSERT_EQ (1, lines.size()) << name;
+        EXPECT_TRUE (lines[0].startsWith ("AutoSegment exception: ")) << name;
+    }
+    EXPECT_TRUE (allBytes (*mask, 77));
+}
+
 TEST_F (SubjectModelTest, AFailedReadKeepsTheNetworkInUse)
 {
     VELTRA_NEED_SUBJECT_MODELS();
