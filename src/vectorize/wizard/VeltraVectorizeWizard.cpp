@@ -1,6 +1,8 @@
 #include "vectorize/wizard/VeltraVectorizeWizard.h"
 
 #include "vectorize/wizard/VeltraVectorizeWizard_Worker.h"
+#include "foundation/KvNamedResources.h"
+#include "widgets/base/KvWidgetImages.h"
 #include "widgets/buttons/KvCheckboxImageButton.h"
 
 #include <algorithm>
@@ -111,13 +113,7 @@ VeltraVectorizeWizard::VeltraVectorizeWizard (BuildCallback buildCallback, std::
     toolSeparator.setComponentID ("traceToolSeparator");
     toolSeparator.setInterceptsMouseClicks (false, false);
     toolSeparator.setImagePlacement (juce::RectanglePlacement::stretchToFit);
-    {
-        juce::Image separator (juce::Image::ARGB, 4, 46, true);
-        juce::Graphics g (separator);
-        g.setColour (juce::Colour::greyLevel (0.42f));
-        g.fillRect (1, 0, 2, 46);
-        toolSeparator.setImage (separator);
-    }
+    toolSeparator.setImage (KvWidgetImages::get (KvResourceNames::toolBarSeparator));
     createToolButtons();
     toolBar.addAndMakeVisible (toolSeparator);
     toolBar.addChildComponent (brushSizeSlider);

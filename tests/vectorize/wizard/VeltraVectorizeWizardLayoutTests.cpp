@@ -122,6 +122,12 @@ TEST_F (WizardControls, NarrowAndLowWizardsUseTheirOwnRows)
     wizard->setSize (1000, 750);
     EXPECT_EQ (boundsOf (*wizard, "traceBrushSize"), juce::Rectangle<int> (196, 0, 240, 34));
     EXPECT_EQ (boundsOf (*wizard, "traceToolSeparator"), juce::Rectangle<int> (184, 5, 2, 24));
+    auto* separator = dynamic_cast<juce::ImageComponent*> (wizard->findControl ("traceToolSeparator"));
+    ASSERT_NE (separator, nullptr);
+    EXPECT_EQ (separator->getImage().getBounds(), juce::Rectangle<int> (0, 0, 4, 46));   // drawn stretched
+    bool clicks = true, childClicks = true;
+    separator->getInterceptsMouseClicks (clicks, childClicks);
+    EXPECT_FALSE (clicks);
     wizard->setSize (380, 750);
     EXPECT_EQ (boundsOf (*wizard, "traceBrushSize").getWidth(), 60);
 }

@@ -37,6 +37,13 @@ namespace
         return result;
     }
 
+    juce::MemoryBlock jpegBytes (const juce::Image& image)
+    {
+        juce::MemoryOutputStream out;
+        juce::JPEGImageFormat().writeImageToStream (image, out);
+        return out.getMemoryBlock();
+    }
+
     /** A valid PNG padded with zeros after its end to exactly the given size. */
     juce::File paddedPng (const juce::String& name, juce::int64 size)
     {
@@ -64,6 +71,7 @@ TEST (VectorizeWorker, LoadingRefusesByFileSizeHeaderAndContent)
         { "exactly 64 MiB", paddedPng ("exact.png", limit), {}, 40, 40 },
         { "one byte more", paddedPng ("over.png", limit + 1), "Choose an image smaller than 64 MB.", 0, 0 },
         { "32,000,000 pixels", atPixelLimit, {}, 8000, 4000 },
+        { "a JPEG named png", writeFile ("photo.png", jpegBytes (photo (64, 48))), {}, 64, 48 },
         { "32,000,001 pixels, by the header alone", writeFile ("wide.png", pngHeaderOnly (57041, 561)),
           "Choose an image with fewer than 32 million pixels.", 0, 0 },
         { "16000 x 16000 claimed", writeFile ("huge.png", pngHeaderOnly (16000, 16000)),
