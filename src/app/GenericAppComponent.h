@@ -546,6 +546,9 @@ public:
     void documentBackgroundChanged (juce::Colour colour);
     void applyStoredDocumentBackground();
 
+    /** Hands the subject model file chosen in the preferences to the subject model lookup. */
+    void applyStoredSubjectModel();
+
     /** The preferences panel while it is shown (closed through the dispatcher), or null. */
     juce::Component* getPreferencesPanel() const noexcept       { return preferencesPanel; }
 

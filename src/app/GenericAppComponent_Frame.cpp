@@ -74,6 +74,11 @@ public:
     {
         owner.getDialogs().askOkCancel (title, message, std::move (answer));
     }
+    void chooseFileToOpen (const juce::String& title, const juce::File& startFolder, const juce::String& pattern,
+                           std::function<void (const juce::File&)> chosen) override
+    {
+        owner.getDialogs().chooseFileToOpen (title, startFolder, pattern, std::move (chosen));
+    }
     bool canRebuildDefaultPresets() const override                 { return owner.canRebuildDefaultPresets(); }
     void rebuildDefaultPresets() override                          { owner.rebuildDefaultPresets(); }
 
@@ -231,6 +236,7 @@ void GenericAppComponent::initialiseHostSession()
     panTool->setToolDocument (documentView.get());
 
     applyStoredDocumentBackground();
+    applyStoredSubjectModel();
     loadColorHistory();
     installPresets();
     resized();

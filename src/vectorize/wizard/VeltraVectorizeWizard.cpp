@@ -114,6 +114,7 @@ VeltraVectorizeWizard::VeltraVectorizeWizard (BuildCallback buildCallback, std::
     toolSeparator.setInterceptsMouseClicks (false, false);
     toolSeparator.setImagePlacement (juce::RectanglePlacement::stretchToFit);
     toolSeparator.setImage (KvWidgetImages::get (KvResourceNames::toolBarSeparator));
+    createToolButtons();
     toolBar.addAndMakeVisible (toolSeparator);
     toolBar.addChildComponent (brushSizeSlider);
     addAndMakeVisible (toolBar);
@@ -518,7 +519,11 @@ void VeltraVectorizeWizard::finish()
 
 void VeltraVectorizeWizard::buttonClicked (juce::Button* button)
 {
-    if (button == &buildButton)
+    if (const int index = toolButtons.indexOf (button); index >= 0)
+        chooseTool (toolOrder[index]);
+    else if (button == &autoSelectButton)
+        selectSubject();
+    else if (button == &buildButton)
     {
         build();
     }
@@ -542,9 +547,7 @@ void VeltraVectorizeWizard::buttonClicked (juce::Button* button)
     }
     else if (button == &selectionResetButton)
     {
-        selection = SelectionState();
-        selectionOverlay = {};
-        pushSelectionHistory();
+        resetSelectionByUser();
     }
 }
 
@@ -583,6 +586,11 @@ bool VeltraVectorizeWizard::keyPressed (const juce::KeyPress& key)
 {
     if (key == juce::KeyPress::escapeKey)
     {
+        if (preview->isStrokeActive())
+        {
+            preview->cancelStroke();
+            return true;
+        }
         if (smartBusy)
         {
             revertToHistoryEntry();
@@ -654,7 +662,12 @@ void VeltraVectorizeWizard::comboBoxChanged (juce::ComboBox* box)
             settings.removeLightest = second;
     }
     updateTraceControls();
-    requestPreview();
+
+    // A new detail selects again at that detail, rather than tracing the old selection.
+    if (box == &detailBox && ! selection.box.isEmpty() && selection.mask.isValid())
+        runSmartSelect (false);
+    else
+        requestPreview();
 }
 
 void VeltraVectorizeWizard::controlChanged (juce::Component* widget)
@@ -720,6 +733,9 @@ void VeltraVectorizeWizard::updateTraceControls()
 // The selection in its plain form: the mask, crop and box with an undo history.
 void VeltraVectorizeWizard::resetSelection()
 {
+    preview->forgetStroke();
+    currentTool = smartSelectTool;
+    toolHelpShown = false;
     selection = SelectionState();
     selectionOverlay = {};
     history.assign (1, selection);
@@ -747,6 +763,11 @@ void VeltraVectorizeWizard::pushSelectionHistory()
 
 void VeltraVectorizeWizard::stepSelectionHistory (int delta)
 {
+    if (preview->isStrokeActive())
+    {
+        preview->cancelStroke();
+        return;
+    }
     if (smartBusy)
     {
         revertToHistoryEntry();
@@ -810,14 +831,13 @@ void VeltraVectorizeWizard::rebuildSelectionOverlay (juce::Rectangle<int> area)
 void VeltraVectorizeWizard::updateSelectionControls()
 {
     const bool ready = sourceImage.isValid() && pendingImageFile.isEmpty();
-    // Finding the subject needs Smart Select, which the selection tools bring.
-    autoSelectButton.setEnabled (false);
     selectionUndoButton.setEnabled (ready && (historyIndex > 0 || smartBusy));
     selectionRedoButton.setEnabled (ready && ! smartBusy && historyIndex + 1 < (int) history.size());
     selectionResetButton.setEnabled (ready && (selection.mask.isValid() || ! selection.box.isEmpty() || ! selection.hasFullCrop()));
     viewBox.setEnabled (true);
     viewBox.setSelectedId (preview->getViewMode(), juce::dontSendNotification);
     preview->setMouseCursor (smartBusy ? juce::MouseCursor::WaitCursor : juce::MouseCursor::CrosshairCursor);
+    updateToolControls();
 }
 
 const std::array<juce::PixelARGB, 256>& VeltraVectorizeWizard::selectionOverlayColours()

@@ -113,6 +113,37 @@ public:
     /** The selection with a new mask; the overlay follows (used by the selection tools). */
     void setSelectionMask (const juce::Image& mask);
 
+    //==============================================================================
+    // The selection tools: a Smart Select box, hint strokes and the cleanup brushes.
+    enum Tool
+    {
+        removeBrushTool = 6,
+        restoreBrushTool = 7,
+        smartSelectTool = 8,
+        smartKeepTool = 9,
+        smartRemoveTool = 10
+    };
+
+    /** The tools in the order of the tool bar. */
+    static constexpr int toolOrder[] { smartSelectTool, smartKeepTool, smartRemoveTool, removeBrushTool, restoreBrushTool };
+
+    int getCurrentTool() const noexcept                                 { return currentTool; }
+    juce::Button* getToolButton (int tool) const;
+    bool isSmartBusy() const noexcept                                   { return smartBusy; }
+    const std::vector<SelectionState>& getSelectionHistory() const      { return history; }
+    int getSelectionHistoryIndex() const noexcept                       { return historyIndex; }
+    juce::String getHelpText() const                                    { return helpLabel.getText(); }
+    double getBrushSize() const                                         { return brushSizeSlider.slider->getValue(); }
+
+    /** The 64 x 64 icon of a tool, white or, when active, teal on a tinted square. */
+    static juce::Image createToolIcon (int tool, bool active);
+
+    /** Hands the box and strokes to the worker's Smart Select; fresh starts a new selection. */
+    void runSmartSelect (bool fresh);
+
+    /** Makes a mask that keeps everything when there is none, so that brushes can paint it. */
+    void ensureSelectionMask();
+
     /** Whether a trace may be built, and the status line that says so or says why not. */
     struct BuildJudgement
     {
@@ -156,7 +187,12 @@ private:
     void stepSelectionHistory (int delta);
     void revertToHistoryEntry();
     void updateSelectionControls();
+    void updateToolControls();
     void rebuildSelectionOverlay (juce::Rectangle<int> area);
+    void createToolButtons();
+    void chooseTool (int tool);
+    void selectSubject();
+    void resetSelectionByUser();
     void layoutToolBar();
     void layoutControlColumn();
     void addToColumn (juce::Component& component);
@@ -233,6 +269,8 @@ private:
 
     /** The selection tools' buttons, left to right in the tool bar. */
     juce::OwnedArray<juce::Button> toolButtons;
+    int currentTool = smartSelectTool;
+    bool toolHelpShown = false;      // the set-up help line stays until a selection tool is used
 
     friend class Preview;
 
@@ -280,6 +318,17 @@ public:
     /** Whether a brush or box stroke is being drawn (the selection tools). */
     bool isStrokeActive() const noexcept                            { return strokeActive; }
 
+    /** Abandons the stroke being drawn and shows the selection of the history again. */
+    void cancelStroke();
+
+    /** Ends the stroke being drawn without touching the selection. */
+    void forgetStroke() noexcept;
+
+    /** Paints the brush from the last point to this one (normalized) into the mask. */
+    void paintBrushSegment (juce::Point<float> to);
+
+    const VeltraVectorizer::SmartStroke& getStroke() const noexcept  { return stroke; }
+
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
@@ -297,6 +346,11 @@ private:
     void drawVectorPieces (juce::Graphics& g, juce::Rectangle<float> display);
     void drawCheckerboard (juce::Graphics& g, juce::Rectangle<float> display);
     void drawCropMask (juce::Graphics& g, juce::Rectangle<float> display);
+    void drawSelectionGuides (juce::Graphics& g, juce::Rectangle<float> display);
+    void drawHintStroke (juce::Graphics& g, juce::Rectangle<float> display, const VeltraVectorizer::SmartStroke& hint);
+    void beginStroke (const juce::MouseEvent& e);
+    void continueStroke (juce::Point<float> position);
+    void endStroke (juce::Point<float> position);
 
     VeltraVectorizeWizard& owner;
     juce::Image image;
@@ -309,6 +363,9 @@ private:
     bool mouseInside = false;
     bool panning = false;
     bool strokeActive = false;
+    juce::Point<float> strokeStart, lastPoint;
+    VeltraVectorizer::SmartStroke stroke;
+    int toolAtMouseDown = 0;
 
     juce::Image sourceCache, sourceCacheKey, overlayCache, overlayCacheKey;
     juce::Rectangle<float> cacheDisplayRect;

@@ -158,6 +158,7 @@ void VeltraVectorizeWizard::Preview::paint (juce::Graphics& g)
     }
 
     drawCropMask (g, display);
+    drawSelectionGuides (g, display);
 }
 
 void VeltraVectorizeWizard::Preview::drawCheckerboard (juce::Graphics& g, juce::Rectangle<float> display)
@@ -266,6 +267,15 @@ void VeltraVectorizeWizard::Preview::drawVectorPieces (juce::Graphics& g, juce::
                                                          display.getHeight() * resultArea.getHeight() / (float) result->height)
                                .translated (display.getX() + display.getWidth() * resultArea.getX(),
                                             display.getY() + display.getHeight() * resultArea.getY());
+
+    // While the Remove Brush paints, the pieces it covers go at once, before the next trace.
+    juce::Graphics::ScopedSaveState saved (g);
+    const auto& mask = owner.selection.mask;
+    if (strokeActive && toolAtMouseDown == removeBrushTool && mask.isValid())
+        g.reduceClipRegion (mask, juce::AffineTransform::scale (display.getWidth() / (float) mask.getWidth(),
+                                                                display.getHeight() / (float) mask.getHeight())
+                                      .translated (display.getX(), display.getY()));
+
     for (const auto& piece : result->pieces)
     {
         g.setColour (piece.colour);
@@ -294,24 +304,38 @@ void VeltraVectorizeWizard::Preview::mouseDown (const juce::MouseEvent& e)
     mousePosition = e.position;
     mouseInside = true;
     panAtMouseDown = pan;
+    toolAtMouseDown = owner.currentTool;
 
     // Window managers often take Alt-drag for themselves; the middle button always pans.
     if (e.mods.isAltDown() || e.mods.isMiddleButtonDown())
+    {
         panning = true;
+        return;
+    }
+
+    beginStroke (e);
 }
 
 void VeltraVectorizeWizard::Preview::mouseDrag (const juce::MouseEvent& e)
 {
     mousePosition = e.position;
-    if (! panning)
-        return;
-    pan = panAtMouseDown + e.getOffsetFromDragStart().toFloat();
-    repaint();
+    if (panning)
+    {
+        pan = panAtMouseDown + e.getOffsetFromDragStart().toFloat();
+        repaint();
+    }
+    else if (strokeActive)
+    {
+        continueStroke (e.position);
+    }
 }
 
-void VeltraVectorizeWizard::Preview::mouseUp (const juce::MouseEvent&)
+void VeltraVectorizeWizard::Preview::mouseUp (const juce::MouseEvent& e)
 {
-    panning = false;
+    if (panning)
+        panning = false;
+    else if (strokeActive)
+        endStroke (e.position);
 }
 
 void VeltraVectorizeWizard::Preview::mouseDoubleClick (const juce::MouseEvent&) {}

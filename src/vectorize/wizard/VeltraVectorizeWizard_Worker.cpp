@@ -72,6 +72,7 @@ void VeltraVectorizeWizard::Worker::run()
             if (clearCaches)
             {
                 analysisCache.reset();
+                smartCache.reset();
                 cachedInput = cachedSource = cachedMask = juce::Image();
                 clearCaches = false;
             }
@@ -97,6 +98,7 @@ void VeltraVectorizeWizard::Worker::run()
         {
             // Whatever was half made is gone; the caches may be too.
             analysisCache.reset();
+            smartCache.reset();
             cachedInput = cachedSource = cachedMask = juce::Image();
             result = std::make_unique<PreviewResult>();
             result->generation = job->generation;
@@ -173,8 +175,27 @@ std::unique_ptr<PreviewResult> VeltraVectorizeWizard::Worker::process (PreviewJo
             return {};
     }
 
-    // Smart Select runs here once it exists; a job asking for it traces as it stands.
     result->traceArea = loaded ? juce::Rectangle<float> (0.0f, 0.0f, 1.0f, 1.0f) : job.selection.crop;
+
+    if (job.smartSelect && ! loaded)
+    {
+        if (job.freshSelection)
+            smartCache.reset();
+
+        auto selected = VeltraVectorizer::smartSelect (result->image, job.selection.box, result->traceArea,
+                                                       job.freshSelection ? juce::Image() : job.selection.mask,
+                                                       job.selection.strokes, job.freshSelection, job.settings.detail,
+                                                       cancel, &smartCache);
+        if (selected.cancelled || cancel())
+            return {};
+
+        result->smartError = selected.error;
+        result->smartNote = selected.note;
+        result->selectionUpdated = true;
+        if (selected.mask.isValid())
+            result->selection.mask = selected.mask;
+    }
+
     const auto mask = loaded ? juce::Image() : result->selection.mask;
 
     if (! (cachedInput.isValid() && cachedSource == result->image && cachedMask == mask

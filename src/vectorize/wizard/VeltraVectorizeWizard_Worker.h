@@ -9,7 +9,7 @@
 
 /**
     The wizard's background thread: loads the chosen file, proposes settings for it,
-    prepares the trace input and traces it, always for the newest job only. A job and a
+    runs Smart Select, prepares the trace input and traces it, always for the newest job only. A job and a
     result wait in one slot each; a newer one replaces the waiting one. A job whose
     generation no longer matches stops at its next cancel check and never publishes.
 
@@ -76,6 +76,7 @@ private:
     juce::Rectangle<float> cachedCrop;
     juce::int32 cachedDetail = 0;
     std::shared_ptr<VeltraVectorizer::Analysis> analysisCache;
+    std::shared_ptr<VeltraVectorizer::SmartAnalysis> smartCache;
 
     std::atomic<int> inputPreparations { 0 }, analysisBuilds { 0 }, jobsStarted { 0 };
 

@@ -104,6 +104,16 @@ public:
             answer (false);
     }
 
+    /** Asks for a file to open; the callback gets the file, or none when cancelled. Without
+        a way to ask, nothing is chosen. */
+    virtual void chooseFileToOpen (const juce::String& title, const juce::File& startFolder,
+                                   const juce::String& pattern, std::function<void (const juce::File&)> chosen)
+    {
+        juce::ignoreUnused (title, startFolder, pattern);
+        if (chosen)
+            chosen ({});
+    }
+
     /** The installed host, or null. */
     static KvWidgetHost* current() noexcept;
 

@@ -10,6 +10,7 @@
 #include "widgets/buttons/KvThreeImageButton.h"
 #include "widgets/colour/KvColorPicker.h"
 #include "widgets/colour/KvLabelColorPicker.h"
+#include "widgets/panels/KvSubjectModelRow.h"
 
 #include <cstring>
 
@@ -101,6 +102,11 @@ KvPreferenceComponent::KvPreferenceComponent() : KvComponent (juce::String())
     addAndMakeVisible (colourChip);
     colourChip->changeCallback = this;
     colourChip->updateComponent();
+
+    subjectModelRow = std::make_unique<KvSubjectModelRow>();
+    subjectModelRow->setBounds (25, 125, 410, 23);
+    subjectModelRow->onChange = [this] { saveSettings(); };
+    addAndMakeVisible (*subjectModelRow);
 
     rebuildButton = new juce::ImageButton ("rebuildButton");
     addAndMakeVisible (rebuildButton);

@@ -9,6 +9,7 @@
 
 class KvCheckbox;
 class KvLabelColorPicker;
+class KvSubjectModelRow;
 class KvThreeImageButton;
 
 /**
@@ -40,6 +41,7 @@ public:
     KvLabelColorPicker* getColourChip() const noexcept      { return colourChip; }
     juce::ImageButton* getRebuildButton() const noexcept    { return rebuildButton; }
     KvThreeImageButton* getDoneButton() const noexcept      { return doneButton; }
+    KvSubjectModelRow* getSubjectModelRow() const noexcept  { return subjectModelRow.get(); }
 
     static constexpr int panelWidth = 450;
     static constexpr int panelHeight = 235;
@@ -54,6 +56,7 @@ private:
     // A plain image button does not delete its children: the caption is held here.
     std::unique_ptr<juce::Label> rebuildLabel;
     KvThreeImageButton* doneButton = nullptr;
+    std::unique_ptr<KvSubjectModelRow> subjectModelRow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KvPreferenceComponent)
 };

@@ -118,10 +118,10 @@ TEST_F (WizardControls, NarrowAndLowWizardsUseTheirOwnRows)
         EXPECT_EQ (boundsOf (*wizard, "tracePreview").getWidth(), c.previewWidth) << c.width;
     }
 
-    // The brush slider's width follows the room the tool bar leaves.
+    // The brush slider's width follows the room the five tool buttons leave.
     wizard->setSize (1000, 750);
-    EXPECT_EQ (boundsOf (*wizard, "traceBrushSize"), juce::Rectangle<int> (16, 0, 240, 34));
-    EXPECT_EQ (boundsOf (*wizard, "traceToolSeparator"), juce::Rectangle<int> (4, 5, 2, 24));
+    EXPECT_EQ (boundsOf (*wizard, "traceBrushSize"), juce::Rectangle<int> (196, 0, 240, 34));
+    EXPECT_EQ (boundsOf (*wizard, "traceToolSeparator"), juce::Rectangle<int> (184, 5, 2, 24));
     auto* separator = dynamic_cast<juce::ImageComponent*> (wizard->findControl ("traceToolSeparator"));
     ASSERT_NE (separator, nullptr);
     EXPECT_EQ (separator->getImage().getBounds(), juce::Rectangle<int> (0, 0, 4, 46));   // drawn stretched
@@ -129,7 +129,7 @@ TEST_F (WizardControls, NarrowAndLowWizardsUseTheirOwnRows)
     separator->getInterceptsMouseClicks (clicks, childClicks);
     EXPECT_FALSE (clicks);
     wizard->setSize (380, 750);
-    EXPECT_EQ (boundsOf (*wizard, "traceBrushSize").getWidth(), 104);
+    EXPECT_EQ (boundsOf (*wizard, "traceBrushSize").getWidth(), 60);
 }
 
 TEST_F (WizardControls, SeparationDetailAndBrushSizeDriveTheirSettings)
