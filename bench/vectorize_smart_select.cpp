@@ -11,6 +11,8 @@
 
 #include "vectorize/VeltraVectorizer.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>
 
@@ -79,8 +81,7 @@ namespace
     void perPixel (benchmark::State& state, const cv::Mat& colours)
     {
         state.counters["grid_px"] = (double) colours.total();
-        state.counters["time_per_px"] = benchmark::Counter ((double) colours.total(),
-                                                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        state.counters["time_per_px"] = VeltraBench::perUnit ((double) colours.total());
     }
 
     void fresh (benchmark::State& state)
@@ -169,4 +170,4 @@ BENCHMARK (refine)->ArgName ("detail")->Arg (512)->Arg (1024)->Arg (1600)->Unit 
 BENCHMARK (bareGrabCut)->ArgName ("detail")->Arg (512)->Arg (1024)->Arg (1600)->Unit (benchmark::kMillisecond);
 BENCHMARK (cancelWait)->ArgName ("detail")->Arg (512)->Arg (1024)->Arg (1600)->UseManualTime()->Unit (benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+VELTRA_BENCH_MAIN()
