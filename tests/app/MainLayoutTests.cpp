@@ -7,6 +7,7 @@
 #include "layers/VeltraCanvasRule.h"
 #include "layers/view/GenericAppDocument.h"
 #include "platform/RecordingDesktopOpener.h"
+#include "presets/bar/PresetManager.h"
 #include "support/VeltraTestSupport.h"
 #include "tools/KvPanTool.h"
 #include "tools/KvToolTabController.h"
@@ -80,7 +81,19 @@ namespace
             if (startUp)
             {
                 main().appHasStarted();
-                runFor (700);
+
+                // Both slides end where the layout rests: the panel at the right edge, the bar
+                // on the bottom edge with no slide pending.
+                ASSERT_TRUE (runUntil ([this]
+                {
+                    auto& app = main();
+                    auto* panel = app.getEffectPanel();
+                    auto* bar = app.getPresetManager();
+                    return panel != nullptr && panel->getRight() == app.getWidth()
+                        && (bar == nullptr || (! bar->isTimerRunning (PresetManager::slideInTimer)
+                                               && ! bar->isTimerRunning (PresetManager::slideOutTimer)
+                                               && bar->animatedComponent()->getBottom() == app.getHeight()));
+                }, 20000));
             }
 
             // These tests are about the window behind the start-up wizard: close it as Cancel does.
