@@ -4,6 +4,8 @@ find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
+# GIF through giflib: the framework's own GIF reader indexes outside its tables.
+find_package(GIF REQUIRED)
 find_package(PkgConfig REQUIRED)
 # The one parser for XML from outside: it reads no DTD and expands only predefined entities.
 find_package(pugixml REQUIRED)

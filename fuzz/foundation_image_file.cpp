@@ -29,6 +29,7 @@ int veltraFuzzFoundationImageFile (const std::uint8_t* data, std::size_t size)
                 case Format::jpeg:  ok = decodeJpeg (bytes, length, decoded); break;
                 case Format::tiff:  ok = decodeTiff (bytes, length, decoded); break;
                 case Format::psd:   ok = decodePsd (bytes, length, decoded); break;
+                case Format::gif:   ok = decodeGif (bytes, length, decoded); break;
                 default:            break;
             }
     }

@@ -7,6 +7,7 @@
 #include "design/VeltraDesignKeys.h"
 #include "design/layer/VeltraEffect.h"
 #include "export/VeltraSvgExportDialog.h"
+#include "vectorize/wizard/VeltraVectorizeWizard.h"
 #include "foundation/KvImageRgbaBytes.h"
 #include "layers/LayerManager.h"
 #include "layers/ProjectContainer.h"
@@ -51,6 +52,7 @@ VeltraStudioAppComponent::VeltraStudioAppComponent (std::unique_ptr<ProjectDialo
       fullResolutionState (std::make_unique<FullResolutionRenderState>())
 {
     installExportProject();
+    installVectorizeWizard();
 }
 
 VeltraStudioAppComponent::~VeltraStudioAppComponent()
@@ -70,6 +72,7 @@ VeltraStudioAppComponent::~VeltraStudioAppComponent()
 
     laserButton.reset();
     exportDialog.reset();
+    vectorizeWizard.reset();
 
     // Design layers ask their callback for the canvas while they go.
     layerManager->removeAllLayers (true, true);

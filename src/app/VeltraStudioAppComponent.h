@@ -29,6 +29,7 @@ namespace VeltraSceneSimplify { struct SimplifyJob; }
 class VeltraCanvasDialog;
 class VeltraProjectWizard;
 class VeltraSvgExportDialog;
+class VeltraVectorizeWizard;
 struct VeltraSvgExportOptions;
 struct NewProjectRequest;
 
@@ -436,8 +437,16 @@ public:
     /** Files handed over by a host session arrive here as well. */
     void openImageFile (const juce::File& file, int flag) override  { openImageFile (file, flag != 0); }
 
+    /** The vectorize wizard once it has been opened; it stays for the next use. */
+    VeltraVectorizeWizard* getVectorizeWizard() const noexcept      { return vectorizeWizard.get(); }
+
 private:
     juce::String designEditorTarget, vectorizeTarget;
+    std::unique_ptr<VeltraVectorizeWizard> vectorizeWizard;
+
+    void installVectorizeWizard();
+    void openVectorizeWizardPanel (const VectorizeWizardOpening& opening);
+    void closeVectorizeWizard();
 
 public:
     //==============================================================================

@@ -10,6 +10,7 @@
 #include <jpeglib.h>
 #include <tiffio.h>
 #include <libraw/libraw.h>
+#include <gif_lib.h>
 
 namespace KvImageDecoders
 {
@@ -204,6 +205,185 @@ namespace
     int mapTiff (thandle_t, void**, toff_t*)            { return 0; }
     void unmapTiff (thandle_t, void*, toff_t)           {}
 
+    //==============================================================================
+    // GIF
+    struct GifSource
+    {
+        const std::uint8_t* data;
+        size_t size;
+        size_t position;
+    };
+
+    int readGifBytes (GifFileType* gif, GifByteType* target, int count)
+    {
+        auto* source = static_cast<GifSource*> (gif->UserData);
+        if (count <= 0 || source->position >= source->size)
+            return 0;
+        const auto taken = std::min ((size_t) count, source->size - source->position);
+        std::memcpy (target, source->data + source->position, taken);
+        source->position += taken;
+        return (int) taken;
+    }
+
+    /** Skips an extension's data blocks, noting a graphic control block's transparent index. */
+    bool readGifExtension (GifFileType* gif, int& transparentIndex)
+    {
+        int code = 0;
+        GifByteType* block = nullptr;
+        if (DGifGetExtension (gif, &code, &block) == GIF_ERROR)
+            return false;
+
+        if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4)
+        {
+            GraphicsControlBlock control {};
+            if (DGifExtensionToGCB (block[0], block + 1, &control) == GIF_OK)
+                transparentIndex = control.TransparentColor;
+        }
+
+        while (block != nullptr)
+            if (DGifGetExtensionNext (gif, &block) == GIF_ERROR)
+                return false;
+        return true;
+    }
+
+    bool readGifFrame (GifFileType* gif, int transparentIndex, Decoded& result)
+    {
+        if (DGifGetImageDesc (gif) == GIF_ERROR)
+            return false;
+
+        const auto& descriptor = gif->Image;
+        const auto* map = descriptor.ColorMap != nullptr ? descriptor.ColorMap : gif->SColorMap;
+        if (map == nullptr || map->Colors == nullptr || ! allocate (result, descriptor.Width, descriptor.Height))
+            return false;
+
+        const int width = descriptor.Width, height = descriptor.Height;
+        std::vector<GifByteType> indices ((size_t) width);
+
+        auto readRow = [&] (int y)
+        {
+            if (DGifGetLine (gif, indices.data(), width) == GIF_ERROR)
+                return false;
+            auto* pixel = result.image->rowPointer (y);
+            for (int x = 0; x < width; ++x, pixel += 4)
+            {
+                const int index = indices[(size_t) x];
+                if (index == transparentIndex || index >= map->ColorCount)
+                    continue;   // stays transparent black, as allocate leaves it
+                const auto& colour = map->Colors[index];
+                pixel[0] = 255;
+                pixel[1] = colour.Red;
+                pixel[2] = colour.Green;
+                pixel[3] = colour.Blue;
+            }
+            return true;
+        };
+
+        if (descriptor.Interlace)
+        {
+            constexpr int starts[] { 0, 4, 2, 1 }, steps[] { 8, 8, 4, 2 };
+            for (int pass = 0; pass < 4; ++pass)
+                for (int y = starts[pass]; y < height; y += steps[pass])
+                    if (! readRow (y))
+                        return false;
+            return true;
+        }
+
+        for (int y = 0; y < height; ++y)
+            if (! readRow (y))
+                return false;
+        return true;
+    }
+
+    int bigEndian16 (const std::uint8_t* p) noexcept      { return (p[0] << 8) | p[1]; }
+    int littleEndian16 (const std::uint8_t* p) noexcept   { return p[0] | (p[1] << 8); }
+
+    bool gifDeclaredSize (const std::uint8_t* b, size_t size, juce::int64& width, juce::int64& height) noexcept
+    {
+        if (size < 13 || (std::memcmp (b, "GIF87a", 6) != 0 && std::memcmp (b, "GIF89a", 6) != 0))
+            return false;
+
+        size_t at = 13;
+        if ((b[10] & 0x80) != 0)
+            at += 3u * (1u << ((b[10] & 7) + 1));
+
+        while (at < size)
+        {
+            if (b[at] == 0x21)
+            {
+                at += 2;
+                for (;;)
+                {
+                    if (at >= size)
+                        return false;
+                    const size_t length = b[at++];
+                    if (length == 0)
+                        break;
+                    at += length;
+                    if (at > size)
+                        return false;
+                }
+            }
+            else if (b[at] == 0x2c)
+            {
+                if (size - at - 1 < 9)
+                    return false;
+                width = littleEndian16 (b + at + 5);
+                height = littleEndian16 (b + at + 7);
+                return true;
+            }
+            else
+            {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    bool isJpegFrameHeader (int marker) noexcept
+    {
+        return (marker >= 0xc0 && marker <= 0xcf) && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+    }
+
+    bool jpegDeclaredSize (const std::uint8_t* b, size_t size, juce::int64& width, juce::int64& height) noexcept
+    {
+        if (size < 6 || b[0] != 0xff || b[1] != 0xd8)
+            return false;
+
+        size_t at = 2;
+        while (size - at >= 4)
+        {
+            if (b[at] != 0xff)
+                return false;
+            size_t m = at + 1;
+            while (m < size && b[m] == 0xff)
+                ++m;
+            if (m >= size)
+                return false;
+
+            const int marker = b[m];
+            if (marker == 0xd9 || marker == 0xda)
+                return false;
+            if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
+            {
+                at = m + 1;
+                continue;
+            }
+            if (size - m < 3)
+                return false;
+            const size_t length = (size_t) bigEndian16 (b + m + 1);
+            if (length < 2 || length > size - m - 1)
+                return false;
+            if (isJpegFrameHeader (marker) && length >= 8)
+            {
+                height = bigEndian16 (b + m + 4);
+                width = bigEndian16 (b + m + 6);
+                return true;
+            }
+            at = m + 1 + length;
+        }
+        return false;
+    }
+
     /** The raster interface hands out premultiplied pixels for files with alpha. */
     void unpremultiply (std::uint8_t* pixel) noexcept
     {
@@ -268,6 +448,59 @@ Format sniff (const void* data, size_t size) noexcept
     if (startsWith ({ 'I', 'I', 42, 0 }) || startsWith ({ 'M', 'M', 0, 42 }))  return Format::tiff;
     if (startsWith ({ '8', 'B', 'P', 'S' }))                            return Format::psd;
     return Format::unknown;
+}
+
+bool declaredSize (const void* data, size_t size, juce::int64& width, juce::int64& height) noexcept
+{
+    const auto* b = static_cast<const std::uint8_t*> (data);
+    if (b == nullptr || size < 4)
+        return false;
+
+    if (size >= 24 && sniff (data, size) == Format::png && std::memcmp (b + 12, "IHDR", 4) == 0)
+    {
+        auto word = [b] (size_t at) { return ((juce::int64) b[at] << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3]; };
+        width = word (16);
+        height = word (20);
+        return true;
+    }
+    return gifDeclaredSize (b, size, width, height) || jpegDeclaredSize (b, size, width, height);
+}
+
+bool decodeGif (const void* data, size_t size, Decoded& result)
+{
+    // giflib allocates from the descriptor's claim; the claim is checked before.
+    juce::int64 width = 0, height = 0;
+    if (sniff (data, size) != Format::gif || ! declaredSize (data, size, width, height) || ! sizeAllowed (width, height))
+        return false;
+
+    GifSource source { static_cast<const std::uint8_t*> (data), size, 0 };
+    int error = 0;
+    auto* gif = DGifOpen (&source, readGifBytes, &error);
+    if (gif == nullptr)
+        return false;
+
+    bool decoded = false;
+    int transparentIndex = NO_TRANSPARENT_COLOR;
+    for (;;)
+    {
+        GifRecordType record = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType (gif, &record) == GIF_ERROR)
+            break;
+        if (record == EXTENSION_RECORD_TYPE)
+        {
+            if (! readGifExtension (gif, transparentIndex))
+                break;
+            continue;
+        }
+        if (record == IMAGE_DESC_RECORD_TYPE)
+            decoded = readGifFrame (gif, transparentIndex, result)
+                       && result.image->getWidth() == width && result.image->getHeight() == height;
+        break;
+    }
+    DGifCloseFile (gif, &error);
+    if (! decoded)
+        result.image = {};
+    return decoded;
 }
 
 bool decodePng (const void* data, size_t size, Decoded& result)

@@ -29,13 +29,22 @@ namespace KvImageDecoders
 
     enum class Format { unknown, png, jpeg, gif, tiff, psd };
 
-    /** The format by the file's first bytes, whatever its name says. GIF is known but not
-        decoded: the framework's GIF reader indexes outside its tables on damaged data. */
+    /** The format by the file's first bytes, whatever its name says. */
     Format sniff (const void* data, size_t size) noexcept;
+
+    /** The pixel size a PNG, GIF or JPEG declares, read from its header without decoding:
+        a GIF's first image descriptor, a JPEG's first frame header. False for any other
+        format, or when the walk to the size runs past the bytes or meets a scan first. */
+    bool declaredSize (const void* data, size_t size, juce::int64& width, juce::int64& height) noexcept;
 
     bool decodePng (const void* data, size_t size, Decoded& result);
     bool decodeJpeg (const void* data, size_t size, Decoded& result);
     bool decodeTiff (const void* data, size_t size, Decoded& result);
+
+    /** The first frame of a GIF at the size of its first image descriptor, with its
+        transparent colour. Decoded by giflib: the framework's reader indexes outside its
+        tables on damaged data. */
+    bool decodeGif (const void* data, size_t size, Decoded& result);
     bool decodePsd (const void* data, size_t size, Decoded& result);
 
     /** The TIFF library prints to stderr by default; our callers report failures themselves. */

@@ -5,6 +5,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
     // Larger files are not pictures we can hold anyway.
@@ -26,7 +31,7 @@ namespace
             case Format::jpeg:     return decodeJpeg (data, size, decoded);
             case Format::tiff:     return decodeTiff (data, size, decoded);
             case Format::psd:      return decodePsd (data, size, decoded);
-            case Format::gif:
+            case Format::gif:      return decodeGif (data, size, decoded);
             case Format::unknown:  break;
         }
         return false;
@@ -41,6 +46,35 @@ bool isCameraRawFile (const juce::File& file)
     return extension.equalsIgnoreCase (".nef") || extension.equalsIgnoreCase (".cr2");
 }
 
+namespace
+{
+    KvRetained<KvImageRgbaBytes> decodeWithProfile (const juce::MemoryBlock& bytes, bool readable, bool cameraRaw,
+                                                    KvImageFileInfo* info)
+    {
+        KvImageDecoders::Decoded decoded;
+        bool ok = false;
+        try
+        {
+            ok = readable && decode (bytes, cameraRaw, decoded) && decoded.image;
+        }
+        catch (const std::bad_alloc&)
+        {
+            ok = false;
+        }
+        if (! ok)
+            return KvRetained<KvImageRgbaBytes>::adopt (new KvImageRgbaBytes());
+
+        const bool converted = ! decoded.iccProfile.isEmpty() && KvColourProfiles::convertToSrgb (*decoded.image, decoded.iccProfile);
+        if (info != nullptr)
+        {
+            info->ppiX = decoded.ppiX > 0.0 ? decoded.ppiX : 72.0;
+            info->ppiY = decoded.ppiY > 0.0 ? decoded.ppiY : 72.0;
+            info->convertedFromProfile = converted;
+        }
+        return decoded.image;
+    }
+}
+
 KvRetained<KvImageRgbaBytes> loadImageFileRgba (const juce::File& file, KvImageFileInfo* info)
 {
     const bool cameraRaw = isCameraRawFile (file);
@@ -49,27 +83,84 @@ KvRetained<KvImageRgbaBytes> loadImageFileRgba (const juce::File& file, KvImageF
     if (! readable && ! cameraRaw)
         return {};
 
-    KvImageDecoders::Decoded decoded;
-    bool ok = false;
-    try
-    {
-        ok = readable && decode (bytes, cameraRaw, decoded) && decoded.image;
-    }
-    catch (const std::bad_alloc&)
-    {
-        ok = false;
-    }
-    if (! ok)
-        return KvRetained<KvImageRgbaBytes>::adopt (new KvImageRgbaBytes());
+    return decodeWithProfile (bytes, readable, cameraRaw, info);
+}
 
-    const bool converted = ! decoded.iccProfile.isEmpty() && KvColourProfiles::convertToSrgb (*decoded.image, decoded.iccProfile);
-    if (info != nullptr)
+KvRetained<KvImageRgbaBytes> decodeImageBytesRgba (const juce::MemoryBlock& bytes, KvImageFileInfo* info)
+{
+    return decodeWithProfile (bytes, ! bytes.isEmpty(), false, info);
+}
+
+bool readImageHeaderSize (const juce::MemoryBlock& bytes, int& width, int& height)
+{
+    juce::int64 declaredWidth = 0, declaredHeight = 0;
+    if (! KvImageDecoders::declaredSize (bytes.getData(), bytes.getSize(), declaredWidth, declaredHeight))
+        return false;
+
+    // A PNG's 32-bit sides would not fit; anything past 8192 is refused by its readers anyway.
+    constexpr juce::int64 largestSide = 8192;
+    if (declaredWidth > largestSide || declaredHeight > largestSide)
+        declaredWidth = declaredHeight = largestSide + 1;
+
+    width = (int) declaredWidth;
+    height = (int) declaredHeight;
+    return true;
+}
+
+KvFileBytes readRegularFileBytes (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes)
+{
+    bytes.reset();
+
+    // Opened without blocking and checked on the open descriptor: a FIFO put in the
+    // file's place after a check by name would otherwise hang the reader.
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return KvFileBytes::unavailable;
+
+    struct stat status {};
+    if (::fstat (fd, &status) != 0 || ! S_ISREG (status.st_mode))
     {
-        info->ppiX = decoded.ppiX > 0.0 ? decoded.ppiX : 72.0;
-        info->ppiY = decoded.ppiY > 0.0 ? decoded.ppiY : 72.0;
-        info->convertedFromProfile = converted;
+        ::close (fd);
+        return KvFileBytes::unavailable;
     }
-    return decoded.image;
+    if ((juce::int64) status.st_size > maxBytes)
+    {
+        ::close (fd);
+        return KvFileBytes::tooLarge;
+    }
+
+    juce::MemoryOutputStream out (bytes, false);
+    std::vector<char> chunk (1 << 16);
+    juce::int64 total = 0;
+    auto result = KvFileBytes::read;
+
+    for (;;)
+    {
+        const auto wanted = (size_t) std::min<juce::int64> ((juce::int64) chunk.size(), maxBytes + 1 - total);
+        const auto got = ::read (fd, chunk.data(), wanted);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+        {
+            result = KvFileBytes::unavailable;
+            break;
+        }
+        if (got == 0)
+            break;
+        total += got;
+        if (total > maxBytes)
+        {
+            result = KvFileBytes::tooLarge;
+            break;
+        }
+        out.write (chunk.data(), (size_t) got);
+    }
+    ::close (fd);
+    out.flush();
+
+    if (result != KvFileBytes::read)
+        bytes.reset();
+    return result;
 }
 
 juce::File imageChooserStartFolder (const juce::PropertySet& settings)

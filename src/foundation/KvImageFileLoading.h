@@ -22,6 +22,28 @@ struct KvImageFileInfo
 */
 KvRetained<KvImageRgbaBytes> loadImageFileRgba (const juce::File& file, KvImageFileInfo* info = nullptr);
 
+/** Decodes picture bytes by their content as loadImageFileRgba does (PNG, JPEG, GIF's first
+    frame, TIFF, PSD; an embedded profile converted to sRGB). An empty picture (0 x 0) when
+    the bytes cannot be decoded or declare a size beyond what may be allocated. */
+KvRetained<KvImageRgbaBytes> decodeImageBytesRgba (const juce::MemoryBlock& bytes, KvImageFileInfo* info = nullptr);
+
+/**
+    The pixel size a PNG, GIF or JPEG declares in its header, without decoding (a GIF's
+    first image, a JPEG's first frame). A PNG wider or taller than 8192 reports 8193 for
+    both sides. False when the bytes are none of the three or the header is damaged.
+*/
+bool readImageHeaderSize (const juce::MemoryBlock& bytes, int& width, int& height);
+
+/** How reading a file's bytes ended. */
+enum class KvFileBytes { read, unavailable, tooLarge };
+
+/**
+    Reads a regular file whole when it holds at most maxBytes. A FIFO, a device or a folder
+    is unavailable, and never more than maxBytes + 1 bytes are read, whatever the file's
+    size said when it was opened.
+*/
+KvFileBytes readRegularFileBytes (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes);
+
 /** True for the camera raw extensions, whatever their case. */
 bool isCameraRawFile (const juce::File& file);
 

@@ -51,6 +51,9 @@ namespace KvResourceNames
     constexpr const char* popoverRowHighlight   = "popover_row_highlight_png";
     constexpr const char* popoverRowSeparator   = "popover_row_separator_png";
 
+    // The upright line between a tool bar's groups (4 x 46, grey).
+    constexpr const char* toolBarSeparator      = "tool_bar_separator_png";
+
     // Capsule pieces, 12 x 54 (capsule buttons, tall segment rows) and 12 x 44 (low segment rows).
     constexpr const char* capsuleLeftOutline54   = "capsule_left_outline_54_png";
     constexpr const char* capsuleLeftFilled54    = "capsule_left_filled_54_png";

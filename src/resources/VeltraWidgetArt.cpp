@@ -242,6 +242,19 @@ namespace
         g.fillAll();
         return image;
     }
+
+    /** The upright line between a tool bar's groups, lighter in its middle. */
+    juce::Image toolBarSeparator()
+    {
+        juce::Image image (juce::Image::ARGB, 4, 46, true);
+        juce::Graphics g (image);
+        juce::ColourGradient fade (juce::Colours::white.withAlpha (0.0f), 0.0f, 0.0f,
+                                   juce::Colours::white.withAlpha (0.0f), 0.0f, 46.0f, false);
+        fade.addColour (0.5, juce::Colours::white.withAlpha (0.45f));
+        g.setGradientFill (fade);
+        g.fillRect (1, 0, 2, 46);
+        return image;
+    }
 }
 
 std::vector<Picture> drawAll()
@@ -280,6 +293,7 @@ std::vector<Picture> drawAll()
     add ("dialog_button_pressed",   dialogButtonFace (juce::Colour (150, 228, 238), juce::Colour (100, 200, 214)));
     add ("popover_row_highlight",   rowHighlight());
     add ("popover_row_separator",   rowSeparator());
+    add ("tool_bar_separator",      toolBarSeparator());
 
     for (int height : { 54, 44 })
     {

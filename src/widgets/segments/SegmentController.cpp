@@ -99,6 +99,16 @@ void SegmentController::setSelectedSegment (int index)
     select (buttons[juce::jlimit (0, buttons.size() - 1, index)]);
 }
 
+void SegmentController::clearSelection()
+{
+    if (selectedButton == nullptr)
+        return;
+
+    selectedButton->selected = false;
+    selectedButton->repaint();
+    selectedButton = nullptr;
+}
+
 int SegmentController::getSelectedSegment() const
 {
     return buttons.indexOf (selectedButton);

@@ -36,7 +36,11 @@ public:
     /** Selects the segment without reporting it; the index is limited to the segments. */
     void setSelectedSegment (int index);
 
-    /** The selected index, or -1 when the row is empty. */
+    /** Highlights no segment, so the row shows that none of its values holds; the next
+        click on any segment selects and reports it. */
+    void clearSelection();
+
+    /** The selected index, or -1 when the row is empty or nothing is highlighted. */
     int getSelectedSegment() const;
 
     /** Sets only whether clicks select segments: the row's own enabled state and look stay. */

@@ -1,0 +1,36 @@
+// The header walk that sizes a picture before it is decoded: PNG, GIF and JPEG headers
+// from files the user chose. The size it reports must be the decoder's, whenever the
+// decoder gets as far as a picture.
+#include "VeltraFuzz.h"
+
+#include "foundation/KvImageDecoders.h"
+#include "foundation/KvImageFileLoading.h"
+
+#include <cstdlib>
+
+int veltraFuzzFoundationImageHeader (const std::uint8_t* data, std::size_t size)
+{
+    using namespace KvImageDecoders;
+
+    const juce::MemoryBlock bytes (data, size);
+    int width = -1, height = -1;
+    const bool known = readImageHeaderSize (bytes, width, height);
+
+    juce::int64 declaredWidth = 0, declaredHeight = 0;
+    if (known != declaredSize (data, size, declaredWidth, declaredHeight))
+        std::abort();
+    if (known && (width < 0 || height < 0 || width > 8193 || height > 8193))
+        std::abort();
+
+    // Only small claims are decoded, so the fuzzer spends its time on the walk.
+    if (known && sniff (data, size) == Format::gif && declaredWidth * declaredHeight <= 1 << 16)
+    {
+        Decoded decoded;
+        if (decodeGif (data, size, decoded)
+             && (decoded.image->getWidth() != declaredWidth || decoded.image->getHeight() != declaredHeight))
+            std::abort();
+    }
+    return 0;
+}
+
+VELTRA_FUZZ_TARGET (veltraFuzzFoundationImageHeader)
