@@ -1,4 +1,5 @@
 #include "app/VeltraStudioApp.h"
+#include "app/VeltraInspectorLink.h"
 #include "app/QuorMainWindow.h"
 #include "app/VeltraStudioAppComponent.h"
 #include "design/layer/VeltraEffect.h"
@@ -93,6 +94,8 @@ void VeltraStudioApp::registerLayerClasses()
 
     if (createLayerByClassName ("VeltraEffect") == nullptr)
         VeltraEffect::registerPrototypes();
+
+    installVeltraInspector();
 }
 
 juce::String VeltraStudioApp::loadResources()

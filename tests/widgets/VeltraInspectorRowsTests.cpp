@@ -20,25 +20,10 @@ namespace
         return nullptr;
     }
 
-    /** Clicks segment i as a user would and waits for the click to arrive. */
+    /** Clicks segment i as a user would and waits for the click to be handled. */
     void click (KvLabelSegmentController& segments, int i)
     {
-        auto* button = segments.segmentController->getButton (i);
-        bool arrived = false;
-        struct Flag : juce::Button::Listener
-        {
-            bool& arrived;
-            explicit Flag (bool& a) : arrived (a) {}
-            void buttonClicked (juce::Button*) override { arrived = true; }
-        } flag (arrived);
-        button->addListener (&flag);
-        button->triggerClick();
-        // A disabled row never reports the click, so a posted marker ends the wait as well.
-        bool posted = false;
-        DeferredCall::run ([&posted] { posted = true; });
-        WidgetTest::runLoopUntil ([&] { return arrived || posted; });
-        WidgetTest::runLoopUntil ([&] { return posted; });
-        button->removeListener (&flag);
+        WidgetTest::clickButton (*segments.segmentController->getButton (i));
     }
 }
 

@@ -69,6 +69,30 @@ namespace WidgetTest
         return condition();
     }
 
+    /** Clicks the button as a user would and returns once the click has been handled, or
+        refused by a disabled button; answers whether it reached the button's listeners. */
+    inline bool clickButton (juce::Button& button)
+    {
+        struct Flag : juce::Button::Listener
+        {
+            bool arrived = false;
+            void buttonClicked (juce::Button*) override { arrived = true; }
+        } flag;
+
+        juce::Component::SafePointer<juce::Button> safe (&button);
+        button.addListener (&flag);
+        button.triggerClick();
+
+        // Posted after the click's own message, so it arrives once the click has been handled.
+        auto done = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([done] { *done = true; });
+        runLoopUntil ([done] { return *done; });
+
+        if (safe != nullptr)
+            safe->removeListener (&flag);
+        return flag.arrived;
+    }
+
     /** Whether the component itself takes mouse clicks. */
     inline bool takesClicks (juce::Component* component)
     {

@@ -2,6 +2,7 @@
 
 #include "design/VeltraDesignItemGeometry.h"
 #include "design/VeltraTextLayout.h"
+#include "design/layer/VeltraEffectInspector.h"
 #include "design/layer/VeltraSvgArtwork.h"
 #include "foundation/KvImageRgbaBytes.h"
 #include "layers/LayerCallback.h"
@@ -45,7 +46,8 @@ void VeltraEffect::registerPrototypes()
 
 const juce::StringArray& VeltraEffect::flushingSliderIds()
 {
-    static const juce::StringArray ids { "letterSpacing", "shadowSoftness", "shadowDistance", "shadowOpacity" };
+    static const juce::StringArray ids { "veltraLetterSpacing", "veltraShadowSoftness", "veltraShadowDistance",
+                                         "veltraShadowOpacity" };
     return ids;
 }
 
@@ -205,7 +207,9 @@ std::unique_ptr<Layer> VeltraEffect::createInstance() const
 
 LayerItem* VeltraEffect::createLayerItem()
 {
-    // The design layer's own row comes with the layers panel; the host makes a plain one.
+    if (auto* inspector = VeltraEffectInspector::installed())
+        return inspector->createLayerItem (*this);
+
     return Layer::createLayerItem();
 }
 
@@ -227,8 +231,83 @@ juce::String VeltraEffect::getEffectName() const
 
 void VeltraEffect::getMainUI()
 {
-    // The inspector is built by the host's pages until it exists itself.
     Layer::getMainUI();
+
+    if (auto* inspector = VeltraEffectInspector::installed(); inspector != nullptr && ! tabs.empty())
+        inspector->buildControls (*this);
+}
+
+void VeltraEffect::controlChanged (juce::Component* control)
+{
+    if (auto* inspector = VeltraEffectInspector::installed())
+        inspector->controlChanged (*this, control);
+    else
+        commitChange (true, true);
+}
+
+void VeltraEffect::comboBoxChosen (juce::Component* comboBox)
+{
+    auto* inspector = VeltraEffectInspector::installed();
+
+    if (auto* box = dynamic_cast<juce::ComboBox*> (comboBox); box != nullptr && inspector != nullptr)
+        inspector->comboBoxChanged (*this, *box);
+    else
+        controlChanged (comboBox);
+}
+
+void VeltraEffect::buttonClicked (juce::Button* button)
+{
+    if (auto* inspector = VeltraEffectInspector::installed(); inspector != nullptr && button != nullptr)
+        inspector->buttonClicked (*this, *button);
+    else
+        controlChanged (button);
+}
+
+void VeltraEffect::sliderValueChanged (juce::Slider* slider)
+{
+    if (auto* inspector = VeltraEffectInspector::installed(); inspector != nullptr && slider != nullptr)
+        inspector->sliderValueChanged (*this, *slider);
+    else
+        controlChanged (slider);
+}
+
+void VeltraEffect::syncInspectorControls()
+{
+    if (auto* inspector = VeltraEffectInspector::installed(); inspector != nullptr && ! tabs.empty())
+        inspector->syncControls (*this);
+}
+
+void VeltraEffect::setShape (int id)
+{
+    shapeId = juce::jlimit (1, 8, id);
+    artworkPath = VeltraDesignItemGeometry::builtinShapePath (shapeId);
+    sourceImage = {};
+    dropSourcePicture();
+    svgDrawable.reset();
+    svgText.clear();
+    syncInspectorControls();
+    commitChange (true, true);
+}
+
+bool VeltraEffect::applySvgText (const juce::String& text, juce::String& error)
+{
+    auto drawable = loadSvgDrawable (text, error);
+    if (drawable == nullptr)
+        return false;
+
+    const auto bounds = drawable->getDrawableBounds();
+    svgText = text;
+    svgDrawable = std::move (drawable);
+    sourceImage = {};
+    dropSourcePicture();
+
+    // A drawable without width has no aspect to take; the placement keeps its own.
+    if (bounds.getWidth() > 0.0f)
+        placement.scale.y = placement.scale.x * bounds.getHeight() / bounds.getWidth();
+    placement.recomputeCorners();
+    syncInspectorControls();
+    commitChange (true, true);
+    return true;
 }
 
 void VeltraEffect::timerCallback (int timerId)

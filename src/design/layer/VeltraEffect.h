@@ -141,6 +141,12 @@ public:
     void sliderDragEnded (juce::Slider* slider) override;
     void comboBoxChanged (juce::ComboBox* comboBox) override { comboBoxChosen (comboBox); }
 
+    // The controls' reports go to the installed inspector; without one an edit just commits.
+    void controlChanged (juce::Component* control) override;
+    void comboBoxChosen (juce::Component* comboBox) override;
+    void buttonClicked (juce::Button* button) override;
+    void sliderValueChanged (juce::Slider* slider) override;
+
     /** Ends a deferred change at once: the host is told the change finished. */
     void flushPendingChange();
 
@@ -151,7 +157,24 @@ public:
     bool consumePendingChange();
 
     /** Brings open controls in line with the layer; nothing while none are open. */
-    void syncInspectorControls() {}
+    void syncInspectorControls();
+
+    /** Makes the artwork a built-in shape (1 to 8, limited to them), dropping imported
+        artwork, and commits at once. */
+    void setShape (int id);
+
+    /**
+        Makes the SVG text the artwork when the artwork gate accepts it: the placement keeps
+        its width and takes the SVG's aspect. False, with the gate's message in error and
+        nothing changed, otherwise.
+    */
+    bool applySvgText (const juce::String& text, juce::String& error);
+
+    /** Whether the artwork came from an SVG or a picture rather than a built-in shape. */
+    bool hasImportedArtwork() const noexcept            { return svgDrawable != nullptr || sourceImage; }
+
+    /** The Background page's controls while they are shown (the inspector's). */
+    juce::Component::SafePointer<juce::Component> backgroundControls;
 
     //==============================================================================
     // Conversions between the canvas, the document picture and a design's millimetres.
@@ -213,6 +236,8 @@ public:
     /** The fill colour as a pixel word (alpha, red, green, blue from the low byte up). */
     juce::uint32 getFillColour() const noexcept         { return fillColour; }
     void setFillColour (juce::uint32 word) noexcept     { fillColour = word; }
+    /** The fill colour word itself, for a colour control bound to it. */
+    juce::uint32& fillColourWord() noexcept             { return fillColour; }
     juce::Colour getFillColourValue() const noexcept;
     static juce::uint32 pixelWordFromColour (juce::Colour colour) noexcept;
 

@@ -674,6 +674,10 @@ void GenericImageList::selectItem (int index)
     auto* button = itemButtons[index];
     moveHighlightTo (button);
 
+    // No item chosen (-1): the marker leaves the grid rather than stay on a stale item.
+    if (button == nullptr && highlight != nullptr)
+        highlight->setTopLeftPosition (-200, -200);
+
     if (popOut && index >= 0 && index < itemCount)
         setOpenerPicture (itemImage (index));
 
@@ -802,6 +806,27 @@ void GenericImageList::closeAnimated()
     startTimer (closedTimer, juce::jmax (1, ms));
     startTimer (modalEndTimer, juce::jmax (1, ms));
     stopTimer (openedTimer);
+
+    if (opener != nullptr)
+        opener->setName ("ImageButtonClosed");
+
+    open = false;
+}
+
+void GenericImageList::closeImmediately()
+{
+    for (auto id : { (int) openedTimer, (int) closedTimer, (int) reportTimer, (int) modalEndTimer })
+        stopTimer (id);
+
+    if (slidePanel != nullptr)
+        animator.cancelAnimation (slidePanel.get(), false);
+
+    endModal();
+
+    if (usesCallOut)
+        callOutBox.reset();
+    else if (slidePanel != nullptr && slidePanel->getParentComponent() != nullptr)
+        detachPanel();
 
     if (opener != nullptr)
         opener->setName ("ImageButtonClosed");

@@ -141,6 +141,11 @@ public:
     void handleAsyncUpdate() override;
     void timerCallback (int timerId) override;
     virtual void closeList()                    { closeAnimated(); }
+
+    /** Closes the list on the spot, before an owner acts on a choice or goes away: no
+        timers, no animation, no pop-out left in the main component, no modal state; the
+        next click on the opener opens it again. */
+    virtual void closeImmediately();
     virtual void closeAnimated();
     virtual juce::Image itemImage (int index);
     virtual void build (bool leaveOutItems);
@@ -152,6 +157,8 @@ public:
     int getCellSize() const noexcept            { return cellSize; }
     int getGap() const noexcept                 { return gap; }
     int getSelectedIndex() const noexcept       { return selectedIndex; }
+    /** The item's name without its extension; empty outside the items. */
+    juce::String getItemName (int index) const  { return index >= 0 && index < itemCount ? items[index] : juce::String(); }
     bool isHorizontal() const noexcept          { return horizontal; }
     KvScroller* getScroller() const noexcept    { return scroller; }
     juce::Component* getSlidePanel() const noexcept     { return slidePanel.get(); }

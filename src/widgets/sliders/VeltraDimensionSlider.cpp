@@ -13,13 +13,7 @@ VeltraDimensionSlider::VeltraDimensionSlider (const juce::String& name, juce::Co
     : KvLabelSlider (name, nullptr, caption, 0)
 {
     // The base's slider makes way for one that shows plain values.
-    slider->setPositioner (nullptr);
-    removeChildComponent (slider);
-    delete slider;
-
-    slider = new ValueSlider (name);
-    addAndMakeVisible (slider);
-    kvSetRelativeBounds (*slider, "5, 10, left + parent.width - 5, top + 34");
+    slider = replaceSlider (*this, slider, name);
     auto* host = KvWidgetHost::current();
     configure (*slider, host != nullptr ? host->mainComponent() : nullptr);
     slider->addListener (this);
@@ -30,6 +24,24 @@ VeltraDimensionSlider::VeltraDimensionSlider (const juce::String& name, juce::Co
     slider->setColour (juce::Slider::textBoxHighlightColourId, juce::Colour (0, 125, 139));
     slider->setChangeNotificationOnlyOnRelease (false);
     slider->setTextBoxStyle (juce::Slider::TextBoxRight, false, valueBoxWidth, valueBoxHeight);
+}
+
+VeltraDimensionSlider::ValueSlider* VeltraDimensionSlider::replaceSlider (KvComponent& row, KvSliderBase* old,
+                                                                         const juce::String& name)
+{
+    const auto place = old != nullptr ? kvGetRelativeBounds (*old) : juce::String();
+    if (old != nullptr)
+    {
+        old->setPositioner (nullptr);
+        row.removeChildComponent (old);
+        delete old;
+    }
+
+    auto* fresh = new ValueSlider (name);
+    row.addAndMakeVisible (fresh);
+    if (place.isNotEmpty())
+        kvSetRelativeBounds (*fresh, place);
+    return fresh;
 }
 
 juce::String VeltraDimensionSlider::ValueSlider::getTextFromValue (double value)

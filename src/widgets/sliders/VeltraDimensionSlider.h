@@ -15,6 +15,10 @@ public:
     /** The second argument is not used; callers pass nullptr. */
     VeltraDimensionSlider (const juce::String& name, juce::Component* unused, const juce::String& caption);
 
+    /** Puts a ValueSlider named name in the place of a row's slider, which is deleted; the
+        new one keeps the old one's place and is returned (owned by the row). */
+    static ValueSlider* replaceSlider (KvComponent& row, KvSliderBase* old, const juce::String& name);
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeltraDimensionSlider)
 };

@@ -58,7 +58,7 @@ TEST_F (DeferredChange, FlushesEndTheChangeAtOnce)
 {
     // Letting go of one of the sliders that feed the deferred change.
     juce::Slider opacity;
-    opacity.setComponentID ("shadowOpacity");
+    opacity.setComponentID ("veltraShadowOpacity");
     juce::Slider other;
     other.setComponentID ("somethingElse");
 
