@@ -418,7 +418,8 @@ public:
 
     static VectorizeWizardOpening gatherVectorizeWizardOpening (const VeltraEffect& layer);
 
-    /** Opens the vectorize wizard to rebuild a layer from its picture; nothing without a document. */
+    /** Opens the vectorize wizard to rebuild a layer from its picture, or empty for a new layer
+        when there is none; nothing without a document. */
     void showVectorizeWizard (VeltraEffect* layer);
 
     /** Where the vectorize wizard plugs in. */

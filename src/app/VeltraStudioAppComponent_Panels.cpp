@@ -201,13 +201,18 @@ VeltraStudioAppComponent::VectorizeWizardOpening VeltraStudioAppComponent::gathe
 
 void VeltraStudioAppComponent::showVectorizeWizard (VeltraEffect* layer)
 {
-    if (! canvas || ! working || layer == nullptr)
+    if (! canvas || ! working)
         return;
 
     flushPendingEditsToUndo();
-    vectorizeTarget = layer->getArtworkId();
 
-    const auto opening = gatherVectorizeWizardOpening (*layer);
+    // Without a layer the wizard starts empty and its trace becomes a new layer.
+    vectorizeTarget = layer != nullptr ? layer->getArtworkId() : juce::String();
+    VectorizeWizardOpening opening;
+    opening.rebuild = false;
+
+    if (layer != nullptr)
+        opening = gatherVectorizeWizardOpening (*layer);
 
     if (openVectorizeWizard)
         openVectorizeWizard (opening);
@@ -223,9 +228,10 @@ void VeltraStudioAppComponent::applyVectorizeResult (const VeltraTraceResult& re
 
     VeltraEffect* target = nullptr;
 
-    for (auto* effect : stackEffects (*layerManager))
-        if (effect != nullptr && effect->getArtworkId() == vectorizeTarget)
-            target = effect;
+    if (vectorizeTarget.isNotEmpty())
+        for (auto* effect : stackEffects (*layerManager))
+            if (effect != nullptr && effect->getArtworkId() == vectorizeTarget)
+                target = effect;
 
     if (target != nullptr)
     {

@@ -101,4 +101,21 @@ TEST_F (VectorizeWizardWindow, OpensModallyOverTheWindowAndBuildsIntoTheLayer)
     EXPECT_EQ (layer.getKind(), VeltraEffect::kindImage);
     EXPECT_EQ ((int) layer.getSubLayers().size(), pieces);
     EXPECT_EQ (layer.getLayerName(), "Landscape");
+
+    // Without a layer the wizard starts empty, and its trace becomes a new layer on top.
+    const auto layers = main.getLayerManager().getNumLayers();
+    main.showVectorizeWizard (nullptr);
+    ASSERT_TRUE (wizard->isVisible());
+    EXPECT_FALSE (wizard->getSourceImage().isValid());
+    EXPECT_EQ (wizard->getBuildButton().getButtonText(), "Build");
+    EXPECT_EQ (wizard->getStatusText(), "Choose an image or drop it onto the preview.");
+    wizard->loadImageFile (photo, nullptr);
+    ASSERT_TRUE (runUntil ([&] { return wizard->getBuildButton().isEnabled(); }, 60000)) << wizard->getStatusText();
+    wizard->getBuildButton().triggerClick();
+    ASSERT_TRUE (runUntil ([&] { return ! wizard->isVisible(); }, 5000));
+    ASSERT_EQ (main.getLayerManager().getNumLayers(), layers + 1);
+    auto* added = dynamic_cast<VeltraEffect*> (main.getLayerManager().getLayers().back());
+    ASSERT_NE (added, nullptr);
+    EXPECT_NE (added, &layer);
+    EXPECT_EQ (added->getKind(), VeltraEffect::kindImage);
 }
