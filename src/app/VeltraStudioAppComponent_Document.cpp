@@ -295,6 +295,9 @@ void VeltraStudioAppComponent::cacheUndo()
 
 void VeltraStudioAppComponent::undo()
 {
+    if (stepDesignEditorHistory (-1))
+        return;
+
     stopPresetPreviewRendering();
     setCurrentTool (nullptr);
 
@@ -308,6 +311,9 @@ void VeltraStudioAppComponent::undo()
 
 void VeltraStudioAppComponent::redo()
 {
+    if (stepDesignEditorHistory (1))
+        return;
+
     stopPresetPreviewRendering();
     setCurrentTool (nullptr);
 
