@@ -5,6 +5,8 @@
 #include "design/layer/VeltraSvgArtwork.h"
 #include "inspector/design/VeltraSvgFile.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -40,11 +42,4 @@ namespace
 
 BENCHMARK (importFile)->Arg (20)->Arg (200)->Arg (2000)->Unit (benchmark::kMillisecond);
 
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI framework;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELTRA_BENCH_MAIN_WITH_GUI()

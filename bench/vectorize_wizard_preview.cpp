@@ -16,6 +16,8 @@
 
 #include "vectorize/wizard/VeltraVectorizeWizard_Worker.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -213,13 +215,5 @@ namespace
 BENCHMARK (previewPerMegapixel)->Arg (120)->Arg (1200)->Arg (12000)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (previewAt12MP)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (2);
 
-int main (int argc, char** argv)
-{
-    // The worker's thread and events are framework objects, counted for leaks at shutdown.
-    const juce::ScopedJuceInitialiser_GUI framework;
-    benchmark::Initialize (&argc, argv);
-    if (! benchmark::ReportUnrecognizedArguments (argc, argv))
-        benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+// The worker's thread and events are framework objects, counted for leaks at shutdown.
+VELTRA_BENCH_MAIN_WITH_GUI()

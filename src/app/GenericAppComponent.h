@@ -331,6 +331,10 @@ public:
     virtual int getPresetInstallVersion() const             { return -1; }
     virtual int getPresetRefreshVersion() const             { return -1; }
 
+    /** Whether the layout makes the preset bar of category folders, and docks it. */
+    virtual bool usesCategoryPresetBar() const              { return false; }
+    virtual bool usesPresetBarDock() const                  { return false; }
+
     /** Opens the settings files, makes the document objects and the view, reads the
         colour history. Run once, by the main window, right after construction. */
     virtual void initialiseHostSession();
@@ -453,6 +457,22 @@ public:
     KvToolTabController* getToolStrip() const noexcept          { return toolStrip; }
     juce::Component* getSubToolInsideComponent() const noexcept { return subToolInside; }
     juce::Component* getPresetBar() const noexcept              { return presetBar; }
+
+    /** Makes the preset bar and answers the component placed as "presetControlComponent";
+        the frame's own is a plain panel. */
+    virtual juce::Component* createPresetBar();
+
+    /** Enables the preset bar with the menu buttons. */
+    virtual void setPresetBarEnabled (bool enabled);
+
+    /** A component enters the modal state: an expanded preset bar collapses. */
+    virtual void collapsePresetBarFor (juce::Component* component)  { juce::ignoreUnused (component); }
+
+    /** Brings the preset bar into view at start-up. */
+    virtual void slidePresetBarIn();
+
+    /** Hands a part of the layout to the component, which deletes it with the layout. */
+    void adoptLayoutPart (juce::Component* part)                { layoutParts.add (part); }
 
     /** A child of the main component by its component ID, or null. */
     juce::Component* findLayoutPart (const juce::String& componentID) const;
@@ -669,7 +689,6 @@ private:
     void layOutSplitter();
     void storeSplitterSizes();
     void setMenuButtonsEnabled (bool enabled);
-    void slidePresetBarIn();
     void releaseLayout();
 
     // Dispatch

@@ -1,5 +1,7 @@
 #include "app/GenericAppComponentLayers.h"
 
+#include "app/VeltraSaveRowIcons.h"
+
 #include "presets/RenderPresetImagePreviewsThread.h"
 
 #include "inspector/LayerController.h"
@@ -39,43 +41,6 @@ public:
 private:
     GenericAppComponentLayers& owner;
 };
-
-namespace
-{
-    /** Simple pictures for the save call-out's rows, drawn at twice their size. */
-    juce::Image drawIcon (int kind)
-    {
-        juce::Image image (juce::Image::ARGB, 48, 48, true);
-        juce::Graphics g (image);
-        const juce::Colour ink (250, 250, 250), accent (79, 195, 212);
-        g.setColour (ink);
-
-        if (kind == 0)
-        {
-            // A disk with its shutter.
-            g.drawRoundedRectangle (8.0f, 8.0f, 32.0f, 32.0f, 4.0f, 3.0f);
-            g.fillRect (15, 8, 18, 10);
-            g.setColour (accent);
-            g.fillRect (14, 26, 20, 10);
-        }
-        else if (kind == 1)
-        {
-            // A star for presets.
-            juce::Path star;
-            star.addStar ({ 24.0f, 24.0f }, 5, 8.0f, 18.0f);
-            g.fillPath (star);
-        }
-        else
-        {
-            // Two speech bubbles for the social page.
-            g.drawRoundedRectangle (6.0f, 8.0f, 26.0f, 18.0f, 5.0f, 3.0f);
-            g.setColour (accent);
-            g.fillRoundedRectangle (18.0f, 22.0f, 24.0f, 16.0f, 5.0f);
-        }
-
-        return image;
-    }
-}
 
 GenericAppComponentLayers::GenericAppComponentLayers (std::unique_ptr<ProjectDialogs> dialogs, const juce::File& settingsFile)
     : GenericAppComponent (std::move (dialogs), settingsFile),
@@ -472,7 +437,7 @@ void GenericAppComponentLayers::showSaveCallOut (juce::Component* button)
     if (! shareFilled)
     {
         shareFilled = true;
-        const auto saveIcon = drawIcon (0);
+        const auto saveIcon = VeltraSaveRowIcons::draw (VeltraSaveRowIcons::Kind::save);
 
         shareController->addSectionTitle ("Save");
         shareController->addItem ("Save", saveIcon, saveImageItem);
@@ -480,12 +445,12 @@ void GenericAppComponentLayers::showSaveCallOut (juce::Component* button)
         if (hasProjectFiles())
             shareController->addItem ("Save Project", saveIcon, saveProjectItem);
 
-        shareController->addItem ("Save Preset", drawIcon (1), savePresetItem);
+        shareController->addItem ("Save Preset", VeltraSaveRowIcons::draw (VeltraSaveRowIcons::Kind::preset), savePresetItem);
 
         addSaveMenuItems();
 
         shareController->addSectionTitle ("Social");
-        shareController->addItem ("Follow Us", drawIcon (2), followUsItem);
+        shareController->addItem ("Follow Us", VeltraSaveRowIcons::draw (VeltraSaveRowIcons::Kind::social), followUsItem);
     }
 
     shareController->setSize (shareWidth, juce::jmin (shareMaxHeight, shareController->getContentHeight()));

@@ -230,6 +230,9 @@ public:
     /** A rendered picture arrives on the message thread; the list shows it. */
     virtual void presetPreviewRendered (const juce::String& presetPath, KvImageRgbaBytes* picture);
 
+    /** Whether presets without a picture of their own get one rendered from the document. */
+    virtual bool rendersPresetPreviews() const                  { return true; }
+
     /** Timer 3005: starts the render once the bar's list exists and no render is busy. */
     void presetPreviewTimerFired();
 

@@ -5,6 +5,11 @@
 #include "presets/RenderPresetImagePreviewsThread.h"
 #include "presets/lists/PresetImageList.h"
 
+namespace
+{
+    constexpr int presetPreviewRetryMs = 500;
+}
+
 void GenericAppComponentLayers::startPresetPreviewRendering()
 {
     stopPresetPreviewRendering();
@@ -52,6 +57,12 @@ void GenericAppComponentLayers::presetPreviewRendered (const juce::String& prese
 
 void GenericAppComponentLayers::presetPreviewTimerFired()
 {
-    if (presetPreviewList() != nullptr && ! isRenderPending())
+    if (! rendersPresetPreviews() || presetPreviewList() == nullptr)
+        return;
+
+    // The previews wait for a busy render instead of being dropped.
+    if (isRenderPending())
+        startTimer (presetPreviewTimer, presetPreviewRetryMs);
+    else
         startPresetPreviewRendering();
 }

@@ -334,6 +334,7 @@ void GenericAppComponent::enterModalComponent (juce::Component* component, bool 
 
     modalAlertSound = alertSound;
     modalComponents.addIfNotAlreadyThere (component);
+    collapsePresetBarFor (component);
 
     if (! component->isCurrentlyModal (false))
         component->enterModalState (false, nullptr, false);

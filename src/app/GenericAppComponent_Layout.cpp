@@ -173,25 +173,7 @@ void GenericAppComponent::buildMainLayout()
     randomizeButton->setVisible (false);
 
     // The preset bar's place: below the bottom edge until start-up slides it in.
-    auto* bar = colourPanel (word (44, 44, 44));
-    own (bar, presetBarID);
-    addAndMakeVisible (bar);
-    kvSetRelativeBounds (*bar, "0, parent.height, left + parent.width, top + 155");
-    {
-        auto* title = colourPanel (word (60, 60, 60));
-        title->setComponentID ("presetBarTitleStrip");
-        bar->addAndMakeVisible (title);
-        kvSetRelativeBounds (*title, "0, 0, parent.width, 26");
-
-        auto* text = new KvLabel ("presetBarTitle", getApplicationTitle());
-        text->setFont (juce::Font (14.0f));
-        text->setJustificationType (juce::Justification::centredLeft);
-        text->setColour (juce::Label::textColourId, juce::Colour (250, 250, 250));
-        text->setInterceptsMouseClicks (false, false);
-        title->addAndMakeVisible (text);
-        kvSetRelativeBounds (*text, "10, 2, parent.width - 10, 24");
-    }
-    presetBar = bar;
+    presetBar = createPresetBar();
 
     // The effect panel, beyond the right edge until start-up shows it.
     effectPanel = colourPanel (word (52, 52, 52));
@@ -361,6 +343,35 @@ void GenericAppComponent::appHasStarted()
         buttonClicked (leftArrowButton);
 }
 
+juce::Component* GenericAppComponent::createPresetBar()
+{
+    auto* bar = colourPanel (word (44, 44, 44));
+    bar->setComponentID (presetBarID);
+    adoptLayoutPart (bar);
+    addAndMakeVisible (bar);
+    kvSetRelativeBounds (*bar, "0, parent.height, left + parent.width, top + 155");
+
+    auto* title = colourPanel (word (60, 60, 60));
+    title->setComponentID ("presetBarTitleStrip");
+    bar->addAndMakeVisible (title);
+    kvSetRelativeBounds (*title, "0, 0, parent.width, 26");
+
+    auto* text = new KvLabel ("presetBarTitle", getApplicationTitle());
+    text->setFont (juce::Font (14.0f));
+    text->setJustificationType (juce::Justification::centredLeft);
+    text->setColour (juce::Label::textColourId, juce::Colour (250, 250, 250));
+    text->setInterceptsMouseClicks (false, false);
+    title->addAndMakeVisible (text);
+    kvSetRelativeBounds (*text, "10, 2, parent.width - 10, 24");
+    return bar;
+}
+
+void GenericAppComponent::setPresetBarEnabled (bool enabled)
+{
+    if (presetBar != nullptr)
+        presetBar->setEnabled (enabled);
+}
+
 void GenericAppComponent::slidePresetBarIn()
 {
     if (presetBar == nullptr || kvGetRelativeBounds (*presetBar).startsWith ("0, parent.height - "))
@@ -469,8 +480,12 @@ void GenericAppComponent::resized()
 
 void GenericAppComponent::componentMovedOrResized (juce::Component& component, bool, bool wasResized)
 {
+    // The panel also changes height while the preset bar slides: keep what is laid out last.
     if (wasResized && &component == effectPanel && component.getComponentID() == effectPanelID)
+    {
         layOutSplitter();
+        storeSplitterSizes();
+    }
 }
 
 void GenericAppComponent::layOutSplitter()
@@ -531,8 +546,7 @@ void GenericAppComponent::setMenuButtonsEnabled (bool enabled)
         if (button != nullptr && (enabled || button != getPhotoButton))
             button->setEnabled (enabled);
 
-    if (presetBar != nullptr)
-        presetBar->setEnabled (enabled);
+    setPresetBarEnabled (enabled);
 
     if (toolStrip != nullptr)
         toolStrip->setEnabled (enabled);

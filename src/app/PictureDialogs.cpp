@@ -2,6 +2,8 @@
 
 #include "foundation/KvImageFileLoading.h"
 #include "platform/ui/ImageSavePanel.h"
+#include "platform/ui/KvFileChooserWindow.h"
+#include "widgets/base/KvUncoveredRepaint.h"
 #include "widgets/lookandfeel/KvDialogLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,7 +13,17 @@ PlatformPictureDialogs::~PlatformPictureDialogs() = default;
 
 void PlatformPictureDialogs::chooseImageFile (juce::PropertySet& settings, std::function<void (const juce::File&)> chosen)
 {
-    chosen (::chooseImageFile (settings));
+    // The application's own chooser, in its look and with the name field focused, as the
+    // project choosers are; the folder is remembered only when a picture was chosen.
+    auto* remembered = &settings;
+    KvFileChooserWindow::launch ("Open Picture", KvFileChooserWindow::Mode::open, imageChooserStartFolder (settings),
+                                 imageFilePatterns, [remembered, chosen] (const juce::File& file)
+    {
+        if (file != juce::File())
+            rememberChosenImageFolder (*remembered, file);
+        if (chosen != nullptr)
+            chosen (file);
+    });
 }
 
 void PlatformPictureDialogs::choosePictureDestination (const juce::File& startFolder,
@@ -42,6 +54,7 @@ void PlatformPictureDialogs::choosePrinter (const juce::StringArray& printers, c
         box->setSelectedItemIndex (juce::jmax (0, printers.indexOf (defaultPrinter)), juce::dontSendNotification);
     window.addButton ("Print", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    KvUncoveredRepaint::watch (window);
 
     const bool print = window.runModalLoop() == 1;
     const auto printer = window.getComboBoxComponent ("printer")->getText();

@@ -20,6 +20,7 @@ class KvMainTabController;
 class KvPopoverComboBox;
 class KvTabSegmentController;
 class KvThreeImageButton;
+class PresetManager;
 class VeltraEmptyWindowNote;
 class KvTool;
 class KvToolTabController;
@@ -546,6 +547,25 @@ public:
     /** The render that saves, prints and returns pictures; kept between renders. */
     FullResolutionRenderState& getFullResolutionState() noexcept { return *fullResolutionState; }
 
+    //==============================================================================
+    // The preset bar under the document (VeltraStudioAppComponent_PresetBar.cpp)
+
+    bool usesCategoryPresetBar() const override                 { return true; }
+    bool usesPresetBarDock() const override                     { return true; }
+    juce::Component* createPresetBar() override;
+    void setPresetBarEnabled (bool enabled) override;
+    void collapsePresetBarFor (juce::Component* component) override;
+    void slidePresetBarIn() override;
+    void refreshPresetBar() override;
+    juce::File presetSaveFolder() const override;
+    PresetImageList* presetPreviewList() const override;
+    void presetPreviewRendered (const juce::String& presetPath, KvImageRgbaBytes* picture) override;
+    PresetManager* getPresetManager() const;
+
+    /** The bar shows each preset's own saved picture; a picture rendered from the document's
+        first layer alone would misrepresent a whole stack. */
+    bool rendersPresetPreviews() const override                 { return false; }
+
 protected:
     void setDocumentImage (KvImageRgbaBytes* image) override;
 
@@ -564,6 +584,10 @@ private:
     std::unique_ptr<FullResolutionRenderState> fullResolutionState;
     std::unique_ptr<KvThreeImageButton> laserButton;
     juce::StringArray reportedSheetFailures;
+
+    class PresetBarLink;
+    std::shared_ptr<PresetBarLink> presetBarLink;
+    juce::WeakReference<juce::Component> presetManager;        // the bar; deleted with the layout
 
     // The effect panel made here while the layout has none of its own.
     std::unique_ptr<KvMainTabController> ownTabs;

@@ -8,6 +8,7 @@
 #include "layers/LayerManager.h"
 #include "layers/SubLayer.h"
 #include "layers/view/RenderHiResActivityThread.h"
+#include "presets/bar/PresetManager.h"
 
 #include <cmath>
 
@@ -65,6 +66,10 @@ void VeltraStudioAppComponent::setUpDocument (bool resetLayers)
 {
     GenericAppComponent::setUpDocument (resetLayers);
     renderRequested (false, nullptr);
+
+    // A new picture: no thumbnail of the old one stays picked.
+    if (auto* bar = getPresetManager())
+        bar->clearPresetList();
 }
 
 void VeltraStudioAppComponent::addDefaultLayer()

@@ -1,10 +1,12 @@
 #include "app/VeltraStudioAppComponent.h"
+#include "app/VeltraSaveRowIcons.h"
 
 #include "app/VeltraStudioApp.h"
 #include "design/layer/VeltraEffect.h"
 #include "layers/LayerManager.h"
 #include "layers/LayerRegistry.h"
 #include "layers/VeltraCanvasRule.h"
+#include "presets/bar/PresetManager.h"
 #include "tools/KvToolTabController.h"
 #include "widgets/base/KvLabel.h"
 #include "widgets/base/KvRelativeBounds.h"
@@ -61,6 +63,9 @@ void VeltraStudioAppComponent::completeMainLayout()
 
     if (findChildWithID ("savePhotoButton") != nullptr)
         kvSetRelativeBounds (*laserButton, "savePhotoButton.right + 6, 4, left + 64, top + 25");
+
+    if (auto* bar = getPresetManager())
+        bar->bringExpandTabToFront();
 
     // Last, so the start-up wizard stands over everything made above.
     GenericAppComponentLayers::completeMainLayout();
@@ -141,13 +146,15 @@ void VeltraStudioAppComponent::addSaveMenuItems()
     if (list == nullptr)
         return;
 
-    // Each row shows dimmed until its command has plugged in.
-    const juce::Image none;
-    for (auto [id, text] : { std::pair<int, const char*> { exportProjectItem, "Export Project" },
-                             { saveDigitalBoxItem, "Save As Digital Box" },
-                             { savePapercutLightboxItem, "Save As Papercut Lightbox" } })
+    // Each row shows dimmed, its picture too, until its command has plugged in.
+    using Icon = VeltraSaveRowIcons::Kind;
+    struct Row { int id; const char* text; Icon icon; };
+    for (const auto& row : { Row { exportProjectItem, "Export Project", Icon::exportProject },
+                             Row { saveDigitalBoxItem, "Save As Digital Box", Icon::digitalBox },
+                             Row { savePapercutLightboxItem, "Save As Papercut Lightbox", Icon::papercutLightbox } })
     {
-        list->addItem (text, none, id);
+        const auto id = row.id;
+        list->addItem (row.text, VeltraSaveRowIcons::draw (row.icon), id);
         list->setItemEnabled (id, id == exportProjectItem ? exportProject != nullptr : saveAsBoxInteractive != nullptr);
     }
 }

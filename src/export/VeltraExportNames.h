@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/VeltraMaterialPacking.h"
+#include "foundation/KvFileNames.h"
 
 class VeltraEffect;
 struct VeltraSvgExportOptions;
@@ -18,7 +19,7 @@ namespace VeltraExportNames
     constexpr const char* jigStlResource = "Assembly_Jig_3D_Print_stl";
 
     /** A file name may hold at most this many bytes of UTF-8. */
-    constexpr int maxFileNameBytes = 255;
+    constexpr int maxFileNameBytes = KvFileNames::maxFileNameBytes;
 }
 
 /** N + " Layers.svg" for one piece of material, else N + " Layers i of m.svg". */

@@ -7,7 +7,6 @@
 
 namespace
 {
-    using VeltraExportNames::maxFileNameBytes;
     const juce::String engravingFill { "#808080" };
 
     /** Appends a cut or engraving path; ids and labels come from project files, so they are cleaned. */
@@ -55,11 +54,6 @@ namespace
         layer->setAttribute ("inkscape:groupmode", "layer");
         layer->setAttribute ("inkscape:label", VeltraSvgWriter::xmlSafeText (label));
         return layer;
-    }
-
-    bool isControl (juce::juce_wchar c)
-    {
-        return c < 0x20 || (c >= 0x7f && c <= 0x9f);
     }
 }
 
@@ -120,47 +114,6 @@ juce::String craftSvgDocument (const std::vector<VeltraPartGroup>& groups, int d
 std::vector<VeltraPartGroup> singleGroupList (const VeltraPartGroup& group)
 {
     return { group };
-}
-
-namespace VeltraExportFileNames
-{
-juce::String legalName (const juce::String& name)
-{
-    const auto legal = juce::File::createLegalFileName (name);
-    juce::String cleaned;
-
-    for (auto p = legal.getCharPointer(); ! p.isEmpty();)
-        if (const auto c = p.getAndAdvance(); ! isControl (c))
-            cleaned += juce::String::charToString (c);
-
-    cleaned = cleaned.trim();
-    return cleaned.isEmpty() || cleaned == "." || cleaned == ".." ? juce::String ("Sheet") : cleaned;
-}
-
-juce::String cappedFileName (const juce::String& stem, const juce::String& suffix)
-{
-    const auto room = maxFileNameBytes - (int) suffix.getNumBytesAsUTF8();
-
-    if ((int) stem.getNumBytesAsUTF8() <= room)
-        return stem + suffix;
-
-    juce::String kept;
-    int bytes = 0;
-
-    for (auto p = stem.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        const auto size = (int) juce::CharPointer_UTF8::getBytesRequiredFor (c);
-
-        if (bytes + size > room)
-            break;
-
-        kept += juce::String::charToString (c);
-        bytes += size;
-    }
-
-    return kept + suffix;
-}
 }
 
 juce::String craftSheetFileName (const juce::String& baseName, int number, const juce::String& sheetName)

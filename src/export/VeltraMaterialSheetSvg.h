@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/VeltraMaterialPacking.h"
+#include "foundation/KvFileNames.h"
 
 /** One packed piece of material as an SVG file: every piece placed, in physical units. */
 juce::String materialSheetSvg (const std::vector<VeltraPartGroup>& groups, const std::vector<VeltraNestItem>& items,
@@ -17,10 +18,8 @@ std::vector<VeltraPartGroup> singleGroupList (const VeltraPartGroup& group);
 
 namespace VeltraExportFileNames
 {
-    /** A name made legal for a file: the framework's rule, then no control characters;
-        "Sheet" for what ends up empty, "." or "..". */
-    juce::String legalName (const juce::String& name);
+    /** A name made legal for a file; "Sheet" for what ends up empty, "." or "..". */
+    inline juce::String legalName (const juce::String& name)    { return KvFileNames::legalName (name, "Sheet"); }
 
-    /** stem + suffix cut to at most 255 bytes of UTF-8 on a character boundary, the suffix kept. */
-    juce::String cappedFileName (const juce::String& stem, const juce::String& suffix);
+    using KvFileNames::cappedFileName;
 }

@@ -84,9 +84,12 @@ namespace
         png_set_expand (png);
         png_set_strip_16 (png);
         png_set_gray_to_rgb (png);
+        // An opaque picture gets its alpha byte in front; libpng's swap leaves a filler where
+        // it was, which read the colours shifted by one byte.
         if ((png_get_color_type (png, info) & PNG_COLOR_MASK_ALPHA) == 0 && png_get_valid (png, info, PNG_INFO_tRNS) == 0)
-            png_set_add_alpha (png, 0xff, PNG_FILLER_AFTER);
-        png_set_swap_alpha (png);
+            png_set_add_alpha (png, 0xff, PNG_FILLER_BEFORE);
+        else
+            png_set_swap_alpha (png);
         const auto passes = png_set_interlace_handling (png);
         png_read_update_info (png, info);
 

@@ -37,9 +37,13 @@ namespace
         g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, (float) height, false));
         g.fillPath (shape);
 
-        // A light edge on the outer side, a dark seam toward the body.
+        // A light edge on the outer side, a dark seam toward the body. The middle piece is
+        // stretched between the ends: an edge on its sides would show as two bars.
         g.setColour (juce::Colours::white.withAlpha (0.18f));
-        g.strokePath (shape, juce::PathStrokeType (2.0f));
+        if (end == End::middle)
+            g.fillRect (0, roundTop ? 0 : height - 1, width, 1);
+        else
+            g.strokePath (shape, juce::PathStrokeType (2.0f));
         g.setColour (juce::Colours::black.withAlpha (0.5f));
         g.fillRect (0, roundTop ? height - 2 : 0, width, 2);
         return image;

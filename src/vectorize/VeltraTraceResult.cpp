@@ -15,6 +15,17 @@ bool VeltraTraceResult::hasPieces() const
     return error.isEmpty() && ! cancelled && ! pieces.empty();
 }
 
+juce::Path VeltraTraceResult::piecesAsOnePath() const
+{
+    juce::Path path;
+    path.setUsingNonZeroWinding (false);
+
+    for (const auto& piece : pieces)
+        path.addPath (piece.path);
+
+    return path;
+}
+
 void VeltraTraceResult::cropToPieces()
 {
     juce::Rectangle<float> covered;

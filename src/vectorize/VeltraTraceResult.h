@@ -33,6 +33,9 @@ struct VeltraTraceResult
     /** True when the trace finished with at least one piece and no message. */
     bool hasPieces() const;
 
+    /** Every piece's path as the even-odd sub-paths of one path, in piece order. */
+    juce::Path piecesAsOnePath() const;
+
     /** Moves the pieces to the grid origin and shrinks the grid to the area they cover. */
     void cropToPieces();
 };

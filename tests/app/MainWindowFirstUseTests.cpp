@@ -8,7 +8,9 @@
 #include "layers/view/GenericAppDocument.h"
 #include "platform/KvDisplayCheck.h"
 #include "support/VeltraTestSupport.h"
+#include "platform/ui/ImageSavePanel.h"
 #include "platform/ui/KvFileChooserWindow.h"
+#include "widgets/lookandfeel/KvDialogLookAndFeel.h"
 #include "foundation/VeltraUserNotifier.h"
 #include "widgets/dialogs/KvAlertComponent.h"
 #include "widgets/dialogs/KvAlertNotifier.h"
@@ -19,25 +21,6 @@
 #include "widgets/popups/KvPopoverComboBox.h"
 
 using namespace AppWindowTest;
-
-namespace
-{
-    juce::String findProgram (const juce::String& name)
-    {
-        for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"), ":", {}))
-        {
-            const auto candidate = juce::File (folder).getChildFile (name);
-            if (folder.isNotEmpty() && candidate.existsAsFile())
-                return candidate.getFullPathName();
-        }
-        return {};
-    }
-
-    bool runningInsideWindowManagerChild()
-    {
-        return juce::SystemStats::getEnvironmentVariable ("VELTRA_WM_CHILD", {}) == "1";
-    }
-}
 
 namespace
 {
@@ -134,26 +117,10 @@ TEST (WindowState, SavedStatesAreReadWithoutTheFrameWords)
 
 TEST (WindowState, RoundTripUnderAWindowManagerKeepsTheSize)
 {
-    const auto windowManager = findProgram ("openbox");
-    if (windowManager.isEmpty())
-        GTEST_SKIP() << "openbox is not installed (scripts/install-deps installs it): the framed case needs a window manager";
+    if (const auto missing = windowManagerMissing(); missing.isNotEmpty())
+        GTEST_SKIP() << missing;
 
-    const auto xvfbRun = findProgram ("xvfb-run");
-    if (xvfbRun.isEmpty())
-        GTEST_SKIP() << "xvfb-run is not installed";
-
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    const auto script = "\"$1\" --sm-disable >/dev/null 2>&1 & wm=$!; shift; "
-                        "VELTRA_WM_CHILD=1 \"$@\"; rc=$?; kill $wm 2>/dev/null; wait $wm 2>/dev/null; exit $rc";
-
-    juce::ChildProcess child;
-    ASSERT_TRUE (child.start (juce::StringArray { xvfbRun, "-a", "-s", "-screen 0 1920x1080x24", "sh", "-c", script, "sh",
-                                                  windowManager, self, "--gtest_also_run_disabled_tests",
-                                                  "--gtest_filter=WindowStateTest.DISABLED_FramedRoundTripChild" }));
-    const auto output = child.readAllProcessOutput();
-    EXPECT_TRUE (child.waitForProcessToFinish (120000));
-    EXPECT_EQ (child.getExitCode(), 0u) << output;
-    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    runUnderWindowManager ("WindowStateTest.DISABLED_FramedRoundTripChild");
 }
 
 namespace
@@ -487,6 +454,89 @@ TEST_F (MainWindowTest, TheFileChoosersOpenWithTheNameFieldFocusedAndItsNameSele
         EXPECT_EQ (answer, folder.getChildFile (c.typed));
         EXPECT_EQ (KvFileChooserWindow::current(), nullptr);
     }
+}
+
+//==============================================================================
+TEST_F (MainWindowTest, ThePictureSavePanelFocusesItsNameAndAsksInTheDialogLookBeforeReplacing)
+{
+    open();
+    newProject();
+    const auto folder = VeltraTest::freshFolder ("picture-panel");
+    folder.getChildFile ("Forest.png").replaceWithText ("x");
+
+    int result = -1;
+    juce::File chosen;
+    auto panel = ImageSavePanel::savePanel();
+    auto openPanel = [&] (const juce::String& name)
+    {
+        result = -1;
+        panel = ImageSavePanel::savePanel();
+        panel->setDirectoryURL (folder);
+        panel->setNameFieldStringValue (name);
+        panel->beginSheetModalForWindow (nullptr, [&] (int r) { result = r; chosen = panel->URL(); });
+    };
+    auto dialogOf = [&panel] { return panel->findParentComponentOfClass<juce::DialogWindow>(); };
+
+    // Opened with the name focused and selected, so typing replaces it.
+    openPanel ("Forest.png");
+    auto* nameField = panel->getNameField();
+    ASSERT_NE (nameField, nullptr);
+    ASSERT_TRUE (runUntil ([&] { return nameField->hasKeyboardFocus (false); }, 20000)) << focusedName();
+    EXPECT_EQ (nameField->getText(), "Forest.png");
+    EXPECT_EQ (nameField->getHighlightedRegion().getLength(), nameField->getTotalNumChars()) << "the name is selected";
+
+    // A user types once the window has handled what opening it queued (the field's own
+    // copy of its text among it, which would otherwise put the old name back).
+    bool settled = false;
+    juce::MessageManager::callAsync ([&settled] { settled = true; });
+    ASSERT_TRUE (runUntil ([&settled] { return settled; }, 20000));
+    type (*dialogOf(), "Lake.png");
+    EXPECT_EQ (nameField->getText(), "Lake.png");
+    panel->getSaveButton().triggerClick();
+    ASSERT_TRUE (runUntil ([&] { return result != -1; }, 20000)) << "a new name is saved without a question";
+    EXPECT_EQ (result, 1);
+    EXPECT_EQ (chosen, folder.getChildFile ("Lake.png"));
+
+    // An existing name: the question, in the application's look, over the open panel.
+    openPanel ("Forest.png");
+    ASSERT_TRUE (runUntil ([&] { return panel->getNameField()->hasKeyboardFocus (false); }, 20000)) << "focused on every opening";
+
+    for (const int answer : { 0, 1 })
+    {
+        panel->getSaveButton().triggerClick();
+        ASSERT_TRUE (runUntil ([&] { return panel->getReplaceQuestion() != nullptr && panel->getReplaceQuestion()->isShowing(); }, 20000));
+        auto* question = panel->getReplaceQuestion();
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), question);
+        EXPECT_NE (dynamic_cast<KvDialogLookAndFeel*> (&question->getLookAndFeel()), nullptr);
+        juce::StringArray buttons;
+        for (auto* child : question->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                buttons.add (button->getButtonText());
+        EXPECT_EQ (buttons, juce::StringArray ({ "Replace", "Cancel" }));
+
+        const auto picture = question->createComponentSnapshot (question->getLocalBounds(), true, 1.0f);
+        EXPECT_LT (picture.getPixelAt (picture.getWidth() / 2, picture.getHeight() / 2).getBrightness(), 0.4f) << "a dark question";
+        if (answer == 0)
+            keepShot (picture, "i46-picture-replace-question");
+
+        question->exitModalState (answer);
+        ASSERT_TRUE (runUntil ([&] { return panel->getReplaceQuestion() == nullptr; }, 20000));
+
+        if (answer == 0)
+        {
+            runUntil ([&] { return result != -1; }, 200);
+            EXPECT_EQ (result, -1) << "Cancel leaves the panel open";
+            EXPECT_NE (dialogOf(), nullptr);
+        }
+        else
+        {
+            ASSERT_TRUE (runUntil ([&] { return result != -1; }, 20000));
+            EXPECT_EQ (result, 1);
+            EXPECT_EQ (chosen, folder.getChildFile ("Forest.png"));
+        }
+    }
+
+    ASSERT_TRUE (runUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 20000));
 }
 
 //==============================================================================

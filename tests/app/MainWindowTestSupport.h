@@ -59,6 +59,51 @@ namespace AppWindowTest
         return false;
     }
 
+    inline juce::String findProgram (const juce::String& name)
+    {
+        for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"), ":", {}))
+        {
+            const auto candidate = juce::File (folder).getChildFile (name);
+            if (folder.isNotEmpty() && candidate.existsAsFile())
+                return candidate.getFullPathName();
+        }
+        return {};
+    }
+
+    /** True in the child that runUnderWindowManager starts. */
+    inline bool runningInsideWindowManagerChild()
+    {
+        return juce::SystemStats::getEnvironmentVariable ("VELTRA_WM_CHILD", {}) == "1";
+    }
+
+    /** Why a test cannot run under a window manager here, or empty when it can. */
+    inline juce::String windowManagerMissing()
+    {
+        if (findProgram ("openbox").isEmpty())
+            return "openbox is not installed (scripts/install-deps installs it): the case needs a window manager";
+        if (findProgram ("xvfb-run").isEmpty())
+            return "xvfb-run is not installed";
+        return {};
+    }
+
+    /** Runs one (disabled) test of this program on a display of its own where openbox
+        frames the windows, and expects it to pass. */
+    inline void runUnderWindowManager (const juce::String& testName)
+    {
+        const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+        const auto script = "\"$1\" --sm-disable >/dev/null 2>&1 & wm=$!; shift; "
+                            "VELTRA_WM_CHILD=1 \"$@\"; rc=$?; kill $wm 2>/dev/null; wait $wm 2>/dev/null; exit $rc";
+
+        juce::ChildProcess child;
+        ASSERT_TRUE (child.start (juce::StringArray { findProgram ("xvfb-run"), "-a", "-s", "-screen 0 1920x1080x24", "sh", "-c",
+                                                      script, "sh", findProgram ("openbox"), self,
+                                                      "--gtest_also_run_disabled_tests", "--gtest_filter=" + testName }));
+        const auto output = child.readAllProcessOutput();
+        EXPECT_TRUE (child.waitForProcessToFinish (120000));
+        EXPECT_EQ (child.getExitCode(), 0u) << output;
+        EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    }
+
     /** A blank A4 landscape project. */
     inline void blankProject (VeltraStudioAppComponent& component)
     {

@@ -33,6 +33,7 @@ namespace
 
         juce::File presetSaveFolder() const override        { return presetFolder; }
         PresetImageList* presetPreviewList() const override { return list; }
+        bool rendersPresetPreviews() const override         { return true; }
 
         void presetPreviewRendered (const juce::String& path, KvImageRgbaBytes* picture) override
         {
@@ -119,6 +120,22 @@ TEST_F (PresetPreviewRendering, RendersThePresetsWithoutAPictureOffTheMessageThr
     EXPECT_EQ (app->getUndoStore().getLastPosition(), undoLast);
     EXPECT_EQ (layerCount(), layers);
     EXPECT_FALSE (app->isRenderPending());
+}
+
+TEST_F (PresetPreviewRendering, WaitsForABusyRenderRatherThanDroppingThePreviews)
+{
+    addDesignLayer (1);
+    settle();
+    savePresets ({ "Alder" });
+    list->rebuild();
+
+    app->refreshWholePreview();
+    ASSERT_TRUE (app->isRenderPending());
+    app->presetPreviewTimerFired();
+    EXPECT_EQ (app->getPresetPreviewThread(), nullptr);
+    EXPECT_TRUE (app->isTimerRunning (GenericAppComponentLayers::presetPreviewTimer));
+    EXPECT_TRUE (runUntil ([this] { return app->getPresetPreviewThread() != nullptr; }, 10000));
+    app->stopPresetPreviewRendering();
 }
 
 TEST_F (PresetPreviewRendering, AnythingThatReplacesTheStackJoinsTheRenderFirst)

@@ -11,6 +11,7 @@
 #include "widgets/popups/KvPopoverComboBox.h"
 #include "widgets/share/KvProShareController.h"
 #include "widgets/tabs/KvMainTabController.h"
+#include "widgets/WidgetTestSupport.h"
 
 #include <optional>
 
@@ -447,8 +448,38 @@ TEST_F (ProductComponent, TheSaveCallOutListsItsSectionsOnceAndFollowUsOpensTheS
         EXPECT_FALSE (app->isModalActive());
     }
 
-    // A dimmed row is not chosen by a click.
+    // Every row shows its picture, the dimmed ones dimmed rather than blank.
     app->handleSavePhotoButton (&save);
+    auto iconInk = [list] (int id)
+    {
+        auto* row = list->getItemButton (id);
+        const auto picture = row->createComponentSnapshot (row->getLocalBounds().removeFromLeft (row->getHeight()), true, 1.0f);
+        float brightest = 0.0f;
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+                brightest = juce::jmax (brightest, picture.getPixelAt (x, y).getAlpha() / 255.0f
+                                                       * picture.getPixelAt (x, y).getBrightness());
+        return brightest;
+    };
+    const auto saveInk = iconInk (VeltraStudioAppComponent::saveImageItem);
+    EXPECT_GT (saveInk, 0.8f);
+    for (const int id : { (int) VeltraStudioAppComponent::exportProjectItem, (int) VeltraStudioAppComponent::saveDigitalBoxItem,
+                          (int) VeltraStudioAppComponent::savePapercutLightboxItem })
+    {
+        const auto ink = iconInk (id);
+        EXPECT_GT (ink, 0.15f) << "row " << id << " has a picture";
+        if (! list->isItemEnabled (id))
+            EXPECT_LT (ink, saveInk * 0.6f) << "row " << id << " is dimmed";
+    }
+    {
+        juce::Image shot (juce::Image::ARGB, list->getWidth(), list->getHeight(), true);
+        juce::Graphics g (shot);
+        g.fillAll (juce::Colour (40, 40, 40));
+        g.drawImageAt (list->createComponentSnapshot (list->getLocalBounds(), true, 1.0f), 0, 0);
+        WidgetTest::keepShot (shot, "i46-save-callout");
+    }
+
+    // A dimmed row is not chosen by a click.
     list->getItemButton (VeltraStudioAppComponent::saveDigitalBoxItem)->triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_NE (app->getSaveCallOut(), nullptr);

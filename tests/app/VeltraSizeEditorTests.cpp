@@ -4,6 +4,7 @@
 #include "app/VeltraSizeEditor.h"
 #include "layers/VeltraCanvasRule.h"
 #include "support/VeltraFuzzReplay.h"
+#include "widgets/WidgetTestSupport.h"
 
 #include <cstring>
 
@@ -213,6 +214,38 @@ TEST (VeltraSizeEditor, LaysOutTwoColumnsAndTheUnitBox)
     EXPECT_EQ (editor.getUnitBox().getItemText (1), "Inches");
     EXPECT_EQ (editor.getWidthEditor().getName(), "Canvas width");
     EXPECT_EQ (editor.getHeightEditor().getName(), "Canvas height");
+}
+
+TEST (VeltraSizeEditor, InchesShowInTheSameFontAsMillimeters)
+{
+    // As the Canvas Size dialog shows it: laid out with millimetres, then switched by the user.
+    VeltraSizeEditor millimetres, inches;
+    for (auto* editor : { &millimetres, &inches })
+    {
+        editor->setDocument (documentOf (297.0, 210.0));
+        editor->setBounds (0, 0, 392, 56);
+    }
+    inches.getUnitBox().setSelectedId (VeltraSizeEditor::inchesId);
+    inches.comboBoxChanged (&inches.getUnitBox());
+    ASSERT_TRUE (inches.getDocument().displayUnitIsInches);
+
+    const auto* shownMillimetres = millimetres.getUnitBox().getTextLabel();
+    const auto* shownInches = inches.getUnitBox().getTextLabel();
+    ASSERT_NE (shownMillimetres, nullptr);
+    ASSERT_NE (shownInches, nullptr);
+    EXPECT_EQ (shownInches->getText(), "Inches");
+    EXPECT_EQ (shownInches->getFont().getHeight(), shownMillimetres->getFont().getHeight());
+    EXPECT_EQ (shownInches->getFont().getTypefaceName(), shownMillimetres->getFont().getTypefaceName());
+    EXPECT_EQ (shownInches->getBounds(), shownMillimetres->getBounds());
+
+    juce::Image picture (juce::Image::ARGB, 392, 128, true);
+    {
+        juce::Graphics g (picture);
+        g.fillAll (juce::Colour (44, 44, 44));
+        g.drawImageAt (millimetres.createComponentSnapshot (millimetres.getLocalBounds()), 0, 4);
+        g.drawImageAt (inches.createComponentSnapshot (inches.getLocalBounds()), 0, 68);
+    }
+    WidgetTest::keepShot (picture, "i46-unit-box");
 }
 
 int veltraFuzzAppSizeText (const std::uint8_t* data, std::size_t size);

@@ -71,6 +71,32 @@ TEST (KvImageDecoding, PngComesBackPixelForPixel)
         }
 }
 
+TEST (KvImageDecoding, PngsWithoutAlphaKeepTheirColoursAndComeBackOpaque)
+{
+    // The framework writes an RGB picture as a PNG without alpha; grey is checked too.
+    struct Case { const char* label; juce::Image::PixelFormat format; juce::Colour colour; };
+    const Case cases[] {
+        { "RGB brown", juce::Image::RGB, juce::Colour (200, 120, 40) },
+        { "RGB blue", juce::Image::RGB, juce::Colour (10, 20, 230) },
+        { "ARGB opaque", juce::Image::ARGB, juce::Colour (200, 120, 40) },
+    };
+
+    juce::PNGImageFormat png;
+
+    for (const auto& c : cases)
+    {
+        juce::Image original (c.format, 4, 2, true);
+        original.clear (original.getBounds(), c.colour);
+        const auto image = decoded (encoded (png, original));
+        ASSERT_TRUE (image.isValid()) << c.label;
+        const auto pixel = image.getPixelAt (1, 1);
+        EXPECT_EQ (pixel.getAlpha(), 255) << c.label;
+        EXPECT_EQ (pixel.getRed(), c.colour.getRed()) << c.label;
+        EXPECT_EQ (pixel.getGreen(), c.colour.getGreen()) << c.label;
+        EXPECT_EQ (pixel.getBlue(), c.colour.getBlue()) << c.label;
+    }
+}
+
 TEST (KvImageDecoding, JpegIsDecodedAndGifRefused)
 {
     juce::JPEGImageFormat jpeg;

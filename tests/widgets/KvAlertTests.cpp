@@ -3,6 +3,8 @@
 #include "foundation/VeltraUserNotifier.h"
 #include "widgets/dialogs/KvAlertComponent.h"
 #include "widgets/dialogs/KvAlertNotifier.h"
+#include "widgets/base/KvImageComponent.h"
+#include "widgets/panels/KvPanelComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +71,68 @@ TEST_F (Alert, SlidesDownTo600By200WithItsTopAtMinus25AndStaysCentred)
 
     host.main.setSize (1400, 700);
     EXPECT_EQ (alert->getBounds(), juce::Rectangle<int> (400, -25, 600, 200));
-    EXPECT_EQ (alert->getOkButton()->getBounds(), juce::Rectangle<int> (251, 149, 97, 31));
+    EXPECT_EQ (alert->getOkButton()->getBounds(), juce::Rectangle<int> (251, 134, 97, 31));
+}
+
+// The no-printer message showed its small title on its text, and its icon and OK ran into
+// the panel's bottom bar.
+TEST_F (Alert, TitleTextIconAndOkSitInsideThePanelBodyWithoutOverlapOrClipping)
+{
+    struct Case { const char* title; const char* message; };
+    const Case cases[] = {
+        { "Print", "No printer is set up. Add one in the system's printer settings, then try again." },
+        { "Too Many Layers", "Cannot add this as it will exceed the maximum number of layers." },
+        { "A Rather Longer Title For A Message Than Most", "One line." },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::Component::SafePointer<KvAlertComponent> alert (new KvAlertComponent ("printerAlert", c.title, c.message, nullptr));
+        ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return settled (alert); }, 20000));
+
+        juce::Label* title = nullptr;
+        KvAlertPaintComponent* message = nullptr;
+        juce::Component* icon = nullptr;
+        for (auto* child : alert->getChildren())
+        {
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                title = label;
+            else if (auto* painter = dynamic_cast<KvAlertPaintComponent*> (child))
+                message = painter;
+            else if (dynamic_cast<KvImageComponent*> (child) != nullptr)
+                icon = child;
+        }
+        ASSERT_NE (title, nullptr);
+        ASSERT_NE (message, nullptr);
+        ASSERT_NE (icon, nullptr);
+        auto* ok = alert->getOkButton();
+
+        // The body: below the title bar, which stays above the window's edge, and above the bottom bar.
+        const auto body = alert->getLocalBounds().withTrimmedTop (KvPanelComponent::barHeight)
+                                                .withTrimmedBottom (KvPanelComponent::barHeight);
+        for (auto* part : { (juce::Component*) title, (juce::Component*) message, icon, (juce::Component*) ok })
+            EXPECT_TRUE (body.contains (part->getBounds())) << c.title << ": " << part->getBounds().toString();
+
+        EXPECT_EQ (title->getFont().getHeight(), KvAlertComponent::titleFontHeight);
+        EXPECT_TRUE (title->getFont().isBold());
+        EXPECT_LE (title->getFont().getStringWidthFloat (c.title), (float) title->getWidth()) << c.title << " is not cut";
+        EXPECT_GE (message->getY(), title->getBottom() + 2) << "a gap between the title and the message";
+        EXPECT_GE (ok->getY(), message->getBottom()) << "OK below the message";
+        EXPECT_GE (message->getX(), icon->getRight()) << "the text beside the icon";
+
+        // The message is drawn whole, at its full size, inside its area.
+        auto glyphs = KvAlertPaintComponent::layOut (c.message, (float) message->getWidth(), (float) message->getHeight());
+        const auto inked = glyphs.getBoundingBox (0, -1, true);
+        EXPECT_LE (inked.getBottom(), (float) message->getHeight() + 0.5f) << c.message;
+        int drawn = 0;
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            if (! glyphs.getGlyph (i).isWhitespace())
+                ++drawn;
+        EXPECT_EQ (drawn, juce::String (c.message).removeCharacters (" ").length()) << "every character is drawn";
+
+        alert->buttonClicked (ok);
+        ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return alert == nullptr; }, 20000));
+    }
 }
 
 TEST_F (Alert, OkReportsAfter300MsWithTheLiveAlertAndItIsGoneBy600)

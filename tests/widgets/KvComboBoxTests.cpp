@@ -52,12 +52,41 @@ TEST (KvComboBox, TheFirstSelectionIsSilentAndLaterOnesAreReported)
     WidgetTest::runLoop (20);
     EXPECT_EQ (listener.ids.back(), 5);
 
-    ASSERT_NE (box->getTextLabel(), nullptr);
-    box->setSelectedId (1);
-    EXPECT_EQ (box->getTextLabel()->getFont().getHeight(), KvComboBox::selectedTextHeight);
-    box->resized();   // a layout puts the box font back
-    EXPECT_EQ (box->getTextLabel()->getFont().getHeight(), KvComboBoxLookAndFeel::textHeight);
     box->removeListener (&listener);
+}
+
+// "Inches" was drawn larger than "Millimeters": the chosen entry took 17 points while the
+// first one, laid out since, had the box's 13.
+TEST (KvComboBox, EveryEntryOfAPlainBoxShowsInTheSameFontAndAFontNameInItsOwn)
+{
+    struct Case { int style; const char* first; const char* second; float height; bool namedFace; };
+    const Case cases[] = {
+        { KvComboBoxLookAndFeel::plainStyle,       "Millimeters", "Inches",      KvComboBoxLookAndFeel::textHeight,        false },
+        { KvComboBoxLookAndFeel::fontPreviewStyle, "DejaVu Sans", "DejaVu Serif", KvComboBoxLookAndFeel::previewTextHeight, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        KvComboBox box ("units", 380, c.style);
+        box.addItem (c.first, 1);
+        box.addItem (c.second, 2);
+        box.setSelectedId (1, juce::dontSendNotification);
+        box.setSize (200, 28);      // the first entry is laid out, as in a dialog
+        ASSERT_NE (box.getTextLabel(), nullptr);
+        const auto firstFont = box.getTextLabel()->getFont();
+
+        box.setSelectedId (2);      // the user's choice
+        const auto secondFont = box.getTextLabel()->getFont();
+        EXPECT_EQ (firstFont.getHeight(), c.height) << c.first;
+        EXPECT_EQ (secondFont.getHeight(), c.height) << c.second;
+        EXPECT_EQ (secondFont.getTypefaceName() == c.second, c.namedFace) << c.second;
+        if (! c.namedFace)
+            EXPECT_EQ (firstFont.getTypefaceName(), secondFont.getTypefaceName());
+
+        box.setSize (240, 28);      // and a later layout keeps it
+        EXPECT_EQ (box.getTextLabel()->getFont().getHeight(), c.height) << c.second;
+        EXPECT_EQ (box.getTextLabel()->getFont().getTypefaceName(), secondFont.getTypefaceName());
+    }
 }
 
 TEST (KvComboBox, TakesItsColoursAndADisabledBoxDrawsNoArrows)

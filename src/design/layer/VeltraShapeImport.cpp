@@ -4,6 +4,8 @@
 #include "design/layer/VeltraStampCategories.h"
 #include "design/layer/VeltraSvgArtwork.h"
 #include "foundation/KvImageDecoding.h"
+#include "foundation/KvImageFileLoading.h"
+#include "foundation/KvSupportFolder.h"
 #include "foundation/KvResourcePack.h"
 #include "foundation/KvTextDecoding.h"
 #include "geometry/VeltraSheetGeometry.h"
@@ -12,8 +14,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
 
@@ -26,6 +30,9 @@ namespace
     const char* const shapeNotLoaded = "This shape could not be loaded.";
     const char* const noShapeOutline = "This shape has no visible outline.";
     const char* const cancelled = "Cancelled";
+
+    /** The largest user shape file the library takes. */
+    constexpr juce::int64 userShapeMaxBytes = 16 * 1024 * 1024;
 
     bool isGrey (const juce::FillType& fill)
     {
@@ -142,18 +149,6 @@ namespace
         return c == ' ' || (c >= 9 && c <= 13);
     }
 
-    /** Adds every piece's path into one even-odd path. */
-    juce::Path piecesPath (const VeltraTraceResult& result)
-    {
-        juce::Path path;
-        path.setUsingNonZeroWinding (false);
-
-        for (const auto& piece : result.pieces)
-            path.addPath (piece.path);
-
-        return path;
-    }
-
     /** The picture's alpha painted in black on a cleared picture of the same size. */
     juce::Image blackSilhouette (const juce::Image& image)
     {
@@ -255,6 +250,15 @@ bool setOutlineFromSvg (VeltraDesignItem& item, const juce::String& svgText, juc
 bool readShapeAsset (const juce::String& assetName, juce::MemoryBlock& bytes)
 {
     bytes.reset();
+
+    if (assetName.startsWith (VeltraUserShapes::assetPrefix))
+    {
+        const auto file = VeltraUserShapes::resolveAssetName (assetName, VeltraUserShapes::libraryFolder());
+        return file != juce::File()
+                && readRegularFileBytes (file, userShapeMaxBytes, bytes) == KvFileBytes::read
+                && bytes.getSize() > 0;
+    }
+
     const auto slash = assetName.indexOfChar ('/');
 
     if (slash < 0)
@@ -427,7 +431,7 @@ bool traceShapeImage (VeltraDesignItem& item, juce::Image image, const juce::Str
         return false;
     }
 
-    const auto outline = piecesPath (traced);
+    const auto outline = traced.piecesAsOnePath();
     juce::Path engrave;
 
     if (engraveMask.isValid())
@@ -441,7 +445,7 @@ bool traceShapeImage (VeltraDesignItem& item, juce::Image image, const juce::Str
         }
 
         if (engraved.error.isEmpty() && ! engraved.pieces.empty())
-            engrave = piecesPath (engraved);
+            engrave = engraved.piecesAsOnePath();
     }
 
     if (! VeltraDesignItemGeometry::setOutline (item, outline, engrave, assetName, widthMM, heightMM))
@@ -517,5 +521,48 @@ bool splitShapeImage (const juce::Image& image, juce::Image& cutMask, juce::Imag
     cutMask = cut;
     engraveMask = engrave;
     return true;
+}
+}
+
+//==============================================================================
+namespace VeltraUserShapes
+{
+namespace
+{
+    /** The real path of an existing file or folder, links resolved; empty when there is none. */
+    juce::String realPath (const juce::File& file)
+    {
+        char resolved[PATH_MAX];
+        return ::realpath (file.getFullPathName().toRawUTF8(), resolved) != nullptr ? juce::String::fromUTF8 (resolved)
+                                                                                  : juce::String();
+    }
+}
+
+juce::File libraryFolder()
+{
+    return KvSupportFolder::location().getChildFile ("User Shapes");
+}
+
+juce::File resolveAssetName (const juce::String& assetName, const juce::File& library)
+{
+    if (! assetName.startsWith (assetPrefix) || library == juce::File())
+        return {};
+
+    const auto relative = assetName.substring ((int) std::strlen (assetPrefix));
+
+    if (relative.isEmpty() || relative.startsWithChar ('/') || relative.containsChar (0))
+        return {};
+
+    for (const auto& part : juce::StringArray::fromTokens (relative, "/", ""))
+        if (part == "..")
+            return {};
+
+    const auto root = realPath (library);
+    const auto target = realPath (library.getChildFile (relative));
+
+    if (root.isEmpty() || target.isEmpty() || ! target.startsWith (root + "/"))
+        return {};
+
+    return juce::File (target);
 }
 }

@@ -101,3 +101,20 @@ namespace VeltraShapeImport
     bool splitShapeImage (const juce::Image& image, juce::Image& cutMask, juce::Image& engraveMask,
                           int lowLuminance, int highLuminance);
 }
+
+/** Where the user's own shapes live, and how a project's asset name finds one of them. */
+namespace VeltraUserShapes
+{
+    /** Asset names of the user's shapes start with this, followed by the path in the library. */
+    constexpr const char* assetPrefix = "User Shapes/";
+
+    /** "User Shapes" beside the settings file (nothing is created). */
+    juce::File libraryFolder();
+
+    /**
+        The library file an asset name ("User Shapes/" + relative path) names. Names come from
+        project files, so ".." parts, absolute paths and links that lead out of the library
+        are refused, as is a file that does not exist: all give an empty File.
+    */
+    juce::File resolveAssetName (const juce::String& assetName, const juce::File& library);
+}

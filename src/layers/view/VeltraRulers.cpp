@@ -16,7 +16,6 @@ namespace
 
     constexpr int labelWidth = 65;
     constexpr int topLabelHeight = 17;
-    constexpr int leftLabelHeight = 16;
     constexpr float labelFontHeight = 10.0f;
 
     juce::String label (double value, int decimals)
@@ -24,6 +23,20 @@ namespace
         char text[64];
         std::snprintf (text, sizeof (text), "%.*f", decimals, value);
         return text;
+    }
+
+    /** A left-ruler label drawn as the top ruler draws its labels, at the screen's pixel scale. */
+    juce::Image flatLabel (const juce::String& text, float pixelScale)
+    {
+        juce::Image flat (juce::Image::ARGB, juce::roundToInt ((float) labelWidth * pixelScale),
+                          juce::roundToInt ((float) topLabelHeight * pixelScale), true);
+        juce::Graphics g (flat);
+        g.addTransform (juce::AffineTransform::scale (pixelScale));
+        g.setColour (tickColour);
+        g.setFont (juce::Font (labelFontHeight, juce::Font::plain));
+        g.drawText (text, juce::Rectangle<float> (0.0f, 0.0f, (float) labelWidth, (float) topLabelHeight),
+                    juce::Justification::centredLeft, false);
+        return flat;
     }
 
     bool isMajor (juce::int64 index)
@@ -120,6 +133,7 @@ void VeltraRulers::paint (juce::Graphics& g, juce::Rectangle<float> imageRect, j
 
     g.setColour (tickColour);
     g.setFont (juce::Font (labelFontHeight, juce::Font::plain));
+    const float pixelScale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
 
     for (auto i = across.first; i <= across.last; ++i)
     {
@@ -141,12 +155,15 @@ void VeltraRulers::paint (juce::Graphics& g, juce::Rectangle<float> imageRect, j
         g.fillRect (from, y, thickness - from, 1);
         if (major)
         {
-            // Labels of the left ruler read upwards, starting just above their tick.
+            // Labels of the left ruler read upwards, starting just above their tick. Drawn
+            // flat as the top ruler's, then turned a quarter on whole pixels: text drawn
+            // turned misses the pixel grid and looked smaller and fainter.
+            const auto flat = flatLabel (label ((double) i * scale.minor, scale.decimals), pixelScale);
             juce::Graphics::ScopedSaveState state (g);
-            g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi).translated (2.0f, (float) y - 2.0f));
-            g.drawText (label ((double) i * scale.minor, scale.decimals),
-                        juce::Rectangle<float> (0.0f, 0.0f, (float) labelWidth, (float) leftLabelHeight),
-                        juce::Justification::centredLeft, false);
+            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+            g.drawImageTransformed (flat, juce::AffineTransform::scale (1.0f / pixelScale)
+                                              .rotated (-juce::MathConstants<float>::halfPi)
+                                              .translated (2.0f, (float) y - 2.0f));
         }
     }
 

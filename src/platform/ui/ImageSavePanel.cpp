@@ -2,6 +2,7 @@
 
 #include "platform/ui/KvFileChooserWindow.h"
 #include "widgets/base/KvDeferredFocus.h"
+#include "widgets/base/KvUncoveredRepaint.h"
 
 namespace
 {
@@ -75,8 +76,8 @@ ImageSavePanel::ImageSavePanel()
     saveButton.onClick = [this]
     {
         const auto chosen = URL();
-        if (getNameFieldText().isNotEmpty() && ! chosen.isDirectory() && confirmReplace (chosen))
-            finish (1);
+        if (getNameFieldText().isNotEmpty() && ! chosen.isDirectory())
+            confirmReplace (chosen, [this] { finish (1); });
     };
     cancelButton.onClick = [this] { finish (0); };
     addAndMakeVisible (saveButton);
@@ -94,7 +95,7 @@ ImageSavePanel::~ImageSavePanel()
 void ImageSavePanel::setNameFieldStringValue (const juce::String& name)
 {
     imageName = name;
-    browser.setFileName (name);
+    showName (name);
     const auto index = indexForExtension (name);
     if (index >= 0)
         format = formats[index].format;
@@ -105,7 +106,7 @@ void ImageSavePanel::setDirectoryURL (const juce::File& folder)
     url = folder;
     const auto name = getNameFieldText();
     browser.setRoot (folder);
-    browser.setFileName (name);
+    showName (name);
 }
 
 juce::File ImageSavePanel::URL() const
@@ -164,7 +165,7 @@ void ImageSavePanel::fileTypeChanged()
 
     const auto name = getNameFieldText();
     if (juce::File::createFileWithoutCheckingPath ("/" + name).getFileExtension().isNotEmpty())
-        browser.setFileName (juce::File::createFileWithoutCheckingPath ("/" + name).getFileNameWithoutExtension()
+        showName (juce::File::createFileWithoutCheckingPath ("/" + name).getFileNameWithoutExtension()
                                + "." + allowedExtension);
 }
 
@@ -192,13 +193,32 @@ void ImageSavePanel::resized()
     browser.setBounds (area);
 }
 
-bool ImageSavePanel::confirmReplace (const juce::File& file) const
+void ImageSavePanel::confirmReplace (const juce::File& file, std::function<void()> replace)
 {
     if (! file.existsAsFile())
-        return true;
-    return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "Save Image",
-                                               "\"" + file.getFileName() + "\" already exists. Do you want to replace it?",
-                                               "Replace", "Cancel", nullptr, nullptr);
+    {
+        replace();
+        return;
+    }
+
+    // Asked in the application's look; the panel stays open behind the question.
+    auto box = std::make_unique<juce::AlertWindow> ("Save Image",
+                                                    "\"" + file.getFileName() + "\" already exists. Do you want to replace it?",
+                                                    juce::MessageBoxIconType::NoIcon);
+    box->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    box->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    replaceQuestion = box.get();
+
+    juce::Component::SafePointer<ImageSavePanel> self (this);
+    KvDialogLookAndFeel::showModal (std::move (box), [self, replace] (int result)
+    {
+        if (self == nullptr)
+            return;
+
+        self->replaceQuestion = nullptr;
+        if (result == 1)
+            replace();
+    });
 }
 
 void ImageSavePanel::finish (int result)
@@ -220,10 +240,26 @@ void ImageSavePanel::prepareLaunch (juce::DialogWindow::LaunchOptions& options, 
     options.resizable = true;
 }
 
+void ImageSavePanel::showName (const juce::String& name)
+{
+    // Into the field only: the browser would also select a listed file of that name once
+    // the folder has been read (late in a slow folder), and that selection writes the
+    // file's name over whatever the user has typed by then.
+    if (auto* field = getNameField())
+        field->setText (name, true);
+    else
+        browser.setFileName (name);
+}
+
+juce::TextEditor* ImageSavePanel::getNameField()
+{
+    return KvFileChooserWindow::fileNameField (browser);
+}
+
 void ImageSavePanel::focusNameField()
 {
     // A name can be typed over at once.
-    if (auto* field = KvFileChooserWindow::fileNameField (browser))
+    if (auto* field = getNameField())
     {
         field->setSelectAllWhenFocused (true);
         kvGrabFocusWhenActive (*field);
@@ -234,7 +270,11 @@ int ImageSavePanel::runModal()
 {
     juce::DialogWindow::LaunchOptions options;
     prepareLaunch (options, nullptr);
-    return options.runModal() == 1 ? 1 : 0;
+    std::unique_ptr<juce::DialogWindow> dialog (options.create());
+    KvUncoveredRepaint::watch (*dialog);
+    dialog->setVisible (true);
+    focusNameField();
+    return dialog->runModalLoop() == 1 ? 1 : 0;
 }
 
 void ImageSavePanel::beginSheetModalForWindow (juce::Component* window, std::function<void (int)> handler)
@@ -244,6 +284,7 @@ void ImageSavePanel::beginSheetModalForWindow (juce::Component* window, std::fun
     prepareLaunch (options, window);
     if (auto* dialog = options.create())
     {
+        KvUncoveredRepaint::watch (*dialog);
         dialog->enterModalState (true, juce::ModalCallbackFunction::create ([this] (int result)
         {
             if (auto pending = std::exchange (completion, nullptr))

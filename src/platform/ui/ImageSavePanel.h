@@ -50,6 +50,11 @@ public:
     juce::String bestLabelText() const                  { return bestLabel.getText(); }
     juce::ComboBox& formatPopUp() noexcept              { return fileTypes; }
     juce::Slider& qualitySlider() noexcept              { return compressionFactor; }
+    juce::TextButton& getSaveButton() noexcept          { return saveButton; }
+    juce::TextEditor* getNameField();
+
+    /** The question whether to replace an existing file, while it is open. */
+    juce::AlertWindow* getReplaceQuestion() const noexcept  { return replaceQuestion; }
 
     void resized() override;
 
@@ -72,12 +77,15 @@ private:
     juce::TextButton saveButton { "Save" }, cancelButton { "Cancel" };
 
     std::function<void (int)> completion;
+    juce::AlertWindow* replaceQuestion = nullptr;
 
     void focusNameField();
+    void showName (const juce::String& name);
 
     void prepareLaunch (juce::DialogWindow::LaunchOptions& options, juce::Component* window);
     void finish (int result);
-    bool confirmReplace (const juce::File& file) const;
+    /** Runs replace at once for a new file; for an existing one, only once the user agrees. */
+    void confirmReplace (const juce::File& file, std::function<void()> replace);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageSavePanel)
 };

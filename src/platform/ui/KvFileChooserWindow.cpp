@@ -1,6 +1,7 @@
 #include "platform/ui/KvFileChooserWindow.h"
 
 #include "widgets/base/KvDeferredFocus.h"
+#include "widgets/base/KvUncoveredRepaint.h"
 #include "widgets/lookandfeel/KvDialogLookAndFeel.h"
 
 namespace
@@ -69,6 +70,7 @@ void KvFileChooserWindow::launch (const juce::String& title, Mode mode, const ju
     openChooser = opened;
 
     opened->box.centreWithDefaultSize (nullptr);
+    KvUncoveredRepaint::watch (opened->box);
     opened->box.enterModalState (true, juce::ModalCallbackFunction::create ([opened, chosen] (int result)
     {
         const auto file = result != 0 ? opened->browser.getSelectedFile (0) : juce::File();

@@ -185,6 +185,10 @@ public:
     /** The stored "shouldCloseImageList" (true when nothing is stored). */
     static bool shouldCloseAfterChoice();
 
+protected:
+    /** For lists whose pictures come from an itemImage override rather than a source. */
+    void setItemCount (int count) noexcept      { itemCount = count; }
+
 private:
     bool docked;
     bool usesCallOut;

@@ -48,8 +48,9 @@ void KvComboBox::setSelectedId (int id, juce::NotificationType notification)
     if (id == previousId && getText() == text)
         return;
 
+    // One size for every entry of a plain box; a layout keeps the same font.
     if (auto* label = getTextLabel())
-        label->setFont (juce::Font (text, text, selectedTextHeight));
+        label->setFont (lookAndFeel->selectedTextFont (text));
 
     // The framework sets the text and the id and tells the listeners when asked to.
     juce::ComboBox::setSelectedId (id, previousId != 0 ? notification : juce::dontSendNotification);

@@ -7,8 +7,8 @@
 
 /**
     The widget set's drop-down list, dark grey, with its own look. The first selection
-    after construction is never reported; later ones are. The selected text shows at
-    17 points in the font it names (font names preview themselves).
+    after construction is never reported; later ones are. The selected text shows in the
+    box's font, or, in the font-preview style, at 17 points in the font it names.
 
     The framework's setSelectedId is not virtual and its pop-up bypasses it, so the box
     opens its own pop-up (showPopup) and hands the choice to this class's setSelectedId.
@@ -33,7 +33,7 @@ public:
     /** The label the box shows its text in. */
     juce::Label* getTextLabel() const;
 
-    static constexpr float selectedTextHeight = 17.0f;
+    static constexpr float selectedTextHeight = KvComboBoxLookAndFeel::previewTextHeight;
 
 private:
     std::unique_ptr<KvComboBoxLookAndFeel> lookAndFeel;

@@ -181,8 +181,15 @@ juce::Label* KvComboBoxLookAndFeel::createComboBoxTextBox (juce::ComboBox&)
     return new juce::Label (juce::String(), juce::String());
 }
 
+juce::Font KvComboBoxLookAndFeel::selectedTextFont (const juce::String& text) const
+{
+    if (lookStyle == plainStyle)
+        return juce::Font (textHeight);
+    return juce::Font (text, text, previewTextHeight);
+}
+
 void KvComboBoxLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
     label.setBounds (1, 1, box.getWidth() + 3 - box.getHeight(), box.getHeight() - 2);
-    label.setFont (getComboBoxFont (box));
+    label.setFont (selectedTextFont (box.getText()));
 }

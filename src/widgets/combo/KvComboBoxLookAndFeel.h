@@ -37,7 +37,12 @@ public:
     /** The installed font named text (the 14-point list gathered once per run), or the default font. */
     static juce::Font previewFont (const juce::String& text);
 
+    /** The font of the selected text in the box: the box font in the plain style, so every
+        entry shows alike; in the font-preview style the font the text names, larger. */
+    juce::Font selectedTextFont (const juce::String& text) const;
+
     static constexpr float textHeight = 13.0f;
+    static constexpr float previewTextHeight = 17.0f;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KvComboBoxLookAndFeel)

@@ -132,17 +132,26 @@ KvAlertComponent::KvAlertComponent (const juce::String& name, const juce::String
 {
     setName (name);
     KvDropDownPlacement::attachAboveTop (*this, width, height);
-    buildFrame (*this, "20, 55, left + 120, top + 120", title,
-                "(parent.width / 2) - (190 / 2), 35, left + 190, top + 23", juce::Justification::centred);
+
+    // Laid out as the application's other questions: a bold title over the message, beside
+    // the icon, and OK under them, all inside the panel's body, clear of its bottom bar.
+    buildFrame (*this, "24, 40, left + 96, top + 96", title,
+                "150, 35, left + parent.width - 150 - 15, top + 24", juce::Justification::centredLeft);
+    for (auto* child : getChildren())
+        if (auto* titleLabel = dynamic_cast<juce::Label*> (child))
+        {
+            titleLabel->setFont (juce::Font (titleFontHeight, juce::Font::bold));
+            titleLabel->setBorderSize ({});
+        }
 
     auto* painter = new KvAlertPaintComponent();
     painter->message = message;
     addAndMakeVisible (painter);
-    kvSetRelativeBounds (*painter, "150, 55, left + parent.width - 150 - 15, top + 90");
+    kvSetRelativeBounds (*painter, "150, 63, left + parent.width - 150 - 15, top + 68");
 
     okButton = makeFaceButton ("kvAlertDoneButton", KvResourceNames::dialogButtonPrimary, "doneLabel", "OK", this);
     addAndMakeVisible (okButton);
-    kvSetRelativeBounds (*okButton, "(parent.width / 2) - (97 / 2), parent.height - 31 - 20, left + 97, top + 31");
+    kvSetRelativeBounds (*okButton, "(parent.width / 2) - (97 / 2), parent.height - 27 - 31 - 8, left + 97, top + 31");
 
     slide (animator, *this, height - 24);
     startTimer (settledTimer, slideMs);

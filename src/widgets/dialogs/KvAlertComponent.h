@@ -51,6 +51,7 @@ public:
     static constexpr int height = 200;
     static constexpr int shownTop = -25;
     static constexpr int slideMs = 300;
+    static constexpr float titleFontHeight = 17.0f;
 
     enum TimerIds { settledTimer = 1, reportTimer = 2, deleteTimer = 3, quitTimer = 20 };
 

@@ -1,5 +1,7 @@
 #include "widgets/lookandfeel/KvDialogLookAndFeel.h"
 
+#include "widgets/base/KvUncoveredRepaint.h"
+
 const juce::Colour KvDialogLookAndFeel::ground     { 52, 52, 52 };
 const juce::Colour KvDialogLookAndFeel::panel      { 44, 44, 44 };
 const juce::Colour KvDialogLookAndFeel::field      { 65, 65, 65 };
@@ -68,6 +70,24 @@ KvDialogLookAndFeel::KvDialogLookAndFeel()
 
     for (const auto& pair : pairs)
         setColour (pair.id, pair.colour);
+}
+
+void KvDialogLookAndFeel::showModal (std::unique_ptr<juce::AlertWindow> box, std::function<void (int)> done)
+{
+    juce::SharedResourcePointer<KvDialogLookAndFeel> look;
+    auto* shown = box.release();
+    shown->setLookAndFeel (&look.get());
+    KvUncoveredRepaint::watch (*shown);
+
+    // The look lives as long as the callback that takes it off the box.
+    shown->enterModalState (true, juce::ModalCallbackFunction::create ([shown, look, done] (int result)
+    {
+        shown->setLookAndFeel (nullptr);
+        delete shown;
+
+        if (done != nullptr)
+            done (result);
+    }), false);
 }
 
 void KvDialogLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,

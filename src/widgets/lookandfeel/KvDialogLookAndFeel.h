@@ -2,6 +2,9 @@
 
 #include "widgets/lookandfeel/KvMainLookAndFeel.h"
 
+#include <functional>
+#include <memory>
+
 /**
     The main look for the framework's own windows that the application opens: questions,
     messages, printer choice and file choosers. Dark grounds with light text, flat rounded
@@ -17,6 +20,10 @@ public:
 
     /** The one shared look; lives while any window uses it. */
     static juce::SharedResourcePointer<KvDialogLookAndFeel> shared() { return {}; }
+
+    /** Shows the box modally in this look and deletes it once it closes; done (may be empty)
+        receives the result of the button that closed it. */
+    static void showModal (std::unique_ptr<juce::AlertWindow> box, std::function<void (int)> done);
 
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool isMouseOverButton, bool isButtonDown) override;

@@ -6,6 +6,8 @@
 #include "vectorize/VeltraTraceSettings.h"
 #include "vectorize/VeltraVectorizer.h"
 
+#include "support/VeltraTestSupport.h"
+
 #include <atomic>
 #include <string>
 
@@ -550,4 +552,55 @@ TEST (VeltraShapeImport, TheTraceSettingsOfShapeBitmaps)
     EXPECT_EQ (std::vector<int> ({ s.mode, s.colors, s.threshold, s.detail, s.speckles, s.smoothing, s.simplification, s.regionSimplification }),
                std::vector<int> ({ 2, 5, 128, 1024, 2, 50, 10, 50 }));
     EXPECT_FALSE (s.removeLightest || s.invert || s.shapeCleanup);
+}
+
+TEST (VeltraUserShapeAssets, ResolveOnlyToFilesInsideTheLibrary)
+{
+    const auto home = VeltraTest::freshFolder ("UserShapeAssets");
+    const auto library = home.getChildFile ("User Shapes");
+    library.getChildFile ("Animals").createDirectory();
+    library.getChildFile ("Animals/cat.svg").replaceWithText ("<svg/>");
+    home.getChildFile ("secret.svg").replaceWithText ("<svg/>");
+    home.getChildFile ("secret.svg").createSymbolicLink (library.getChildFile ("out.svg"), true);
+    home.createSymbolicLink (library.getChildFile ("up"), true);
+
+    struct Case { juce::String name; bool found; };
+    const Case cases[] {
+        { "User Shapes/Animals/cat.svg", true },
+        { "User Shapes/Animals/../Animals/cat.svg", false },
+        { "User Shapes/../secret.svg", false },
+        { "User Shapes/" + home.getChildFile ("secret.svg").getFullPathName(), false },
+        { "User Shapes/out.svg", false },           // a link that leads out
+        { "User Shapes/up/secret.svg", false },     // a folder link that leads out
+        { "User Shapes/Animals/dog.svg", false },
+        { "User Shapes/", false },
+        { "Animals/cat.svg", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = VeltraUserShapes::resolveAssetName (c.name, library);
+        EXPECT_EQ (file != juce::File(), c.found) << c.name;
+        if (c.found)
+            EXPECT_EQ (file, library.getChildFile ("Animals/cat.svg"));
+    }
+}
+
+TEST (VeltraUserShapeAssets, AProjectsUserShapeLoadsFromTheLibraryBesideTheSettings)
+{
+    const auto library = VeltraUserShapes::libraryFolder();
+    library.getChildFile ("Signs").createDirectory();
+    library.getChildFile ("Signs/arrow.svg")
+        .replaceWithText ("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 50\"><path d=\"M0 20 H70 V0 L100 25 L70 50 V30 H0 Z\"/></svg>");
+
+    juce::MemoryBlock bytes;
+    EXPECT_TRUE (VeltraShapeImport::readShapeAsset ("User Shapes/Signs/arrow.svg", bytes));
+    EXPECT_FALSE (VeltraShapeImport::readShapeAsset ("User Shapes/Signs/../../settings.xml", bytes));
+
+    VeltraDesignItem item;
+    juce::String error;
+    EXPECT_TRUE (VeltraShapeImport::loadShapeAsset (item, "User Shapes/Signs/arrow.svg", 40.0, 20.0, error, {})) << error;
+    EXPECT_FALSE (item.outline.isEmpty());
+
+    library.getChildFile ("Signs").deleteRecursively();
 }

@@ -157,3 +157,60 @@ TEST (VeltraRulers, PaintOverTakesThePlaceOfTheViewsImage)
     EXPECT_EQ (WidgetTest::paint (view).getPixelAt (1, 1).getAlpha(), 0);
     view.setPaintCallback (nullptr);
 }
+
+namespace
+{
+    /** The box of the label's ink (the tick colour, not the dark band) in an area of the picture. */
+    juce::Rectangle<int> inkBox (const juce::Image& picture, juce::Rectangle<int> area)
+    {
+        juce::Rectangle<int> box;
+        bool found = false;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (picture.getPixelAt (x, y).getBrightness() > 0.4f)
+                {
+                    const juce::Rectangle<int> pixel (x, y, 1, 1);
+                    box = found ? box.getUnion (pixel) : pixel;
+                    found = true;
+                }
+        return box;
+    }
+}
+
+// The left ruler's labels read upwards; turned back they are as large as the top ruler's.
+TEST (VeltraRulers, TheLeftLabelsAreAsLargeAsTheTopLabels)
+{
+    // A4 at 2 px per mm: major ticks every 50 mm, 100 px apart.
+    const juce::Rectangle<float> imageRect (100.0f, 80.0f, 594.0f, 420.0f);
+    const auto picture = paintRulers (imageRect, { 0, 0, 800, 600 }, a4());
+
+    struct Case { const char* label; int offset; };
+    for (const auto c : { Case { "50", 100 }, Case { "100", 200 } })
+    {
+        // Above the top ticks, right of the tick; left of the left ticks, above the tick.
+        const auto top = inkBox (picture, { 100 + c.offset + 1, 0, 40, VeltraRulers::majorTickStart });
+        const auto left = inkBox (picture, { 0, 80 + c.offset - 41, VeltraRulers::majorTickStart, 40 });
+        ASSERT_FALSE (top.isEmpty()) << c.label;
+        ASSERT_FALSE (left.isEmpty()) << c.label;
+
+        EXPECT_NEAR (left.getWidth(), top.getHeight(), 1) << c.label << ": the height of the digits";
+        EXPECT_NEAR (left.getHeight(), top.getWidth(), 1) << c.label << ": the length of the label";
+        EXPECT_GE (top.getHeight(), 6) << c.label;
+
+        // Pixel for pixel the top label turned a quarter: as sharp and as bright.
+        const int tickX = 100 + c.offset, tickY = 80 + c.offset;
+        int differing = 0;
+        for (int y = top.getY(); y < top.getBottom(); ++y)
+            for (int x = top.getX(); x < top.getRight(); ++x)
+            {
+                const auto a = picture.getPixelAt (x, y);
+                const auto b = picture.getPixelAt (y + 1, tickY - x + tickX);
+                if (std::abs (a.getRed() - b.getRed()) > 8 || std::abs (a.getGreen() - b.getGreen()) > 8
+                    || std::abs (a.getBlue() - b.getBlue()) > 8)
+                    ++differing;
+            }
+        EXPECT_EQ (differing, 0) << c.label;
+    }
+
+    WidgetTest::keepShot (picture.getClippedImage ({ 0, 0, 420, 320 }), "i46-rulers");
+}
