@@ -6,6 +6,7 @@
 #include "app/VeltraProjectReader.h"
 #include "design/VeltraDesignKeys.h"
 #include "design/layer/VeltraEffect.h"
+#include "export/VeltraBoxPictureDialog.h"
 #include "export/VeltraSvgExportDialog.h"
 #include "foundation/KvImageRgbaBytes.h"
 #include "layers/LayerManager.h"
@@ -51,6 +52,7 @@ VeltraStudioAppComponent::VeltraStudioAppComponent (std::unique_ptr<ProjectDialo
       fullResolutionState (std::make_unique<FullResolutionRenderState>())
 {
     installExportProject();
+    installBoxPictures();
 }
 
 VeltraStudioAppComponent::~VeltraStudioAppComponent()
@@ -69,6 +71,7 @@ VeltraStudioAppComponent::~VeltraStudioAppComponent()
     }
 
     laserButton.reset();
+    boxPictureDialog.reset();
     exportDialog.reset();
 
     // Design layers ask their callback for the canvas while they go.
