@@ -7,6 +7,7 @@
 #include "app/VeltraProjectReader.h"
 #include "design/VeltraDesignKeys.h"
 #include "design/layer/VeltraEffect.h"
+#include "export/VeltraBoxPictureDialog.h"
 #include "export/VeltraSvgExportDialog.h"
 #include "vectorize/wizard/VeltraVectorizeWizard.h"
 #include "foundation/KvImageRgbaBytes.h"
@@ -55,6 +56,7 @@ VeltraStudioAppComponent::VeltraStudioAppComponent (std::unique_ptr<ProjectDialo
     installExportProject();
     installVectorizeWizard();
     installDesignEditors();
+    installBoxPictures();
 }
 
 VeltraStudioAppComponent::~VeltraStudioAppComponent()
@@ -73,6 +75,7 @@ VeltraStudioAppComponent::~VeltraStudioAppComponent()
     }
 
     laserButton.reset();
+    boxPictureDialog.reset();
     exportDialog.reset();
     vectorizeWizard.reset();
     sheetEditor.reset();
