@@ -1,4 +1,5 @@
 #include "app/VeltraStudioAppComponent.h"
+#include "editor/VeltraDesignEditor.h"
 
 #include "app/VeltraEmptyWindowNote.h"
 
@@ -53,6 +54,7 @@ VeltraStudioAppComponent::VeltraStudioAppComponent (std::unique_ptr<ProjectDialo
 {
     installExportProject();
     installVectorizeWizard();
+    installDesignEditors();
 }
 
 VeltraStudioAppComponent::~VeltraStudioAppComponent()
@@ -73,6 +75,8 @@ VeltraStudioAppComponent::~VeltraStudioAppComponent()
     laserButton.reset();
     exportDialog.reset();
     vectorizeWizard.reset();
+    sheetEditor.reset();
+    cutoutEditor.reset();
 
     // Design layers ask their callback for the canvas while they go.
     layerManager->removeAllLayers (true, true);

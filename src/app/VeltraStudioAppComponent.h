@@ -31,6 +31,7 @@ class VeltraCanvasDialog;
 class VeltraProjectWizard;
 class VeltraSvgExportDialog;
 class VeltraVectorizeWizard;
+class VeltraDesignEditor;
 struct VeltraSvgExportOptions;
 struct NewProjectRequest;
 
@@ -305,7 +306,7 @@ public:
 
     /** Prepares the cutout editor's design and backdrop and hands them to openCutoutEditor. */
     void showCutoutEditor();
-    virtual void openCutoutEditor (const CutoutEditorRequest& request)  { juce::ignoreUnused (request); }
+    virtual void openCutoutEditor (const CutoutEditorRequest& request);
 
     /** The cutout editor's Apply: new cut-outs, and every sheet framed by the new outline. */
     void applyCutoutEdit (const VeltraDesign& design);
@@ -449,6 +450,21 @@ private:
     void installVectorizeWizard();
     void openVectorizeWizardPanel (const VectorizeWizardOpening& opening);
     void closeVectorizeWizard();
+
+public:
+    /** The Sheet Editor (false) or the Cutout editor (true) once it has been opened. */
+    VeltraDesignEditor* getDesignEditor (bool cutout) const noexcept;
+
+    /** Undo (-1) or redo (+1) in the editor that is open; false when none is. */
+    bool stepDesignEditorHistory (int delta);
+
+private:
+    std::unique_ptr<VeltraDesignEditor> sheetEditor, cutoutEditor;
+
+    void installDesignEditors();
+    VeltraDesignEditor& designEditor (bool cutout);
+    void showDesignEditorPanel (VeltraDesignEditor& editor, bool cutout);
+    void closeDesignEditorPanel (bool cutout);
 
 public:
     //==============================================================================

@@ -300,6 +300,9 @@ void VeltraStudioAppComponent::cacheUndo()
 
 void VeltraStudioAppComponent::undo()
 {
+    if (stepDesignEditorHistory (-1))
+        return;
+
     stopPresetPreviewRendering();
     setCurrentTool (nullptr);
 
@@ -313,6 +316,9 @@ void VeltraStudioAppComponent::undo()
 
 void VeltraStudioAppComponent::redo()
 {
+    if (stepDesignEditorHistory (1))
+        return;
+
     stopPresetPreviewRendering();
     setCurrentTool (nullptr);
 

@@ -1,0 +1,312 @@
+#pragma once
+
+#include "design/VeltraDesign.h"
+#include "design/VeltraSheetResult.h"
+#include "widgets/animation/EaseComponentAnimator.h"
+#include "widgets/base/KvControlChangedCallback.h"
+#include "widgets/panels/KvRoundedComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class KvCheckbox;
+class KvComboBox;
+class KvImageButton;
+class KvImageComponent;
+class KvLabelSegmentController;
+class KvMainMenuButton;
+class KvScroller;
+class KvThreeImageButton;
+class VeltraBridgeWidthRow;
+class VeltraDimensionSlider;
+class VeltraMaterialControls;
+class VeltraSupportCombo;
+class VeltraTextEditor;
+class VeltraVectorizeWizard;
+
+/**
+    The full-window editor of one sheet: the Sheet Editor for a Design layer's design, or
+    the Cutout editor for the Background's cutout shape. The main component keeps one of
+    each, opens a run with openDesign and gets the result back through the apply function;
+    every run ends in finish. The editor owns a copy of the design, an undo history of
+    whole-design snapshots and an inspector that shows what fits the tool and selection.
+*/
+class VeltraDesignEditor : public KvRoundedComponent,
+                           public juce::Timer,
+                           public juce::AsyncUpdater,
+                           public juce::Button::Listener,
+                           public juce::Slider::Listener,
+                           public juce::ComboBox::Listener,
+                           public juce::TextEditor::Listener,
+                           public KvControlChangedCallback,
+                           public juce::FileDragAndDropTarget
+{
+public:
+    class Canvas;
+    class Worker;
+    class LayersPanel;
+    class ShapeShelf;
+    class CaptureDialog;
+    class PanelResizer;
+    class FrameComboBox;
+
+    using ApplyFunction = std::function<void (const VeltraDesign&, const VeltraSheetResult&)>;
+    using CloseFunction = std::function<void()>;
+
+    /** Both functions are required. */
+    VeltraDesignEditor (ApplyFunction applyFunction, CloseFunction closeFunction);
+    ~VeltraDesignEditor() override;
+
+    /** One support of a sheet stacked above, in this sheet's millimetres. */
+    struct SupportSegment
+    {
+        float x1 = 0.0f, y1 = 0.0f, x2 = 0.0f, y2 = 0.0f;
+        juce::int32 kind = 0;
+        float strength = 1.0f;
+    };
+
+    /** An SVG outline the sheet build applies to an item, or adds as a new one. */
+    struct SvgRequest
+    {
+        juce::String svgText, itemId, itemName;
+        bool asNewItem = false;
+    };
+
+    /** A wood or a stamp for the sheet build to load. */
+    struct ResourceRequest
+    {
+        juce::String group, name, itemId;
+    };
+
+    //==============================================================================
+    /** Starts an editing run; placedSize 0 on an axis means the design's own size. */
+    void openDesign (const VeltraDesign& designToEdit, int unit, const juce::Image& below,
+                     juce::Point<double> placed, const VeltraSheetResult* result, const juce::Image& above,
+                     bool cutout, const std::vector<SupportSegment>& supports, bool reuseSupports);
+
+    /** Ends the run: with apply the design and its sheet go back first; then the close function. */
+    void finish (bool apply);
+
+    void selectItem (int index);
+    void buildBridgeWidthRow();
+    void closeCaptureDialog();
+
+    /** Asks for a new sheet build. The worker comes with the live sheet update; until then
+        a request only waits, with Apply disabled. */
+    void requestSheetUpdate (bool immediate, bool dropSupports);
+
+    void recordUndoStep();
+    /** -1 undoes, +1 redoes. */
+    void stepHistory (int delta);
+
+    void refreshInspector();
+    void layoutInspector();
+    void layoutShapeOptions (const VeltraDesignItem& item, int& y);
+    void placeInspectorRow (juce::Component* row, int height, bool animate, int& y);
+    void updateCanvasCursor();
+
+    /** The canvas zoom: +1 in, -1 out, 0 fits the sheet. */
+    void zoomBy (int step);
+
+    /** The layers panel's requests. */
+    void chooseItem (const juce::String& itemId, bool extend);
+    void setShowLayersAbove (bool show);
+    void setAboveOpacity (float opacity);
+    void addNewItem (int kind);
+    void deleteSelection();
+    void duplicateSelection();
+    bool canMergeDown() const;
+    bool canMergeAll() const;
+    void mergeDown();
+    void mergeAll();
+
+    void setTool (int id);
+
+    /** The stamp shelf's and the capture dialog's requests. */
+    void requestStamp (const juce::String& name);
+    void saveCapturedShape (const juce::Path& outline, const juce::Path& engrave, const juce::String& name);
+
+    /** The help line of a tool. */
+    juce::String helpText() const;
+
+    /** Canvas lengths: the placed size per axis, and design millimetres to canvas ones. */
+    juce::Point<double> shownSize() const;
+    double shownScale() const;
+    double unitFactor() const noexcept      { return displayUnit == 1 ? 1.0 / 25.4 : 1.0; }
+
+    //==============================================================================
+    void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void resized() override;
+    void parentSizeChanged() override;
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    void timerCallback() override;
+    void handleAsyncUpdate() override;
+    void buttonClicked (juce::Button* button) override;
+    void sliderValueChanged (juce::Slider* slider) override;
+    void sliderDragEnded (juce::Slider* slider) override;
+    void comboBoxChanged (juce::ComboBox* comboBox) override;
+    void textEditorTextChanged (juce::TextEditor& editor) override;
+    void textEditorFocusLost (juce::TextEditor& editor) override;
+    void controlChanged (juce::Component* control) override;
+
+    //==============================================================================
+    struct ToolInfo
+    {
+        int id;
+        const char* name;
+        const char* description;
+    };
+
+    static const std::array<ToolInfo, 9>& tools();
+
+    static constexpr int maxUndoSteps = 80;
+    static constexpr int undoSettleMs = 350;
+    static constexpr int timerMs = 16;
+    static constexpr int narrowWidth = 740;
+    static constexpr int slideMs = 180;
+    static constexpr int redirectMs = 120;
+    static constexpr const char* itemLimitMessage = "A design can contain up to 256 items.";
+    static constexpr const char* duplicateLimitMessage = "There is not enough room to duplicate the whole selection.";
+    static constexpr const char* updatingText = "Updating sheet...";
+
+    //==============================================================================
+    std::unique_ptr<Canvas> canvas;
+    std::unique_ptr<Worker> worker;
+    std::unique_ptr<LayersPanel> layersPanel;
+    std::unique_ptr<ShapeShelf> shapeShelf;
+    std::unique_ptr<VeltraVectorizeWizard> traceWizard;
+    std::unique_ptr<CaptureDialog> captureDialog;
+    ApplyFunction onApply;
+    CloseFunction onClose;
+
+    VeltraDesign design;
+    VeltraSheetResult sheetResult;
+    juce::Image belowImage, aboveImage;
+    juce::Point<double> placedSize;
+    int displayUnit = 0;
+    std::vector<SupportSegment> supportsAbove;
+    bool cutoutMode = false;
+    int currentTool = 1;
+    juce::StringArray selection;
+    int selectedItem = -1;
+    int selectedBridge = -1;
+    bool showLayersAbove = false;
+    float aboveOpacity = 1.0f;
+    bool lassoCut = true;
+    VeltraDesignItem shapeTemplate;
+    VeltraDesignItem stampDraft;
+    bool loadingShape = false;
+    SvgRequest svgRequest;
+    ResourceRequest resourceRequest;
+    juce::String contentMessage;
+
+    juce::uint32 generation = 0;
+    bool updatePending = false;
+    double updateDue = 0.0;
+    bool draftBuild = false;
+    bool bridgesPaused = false;
+    bool applyAfterBridges = false;
+
+    bool haveCachedSupports = false;
+    bool verifyCachedSupports = false;
+    std::vector<VeltraSheetBridge> cachedSupports;
+    int cachedInternalSupports = 0;
+    int cachedPieces = 0;
+
+    std::vector<VeltraDesign> undoHistory;
+    std::vector<juce::StringArray> selectionHistory;
+    int undoPosition = 0;
+    double undoDue = 0.0;
+
+    bool refreshing = false;
+    bool layersPanelDirty = false;
+    bool animateInspector = false;
+
+    /** The border side the Protected border slider edits: 0 all, 1 top, 2 bottom, 3 left, 4 right. */
+    int borderSide = 0;
+
+    //==============================================================================
+    // Controls, owned as children of the editor, its tool bar or its inspector content.
+    juce::Label* title = nullptr;
+    juce::Label* status = nullptr;
+    juce::Label* help = nullptr;
+    juce::Label* inspectorTitle = nullptr;
+    juce::Label* sheetProperties = nullptr;
+    juce::Label* placeholder = nullptr;
+    juce::Label* dimensions = nullptr;
+    juce::Label* bridgeLabel = nullptr;
+    KvScroller* inspector = nullptr;
+    juce::Component* inspectorContent = nullptr;
+    juce::Component* toolBar = nullptr;
+    KvImageComponent* toolDivider = nullptr;
+    PanelResizer* panelResizer = nullptr;
+    std::array<KvImageButton*, 9> toolButtons {};
+    KvImageButton* flipHorizontal = nullptr;
+    KvImageButton* flipVertical = nullptr;
+    KvCheckbox* moveSilhouette = nullptr;
+    KvCheckbox* alignmentGuides = nullptr;
+    KvImageButton* lassoAdd = nullptr;
+    KvImageButton* lassoCutButton = nullptr;
+    KvCheckbox* captureAllLayers = nullptr;
+    KvImageButton* resetBridgesButton = nullptr;
+    VeltraTextEditor* textEditor = nullptr;
+    KvComboBox* fontCombo = nullptr;
+    KvComboBox* styleCombo = nullptr;
+    KvComboBox* alignmentCombo = nullptr;
+    VeltraDimensionSlider* tracking = nullptr;
+    VeltraDimensionSlider* lineSpacing = nullptr;
+    KvComboBox* shapeKind = nullptr;
+    FrameComboBox* frameStyle = nullptr;
+    KvCheckbox* separateOpeningSize = nullptr;
+    VeltraDimensionSlider* openingWidth = nullptr;
+    VeltraDimensionSlider* openingHeight = nullptr;
+    VeltraDimensionSlider* cornerRoundness = nullptr;
+    VeltraSupportCombo* supports = nullptr;
+    KvLabelSegmentController* borderSides = nullptr;
+    std::array<KvImageComponent*, 5> borderSideIcons {};
+    VeltraDimensionSlider* border = nullptr;
+    VeltraBridgeWidthRow* bridgeRow = nullptr;
+    VeltraMaterialControls* material = nullptr;
+    KvThreeImageButton* applyButton = nullptr;
+    KvThreeImageButton* cancelButton = nullptr;
+    KvThreeImageButton* generateBridgesButton = nullptr;
+    KvMainMenuButton* undoButton = nullptr;
+    KvMainMenuButton* redoButton = nullptr;
+    KvMainMenuButton* fitButton = nullptr;
+
+    EaseComponentAnimator animator;
+    juce::StretchableLayoutManager splitter;
+
+    /** The display unit the bridge width row was built for. */
+    int bridgeRowUnit = -1;
+
+    /** The selected item when it is a valid index, else null. */
+    const VeltraDesignItem* selectedDesignItem() const;
+    juce::StringArray selectedIds() const    { return selection; }
+
+    /** Selects the items with these ids; the first of them in the design is the primary one. */
+    void selectItemsById (juce::StringArray ids);
+
+private:
+    void buildControls();
+    void buildToolBar();
+    void layoutToolBar (int width, int rowOffset);
+    void readModeSettings();
+    /** Resets, ends the modal state of and hides the trace wizard when there is one. */
+    void dismissTraceWizard();
+    /** The application settings, or null without a host. */
+    static juce::PropertySet* settings();
+    void supportModeChosen (int id);
+    void bridgeWidthChanged (double canvasWidth);
+    void borderChanged (double canvasValue);
+    static double nowMs();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeltraDesignEditor)
+};

@@ -1,0 +1,231 @@
+#pragma once
+
+#include "editor/VeltraDesignEditor.h"
+#include "inspector/LayerController.h"
+#include "inspector/LayerControllerModel.h"
+#include "layers/Layer.h"
+#include "layers/LayerControllerDelegate.h"
+#include "widgets/combo/KvComboBox.h"
+
+#include <functional>
+
+/**
+    The sheet view. It draws the sheet from the editor's design; the live sheet build
+    fills in the worker's picture and the item tool.
+*/
+class VeltraDesignEditor::Canvas : public juce::Component
+{
+public:
+    explicit Canvas (VeltraDesignEditor& owner);
+
+    /** Drops the worker's live picture and every cached picture. */
+    void clearCachedPictures();
+    /** Forgets any gesture in progress and the lasso points. */
+    void resetGestures();
+
+    void paint (juce::Graphics& g) override;
+
+    VeltraDesignEditor& editor;
+    bool buttonDown = false;
+    bool panning = false;
+    bool itemDrag = false;
+    bool marquee = false;
+    juce::Array<juce::Point<float>> lassoPoints;
+    juce::Image livePicture;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Canvas)
+};
+
+/** The sheet geometry thread's job slot; the live sheet update runs builds in it. */
+class VeltraDesignEditor::Worker
+{
+public:
+    explicit Worker (std::function<void()> notifyFunction);
+
+    /** Makes every queued job and waiting result stale. */
+    void dropPending (juce::uint32 newTargetGeneration);
+
+    juce::uint32 targetGeneration = 0;
+    std::function<void()> notify;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Worker)
+};
+
+/**
+    The editor's layers list: a row for the sheet, one per item and, with a picture of
+    the layers above, one for them. Every change goes back to the editor.
+*/
+class VeltraDesignEditor::LayersPanel : public LayerController,
+                                        public LayerControllerModel,
+                                        public LayerControllerDelegate
+{
+public:
+    class DraftLayer : public Layer
+    {
+    public:
+        DraftLayer();
+
+        juce::String getName() const override    { return getLayerName(); }
+        /** The sheet's own row, which cannot be deleted or duplicated. */
+        bool isBackground() const override       { return itemId.isEmpty() && ! isAboveRow; }
+
+        juce::String itemId;
+        bool isAboveRow = false;
+        bool hasOpacity = false;
+        float opacity = 1.0f;
+    };
+
+    explicit LayersPanel (VeltraDesignEditor& owner);
+    ~LayersPanel() override;
+
+    /** Rebuilds the rows from the editor's design. */
+    void rebuildDraftLayers();
+    /** Brings the rows' names, visibility and selection in step with the editor. */
+    void refreshRows();
+    void scrollToTop();
+
+    const std::vector<std::unique_ptr<DraftLayer>>& getDraftLayers() const noexcept   { return draftLayers; }
+
+    // LayerControllerModel
+    std::vector<Layer*> getLayers() override;
+    void selectOnly (Layer* layer) override;
+    void select (Layer* layer, bool extend) override;
+    void setLayerVisible (Layer* layer, bool visible) override;
+    void renameLayer (Layer* layer, const juce::String& name) override;
+    void reorderLayers (const std::vector<Layer*>& layers, Layer* movedLayer) override;
+    void deleteSelection() override;
+    void duplicateSelection() override;
+    void setLayerOpacity (Layer* layer, float opacity) override;
+
+    // LayerControllerDelegate: the add menu and the merge actions.
+    void fillAddLayerPopover (KvPopoverComboBox* popover) override;
+    void addLayerChosen (KvPopoverComboBox* popover, int index) override;
+    juce::StringArray layerActionNames() override;
+    bool canPerformLayerAction (int index) override;
+    void performLayerAction (int index) override;
+
+    static const juce::StringArray& addMenuNames();
+
+    static constexpr const char* deleteTooltip = "Delete the selection, or drop a layer here to delete it";
+    static constexpr const char* duplicateTooltip = "Duplicate the selected layer, merge it down, or merge all visible layers";
+
+private:
+    VeltraDesignEditor& editor;
+    std::vector<std::unique_ptr<DraftLayer>> draftLayers;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LayersPanel)
+};
+
+/**
+    The stamp and user-shape shelf along the bottom. Collapsed it is one strip; its toggle
+    grows it upward over the work area and back.
+*/
+class VeltraDesignEditor::ShapeShelf : public juce::Component,
+                                       public juce::Button::Listener,
+                                       private juce::Timer
+{
+public:
+    explicit ShapeShelf (VeltraDesignEditor& owner);
+    ~ShapeShelf() override;
+
+    /** Where the editor puts the shelf: its x and width, collapsed height, the line its
+        bottom strip stands on and the top of the work area. */
+    void place (int x, int width, int collapsed, int line, int workTop);
+
+    void setExpanded (bool expanded, bool animate);
+    bool isExpanded() const noexcept        { return expanded; }
+
+    /** Unselects both lists and hides their pop-out lists. */
+    void resetSelection();
+
+    /** The height for an animation progress from 0 (collapsed) to 1. */
+    int heightFor (float progress) const noexcept;
+
+    void resized() override;
+    void paint (juce::Graphics& g) override;
+    void buttonClicked (juce::Button* button) override;
+
+    static constexpr int expandMs = 200;
+    static constexpr int collapseMs = 150;
+    static constexpr const char* showMoreText = "Show more shapes";
+    static constexpr const char* showFewerText = "Show fewer shapes";
+
+    int shelfX = 0, shelfWidth = 0, collapsedHeight = 40, line = 0, workTop = 0;
+    bool expanded = false;
+    float progress = 0.0f, startProgress = 0.0f;
+    double startTime = 0.0;
+    int durationMs = 0;
+    std::unique_ptr<juce::TextButton> toggleButton;
+    std::unique_ptr<juce::Component> additionalRows;
+    int stampSelection = -1, userSelection = -1;
+    bool importing = false;
+
+private:
+    VeltraDesignEditor& editor;
+
+    void timerCallback() override;
+    void applyProgress();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ShapeShelf)
+};
+
+/** The "Save as User Shape" dialog over the editor. */
+class VeltraDesignEditor::CaptureDialog : public juce::Component,
+                                          public juce::Button::Listener
+{
+public:
+    CaptureDialog (VeltraDesignEditor& owner, const juce::Path& outline, const juce::Path& engrave,
+                   const juce::String& suggestedName);
+    ~CaptureDialog() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+
+    /** A captured name as a file name: trimmed, without the characters files cannot hold. */
+    static juce::String cleanName (const juce::String& name);
+
+    juce::Path outline, engrave;
+    std::unique_ptr<juce::TextEditor> nameField;
+    std::unique_ptr<juce::TextButton> saveButton, cancelButton;
+
+private:
+    VeltraDesignEditor& editor;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CaptureDialog)
+};
+
+/** The splitter bar between the layers panel and the inspector. */
+class VeltraDesignEditor::PanelResizer : public juce::StretchableLayoutResizerBar
+{
+public:
+    PanelResizer (juce::StretchableLayoutManager* layout, VeltraDesignEditor& owner);
+    void paint (juce::Graphics& g) override;
+    void hasBeenMoved() override;
+
+private:
+    VeltraDesignEditor& editor;
+};
+
+/** The frame style choice of shape items. */
+class VeltraDesignEditor::FrameComboBox : public KvComboBox
+{
+public:
+    explicit FrameComboBox (const juce::String& name);
+};
+
+/** The support mode choice of a sheet. */
+class VeltraSupportCombo : public KvComboBox
+{
+public:
+    explicit VeltraSupportCombo (const juce::String& name);
+
+    /** Hears the id of each chosen mode. */
+    std::function<void (int id)> onModeChosen;
+
+    static constexpr const char* tooltipText =
+        "Smart: the fewest bridges, sized to each piece. Strong: more bridges, sized to each piece. Stronger: the most "
+        "bridges, all full width. Manual: draw your own. Picking an automatic mode replaces hand-drawn bridges.";
+};
