@@ -3,20 +3,12 @@
 #include "design/VeltraDesignItemGeometry.h"
 #include "design/VeltraSheetSurface.h"
 #include "design/layer/VeltraShapeImport.h"
-#include "design/layer/VeltraStampCategories.h"
 #include "editor/VeltraDesignEditorCanvas.h"
 
 #include <new>
 
 namespace
 {
-    /** A stamp is asked for by "category/name", and only from a category the pack lists. */
-    bool isListedStamp (const juce::String& name)
-    {
-        const auto slash = name.lastIndexOfChar ('/');
-        return slash > 0 && slash < name.length() - 1 && isStampCategory (name.substring (0, slash));
-    }
-
     std::vector<VeltraSheetBridge> guideBridges (const std::vector<VeltraDesignEditor::SupportSegment>& segments)
     {
         std::vector<VeltraSheetBridge> guides;
@@ -258,12 +250,6 @@ void VeltraDesignEditor::Worker::process (Job& job)
         }
         else if (request.group == "StampShapes")
         {
-            if (! isListedStamp (request.name))
-            {
-                result->contentMessage = "This shape could not be loaded.";
-                return;
-            }
-
             juce::String error;
 
             if (VeltraShapeImport::loadShapeAsset (stampDraft, request.name, design.widthMM, design.heightMM, error, cancel))
