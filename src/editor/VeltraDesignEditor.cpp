@@ -890,9 +890,34 @@ void VeltraDesignEditor::filesDropped (const juce::StringArray&, int, int)
 {
 }
 
-void VeltraDesignEditor::zoomBy (int)
+void VeltraDesignEditor::zoomBy (int direction)
 {
-    canvas->repaint();
+    if (canvas->buttonDown)
+        return;
+
+    if (direction == 0)
+    {
+        canvas->zoom = 1.0;
+        canvas->pan = {};
+        canvas->repaint();
+        return;
+    }
+
+    static constexpr double levels[] = { 0.25, 1.0 / 3.0, 0.5, 2.0 / 3.0, 1.0, 1.5, 2.0, 3.0, 4.0, 6.0, 8.0 };
+    auto next = canvas->zoom;
+
+    if (direction > 0)
+    {
+        for (auto level : levels)
+            if (level > canvas->zoom * 1.001) { next = level; break; }
+    }
+    else
+    {
+        for (auto level : levels)
+            if (level < canvas->zoom / 1.001) next = level;
+    }
+
+    canvas->setZoomAbout (next, canvas->getLocalBounds().toFloat().getCentre());
 }
 
 //==============================================================================

@@ -299,3 +299,30 @@ TEST (DesignCanvas, ScreenshotsOfABuiltSheetOnItsWoodAndOfPausedBridges)
     setResourcePackStreamSource (nullptr);
     loadResourcePackIndex();
 }
+
+TEST (DesignCanvas, ZoomStepsFollowTheLevelsAboutTheCentreAndFitClearsThePan)
+{
+    CanvasFixture f;
+    auto& canvas = f.canvas();
+    const auto centre = canvas.getLocalBounds().toFloat().getCentre();
+    const auto middle = canvas.viewToSheet (centre);
+    std::vector<double> seen;
+
+    for (int i = 0; i < 7; ++i)
+    {
+        f.editor->zoomBy (1);
+        seen.push_back (canvas.zoom);
+    }
+
+    EXPECT_EQ (seen, (std::vector<double> { 1.5, 2.0, 3.0, 4.0, 6.0, 8.0, 8.0 }));
+    EXPECT_NEAR (canvas.viewToSheet (centre).x, middle.x, 1e-4f);
+
+    canvas.zoom = 0.9;
+    f.editor->zoomBy (-1);
+    EXPECT_NEAR (canvas.zoom, 2.0 / 3.0, 1e-9);
+
+    canvas.pan = { 40.0f, -12.0f };
+    f.editor->zoomBy (0);
+    EXPECT_EQ (canvas.zoom, 1.0);
+    EXPECT_TRUE (canvas.pan.isOrigin());
+}
