@@ -200,7 +200,9 @@ void VeltraDesignEditor::timerCallback()
     const auto pressed = canvas->buttonDown && ! canvas->panning && ! canvas->marquee;
 
     // The waiting result: current, live (a drag's own draft) or stale.
-    if (auto result = worker->takeResult())
+    auto taken = worker->takeResult();
+
+    if (auto* result = taken.get())
     {
         bridgeBuildStart = 0.0;
 
@@ -212,7 +214,12 @@ void VeltraDesignEditor::timerCallback()
                        && ! result->woodLoaded && ! result->stampLoaded && result->selectId.isEmpty();
 
         if (! current && ! live)
-            return;
+            taken.reset();      // stale: dropped without a trace, posting goes on
+    }
+
+    if (auto result = std::move (taken))
+    {
+        const auto current = result->generation == generation;
 
         if (current)
         {

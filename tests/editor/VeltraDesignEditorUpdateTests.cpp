@@ -362,3 +362,38 @@ TEST (DesignEditorUpdate, OnlyASupportSolveLongerThan300MsShowsTheSpinner)
         }
     }
 }
+
+TEST (DesignEditorUpdate, AStaleResultIsDroppedAndTheSameTickPostsThePendingBuild)
+{
+    CycleFixture f;
+    f.openWithItems (2, false);
+    const auto sheetBefore = f.editor->sheetResult.supports;
+    f.editor->currentTool = 1;
+    f.editor->canvas->buttonDown = true;
+    f.build.hold = true;
+
+    f.moveFirstItem (0.05f);
+    const auto dragGeneration = f.editor->generation;
+    f.editor->timerCallback();
+    ASSERT_TRUE (waitFor ([&] { return f.build.started.load() == 2; }));
+    f.moveFirstItem (0.05f);
+
+    // The drag ends before its draft comes back: that draft is no longer live.
+    f.editor->canvas->buttonDown = false;
+    {
+        std::lock_guard<std::mutex> l (f.build.mutex);
+        f.build.freshSheet = sheetOf (1, 9);
+    }
+    f.build.release();
+    ASSERT_TRUE (waitFor ([&] { return f.editor->worker->finishedGeneration.load() == dragGeneration; }));
+
+    f.now = f.now + 100.0;
+    f.editor->timerCallback();
+    EXPECT_EQ (f.editor->sheetResult.supports, sheetBefore);
+    EXPECT_FALSE (f.editor->updatePending);
+    EXPECT_TRUE (f.editor->worker->busy.load() || f.build.callCount() == 3u);
+
+    f.settle();
+    EXPECT_EQ (f.editor->sheetResult.supports, 9);
+    EXPECT_EQ (f.build.callCount(), 3u);
+}
