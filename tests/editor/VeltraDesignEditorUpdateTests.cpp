@@ -1,6 +1,7 @@
 #include "DesignWorkerTestSupport.h"
 
 #include "editor/DesignEditorTestSupport.h"
+#include "inspector/design/VeltraMaterialControls.h"
 #include "widgets/buttons/KvThreeImageButton.h"
 
 using namespace DesignWorkerTest;
@@ -396,4 +397,26 @@ TEST (DesignEditorUpdate, AStaleResultIsDroppedAndTheSameTickPostsThePendingBuil
     f.settle();
     EXPECT_EQ (f.editor->sheetResult.supports, 9);
     EXPECT_EQ (f.build.callCount(), 3u);
+}
+
+TEST (DesignEditorUpdate, MaterialAndSupportChangesRebuildTheSheet)
+{
+    CycleFixture f;
+    f.openWithItems (2);
+    auto before = f.build.callCount();
+
+    f.editor->material->onMaterialChanged (false);
+    f.settle();
+    EXPECT_EQ (f.build.callCount(), before + 1);
+    EXPECT_EQ (f.statusText(), "Connected sheet  |  3 automatic supports");
+
+    // Hand-drawn supports only: the next build solves nothing automatic.
+    before = f.build.callCount();
+    f.build.freshSheet = sheetOf (1);
+    f.editor->supports->onModeChosen (2);
+    f.settle();
+    EXPECT_EQ (f.build.callCount(), before + 1);
+    EXPECT_FALSE (f.editor->design.textSheet.autoSupports);
+    EXPECT_EQ (f.statusText(), "Connected sheet  |  0 hand-drawn supports");
+    EXPECT_TRUE (f.editor->applyButton->isEnabled());
 }
