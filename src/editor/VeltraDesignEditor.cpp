@@ -109,6 +109,9 @@ const std::array<VeltraDesignEditor::ToolInfo, 9>& VeltraDesignEditor::tools()
 
 double VeltraDesignEditor::nowMs()
 {
+    if (auto& clock = clockOverride())
+        return clock();
+
     return juce::Time::getMillisecondCounterHiRes();
 }
 
@@ -605,6 +608,7 @@ void VeltraDesignEditor::finish (bool apply)
     undoDue = 0.0;
     bridgesPaused = false;
     applyAfterBridges = false;
+    bridgeBuildStart = 0.0;
     generateBridgesButton->setVisible (false);
 
     svgRequest.svgText.clear();
@@ -691,20 +695,6 @@ void VeltraDesignEditor::closeCaptureDialog()
         grabKeyboardFocus();
 }
 
-void VeltraDesignEditor::requestSheetUpdate (bool immediate, bool dropSupports)
-{
-    if (immediate)
-        recordUndoStep();
-
-    if (dropSupports)
-        haveCachedSupports = false;
-
-    updatePending = true;
-    updateDue = nowMs();
-    applyButton->setEnabled (false);
-    status->setText (updatingText, juce::dontSendNotification);
-}
-
 juce::Point<double> VeltraDesignEditor::shownSize() const
 {
     return { placedSize.x > 0.0 ? placedSize.x : design.widthMM, placedSize.y > 0.0 ? placedSize.y : design.heightMM };
@@ -784,29 +774,12 @@ void VeltraDesignEditor::borderChanged (double canvasValue)
     undoButton->setEnabled (true);
 }
 
-//==============================================================================
-void VeltraDesignEditor::timerCallback()
-{
-    if (undoDue > 0.0 && nowMs() >= undoDue)
-        recordUndoStep();
-
-    if (layersPanelDirty)
-    {
-        layersPanelDirty = false;
-        layersPanel->rebuildDraftLayers();
-        layersPanel->refreshRows();
-    }
-}
-
-void VeltraDesignEditor::handleAsyncUpdate()
-{
-    timerCallback();
-}
-
 void VeltraDesignEditor::buttonClicked (juce::Button* button)
 {
     if (button == applyButton)
-        finish (true);
+        applyRequested();
+    else if (button == generateBridgesButton)
+        generateBridges (false);
     else if (button == cancelButton)
         finish (false);
     else if (button == undoButton)
@@ -917,9 +890,34 @@ void VeltraDesignEditor::filesDropped (const juce::StringArray&, int, int)
 {
 }
 
-void VeltraDesignEditor::zoomBy (int)
+void VeltraDesignEditor::zoomBy (int direction)
 {
-    canvas->repaint();
+    if (canvas->buttonDown)
+        return;
+
+    if (direction == 0)
+    {
+        canvas->zoom = 1.0;
+        canvas->pan = {};
+        canvas->repaint();
+        return;
+    }
+
+    static constexpr double levels[] = { 0.25, 1.0 / 3.0, 0.5, 2.0 / 3.0, 1.0, 1.5, 2.0, 3.0, 4.0, 6.0, 8.0 };
+    auto next = canvas->zoom;
+
+    if (direction > 0)
+    {
+        for (auto level : levels)
+            if (level > canvas->zoom * 1.001) { next = level; break; }
+    }
+    else
+    {
+        for (auto level : levels)
+            if (level < canvas->zoom / 1.001) next = level;
+    }
+
+    canvas->setZoomAbout (next, canvas->getLocalBounds().toFloat().getCentre());
 }
 
 //==============================================================================

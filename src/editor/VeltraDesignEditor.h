@@ -99,6 +99,25 @@ public:
         a request only waits, with Apply disabled. */
     void requestSheetUpdate (bool immediate, bool dropSupports);
 
+    /** The canvas starts dragging a bridge: the running build stops, nothing is posted until release. */
+    void beginBridgeDrag();
+    /** Un-pauses the automatic bridges; with applyWhenDone the editor applies once they are built. */
+    void generateBridges (bool applyWhenDone);
+    /** The Apply button: while the bridges are paused it asks to generate them first. */
+    void applyRequested();
+
+    /** A sheet that can be applied: resolved, no error, at least one piece and an outline. */
+    static bool canApplySheet (const VeltraSheetResult& sheet);
+    /** The same with exactly one piece. */
+    static bool isConnectedSheet (const VeltraSheetResult& sheet);
+    /** The status line after a current result. */
+    juce::String sheetStatusText() const;
+    /** Bridges paused in the Sheet Editor while its supports are automatic. */
+    bool bridgesOnHold() const;
+
+    /** Replaces the millisecond clock (tests); null restores the real one. */
+    static std::function<double()>& clockOverride();
+
     void recordUndoStep();
     /** -1 undoes, +1 redoes. */
     void stepHistory (int delta);
@@ -213,6 +232,11 @@ public:
     bool draftBuild = false;
     bool bridgesPaused = false;
     bool applyAfterBridges = false;
+    double bridgeBuildStart = 0.0;
+    juce::uint32 bridgeBuildGeneration = 0;
+    bool spinnerShowing = false;
+    /** Shows the modal spinner until done answers yes; tests replace it. */
+    std::function<void (const juce::String&, std::function<bool()>)> showSpinner;
 
     bool haveCachedSupports = false;
     bool verifyCachedSupports = false;

@@ -5,63 +5,6 @@
 #include "widgets/scroller/KvScroller.h"
 
 //==============================================================================
-VeltraDesignEditor::Canvas::Canvas (VeltraDesignEditor& owner)
-    : editor (owner)
-{
-    setComponentID ("designCanvas");
-}
-
-void VeltraDesignEditor::Canvas::clearCachedPictures()
-{
-    livePicture = {};
-}
-
-void VeltraDesignEditor::Canvas::resetGestures()
-{
-    buttonDown = panning = itemDrag = marquee = false;
-    lassoPoints.clear();
-}
-
-void VeltraDesignEditor::Canvas::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour::greyLevel (0.16f));
-
-    // The sheet, fitted with a margin, in its material colour.
-    const auto& design = editor.design;
-    const auto area = getLocalBounds().toFloat().reduced (16.0f);
-
-    if (area.isEmpty() || design.widthMM <= 0.0 || design.heightMM <= 0.0)
-        return;
-
-    const auto sheet = juce::Rectangle<float> ((float) design.widthMM, (float) design.heightMM)
-                           .transformedBy (juce::RectanglePlacement (juce::RectanglePlacement::centred)
-                                               .getTransformToFit ({ (float) design.widthMM, (float) design.heightMM }, area));
-
-    if (editor.belowImage.isValid())
-        g.drawImage (editor.belowImage, sheet, juce::RectanglePlacement::stretchToFit);
-
-    g.setColour (design.colour);
-    g.fillRect (sheet);
-
-    if (editor.showLayersAbove && editor.aboveImage.isValid())
-    {
-        g.setOpacity (editor.aboveOpacity);
-        g.drawImage (editor.aboveImage, sheet, juce::RectanglePlacement::stretchToFit);
-    }
-}
-
-//==============================================================================
-VeltraDesignEditor::Worker::Worker (std::function<void()> notifyFunction)
-    : notify (std::move (notifyFunction))
-{
-}
-
-void VeltraDesignEditor::Worker::dropPending (juce::uint32 newTargetGeneration)
-{
-    targetGeneration = newTargetGeneration;
-}
-
-//==============================================================================
 VeltraDesignEditor::LayersPanel::DraftLayer::DraftLayer()
 {
     setLayerName ("Background");

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "editor/VeltraDesignEditor.h"
+#include "editor/VeltraDesignEditorCanvas.h"
+#include "editor/VeltraDesignEditorWorker.h"
 #include "inspector/LayerController.h"
 #include "inspector/LayerControllerModel.h"
 #include "layers/Layer.h"
@@ -8,50 +10,6 @@
 #include "widgets/combo/KvComboBox.h"
 
 #include <functional>
-
-/**
-    The sheet view. It draws the sheet from the editor's design; the live sheet build
-    fills in the worker's picture and the item tool.
-*/
-class VeltraDesignEditor::Canvas : public juce::Component
-{
-public:
-    explicit Canvas (VeltraDesignEditor& owner);
-
-    /** Drops the worker's live picture and every cached picture. */
-    void clearCachedPictures();
-    /** Forgets any gesture in progress and the lasso points. */
-    void resetGestures();
-
-    void paint (juce::Graphics& g) override;
-
-    VeltraDesignEditor& editor;
-    bool buttonDown = false;
-    bool panning = false;
-    bool itemDrag = false;
-    bool marquee = false;
-    juce::Array<juce::Point<float>> lassoPoints;
-    juce::Image livePicture;
-
-private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Canvas)
-};
-
-/** The sheet geometry thread's job slot; the live sheet update runs builds in it. */
-class VeltraDesignEditor::Worker
-{
-public:
-    explicit Worker (std::function<void()> notifyFunction);
-
-    /** Makes every queued job and waiting result stale. */
-    void dropPending (juce::uint32 newTargetGeneration);
-
-    juce::uint32 targetGeneration = 0;
-    std::function<void()> notify;
-
-private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Worker)
-};
 
 /**
     The editor's layers list: a row for the sheet, one per item and, with a picture of
