@@ -187,7 +187,12 @@ VeltraExportResult exportToFolder (const VeltraExportView& view, const juce::Fil
                                                                       VeltraExportPictures::piecesSamples);
 
         if (withDigitalBox)
+        {
             pictures.back().second = VeltraExportPictures::prepareDigitalBox (view, options, run.pictureSize);
+
+            if (pictures.back().second != nullptr && run.onBoxScenePrepared != nullptr)
+                run.onBoxScenePrepared (*pictures.back().second);
+        }
     }
     catch (const std::exception&)
     {

@@ -37,6 +37,9 @@ struct VeltraExportRun
 
     /** Given the staging folder before it opens, so tests can fail chosen steps. */
     std::function<void (VeltraExportStaging&)> prepareStaging;
+
+    /** Given the digital box's scene before it is traced, so tests can lighten it. */
+    std::function<void (VeltraAssemblyRender::Prepared&)> onBoxScenePrepared;
 };
 
 /** How an export went: when nothing was written, the title and text to tell the user. */

@@ -48,7 +48,8 @@ TEST_F (ExportFolderTest, TheLightboxFolderHoldsExactlyItsFiles)
                                  "SVG Files/Single Layers/Lamp Sheet 3 - Sky topleft - Engraving.svg",
                                  "Assembly Jig/Assembly Jig - 3D Print (150 mm, 3.1 mm material).stl",
                                  "Lamp Assembly Instructions.txt", "Lamp Preview.png", "Lamp Assembled.png",
-                                 "Lamp Pieces - Layers.jpg", "Lamp Pieces - Box.jpg" };
+                                 "Lamp Pieces - Layers.jpg", "Lamp Pieces - Box.jpg",
+                                 "Lamp Digital Box.jpg" };
 
     const auto count = [] (const auto& sheets) { return (int) sheets.size(); };
     for (int i = 1; i <= count (packing.layerSheets); ++i)
