@@ -75,9 +75,9 @@ void VeltraStudioAppComponent::showSvgExportDialog (const VeltraSvgExportOptions
                                                             std::move (plan), std::move (write), std::move (cancel));
     setProductPanel (ProductPanel::exportDialog, exportDialog.get());
 
-    exportDialog->updateControls();
+    exportDialog->refresh();
     addAndMakeVisible (*exportDialog);
-    centreDialogInParent (*exportDialog);
+    exportDialog->centreInParent();
     enterModalComponent (exportDialog.get(), false);
 
     if (isShowing())
