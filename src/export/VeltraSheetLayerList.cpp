@@ -197,7 +197,7 @@ void VeltraSheetLayerList::Item::resized()
 
     const int w = getWidth(), h = LayerItem::rowHeight;
     const int r = list.showRoles ? 1 : 0;
-    const int a = juce::roundToInt (w * 67.0 / 512.0);
+    const int a = (int) std::lround (w * 67.0 / 512.0);
     const int s = juce::jlimit (16, 26, a - 12);
 
     swatch.setBounds ((a - s) / 2, (h - s) / 2, s, s);

@@ -1,6 +1,7 @@
 #include "export/VeltraSvgExportDialog.h"
 
 #include "export/VeltraBoxParts.h"
+#include "export/VeltraCraftSummary.h"
 #include "export/VeltraExportNames.h"
 #include "export/VeltraSvgNumbers.h"
 
@@ -48,6 +49,22 @@ namespace
         return image;
     }
 
+    /** The craft summary reads only the unit of the document the dialog was given. */
+    class DocumentUnit : public VeltraExportView
+    {
+    public:
+        explicit DocumentUnit (const VeltraDocument& d) : inches (d.displayUnitIsInches) {}
+        LayerManager* layerStack() const override               { return nullptr; }
+        double documentWidthMM() const override                 { return 0.0; }
+        double documentHeightMM() const override                { return 0.0; }
+        int displayUnit() const override                        { return inches ? 1 : 0; }
+        const KvImageRgbaBytes* workingImage() const override   { return nullptr; }
+        juce::PropertySet* settings() const override            { return nullptr; }
+
+    private:
+        bool inches;
+    };
+
     juce::FillType unitFill (const juce::FillType& fill, double width, double height)
     {
         return fill.transformed (juce::AffineTransform::scale ((float) (1.0 / width), (float) (1.0 / height)));
@@ -83,8 +100,8 @@ void VeltraSvgExportDialog::updateSummary (const VeltraLightboxPlan& p)
 {
     if (options.style != VeltraSvgExportOptions::styleLightbox)
     {
-        // TODO(craft summary): replaced by the craft exports' own summary once it lands.
-        summaryLabel.setText (projectStyleName (options.style), juce::dontSendNotification);
+        summaryLabel.setText (craftSummary (DocumentUnit (document), stack, options, p.sheetCount),
+                              juce::dontSendNotification);
         return;
     }
 
