@@ -223,7 +223,8 @@ VeltraSvgExportDialog::VeltraSvgExportDialog (const VeltraSvgExportOptions& init
 
     for (const auto& setup : sliders)
     {
-        setup.row.setPositioner (nullptr);
+        // Dropped before the row joins the dialog, which would otherwise apply it then.
+        setup.row.setBoundsInParent ({});
         addChildComponent (setup.row);
         setup.row.addSliderListener (this);
     }
