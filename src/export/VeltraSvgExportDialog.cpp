@@ -131,8 +131,9 @@ VeltraSvgExportDialog::VeltraSvgExportDialog (const VeltraSvgExportOptions& init
     engravingControl.setSize (392, 28);
     engravingControl.callback = this;
     engravingControl.buildSegments();
-    engravingControl.setSelectedSegment (juce::jlimit (0, 2, options.engraving));
-    engravingControl.currentIndex = juce::jlimit (0, 2, options.engraving);
+    options.engraving = juce::jlimit (0, 2, options.engraving);
+    engravingControl.setSelectedSegment (options.engraving);
+    engravingControl.currentIndex = options.engraving;
     addChildComponent (engravingControl);
 
     hasEngraving = planFunction (options).engravedSheets > 0;

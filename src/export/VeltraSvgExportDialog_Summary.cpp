@@ -30,9 +30,10 @@ namespace
 
         const juce::Rectangle<float> front (6.0f, 16.0f, 26.0f, 26.0f);
         const auto back = front.translated (10.0f, -10.0f);
-        const juce::Colour ink (0xffe6e6e6), face (0xff8ed2db);
+        // Dark on the light row pictures, the face in the selection's teal.
+        const juce::Colour ink (0xff2b2b2b), face (0xff007d8b);
 
-        g.setColour (face);
+        g.setColour (face.withAlpha (0.85f));
         g.fillRect (frontFace ? front : back);
 
         juce::Path edges;
@@ -391,7 +392,10 @@ void VeltraSvgExportDialog::Preview::paint (juce::Graphics& g)
     if (! boxRing.isEmpty())
     {
         g.fillPath (boxRing, T);
-        g.strokePath (boxInner, juce::PathStrokeType (1.0f), T);
+        // One screen pixel, whatever the scale.
+        auto inner = boxInner;
+        inner.applyTransform (T);
+        g.strokePath (inner, juce::PathStrokeType (1.0f));
     }
 
     if (! engraving.isEmpty())
