@@ -463,35 +463,25 @@ TEST_F (DialogTest, ASingleRowIsFrontAndBackWithTheCordSlot)
     EXPECT_EQ (dialog->getLayerList().getRows()[1].tooltip,
                "Box back: the backdrop closes the box in place of a back panel, at the box's outside size.");
 
-    // A stack of one sheet whose plan has no backdrop row: the single entry is both.
-    stack = makeStack (1);
+    // Asking for the bottom sheet as the back with one sheet and no backdrop: the plan refuses,
+    // so the back panel row stays.
     options.backdrop = false;
     options.bottomAsBack = false;
     auto single = open();
-    click (single->getBottomAsBackCheckbox());   // disabled in the dialog, but the plan decides
+    click (single->getBottomAsBackCheckbox());
+    EXPECT_TRUE (single->getOptions().bottomAsBack);
+    EXPECT_FALSE (single->getBottomAsBackCheckbox().isChecked());
     EXPECT_EQ (single->getRowEntries().size(), 2u);
 
-    // Force a single entry: a stack of one sheet where the plan's bottom closes the back.
-    VeltraSvgExportOptions lit;
-    lit.box = true;
-    lit.backdrop = true;
-    lit.bottomAsBack = true;
-    lit.lightHole = true;
-    options = lit;
-    stack = makeStack (0, 300.0, 200.0);
-    VeltraExportStack one = makeStack (1);
-    stack.sheets.clear();
+    // A plan whose one sheet closes the back itself (with its light hole): the single entry is both.
+    options.lightHole = true;
     auto dialogOne = std::make_unique<VeltraSvgExportDialog> (
-        options, document, one,
+        options, document, stack,
         [this] (const VeltraSvgExportOptions& o)
         {
             auto plan = planFor (o);
-            plan.sheetCount = 1;
-            plan.hasBackdrop = false;
             plan.bottomAsBack = true;
             plan.lightHole = true;
-            plan.docWidth = 300.0;
-            plan.docHeight = 200.0;
             return plan;
         },
         [] (const VeltraSvgExportOptions&) {}, [] {});
