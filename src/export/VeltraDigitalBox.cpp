@@ -51,26 +51,6 @@ VeltraSvgExportOptions digitalBoxExportOptions (const VeltraSvgExportOptions& ex
 
 namespace
 {
-    void fillSceneOptions (VeltraBoxScene& scene, const VeltraBoxPictureOptions& o)
-    {
-        scene.brightRoom = o.studio > 0 || ! o.lights ? 1 : 0;
-        scene.angledView = o.view > 0 ? 1 : 0;
-        scene.backdrop = juce::jlimit (0, 2, o.backdrop);
-        scene.seed = o.seed;
-        scene.lightStyle = o.lightStyle > 0 ? 1 : 0;
-        scene.lightFrom = juce::jlimit (0, 2, o.lightFrom);
-        scene.layerLightStrength = juce::jlimit (0.0, 2.0, o.layerLightStrength);
-        scene.lightBrightness = juce::jlimit (0.0, 2.0, o.lightBrightness);
-        scene.lightSpread = juce::jlimit (0.0, 1.0, o.lightSpread);
-        scene.tableGlow = juce::jlimit (0.0, 2.0, o.tableGlow);
-        scene.tableShadowSoftness = juce::jlimit (0.0, 1.0, o.frontShadowSoftness);
-        scene.tableShadowStrength = juce::jlimit (0.0, 1.0, o.tableShadowStrength);
-        scene.shadowSoftness = juce::jlimit (0.0, 1.0, o.innerShadowSoftness);
-        scene.shadowStrength = juce::jlimit (0.0, 2.0, o.shadowStrength);
-        scene.shadowDistance = juce::jlimit (0.0, 1.0, o.seenShadowDistance);
-        scene.tableReflection = juce::jlimit (0.0, 1.0, o.tableReflection);
-    }
-
     void fillLightGaps (VeltraBoxScene& scene, const VeltraLightboxPlan& plan, const VeltraBoxPictureOptions& picture,
                         double t, double spacerDepth)
     {
@@ -218,6 +198,34 @@ std::vector<VeltraLeftoverOutline> leftoverPieces (const std::vector<juce::Path>
     return result;
 }
 
+void fillBoxSceneOptions (VeltraBoxScene& scene, const VeltraBoxPictureOptions& o)
+{
+    scene.brightRoom = o.studio > 0 || ! o.lights ? 1 : 0;
+    scene.angledView = o.view > 0 ? 1 : 0;
+    scene.backdrop = juce::jlimit (0, 2, o.backdrop);
+    scene.seed = o.seed;
+    scene.lightStyle = o.lightStyle > 0 ? 1 : 0;
+    scene.lightFrom = juce::jlimit (0, 2, o.lightFrom);
+    scene.layerLightStrength = juce::jlimit (0.0, 2.0, o.layerLightStrength);
+    scene.lightBrightness = juce::jlimit (0.0, 2.0, o.lightBrightness);
+    scene.lightSpread = juce::jlimit (0.0, 1.0, o.lightSpread);
+    scene.tableGlow = juce::jlimit (0.0, 2.0, o.tableGlow);
+    scene.tableShadowSoftness = juce::jlimit (0.0, 1.0, o.frontShadowSoftness);
+    scene.tableShadowStrength = juce::jlimit (0.0, 1.0, o.tableShadowStrength);
+    scene.shadowSoftness = juce::jlimit (0.0, 1.0, o.innerShadowSoftness);
+    scene.shadowStrength = juce::jlimit (0.0, 2.0, o.shadowStrength);
+    scene.shadowDistance = juce::jlimit (0.0, 1.0, o.seenShadowDistance);
+    scene.tableReflection = juce::jlimit (0.0, 1.0, o.tableReflection);
+}
+
+void loadTableWood (VeltraBoxScene& scene, const juce::String& woodName)
+{
+    VeltraDesign design;
+
+    if (woodName.isNotEmpty() && loadSheetWood (design, woodName))
+        scene.tableWood = design.woodImage;
+}
+
 std::vector<VeltraAssemblyPart> digitalBoxParts (const VeltraExportView& view, const VeltraSvgExportOptions& exportOptions,
                                                  const VeltraBoxPictureOptions& picture, VeltraBoxScene& scene)
 {
@@ -225,7 +233,7 @@ std::vector<VeltraAssemblyPart> digitalBoxParts (const VeltraExportView& view, c
     const auto options = digitalBoxExportOptions (exportOptions, picture);
 
     scene = VeltraBoxScene();
-    fillSceneOptions (scene, picture);
+    fillBoxSceneOptions (scene, picture);
 
     const auto spacerDepth = picture.spacerMM > 0.0 ? juce::jlimit (minSpacerMM, maxSpacerMM, picture.spacerMM) : t;
     auto parts = boxAssemblyParts (view, options, picture.frameWood, spacerDepth, loadSheetWood);
@@ -251,13 +259,6 @@ std::vector<VeltraAssemblyPart> digitalBoxParts (const VeltraExportView& view, c
 
     fillLightGaps (scene, makeLightboxPlan (view, options), picture, t, spacerDepth);
 
-    if (picture.tableWood.isNotEmpty())
-    {
-        VeltraDesign design;
-
-        if (loadSheetWood (design, picture.tableWood))
-            scene.tableWood = design.woodImage;
-    }
-
+    loadTableWood (scene, picture.tableWood);
     return parts;
 }

@@ -26,6 +26,12 @@ struct VeltraLeftoverOutline
 std::vector<VeltraAssemblyPart> digitalBoxParts (const VeltraExportView& view, const VeltraSvgExportOptions& exportOptions,
                                                  const VeltraBoxPictureOptions& pictureOptions, VeltraBoxScene& scene);
 
+/** The room, view, light and shadow fields of the scene from the picture options, each held to its range. */
+void fillBoxSceneOptions (VeltraBoxScene& scene, const VeltraBoxPictureOptions& options);
+
+/** The table's wood picture of that name into the scene; an empty or unknown name leaves it plain. */
+void loadTableWood (VeltraBoxScene& scene, const juce::String& woodName);
+
 /** The export options a digital box is built with: a closed lightbox lit from behind, with a cord slot. */
 VeltraSvgExportOptions digitalBoxExportOptions (const VeltraSvgExportOptions& exportOptions,
                                                 const VeltraBoxPictureOptions& pictureOptions);

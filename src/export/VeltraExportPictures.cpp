@@ -1,6 +1,8 @@
 #include "export/VeltraExportPictures.h"
 
 #include "export/VeltraBoxAssembly.h"
+#include "export/VeltraDigitalBox.h"
+#include "render/VeltraAssemblyRender_Photographer.h"
 
 namespace
 {
@@ -61,6 +63,21 @@ std::shared_ptr<VeltraAssemblyRender::Prepared> prepareAssembled (const VeltraEx
                                                                   const VeltraSvgExportOptions& options, int size)
 {
     return VeltraAssemblyRender::prepareParts (boxAssemblyParts (view, options, {}, 0.0), size, assembledSamples);
+}
+
+std::shared_ptr<VeltraAssemblyRender::Prepared> prepareDigitalBox (const VeltraExportView& view,
+                                                                   const VeltraSvgExportOptions& options, int size)
+{
+    const auto* settings = view.settings();
+    const auto picture = settings != nullptr ? loadBoxPictureOptions (*settings) : VeltraBoxPictureOptions();
+    VeltraBoxScene scene;
+    const auto parts = digitalBoxParts (view, options, picture, scene);
+    return parts.empty() ? nullptr : VeltraAssemblyRender::prepareBox (parts, scene, size, digitalBoxSamples, false);
+}
+
+juce::String digitalBoxFileName (const juce::String& exportName)
+{
+    return exportName + " Digital Box.jpg";
 }
 
 juce::String piecesFileName (const juce::String& exportName, const juce::String& title)

@@ -42,9 +42,21 @@ namespace VeltraExportPictures
     constexpr int assembledSamples = 4;
     constexpr float jpegQuality = 0.92f;
     constexpr int piecesSamples = 6;
+    constexpr int digitalBoxSamples = 8;
 
     /** N + " Pieces - " + the material's name + ".jpg": the flat-lay picture of one material. */
     juce::String piecesFileName (const juce::String& exportName, const juce::String& title);
+
+    /** N + " Digital Box.jpg": the photo of the finished box, written last. */
+    juce::String digitalBoxFileName (const juce::String& exportName);
+
+    /**
+        The digital box on its table, as the box picture options under "VeltraBox" set it up,
+        at size pixels on its longer side; null when there is nothing to put together.
+    */
+    std::shared_ptr<VeltraAssemblyRender::Prepared> prepareDigitalBox (const VeltraExportView& view,
+                                                                       const VeltraSvgExportOptions& options,
+                                                                       int size = pictureSize);
 
     /** The sheets and box parts put together as exported, seen from above; null when there is nothing. */
     std::shared_ptr<VeltraAssemblyRender::Prepared> prepareAssembled (const VeltraExportView& view,

@@ -159,6 +159,11 @@ VeltraExportResult exportToFolder (const VeltraExportView& view, const juce::Fil
     for (const auto& set : pieceSets)
         pictures.push_back ({ VeltraExportPictures::piecesFileName (name, set.title), nullptr });
 
+    const auto withDigitalBox = options.box && packing.plan.sheetCount > 0;
+
+    if (withDigitalBox)
+        pictures.push_back ({ VeltraExportPictures::digitalBoxFileName (name), nullptr });
+
     juce::StringArray paths;
     for (const auto& file : files)
         paths.add (file.path);
@@ -180,6 +185,9 @@ VeltraExportResult exportToFolder (const VeltraExportView& view, const juce::Fil
         for (size_t i = 0; i < pieceSets.size(); ++i)
             pictures[i].second = VeltraAssemblyRender::preparePieces (pieceSets[i], run.pictureSize,
                                                                       VeltraExportPictures::piecesSamples);
+
+        if (withDigitalBox)
+            pictures.back().second = VeltraExportPictures::prepareDigitalBox (view, options, run.pictureSize);
     }
     catch (const std::exception&)
     {

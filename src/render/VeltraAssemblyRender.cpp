@@ -1,7 +1,7 @@
 #include "render/VeltraAssemblyRender.h"
 
 #include "render/VeltraAssemblyRender_FlatLay.h"
-#include "render/VeltraAssemblyRender_Photographer.h"
+#include "render/VeltraAssemblyRender_Photograph.h"
 #include "foundation/KvParallelFor.h"
 
 #include <algorithm>
@@ -52,9 +52,8 @@ juce::Image trace (const std::shared_ptr<Prepared>& scene)
     if (scene->flatLayScene != nullptr)
         return traceFlatLay (*scene->flatLayScene);
 
-    // The box renderer is not part of this build yet: no picture rather than a wrong one.
     if (scene->boxScene != nullptr)
-        return {};
+        return traceBox (*scene->boxScene);
 
     return traceParts (*scene);
 }

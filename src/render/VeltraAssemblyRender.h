@@ -140,6 +140,8 @@ namespace VeltraAssemblyRender
     /** A point or direction in a layer's own frame (unchanged unless the layer lies flat). */
     VeltraRenderVector intoLayerFrame (const PreparedLayer& layer, VeltraRenderVector point) noexcept;
     VeltraRenderVector directionIntoLayerFrame (const PreparedLayer& layer, VeltraRenderVector direction) noexcept;
+    /** A direction of the layer's own frame in the scene (unchanged unless the layer lies flat). */
+    VeltraRenderVector directionOutOfLayerFrame (const PreparedLayer& layer, VeltraRenderVector direction) noexcept;
 
     /** Whether the ray meets the box within 0 ... tmax. */
     bool rayMeetsBox (VeltraRenderVector boxMin, VeltraRenderVector boxMax, VeltraRenderVector origin,

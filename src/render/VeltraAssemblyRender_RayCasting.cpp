@@ -85,6 +85,11 @@ VeltraRenderVector directionIntoLayerFrame (const PreparedLayer& layer, VeltraRe
              r[2][0] * v.x + r[2][1] * v.y + r[2][2] * v.z };
 }
 
+VeltraRenderVector directionOutOfLayerFrame (const PreparedLayer& layer, VeltraRenderVector v) noexcept
+{
+    return layer.laidFlat != 0 ? rotatedBack (layer.rotation, v) : v;
+}
+
 bool rayMeetsBox (VeltraRenderVector boxMin, VeltraRenderVector boxMax, VeltraRenderVector origin,
                   VeltraRenderVector direction, double tmax) noexcept
 {
@@ -223,7 +228,7 @@ bool hitLayer (const PreparedLayer& layer, VeltraRenderVector origin, VeltraRend
         return false;
 
     if (normal != nullptr)
-        *normal = rotatedBack (layer.rotation, localNormal);
+        *normal = directionOutOfLayerFrame (layer, localNormal);
 
     return true;
 }
