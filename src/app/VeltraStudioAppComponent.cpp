@@ -6,6 +6,7 @@
 #include "app/VeltraProjectReader.h"
 #include "design/VeltraDesignKeys.h"
 #include "design/layer/VeltraEffect.h"
+#include "export/VeltraBoxPictureDialog.h"
 #include "export/VeltraSvgExportDialog.h"
 #include "vectorize/wizard/VeltraVectorizeWizard.h"
 #include "foundation/KvImageRgbaBytes.h"
@@ -53,6 +54,7 @@ VeltraStudioAppComponent::VeltraStudioAppComponent (std::unique_ptr<ProjectDialo
 {
     installExportProject();
     installVectorizeWizard();
+    installBoxPictures();
 }
 
 VeltraStudioAppComponent::~VeltraStudioAppComponent()
@@ -71,6 +73,7 @@ VeltraStudioAppComponent::~VeltraStudioAppComponent()
     }
 
     laserButton.reset();
+    boxPictureDialog.reset();
     exportDialog.reset();
     vectorizeWizard.reset();
 

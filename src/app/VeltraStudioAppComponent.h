@@ -31,6 +31,9 @@ class VeltraCanvasDialog;
 class VeltraProjectWizard;
 class VeltraSvgExportDialog;
 class VeltraVectorizeWizard;
+class VeltraBoxPictureDialog;
+struct VeltraBoxPictureOptions;
+namespace VeltraAssemblyRender { struct Prepared; }
 struct VeltraSvgExportOptions;
 struct NewProjectRequest;
 
@@ -698,6 +701,43 @@ private:
 
     void installExportProject();
     void hideExportDialog();
+
+public:
+    //==============================================================================
+    // The box pictures: Save As Digital Box, Save As Papercut Lightbox, and the export
+    // dialog's step into the picture dialog and back
+
+    /** Opens the picture dialog for a box or papercut picture to save; nothing while it is up. */
+    void saveAsBox (bool papercut);
+
+    /** The export dialog's picture button: the picture dialog, then back to the export. */
+    void adjustDigitalBox (const VeltraSvgExportOptions& exportOptions);
+
+    /** Asks for the PNG file, then traces and writes the picture behind a busy window. */
+    void chooseBoxPictureFile (const VeltraBoxPictureOptions& pictureOptions, bool papercut);
+
+    /** The scene of the picture: 840 px and 4 samples for a preview, else 3600 px and 8; null when empty. */
+    std::shared_ptr<VeltraAssemblyRender::Prepared> prepareBoxPicture (const VeltraSvgExportOptions& exportOptions,
+                                                                        const VeltraBoxPictureOptions& pictureOptions,
+                                                                        bool papercut, bool preview);
+
+    /** Traces the scene and writes it as PNG over the target; true when written. */
+    bool writeBoxPicture (const std::shared_ptr<VeltraAssemblyRender::Prepared>& scene, const juce::File& target);
+
+    VeltraBoxPictureDialog* getBoxPictureDialog() const noexcept   { return boxPictureDialog.get(); }
+
+    /** The long side of the saved picture, when not its own (tests). */
+    int boxPictureSize = 0;
+
+    /** Told of every scene the box pictures prepare, before it is traced (tests lighten it). */
+    std::function<void (VeltraAssemblyRender::Prepared&)> onBoxPicturePrepared;
+
+private:
+    std::unique_ptr<VeltraBoxPictureDialog> boxPictureDialog;
+
+    void installBoxPictures();
+    void showBoxPictureDialog (std::unique_ptr<VeltraBoxPictureDialog> dialog);
+    void hideBoxPictureDialog();
 
 public:
     /** The empty window's note, on screen while no project is open and the wizard is closed. */

@@ -74,6 +74,11 @@ void VeltraStudioAppComponent::showSvgExportDialog (const VeltraSvgExportOptions
     exportDialog = std::make_unique<VeltraSvgExportDialog> (options, getDocument(), makeExportStack (view),
                                                             std::move (plan), std::move (write), std::move (cancel));
     setProductPanel (ProductPanel::exportDialog, exportDialog.get());
+    exportDialog->onDigitalBox = [self] (const VeltraSvgExportOptions& chosen)
+    {
+        if (self != nullptr)
+            self->adjustDigitalBox (chosen);
+    };
 
     exportDialog->refresh();
     addAndMakeVisible (*exportDialog);
@@ -117,6 +122,8 @@ bool VeltraStudioAppComponent::writeExportFolder (const juce::File& folder, cons
 
     if (exportPictureSize > 0)
         run.pictureSize = exportPictureSize;
+
+    run.onBoxScenePrepared = onBoxPicturePrepared;
 
     const auto result = VeltraSvgExporter::exportToFolder (VeltraAppExportView (*this), folder, options, run);
 

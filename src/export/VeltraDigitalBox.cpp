@@ -218,12 +218,16 @@ void fillBoxSceneOptions (VeltraBoxScene& scene, const VeltraBoxPictureOptions& 
     scene.tableReflection = juce::jlimit (0.0, 1.0, o.tableReflection);
 }
 
-void loadTableWood (VeltraBoxScene& scene, const juce::String& woodName)
+juce::Image woodPicture (const juce::String& woodName)
 {
     VeltraDesign design;
+    return woodName.isNotEmpty() && loadSheetWood (design, woodName) ? design.woodImage : juce::Image();
+}
 
-    if (woodName.isNotEmpty() && loadSheetWood (design, woodName))
-        scene.tableWood = design.woodImage;
+void loadTableWood (VeltraBoxScene& scene, const juce::String& woodName)
+{
+    if (auto wood = woodPicture (woodName); wood.isValid())
+        scene.tableWood = wood;
 }
 
 std::vector<VeltraAssemblyPart> digitalBoxParts (const VeltraExportView& view, const VeltraSvgExportOptions& exportOptions,

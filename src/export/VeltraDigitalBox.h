@@ -29,6 +29,9 @@ std::vector<VeltraAssemblyPart> digitalBoxParts (const VeltraExportView& view, c
 /** The room, view, light and shadow fields of the scene from the picture options, each held to its range. */
 void fillBoxSceneOptions (VeltraBoxScene& scene, const VeltraBoxPictureOptions& options);
 
+/** The picture of the wood of that name; null for an empty or unknown name. */
+juce::Image woodPicture (const juce::String& woodName);
+
 /** The table's wood picture of that name into the scene; an empty or unknown name leaves it plain. */
 void loadTableWood (VeltraBoxScene& scene, const juce::String& woodName);
 

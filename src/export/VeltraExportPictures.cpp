@@ -7,18 +7,17 @@
 namespace
 {
     constexpr int streamBufferBytes = 16384;
+}
 
-    /** Removes an earlier picture of that name, then writes the new one when there is one. */
-    bool replacePicture (const juce::File& file, const juce::Image& image, juce::ImageFileFormat& format)
-    {
-        file.deleteFile();
+bool VeltraExportPictures::replacePicture (const juce::File& file, const juce::Image& image, juce::ImageFileFormat& format)
+{
+    file.deleteFile();
 
-        if (! image.isValid())
-            return true;
+    if (! image.isValid())
+        return true;
 
-        juce::FileOutputStream out (file, streamBufferBytes);
-        return out.openedOk() && format.writeImageToStream (image, out) && (out.flush(), out.getStatus().wasOk());
-    }
+    juce::FileOutputStream out (file, streamBufferBytes);
+    return out.openedOk() && format.writeImageToStream (image, out) && (out.flush(), out.getStatus().wasOk());
 }
 
 VeltraPictureWriter writeExportPictures (const juce::File& folder, const juce::String& exportName,
@@ -38,19 +37,19 @@ VeltraPictureWriter writeExportPictures (const juce::File& folder, const juce::S
         juce::PNGImageFormat png;
         const auto previewName = exportName + " Preview.png";
 
-        if (! replacePicture (folder.getChildFile (previewName), preview, png))
+        if (! VeltraExportPictures::replacePicture (folder.getChildFile (previewName), preview, png))
             return failed (previewName);
 
         const auto assembledName = exportName + " Assembled.png";
 
-        if (! replacePicture (folder.getChildFile (assembledName), VeltraAssemblyRender::trace (assembled), png))
+        if (! VeltraExportPictures::replacePicture (folder.getChildFile (assembledName), VeltraAssemblyRender::trace (assembled), png))
             return failed (assembledName);
 
         juce::JPEGImageFormat jpeg;
         jpeg.setQuality (VeltraExportPictures::jpegQuality);
 
         for (const auto& [name, scene] : pictures)
-            if (! replacePicture (folder.getChildFile (name), VeltraAssemblyRender::trace (scene), jpeg))
+            if (! VeltraExportPictures::replacePicture (folder.getChildFile (name), VeltraAssemblyRender::trace (scene), jpeg))
                 return failed (name);
 
         return true;

@@ -44,6 +44,10 @@ namespace VeltraExportPictures
     constexpr int piecesSamples = 6;
     constexpr int digitalBoxSamples = 8;
 
+    /** Removes an earlier picture of that name, then writes the new one when there is one;
+        false when the file cannot be opened or the format fails. */
+    bool replacePicture (const juce::File& file, const juce::Image& image, juce::ImageFileFormat& format);
+
     /** N + " Pieces - " + the material's name + ".jpg": the flat-lay picture of one material. */
     juce::String piecesFileName (const juce::String& exportName, const juce::String& title);
 

@@ -1,7 +1,9 @@
 #include "export/VeltraSvgExporter.h"
 
 #include "design/layer/VeltraEffect.h"
+#include "export/VeltraCraftInstructions.h"
 #include "export/VeltraExportNames.h"
+#include "export/VeltraExportText.h"
 #include "export/VeltraSvgExportOptions.h"
 #include "export/VeltraSvgNumbers.h"
 #include "export/VeltraSvgWriter.h"
@@ -13,20 +15,11 @@
 
 namespace
 {
+    using VeltraExportText::plainName;
+    using Text = VeltraExportText::Lines;
+
     constexpr double looseSliverMM = 0.05;
     const juce::String dq ("\"");
-
-    /** A name as it may stand in a line of text: no control characters. */
-    juce::String plainName (const juce::String& name)
-    {
-        juce::String result;
-
-        for (auto p = name.getCharPointer(); ! p.isEmpty();)
-            if (const auto c = p.getAndAdvance(); c >= 0x20 && (c < 0x7f || c > 0x9f))
-                result += juce::String::charToString (c);
-
-        return result;
-    }
 
     juce::String colourOf (int index)
     {
@@ -62,18 +55,6 @@ namespace
             return 0;
         }
     }
-
-    /** The read-me as it grows: every line ends in a line feed, made CR LF when stored. */
-    struct Text
-    {
-        juce::String text;
-
-        void line (const juce::String& s = {})     { text << s << "\n"; }
-        void step (int& number, const juce::String& s)
-        {
-            line ("  " + juce::String (number++) + ". " + s);
-        }
-    };
 
     /** One line per Design layer, through Image groups, numbered in the order visited. */
     struct LayerReadmeLine
@@ -143,6 +124,9 @@ namespace VeltraSvgExporter
 {
 juce::String layerOrderText (const VeltraExportView& view, const juce::String& exportName, const VeltraSvgExportOptions& options)
 {
+    if (options.style != VeltraSvgExportOptions::styleLightbox)
+        return craftInstructions (view, exportName, options);
+
     return layerOrderText (view, exportName, options, packExport (view, options));
 }
 

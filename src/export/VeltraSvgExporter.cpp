@@ -1,6 +1,7 @@
 #include "export/VeltraSvgExporter.h"
 
 #include "design/layer/VeltraEffect.h"
+#include "export/VeltraCraftExport.h"
 #include "export/VeltraCraftLayers.h"
 #include "export/VeltraExportNames.h"
 #include "export/VeltraExportStaging.h"
@@ -14,15 +15,6 @@ namespace
 {
     constexpr const char* exportTitle = "Export Project";
     constexpr const char* sheetTitle = "Design Sheet";
-
-    /** One file of the export, made in memory before anything is written. */
-    struct PlannedFile
-    {
-        juce::String path;
-        juce::String text;
-        juce::MemoryBlock data;
-        bool isText = true;
-    };
 
     VeltraExportResult refused (const juce::String& title, const juce::String& message)
     {
@@ -86,17 +78,11 @@ VeltraExportResult exportToFolder (const VeltraExportView& view, const juce::Fil
         return refused (sheetTitle, error);
 
     if (options.style != VeltraSvgExportOptions::styleLightbox)
-    {
-        if (view.workingImage() == nullptr)
-            return refused (exportTitle, "The project has no picture to export.");
-
-        return refused (exportTitle, "Exporting as \"" + projectStyleName (options.style)
-                                         + "\" is not available yet. Choose Laser Cut Lightbox to export the project.");
-    }
+        return exportCraft (view, folder, options, run);
 
     //==========================================================================
     // Everything is made before anything is written.
-    std::vector<PlannedFile> files;
+    std::vector<VeltraExportFile> files;
     const auto addText = [&files] (const juce::String& path, const juce::String& text) { files.push_back ({ path, text, {}, true }); };
     const auto unit = view.displayUnit();
 
@@ -164,18 +150,12 @@ VeltraExportResult exportToFolder (const VeltraExportView& view, const juce::Fil
     if (withDigitalBox)
         pictures.push_back ({ VeltraExportPictures::digitalBoxFileName (name), nullptr });
 
-    juce::StringArray paths;
-    for (const auto& file : files)
-        paths.add (file.path);
-
-    paths.add (name + " Preview.png");
-    paths.add (name + " Assembled.png");
+    juce::StringArray pictureNames { name + " Preview.png", name + " Assembled.png" };
     for (const auto& picture : pictures)
-        paths.add (picture.first);
+        pictureNames.add (picture.first);
 
-    if (const auto tooLong = overlongName (paths); tooLong.isNotEmpty())
-        return refused (exportTitle, "The folder's name is too long for the files inside it: \"" + tooLong
-                                         + "\" would be longer than a file name may be. Choose a shorter name.");
+    if (const auto refusal = checkFileNames (files, pictureNames); refusal.title.isNotEmpty())
+        return refusal;
 
     std::shared_ptr<VeltraAssemblyRender::Prepared> assembled;
     try
@@ -187,14 +167,46 @@ VeltraExportResult exportToFolder (const VeltraExportView& view, const juce::Fil
                                                                       VeltraExportPictures::piecesSamples);
 
         if (withDigitalBox)
+        {
             pictures.back().second = VeltraExportPictures::prepareDigitalBox (view, options, run.pictureSize);
+
+            if (pictures.back().second != nullptr && run.onBoxScenePrepared != nullptr)
+                run.onBoxScenePrepared (*pictures.back().second);
+        }
     }
     catch (const std::exception&)
     {
         return refused (exportTitle, picturesFailedMessage);
     }
 
-    //==========================================================================
+    auto failedPicture = std::make_shared<juce::String>();
+    return writeStaged (folder, files, [&] (const juce::File& staged)
+    {
+        return writeExportPictures (staged, name, assembled, std::move (pictures), failedPicture);
+    }, failedPicture, run);
+}
+
+VeltraExportResult checkFileNames (const std::vector<VeltraExportFile>& files, const juce::StringArray& pictureNames)
+{
+    juce::StringArray paths;
+    for (const auto& file : files)
+        paths.add (file.path);
+
+    paths.addArray (pictureNames);
+
+    if (const auto tooLong = overlongName (paths); tooLong.isNotEmpty())
+        return refused (exportTitle, "The folder's name is too long for the files inside it: \"" + tooLong
+                                         + "\" would be longer than a file name may be. Choose a shorter name.");
+
+    return {};
+}
+
+VeltraExportResult writeStaged (const juce::File& folder, const std::vector<VeltraExportFile>& files,
+                                const std::function<VeltraPictureWriter (const juce::File&)>& makeWriter,
+                                const std::shared_ptr<juce::String>& failedPicture, const VeltraExportRun& run)
+{
+    const auto name = folder.getFileName();
+
     // Written beside the folder, then moved into it.
     VeltraExportStaging staging (folder, name);
 
@@ -209,8 +221,7 @@ VeltraExportResult exportToFolder (const VeltraExportView& view, const juce::Fil
                            : staging.writeData (file.path, file.data.getData(), file.data.getSize())))
             return writeFailed (staging.failure());
 
-    auto failedPicture = std::make_shared<juce::String>();
-    const auto writer = writeExportPictures (staging.folder(), name, assembled, std::move (pictures), failedPicture);
+    const auto writer = makeWriter (staging.folder());
     bool rendered = false;
 
     const auto picturesWritten = run.withPreview != nullptr && run.withPreview ([&] (const juce::Image& preview)

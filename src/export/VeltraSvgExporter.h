@@ -37,6 +37,18 @@ struct VeltraExportRun
 
     /** Given the staging folder before it opens, so tests can fail chosen steps. */
     std::function<void (VeltraExportStaging&)> prepareStaging;
+
+    /** Given the digital box's scene before it is traced, so tests can lighten it. */
+    std::function<void (VeltraAssemblyRender::Prepared&)> onBoxScenePrepared;
+};
+
+/** One file of an export, made in memory before anything is written; path relative to the folder. */
+struct VeltraExportFile
+{
+    juce::String path;
+    juce::String text;
+    juce::MemoryBlock data;
+    bool isText = true;
 };
 
 /** How an export went: when nothing was written, the title and text to tell the user. */
@@ -59,6 +71,18 @@ namespace VeltraSvgExporter
     */
     VeltraExportResult exportToFolder (const VeltraExportView& view, const juce::File& folder,
                                        const VeltraSvgExportOptions& options, const VeltraExportRun& run);
+
+    /** A refusal when a file's name would be too long for the file system; else an empty result. */
+    VeltraExportResult checkFileNames (const std::vector<VeltraExportFile>& files, const juce::StringArray& pictureNames);
+
+    /**
+        Writes the files and then the pictures (through the run's withPreview and the writer
+        made for the staging folder) beside the folder, and moves them in when all are written.
+        A picture writer that fails names its file in failedPicture.
+    */
+    VeltraExportResult writeStaged (const juce::File& folder, const std::vector<VeltraExportFile>& files,
+                                    const std::function<VeltraPictureWriter (const juce::File& stagingFolder)>& makeWriter,
+                                    const std::shared_ptr<juce::String>& failedPicture, const VeltraExportRun& run);
 
     /** The read-me of a lightbox export: what the folder holds and how to build the piece. */
     juce::String layerOrderText (const VeltraExportView& view, const juce::String& exportName,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MainWindowTestSupport.h"
+#include "export/VeltraBoxPictureDialog.h"
 #include "export/VeltraSvgExportDialog.h"
 #include "foundation/KvSupportFolder.h"
 #include "layers/LayerManager.h"
@@ -640,6 +641,7 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
         size_t selected;
         bool presetDialog, defaults;
         size_t infos;
+        bool pictureDialog;
 
         bool operator== (const State& o) const
         {
@@ -647,7 +649,7 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
                 && quits == o.quits && undoPosition == o.undoPosition && canvas == o.canvas
                 && std::abs (zoom - o.zoom) < 1e-6f && about == o.about && saved == o.saved && preferences == o.preferences
                 && wizard == o.wizard && presetDialog == o.presetDialog && defaults == o.defaults && infos == o.infos
-                && exportDialog == o.exportDialog;
+                && exportDialog == o.exportDialog && pictureDialog == o.pictureDialog;
         }
     };
 
@@ -659,7 +661,8 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
                        app.isNewProjectWizardShowing(), app.getLayerManager().getSelectedLayers().size(),
                        app.getPresetNamingDialog() != nullptr,
                        app.getDefaultLayerSettings().containsKey ("startupLayerSettings"), dialogs->infos.size(),
-                       app.getExportDialog() != nullptr && app.getExportDialog()->isVisible() };
+                       app.getExportDialog() != nullptr && app.getExportDialog()->isVisible(),
+                       app.getBoxPictureDialog() != nullptr && app.getBoxPictureDialog()->isVisible() };
     };
 
     // The menu as it stands now: an earlier item may have changed what is available.
@@ -740,6 +743,9 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
             if (auto* exportDialog = app.getExportDialog(); exportDialog != nullptr && exportDialog->isVisible())
                 exportDialog->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
 
+            if (auto* picture = app.getBoxPictureDialog(); picture != nullptr && picture->isVisible())
+                picture->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+
             // New Project leaves the wizard up; the walk goes on as after its Cancel.
             if (app.isNewProjectWizardShowing())
                 app.hideNewProjectWizard();
@@ -756,12 +762,13 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
         }
     }
 
-    EXPECT_EQ (performed, juce::StringArray ({ "Get Photo...", "Save Photo...", "Export Project...", "Open Project", "Save Project",
+    EXPECT_EQ (performed, juce::StringArray ({ "Get Photo...", "Save Photo...", "Export Project...", "Save As Digital Box...",
+                                               "Save As Papercut Lightbox...", "Open Project", "Save Project",
                                                "New Project", "Save Preset", "Preferences", "Print", "Quit", "Undo", "Redo", "Select All",
                                                "Zoom In", "Zoom Out", "Fit In Window", "Actual Size", "Reveal Preset Folder",
                                                "Define Current Settings as Defaults", "Reset Default Settings", "Quorvane Info",
                                                "Quorvane Products", "About Quor Veltra Studio" }));
-    EXPECT_EQ (greyed, juce::StringArray ({ "Save As Digital Box...", "Save As Papercut Lightbox..." }));
+    EXPECT_TRUE (greyed.isEmpty()) << greyed.joinIntoString (", ").toStdString();
 
     // The choosers and pages asked for.
     EXPECT_EQ (dialogs->choosers.front().title, "Open Veltra Project");

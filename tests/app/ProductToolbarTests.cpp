@@ -209,8 +209,8 @@ TEST_F (ProductToolbarTest, TheFileMenuOffersTheOutputCommandsAfterSavePhotoGrey
     newProject();
     const auto items = fileItems();
     const std::vector<std::pair<juce::String, bool>> expected = {
-        { "Get Photo...", true }, { "Save Photo...", true }, { "Export Project...", true }, { "Save As Digital Box...", false },
-        { "Save As Papercut Lightbox...", false }, { "-", true }, { "Open Project", true }, { "Save Project", true },
+        { "Get Photo...", true }, { "Save Photo...", true }, { "Export Project...", true }, { "Save As Digital Box...", true },
+        { "Save As Papercut Lightbox...", true }, { "-", true }, { "Open Project", true }, { "Save Project", true },
         { "New Project", true }, { "-", true }, { "Save Preset", true }, { "-", true }, { "Preferences", true },
         { "-", true }, { "Print", true }, { "-", true }, { "Quit", true },
     };

@@ -219,8 +219,8 @@ TEST_F (ProductWindow, ExportProjectOpensFromTheSaveCallOutOverTheProject)
     auto* list = main.getShareController();
     ASSERT_NE (list, nullptr);
     EXPECT_TRUE (list->isItemEnabled (VeltraStudioAppComponent::exportProjectItem));
-    EXPECT_FALSE (list->isItemEnabled (VeltraStudioAppComponent::saveDigitalBoxItem));
-    EXPECT_FALSE (list->isItemEnabled (VeltraStudioAppComponent::savePapercutLightboxItem));
+    EXPECT_TRUE (list->isItemEnabled (VeltraStudioAppComponent::saveDigitalBoxItem));
+    EXPECT_TRUE (list->isItemEnabled (VeltraStudioAppComponent::savePapercutLightboxItem));
     keepShot (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f), "i65-save-callout-export");
 
     // The row's choice, as the call-out reports it.

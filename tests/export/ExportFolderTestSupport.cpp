@@ -1,5 +1,7 @@
 #include "ExportFolderTestSupport.h"
 
+#include "support/BoxSceneLightening.h"
+
 #include "export/VeltraExportStaging.h"
 
 void ExportFolderTest::SetUp()
@@ -32,6 +34,7 @@ VeltraExportResult ExportFolderTest::exportTo (const juce::String& name, const s
     run.withPreview = preview;
     run.pictureSize = pictureSize;
     run.prepareStaging = prepare;
+    run.onBoxScenePrepared = lightenBoxScene;
     return VeltraSvgExporter::exportToFolder (project, scratch.getChildFile (name), options, run);
 }
 

@@ -48,7 +48,8 @@ TEST_F (ExportFolderTest, TheLightboxFolderHoldsExactlyItsFiles)
                                  "SVG Files/Single Layers/Lamp Sheet 3 - Sky topleft - Engraving.svg",
                                  "Assembly Jig/Assembly Jig - 3D Print (150 mm, 3.1 mm material).stl",
                                  "Lamp Assembly Instructions.txt", "Lamp Preview.png", "Lamp Assembled.png",
-                                 "Lamp Pieces - Layers.jpg", "Lamp Pieces - Box.jpg" };
+                                 "Lamp Pieces - Layers.jpg", "Lamp Pieces - Box.jpg",
+                                 "Lamp Digital Box.jpg" };
 
     const auto count = [] (const auto& sheets) { return (int) sheets.size(); };
     for (int i = 1; i <= count (packing.layerSheets); ++i)
@@ -310,9 +311,9 @@ TEST_F (ExportFolderTest, WhatCannotBeExportedIsSaidAndNothingIsCreated)
         { "a sheet that did not build",
           [] (ExportFolderTest& t) { ExportTestProject::storeSheetError (t.project.addPlainSheet ("Ground"), "broken"); },
           "Design Sheet", "The design sheet \"Ground\" could not build." },
-        { "a craft style before its export is there",
-          [] (ExportFolderTest& t) { t.project.addPlainSheet ("Ground"); t.options.style = VeltraSvgExportOptions::stylePapercut; },
-          "Export Project", "is not available yet" },
+        { "a papercut without a layer to cut",
+          [] (ExportFolderTest& t) { t.options.style = VeltraSvgExportOptions::stylePapercut; },
+          "Export Project", "Add a visible Design sheet to export its layers." },
         { "a box without sheets",
           [] (ExportFolderTest& t) { t.options.box = true; },
           "Export Project", "The box needs at least one visible design sheet." },

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ExportGoldens.h"
 #include "ExportTestProject.h"
 #include "export/VeltraSvgExportOptions.h"
 #include "export/VeltraSvgExporter.h"
@@ -10,26 +11,10 @@ using namespace ExportTest;
 
 namespace
 {
-    juce::File goldenFile (const juce::String& name)
-    {
-        return juce::File (VELTRA_TEST_DATA_DIR).getChildFile ("export/readme").getChildFile (name + ".txt");
-    }
-
     /** The text against its golden; VELTRA_UPDATE_GOLDENS=1 writes the golden instead. */
     void expectGolden (const juce::String& name, const juce::String& text)
     {
-        const auto file = goldenFile (name);
-
-        if (std::getenv ("VELTRA_UPDATE_GOLDENS") != nullptr)
-        {
-            ASSERT_TRUE (file.getParentDirectory().createDirectory());
-            const auto bytes = text.toStdString();
-            ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
-        }
-
-        ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName();
-        const auto golden = file.loadFileAsString();
-        EXPECT_EQ (text, golden) << "read-me " << name << " differs from " << file.getFullPathName();
+        ExportGoldens::expectGolden ("readme", name, text);
     }
 
     juce::Path ring (double x, double y, double size, double width)

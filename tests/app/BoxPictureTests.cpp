@@ -1,0 +1,264 @@
+#include "app/ProjectTestSupport.h"
+#include "support/BoxSceneLightening.h"
+#include "support/KeepShot.h"
+
+#include "export/VeltraBoxPictureDialog.h"
+#include "export/VeltraSvgExportDialog.h"
+#include "export/VeltraSvgExportOptions.h"
+#include "render/VeltraAssemblyRender_Photographer.h"
+#include "widgets/popups/KvCallOutBox.h"
+#include "widgets/share/KvProShareController.h"
+
+namespace
+{
+    constexpr const char* nothingToBox = "There is nothing to put together as a box. Show at least one sheet and try again.";
+    constexpr const char* nothingToFrame = "There is no papercut to frame. Show at least one sheet and try again.";
+    constexpr const char* notWritten = "Could not write the picture. Choose a writable location and try again.";
+
+    struct BoxPictureTest : public ProjectTest
+    {
+        void SetUp() override
+        {
+            ProjectTest::SetUp();
+            app->boxPictureSize = 64;
+
+            app->onBoxPicturePrepared = [this] (VeltraAssemblyRender::Prepared& prepared)
+            {
+                lightenBoxScene (prepared);
+                auto& scene = *prepared.boxScene;
+
+                if (breakPicture)
+                    scene.imageWidth = 0;
+            };
+        }
+
+        VeltraBoxPictureDialog& openDialog (bool papercut)
+        {
+            app->saveAsBoxInteractive (papercut ? VeltraStudioAppComponent::papercutLightboxPicture
+                                                : VeltraStudioAppComponent::digitalBoxPicture);
+            auto* dialog = app->getBoxPictureDialog();
+            EXPECT_NE (dialog, nullptr);
+            return *dialog;
+        }
+
+        void save (VeltraBoxPictureDialog& dialog)
+        {
+            dialog.getSaveButton().triggerClick();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+
+        bool breakPicture = false;
+    };
+}
+
+TEST_F (BoxPictureTest, SaveAsWritesAPngOfTheChosenNameAndRemembersItsFolder)
+{
+    newProject();
+    addDesignLayer (3);
+    addDesignLayer (5);
+    ASSERT_NE (app->saveAsBoxInteractive, nullptr);
+    EXPECT_TRUE (app->isCommandAvailable (VeltraStudioAppComponent::saveDigitalBoxCommand));
+    EXPECT_TRUE (app->isCommandAvailable (VeltraStudioAppComponent::savePapercutLightboxCommand));
+
+    struct Case { bool papercut; const char* title; const char* proposed; };
+    const Case cases[] = { { false, "Save As Digital Box", "Veltra Box.png" },
+                           { true, "Save As Papercut Lightbox", "Veltra Papercut.png" } };
+
+    for (const auto& c : cases)
+    {
+        const auto out = folder.getChildFile (c.papercut ? "Papercut" : "Box");
+        ASSERT_TRUE (out.createDirectory());
+        dialogs->fileToSave = out.getChildFile ("Box.jpg");
+        dialogs->choosers.clear();
+        dialogs->proposedSaveFiles.clear();
+
+        auto& dialog = openDialog (c.papercut);
+        EXPECT_TRUE (dialog.isVisible());
+        EXPECT_TRUE (app->isModalActive());
+        EXPECT_EQ (dialog.isPapercut(), c.papercut);
+        EXPECT_EQ (dialog.getSaveButton().getLabel()->getText(), "Save");
+
+        // A second command while the dialog is up opens nothing new.
+        app->saveAsBoxInteractive (VeltraStudioAppComponent::digitalBoxPicture);
+        EXPECT_EQ (app->getBoxPictureDialog(), &dialog);
+
+        save (dialog);
+        EXPECT_TRUE (dialogs->warnings.empty()) << warningTexts();
+        EXPECT_FALSE (app->getBoxPictureDialog()->isVisible());
+        EXPECT_FALSE (app->isModalActive());
+
+        ASSERT_EQ (dialogs->choosers.size(), 1u);
+        EXPECT_EQ (dialogs->choosers[0].title, c.title);
+        EXPECT_EQ (dialogs->choosers[0].message, "*.png");
+        EXPECT_EQ (dialogs->proposedSaveFiles[0].getFileName(), c.proposed);
+
+        EXPECT_FALSE (out.getChildFile ("Box.jpg").exists());
+        const auto picture = juce::ImageFileFormat::loadFrom (out.getChildFile ("Box.png"));
+        ASSERT_TRUE (picture.isValid()) << c.title;
+        EXPECT_EQ (std::max (picture.getWidth(), picture.getHeight()), 64);
+        EXPECT_EQ (app->getSettings().getValue ("LastDirectoryForSave"), out.getFullPathName());
+        EXPECT_TRUE (app->getSettings().containsKey (c.papercut ? "VeltraPapercutBoxLights" : "VeltraBoxLights"));
+    }
+}
+
+TEST_F (BoxPictureTest, PicturesAreTracedAtTheirOwnSizes)
+{
+    newProject (200, 150);
+    addDesignLayer (3);
+    app->boxPictureSize = 0;
+    app->onBoxPicturePrepared = nullptr;
+    VeltraSvgExportOptions exportOptions;
+    VeltraBoxPictureOptions picture;
+
+    struct Case { bool papercut, preview; int size, samples; };
+    const Case cases[] = { { false, true, 840, 4 }, { false, false, 3600, 8 }, { true, true, 840, 4 }, { true, false, 3600, 8 } };
+
+    for (const auto& c : cases)
+    {
+        const auto prepared = app->prepareBoxPicture (exportOptions, picture, c.papercut, c.preview);
+        ASSERT_NE (prepared, nullptr);
+        const auto& scene = *prepared->boxScene;
+        EXPECT_EQ (std::max (scene.imageWidth, scene.imageHeight), c.size) << c.papercut << c.preview;
+        EXPECT_EQ (scene.samplesPerAxis, c.samples);
+    }
+}
+
+TEST_F (BoxPictureTest, NothingVisibleOrAFailedWriteIsSaidAndTheOldFileStays)
+{
+    newProject();
+    addDesignLayer (3);
+    const auto out = folder.getChildFile ("Out");
+    ASSERT_TRUE (out.createDirectory());
+    app->getSettings().setValue ("LastDirectoryForSave", "/nowhere");
+    dialogs->fileToSave = out.getChildFile ("Box.png");
+
+    // All sheets hidden (the Background's too): each command says so in its own words.
+    for (auto* layer : designLayers())
+        layer->setVisible (false);
+
+    for (const auto papercut : { false, true })
+    {
+        dialogs->warnings.clear();
+        save (openDialog (papercut));
+        ASSERT_EQ (dialogs->warnings.size(), 1u);
+        EXPECT_EQ (dialogs->warnings[0].title, papercut ? "Save As Papercut Lightbox" : "Save As Digital Box");
+        EXPECT_EQ (dialogs->warnings[0].message, papercut ? nothingToFrame : nothingToBox);
+    }
+
+    for (auto* layer : designLayers())
+        layer->setVisible (true);
+
+    // A picture that renders nothing, or a folder where the file would go: the old things stay.
+    const auto old = out.getChildFile ("Box.png");
+    ASSERT_TRUE (old.replaceWithText ("mine"));
+    const auto folderTarget = out.getChildFile ("Folder.png");
+    ASSERT_TRUE (folderTarget.getChildFile ("inside.txt").create());
+
+    struct Case { juce::File chosen; bool broken; };
+    const Case cases[] = { { old, true }, { folderTarget, false } };
+
+    for (const auto& c : cases)
+    {
+        breakPicture = c.broken;
+        dialogs->fileToSave = c.chosen;
+        dialogs->warnings.clear();
+        save (openDialog (false));
+        ASSERT_EQ (dialogs->warnings.size(), 1u) << c.chosen.getFileName();
+        EXPECT_EQ (dialogs->warnings[0].title, "Save As Digital Box");
+        EXPECT_EQ (dialogs->warnings[0].message, notWritten);
+    }
+
+    EXPECT_EQ (old.loadFileAsString(), "mine");
+    EXPECT_TRUE (folderTarget.getChildFile ("inside.txt").existsAsFile());
+    EXPECT_EQ (app->getSettings().getValue ("LastDirectoryForSave"), "/nowhere");
+
+    // Cancelling the chooser or the dialog writes nothing and says nothing.
+    breakPicture = false;
+    dialogs->fileToSave = juce::File();
+    dialogs->warnings.clear();
+    save (openDialog (false));
+    auto& dialog = openDialog (true);
+    dialog.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (dialog.isVisible());
+    EXPECT_TRUE (dialogs->warnings.empty());
+    EXPECT_EQ (old.loadFileAsString(), "mine");
+}
+
+TEST_F (BoxPictureTest, TheExportDialogStepsIntoThePictureDialogOfItsStyleAndBack)
+{
+    newProject();
+    addDesignLayer (3);
+
+    // Each kind keeps its own options.
+    auto box = loadBoxPictureOptions (app->getSettings());
+    box.studio = 1;
+    saveBoxPictureOptions (box, app->getSettings());
+    auto papercut = loadPapercutBoxPictureOptions (app->getSettings());
+    papercut.studio = 0;
+    papercut.view = 0;
+    savePapercutBoxPictureOptions (papercut, app->getSettings());
+
+    EXPECT_EQ (openDialog (true).getOptions().view, 0) << "Save As Papercut Lightbox always takes the papercut's";
+    app->getBoxPictureDialog()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+
+    struct Case { int style; bool papercut; int studio; };
+    const Case cases[] = { { VeltraSvgExportOptions::styleLightbox, false, 1 }, { VeltraSvgExportOptions::stylePapercut, true, 0 } };
+
+    for (const auto& c : cases)
+    {
+        app->startExportProject();
+        auto* exportDialog = app->getExportDialog();
+        ASSERT_NE (exportDialog, nullptr);
+        exportDialog->getStyleBox().setSelectedId (c.style + 1, juce::sendNotificationSync);
+        ASSERT_NE (exportDialog->onDigitalBox, nullptr);
+        exportDialog->onDigitalBox (exportDialog->getOptions());
+
+        EXPECT_FALSE (exportDialog->isVisible());
+        auto* dialog = app->getBoxPictureDialog();
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_TRUE (dialog->isVisible());
+        EXPECT_EQ (dialog->isPapercut(), c.papercut);
+        EXPECT_EQ (dialog->getOptions().studio, c.studio);
+        EXPECT_EQ (dialog->getSaveButton().getLabel()->getText(), "Done");
+        EXPECT_NE (dialog->prepareScene(), nullptr) << "the preview's scene";
+
+        save (*dialog);
+        EXPECT_FALSE (dialog->isVisible());
+        ASSERT_NE (app->getExportDialog(), nullptr);
+        EXPECT_TRUE (app->getExportDialog()->isVisible());
+        EXPECT_EQ (app->getExportDialog()->getOptions().style, c.style) << "back with the options it had";
+        EXPECT_TRUE (dialogs->choosers.empty()) << "Done asks for no file";
+        app->getExportDialog()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    }
+}
+
+TEST_F (BoxPictureTest, TheSaveCallOutOffersBothPictures)
+{
+    newProject();
+    app->setSize (1200, 800);
+    app->addToDesktop (0);
+    app->setVisible (true);
+    juce::TextButton button ("save");
+    button.setComponentID ("savePhotoButton");
+    app->addAndMakeVisible (button);
+    button.setBounds (600, 4, 60, 25);
+    app->appHasStarted();
+
+    ASSERT_TRUE (app->handleSavePhotoButton (&button));
+    auto* list = app->getShareController();
+    ASSERT_NE (list, nullptr);
+    EXPECT_TRUE (list->isItemEnabled (VeltraStudioAppComponent::saveDigitalBoxItem));
+    EXPECT_TRUE (list->isItemEnabled (VeltraStudioAppComponent::savePapercutLightboxItem));
+
+    if (auto* callOut = app->getSaveCallOut())
+        keepShotPng (callOut->createComponentSnapshot (callOut->getLocalBounds(), true, 1.0f), "i69-save-callout");
+
+    // The row opens the picture dialog of its kind.
+    list->getItemButton (VeltraStudioAppComponent::savePapercutLightboxItem)->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_NE (app->getBoxPictureDialog(), nullptr);
+    EXPECT_TRUE (app->getBoxPictureDialog()->isPapercut());
+    app->getBoxPictureDialog()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    app->removeChildComponent (&button);
+    app->removeFromDesktop();
+}
