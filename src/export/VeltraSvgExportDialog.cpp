@@ -494,10 +494,16 @@ void VeltraSvgExportDialog::layoutRightColumn (int y, int summaryHeight)
     exportButton.setBounds (626, bottom + 9, 96, 28);
 }
 
+void centreDialogInParent (juce::Component& dialog)
+{
+    if (auto* parent = dialog.getParentComponent())
+        dialog.setTopLeftPosition ((parent->getWidth() - dialog.getWidth()) / 2,
+                                   std::max (0, (parent->getHeight() - dialog.getHeight()) / 2));
+}
+
 void VeltraSvgExportDialog::centreInParent()
 {
-    if (auto* parent = getParentComponent())
-        setTopLeftPosition ((parent->getWidth() - getWidth()) / 2, std::max (0, (parent->getHeight() - getHeight()) / 2));
+    centreDialogInParent (*this);
 }
 
 //==============================================================================

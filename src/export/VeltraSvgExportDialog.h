@@ -196,3 +196,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeltraSvgExportDialog)
 };
+
+/** Places a dialog in the middle of its parent, never above its top (x may be negative);
+    nothing without a parent. Every dialog of the export centres by this one rule. */
+void centreDialogInParent (juce::Component& dialog);
