@@ -80,9 +80,9 @@ void VeltraStudioAppComponent::showSvgExportDialog (const VeltraSvgExportOptions
             self->adjustDigitalBox (chosen);
     };
 
-    exportDialog->updateControls();
+    exportDialog->refresh();
     addAndMakeVisible (*exportDialog);
-    centreDialogInParent (*exportDialog);
+    exportDialog->centreInParent();
     enterModalComponent (exportDialog.get(), false);
 
     if (isShowing())

@@ -12,7 +12,7 @@
 namespace
 {
     constexpr double jigArmLengthMM = 80.0;
-    constexpr int minimumJigLayers = 13;
+    constexpr int minimumJigLayers = VeltraLightboxPlan::reusableJigLayers;
     constexpr double materialMarginMM = 4.0;
     constexpr double cellGapMM = 3.0;
     constexpr double epsilon = 1e-6;

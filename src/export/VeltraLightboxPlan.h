@@ -35,6 +35,8 @@ struct VeltraLightboxPlan
     bool jigCornersSquare = false;
     bool jigStep = false;
     bool jig = false;
+    /** The jig every project shares: this many layers or fewer fit it. */
+    static constexpr int reusableJigLayers = 13;
     int jigLayers = 0;
     int jigLayersNeeded = 0;
     double jigArmWidth = 0.0;

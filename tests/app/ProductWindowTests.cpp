@@ -243,3 +243,55 @@ TEST_F (ProductWindow, ExportProjectOpensFromTheSaveCallOutOverTheProject)
     EXPECT_FALSE (dialog->isVisible());
     EXPECT_FALSE (main.isModalActive());
 }
+
+TEST_F (ProductWindow, ExportProjectShowsTheBoxedLightboxPlanItsLayersAndThePreview)
+{
+    auto& main = component();
+
+    // A third sheet, and a boxed, lit lightbox stored from an earlier export.
+    main.applyEffectAt (0, true);
+    auto* third = dynamic_cast<VeltraEffect*> (main.getLayerManager().getSelectedLayer());
+    ASSERT_NE (third, nullptr);
+    auto design = DesignLayerTest::makeDesign (4);
+    design.colour = juce::Colour (176, 130, 80);
+    third->applyDesign (design, VeltraSheetGeometry::buildDesignSheet (design, {}, true), true);
+    auto* picture = main.workingImage();
+    third->getPlacement().center = KvPoint::at (picture->getWidth() * 0.5f, picture->getHeight() * 0.5f);
+    third->getPlacement().scale = KvPoint::at (picture->getWidth() * 0.6f, picture->getHeight() * 0.5f);
+    third->getPlacement().recomputeCorners();
+    third->setNeedsRender (true);
+    main.getLayerManager().invalidateFrom (third, false);
+
+    auto& settings = main.getSettings();
+    settings.setValue ("VeltraSvgStyle", 0);
+    settings.setValue ("VeltraSvgBox", true);
+    settings.setValue ("VeltraSvgBackdrop", true);
+
+    ASSERT_TRUE (main.perform (juce::ApplicationCommandTarget::InvocationInfo (VeltraStudioAppComponent::exportProjectCommand)));
+    for (int i = 0; i < 500 && (main.getExportDialog() == nullptr || ! main.getExportDialog()->isShowing()); ++i)
+        runFor (10);
+
+    auto* dialog = main.getExportDialog();
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_TRUE (dialog->isShowing());
+    EXPECT_EQ (dialog->getWidth(), 776);
+    EXPECT_EQ (dialog->getX(), (main.getWidth() - 776) / 2);
+    EXPECT_GE (dialog->getY(), 0);
+    EXPECT_EQ (dialog->getPlan().sheetCount, 3);
+    EXPECT_TRUE (dialog->getOptions().box && dialog->getOptions().backdrop);
+    EXPECT_TRUE (dialog->getSummaryLabel().getText().startsWith ("Box outside: ")) << dialog->getSummaryLabel().getText();
+
+    const auto& entries = dialog->getRowEntries();
+    ASSERT_EQ (entries.size(), 5u);
+    EXPECT_TRUE (entries.front().isBoxFront);
+    EXPECT_TRUE (entries.back().isBoxBack);
+    EXPECT_TRUE (dialog->getLayerCaption().getText().contains (" - box front\n")) << dialog->getLayerCaption().getText();
+
+    runFor (100);
+    keepShot (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f), "i71-export-dialog-boxed");
+
+    dialog->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    runFor (20);
+    EXPECT_FALSE (dialog->isVisible());
+    EXPECT_FALSE (main.isModalActive());
+}
