@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/KeepShot.h"
 #include "widgets/base/KvWidgetHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -110,14 +111,7 @@ namespace WidgetTest
     /** Writes the picture when VELTRA_SHOTS_DIR names a folder (screenshots for review). */
     inline void keepShot (const juce::Image& picture, const juce::String& name)
     {
-        const auto folder = juce::SystemStats::getEnvironmentVariable ("VELTRA_SHOTS_DIR", {});
-        if (folder.isEmpty() || ! picture.isValid())
-            return;
-        const auto file = juce::File (folder).getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        if (out.openedOk())
-            juce::PNGImageFormat().writeImageToStream (picture, out);
+        keepShotPng (picture, name);
     }
 
     /** Sets the mouse buttons the framework believes are held down. */
