@@ -199,3 +199,20 @@ TEST (VeltraExportReadme, SheetsInsideImagesAreNumberedAsVisitedAndTheBoxEndsAre
         previous = at;
     }
 }
+
+TEST (VeltraExportReadme, AnEngravingTheGeometryRefusesDropsOnlyTheLoosePieceNote)
+{
+    ExportTestProject project (300.0, 200.0);
+    project.addPlainSheet ("Stem");
+
+    // Far beyond what the polygon engine holds: the cut-out count cannot be worked out.
+    auto engraving = ring (40, 60, 50, 5);
+    engraving.addRectangle (1.0e30f, 1.0e30f, 1.0e29f, 1.0e29f);
+    project.addSheet ("Leaf", rectangle (10, 10, 280, 180), engraving).setVisible (false);
+
+    VeltraSvgExportOptions options;
+    options.engraving = 1;
+    const auto text = VeltraSvgExporter::layerOrderText (project, "Tree", options);
+    EXPECT_TRUE (juce::StringArray::fromLines (text).contains (
+        "  2. Leaf  -  cut color #0000FF, engraving cut out  (hidden - not exported)")) << text;
+}
