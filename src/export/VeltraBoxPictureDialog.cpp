@@ -184,10 +184,9 @@ VeltraBoxPictureDialog::~VeltraBoxPictureDialog()
     pollTick->stopTimer();
     spinner.stop();
 
-    // The worker holds its own references to the job and the scene and touches nothing of the
-    // dialog, so a render under way is left to end alone rather than freezing the window.
+    // A render under way is waited for: left running, it could outlive the application at quit.
     if (previewThread.joinable())
-        previewThread.detach();
+        previewThread.join();
 
     // The members go with this class; the base would otherwise try to delete them as children.
     removeAllChildren();

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <condition_variable>
 #include <mutex>
 
@@ -389,17 +392,27 @@ TEST_F (BoxDialogTest, HiddenDialogStartsNoRenderAndQueuesNone)
     EXPECT_EQ (prepared.size(), 1u);
 }
 
-TEST_F (BoxDialogTest, DestroyingMidRenderReturnsAtOnce)
+TEST_F (BoxDialogTest, DestroyingMidRenderWaitsForTheRenderAndLeavesNothingRunning)
 {
     auto dialog = make (false);
     ASSERT_TRUE (runUntil ([&] { return dialog->isRendering(); }));
     ASSERT_TRUE (runUntil ([&] { const std::lock_guard<std::mutex> hold (latch->lock); return latch->started == 1; }));
 
-    dialog.reset();   // would hang here if it waited for the held render
-    latch->release();
+    // The held render is let go once the dialog has started to go; the destructor waits for it.
+    std::atomic<bool> going { false };
+    std::thread releaser ([&going, held = latch]
+    {
+        while (! going.load())
+            std::this_thread::yield();
+        held->release();
+    });
 
-    // Let the worker end before the fixture goes; nothing of the dialog is left for it to touch.
-    ASSERT_TRUE (runUntil ([held = latch] { return held.use_count() == 2; }));
+    going = true;
+    dialog.reset();
+    releaser.join();
+
+    // The worker has ended with the dialog: only the fixture still holds the latch.
+    EXPECT_EQ (latch.use_count(), 1);
 }
 
 TEST (BoxPicturePreview, PictureFitsBetweenTheBordersCentred)
