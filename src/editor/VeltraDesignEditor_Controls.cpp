@@ -289,7 +289,6 @@ void VeltraDesignEditor::controlChanged (juce::Component* control)
         }
         catch (const std::exception& e)
         {
-            item.silhouette = false;
             contentMessage = e.what();
         }
 

@@ -102,8 +102,7 @@ void VeltraDesignEditor::addItem (VeltraDesignItem item)
     }
     catch (const std::exception& e)
     {
-        // The openings stay unfilled; the item itself is still good.
-        item.silhouette = false;
+        // The item stays; the sheet build reports the same failure where it matters.
         contentMessage = e.what();
     }
 

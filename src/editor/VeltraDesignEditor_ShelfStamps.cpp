@@ -61,7 +61,8 @@ void VeltraDesignEditor::ShapeShelf::layoutStampControls()
     if (categoryBox == nullptr)
         return;
 
-    const auto y = getHeight() - collapsedHeight + juce::jmax (0, (collapsedHeight - 28) / 2);
+    // On the title strip, beside "SHAPES".
+    const auto y = 6;
     categoryBox->setBounds (96, y, 180, 28);
     stampBox->setBounds (284, y, 220, 28);
     importButton->setBounds (512, y, 90, 28);
