@@ -30,13 +30,13 @@ const juce::StringArray& VeltraDesignEditor::LayersPanel::addMenuNames()
     return names;
 }
 
-void VeltraDesignEditor::LayersPanel::rebuildDraftLayers()
+void VeltraDesignEditor::LayersPanel::rebuildLayers()
 {
-    draftLayers.clear();
+    std::vector<std::unique_ptr<DraftLayer>> rows;
 
     auto sheetRow = std::make_unique<DraftLayer>();
     sheetRow->setLayerName (editor.cutoutMode ? "Cutout" : "Background");
-    draftLayers.push_back (std::move (sheetRow));
+    rows.push_back (std::move (sheetRow));
 
     for (const auto& item : editor.design.items)
     {
@@ -44,19 +44,29 @@ void VeltraDesignEditor::LayersPanel::rebuildDraftLayers()
         row->itemId = item.id;
         row->setLayerName (item.name);
         row->setVisible (item.visible);
-        draftLayers.push_back (std::move (row));
+        rows.push_back (std::move (row));
     }
 
     if (editor.aboveImage.isValid())
     {
         auto above = std::make_unique<DraftLayer>();
-        above->setLayerName ("Layers Above");
+        above->setLayerName (editor.cutoutMode ? "Document Layers" : "Layers Above");
         above->isAboveRow = true;
         above->hasOpacity = true;
-        draftLayers.push_back (std::move (above));
+        above->setVisible (editor.showLayersAbove);
+        above->opacity = editor.aboveOpacity;
+        rows.push_back (std::move (above));
     }
 
+    for (auto& row : rows)
+        if (! row->isAboveRow)
+            row->setSelected (row->itemId.isEmpty() ? editor.selectedItem < 0 : editor.selection.contains (row->itemId));
+
+    // The old rows live until the row components no longer show them.
+    std::swap (draftLayers, rows);
     updateComponent();
+    refreshRows();
+    scrollToSelectedRow();
 }
 
 void VeltraDesignEditor::LayersPanel::refreshRows()
@@ -84,7 +94,7 @@ void VeltraDesignEditor::LayersPanel::refreshRows()
         }
         else
         {
-            row->setSelected (editor.selection.isEmpty());
+            row->setSelected (editor.selectedItem < 0);
         }
     }
 

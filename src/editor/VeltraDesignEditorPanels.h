@@ -40,7 +40,7 @@ public:
     ~LayersPanel() override;
 
     /** Rebuilds the rows from the editor's design. */
-    void rebuildDraftLayers();
+    void rebuildLayers();
     /** Brings the rows' names, visibility and selection in step with the editor. */
     void refreshRows();
     void scrollToTop();

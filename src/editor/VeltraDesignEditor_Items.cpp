@@ -226,6 +226,7 @@ void VeltraDesignEditor::chooseItem (int index, bool toggle)
     refreshInspector();
     inspector->setViewPosition (0, 0);
     layersPanel->refreshRows();
+    layersPanel->scrollToSelectedRow();
 }
 
 void VeltraDesignEditor::selectAll()

@@ -200,6 +200,7 @@ void VeltraDesignEditor::addTracedPieces (const VeltraTraceResult& result, const
     settleAfterAdding();
     inspector->setViewPosition (0, 0);
     layersPanel->refreshRows();
+    layersPanel->scrollToSelectedRow();
 }
 
 bool VeltraDesignEditor::saveTraceAsUserShape (const VeltraTraceResult& result, const juce::String& name,

@@ -537,3 +537,50 @@ TEST (VeltraDesignEditorItems, ShotsOfADuplicateAndOfATextItem)
         EXPECT_TRUE (f.find (id)->isVisible()) << id;
     WidgetTest::keepShot (WidgetTest::paint (e), "i59-editor-text-inspector");
 }
+
+TEST (VeltraDesignEditorItems, TheLayerListHasTheSheetTheItemsAndTheLayersAbove)
+{
+    struct Case
+    {
+        bool cutout;
+        const char* sheetRow;
+        const char* aboveRow;
+    };
+
+    for (const auto& c : { Case { false, "Background", "Layers Above" }, Case { true, "Cutout", "Document Layers" } })
+    {
+        Fixture f;
+        auto& e = *f.editor;
+        auto design = DesignEditorTest::designWithItems (2);
+        design.items[1].visible = false;
+        const juce::Image above (juce::Image::ARGB, 8, 8, true);
+        e.openDesign (design, 0, {}, {}, nullptr, above, c.cutout, {}, false);
+        e.setShowLayersAbove (true);
+
+        e.layersPanel->rebuildLayers();
+        const auto& rows = e.layersPanel->getDraftLayers();
+        ASSERT_EQ (rows.size(), 4u) << c.cutout;
+        EXPECT_EQ (rows[0]->getName(), c.sheetRow);
+        EXPECT_TRUE (rows[0]->isSelected());
+        EXPECT_EQ (rows[1]->itemId, e.design.items[0].id);
+        EXPECT_EQ (rows[2]->getName(), "Shape 2");
+        EXPECT_FALSE (rows[2]->isVisible());
+        EXPECT_EQ (rows[3]->getName(), c.aboveRow);
+        EXPECT_TRUE (rows[3]->isAboveRow);
+        EXPECT_TRUE (rows[3]->isVisible());
+
+        // A click on a row chooses its item; on the sheet row, the sheet.
+        e.layersPanel->select (rows[2].get(), false);
+        EXPECT_EQ (e.selectedItem, 1);
+        e.layersPanel->select (rows[1].get(), true);
+        EXPECT_EQ (e.selection.size(), 2);
+        e.layersPanel->rebuildLayers();
+        EXPECT_FALSE (e.layersPanel->getDraftLayers()[0]->isSelected());
+        EXPECT_TRUE (e.layersPanel->getDraftLayers()[1]->isSelected());
+        EXPECT_TRUE (e.layersPanel->getDraftLayers()[2]->isSelected());
+
+        e.layersPanel->select (e.layersPanel->getDraftLayers()[0].get(), false);
+        EXPECT_EQ (e.selectedItem, -1);
+        EXPECT_TRUE (e.selection.isEmpty());
+    }
+}
