@@ -260,14 +260,9 @@ void VeltraDesignEditor::setTool (int id)
         VeltraDesignItemGeometry::rebuildShapeOutline (shapeTemplate);
     }
 
-    if ((id == 4 || id == 5) && bridgesOnHold())
-    {
-        bridgesPaused = false;
-        haveCachedSupports = false;
-        requestSheetUpdate (false, false);
-        applyAfterBridges = false;
-        status->setText ("Generating bridges...", juce::dontSendNotification);
-    }
+    // Bridges are edited on the layout they belong to: the paused ones are made now.
+    if (id == 4 || id == 5)
+        generateBridges (false);
 
     refreshInspector();
     resized();

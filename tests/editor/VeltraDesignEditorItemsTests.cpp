@@ -3,6 +3,7 @@
 
 #include "editor/DesignEditorTestSupport.h"
 #include "editor/VeltraUserShapes.h"
+#include "widgets/buttons/KvCheckbox.h"
 #include "widgets/sliders/VeltraDimensionSlider.h"
 #include "widgets/text/VeltraTextEditor.h"
 
@@ -583,4 +584,60 @@ TEST (VeltraDesignEditorItems, TheLayerListHasTheSheetTheItemsAndTheLayersAbove)
         EXPECT_EQ (e.selectedItem, -1);
         EXPECT_TRUE (e.selection.isEmpty());
     }
+}
+
+TEST (VeltraDesignEditorItems, ShapeControlsActOnTheSelectedShapeOrTheTemplate)
+{
+    ManualClock clock;
+    Fixture f;
+    f.open (DesignEditorTest::designWithItems (1));
+    auto& e = *f.editor;
+    e.selectItem (0);
+    e.refreshInspector();
+    auto& item = e.design.items[0];
+    auto* width = f.find<VeltraDimensionSlider> ("designOpeningWidth")->slider;
+    auto* height = f.find<VeltraDimensionSlider> ("designOpeningHeight")->slider;
+    auto* separate = f.find<KvCheckbox> ("designSeparateOpeningSize");
+    auto* frame = f.find<juce::ComboBox> ("designFrameStyle");
+
+    frame->setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_TRUE (item.frameEnabled);
+    const auto steps = e.undoHistory.size();
+
+    width->setValue (45.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (item.openingWidth, 0.45f);
+    EXPECT_FLOAT_EQ (item.openingHeight, 0.45f);
+    EXPECT_EQ (frame->getText(), "Frame");
+    EXPECT_EQ (e.undoHistory.size(), steps);        // the step comes when the drag settles
+    EXPECT_GT (e.undoDue, 0.0);
+
+    separate->setChecked (true);
+    e.controlChanged (separate);
+    height->setValue (30.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (item.openingHeight, 0.3f);
+    EXPECT_FLOAT_EQ (item.openingWidth, 0.45f);
+
+    separate->setChecked (false);
+    e.controlChanged (separate);
+    EXPECT_FLOAT_EQ (item.openingHeight, 0.45f);
+
+    // With the Square tool and nothing selected, the controls shape what is drawn next.
+    e.selectItem (-1);
+    e.setTool (8);
+    const auto design = e.design;
+    width->setValue (70.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (e.shapeTemplate.openingWidth, 0.7f);
+    EXPECT_TRUE (e.design == design);
+
+    // Silhouette, only with Select / Move.
+    auto* silhouette = f.find<KvCheckbox> ("designMoveSilhouette");
+    e.selectItem (0);
+    silhouette->setChecked (true);
+    e.controlChanged (silhouette);
+    EXPECT_FALSE (e.design.items[0].silhouette);
+    e.setTool (1);
+    e.selectItem (0);
+    silhouette->setChecked (true);
+    e.controlChanged (silhouette);
+    EXPECT_TRUE (e.design.items[0].silhouette);
 }
