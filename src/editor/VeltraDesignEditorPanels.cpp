@@ -30,13 +30,13 @@ const juce::StringArray& VeltraDesignEditor::LayersPanel::addMenuNames()
     return names;
 }
 
-void VeltraDesignEditor::LayersPanel::rebuildDraftLayers()
+void VeltraDesignEditor::LayersPanel::rebuildLayers()
 {
-    draftLayers.clear();
+    std::vector<std::unique_ptr<DraftLayer>> rows;
 
     auto sheetRow = std::make_unique<DraftLayer>();
     sheetRow->setLayerName (editor.cutoutMode ? "Cutout" : "Background");
-    draftLayers.push_back (std::move (sheetRow));
+    rows.push_back (std::move (sheetRow));
 
     for (const auto& item : editor.design.items)
     {
@@ -44,19 +44,29 @@ void VeltraDesignEditor::LayersPanel::rebuildDraftLayers()
         row->itemId = item.id;
         row->setLayerName (item.name);
         row->setVisible (item.visible);
-        draftLayers.push_back (std::move (row));
+        rows.push_back (std::move (row));
     }
 
     if (editor.aboveImage.isValid())
     {
         auto above = std::make_unique<DraftLayer>();
-        above->setLayerName ("Layers Above");
+        above->setLayerName (editor.cutoutMode ? "Document Layers" : "Layers Above");
         above->isAboveRow = true;
         above->hasOpacity = true;
-        draftLayers.push_back (std::move (above));
+        above->setVisible (editor.showLayersAbove);
+        above->opacity = editor.aboveOpacity;
+        rows.push_back (std::move (above));
     }
 
+    for (auto& row : rows)
+        if (! row->isAboveRow)
+            row->setSelected (row->itemId.isEmpty() ? editor.selectedItem < 0 : editor.selection.contains (row->itemId));
+
+    // The old rows live until the row components no longer show them.
+    std::swap (draftLayers, rows);
     updateComponent();
+    refreshRows();
+    scrollToSelectedRow();
 }
 
 void VeltraDesignEditor::LayersPanel::refreshRows()
@@ -84,7 +94,7 @@ void VeltraDesignEditor::LayersPanel::refreshRows()
         }
         else
         {
-            row->setSelected (editor.selection.isEmpty());
+            row->setSelected (editor.selectedItem < 0);
         }
     }
 
@@ -129,7 +139,11 @@ void VeltraDesignEditor::LayersPanel::select (Layer* layer, bool extend)
     if (row == nullptr || row->isAboveRow)
         return;
 
-    editor.chooseItem (row->itemId, extend && row->itemId.isNotEmpty());
+    const auto& items = editor.design.items;
+    const auto found = std::find_if (items.begin(), items.end(),
+                                     [row] (const VeltraDesignItem& item) { return item.id == row->itemId; });
+    const auto index = row->itemId.isNotEmpty() && found != items.end() ? (int) std::distance (items.begin(), found) : -1;
+    editor.chooseItem (index, extend && index >= 0);
 }
 
 void VeltraDesignEditor::LayersPanel::setLayerVisible (Layer* layer, bool visible)
@@ -266,11 +280,13 @@ VeltraDesignEditor::ShapeShelf::ShapeShelf (VeltraDesignEditor& owner)
     toggleButton->setTooltip (showMoreText);
     toggleButton->addListener (this);
     addAndMakeVisible (toggleButton.get());
+    buildStampControls();
 }
 
 VeltraDesignEditor::ShapeShelf::~ShapeShelf()
 {
     stopTimer();
+    importPoll.stopTimer();
 }
 
 void VeltraDesignEditor::ShapeShelf::place (int x, int width, int collapsed, int lineY, int top)
@@ -359,6 +375,7 @@ void VeltraDesignEditor::ShapeShelf::resetSelection()
 void VeltraDesignEditor::ShapeShelf::resized()
 {
     toggleButton->setBounds (getWidth() - 40, 6, 28, 28);
+    layoutStampControls();
 
     if (additionalRows != nullptr)
         additionalRows->setBounds (getLocalBounds().withTrimmedBottom (collapsedHeight));

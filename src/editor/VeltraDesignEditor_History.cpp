@@ -51,7 +51,7 @@ void VeltraDesignEditor::recordUndoStep()
 
 void VeltraDesignEditor::stepHistory (int delta)
 {
-    if ((traceWizard != nullptr && traceWizard->isVisible()) || canvas->buttonDown)
+    if (isBlockingOverlay (traceWizard.get()) || canvas->buttonDown)
         return;
 
     recordUndoStep();
@@ -80,141 +80,6 @@ void VeltraDesignEditor::stepHistory (int delta)
     requestSheetUpdate (false, ! bridgesOnly);
 }
 
-//==============================================================================
-// The layers panel's requests. Placing, duplicating and merging items with the canvas
-// gestures belongs to the item operations; these keep the design's rules.
-
-void VeltraDesignEditor::chooseItem (const juce::String& itemId, bool extend)
-{
-    if (! extend)
-        selection.clear();
-
-    selectedBridge = -1;
-
-    if (itemId.isEmpty())
-    {
-        selection.clear();
-        selectedItem = -1;
-    }
-    else
-    {
-        if (extend && selection.contains (itemId))
-            selection.removeString (itemId);
-        else
-            selection.addIfNotAlreadyThere (itemId);
-
-        selectItemsById (selection);
-    }
-
-    recordUndoStep();
-    refreshInspector();
-}
-
-void VeltraDesignEditor::setShowLayersAbove (bool show)
-{
-    showLayersAbove = show;
-
-    if (auto* stored = settings())
-        stored->setValue (cutoutMode ? "VeltraCutoutShowLayers" : "VeltraShowLayersAbove", show);
-
-    canvas->repaint();
-}
-
-void VeltraDesignEditor::setAboveOpacity (float opacity)
-{
-    aboveOpacity = juce::jlimit (0.0f, 1.0f, opacity);
-
-    if (auto* stored = settings())
-        stored->setValue (cutoutMode ? "VeltraCutoutAboveOpacity" : "VeltraAboveOpacity",
-                            juce::roundToInt (aboveOpacity * 100.0f));
-
-    canvas->repaint();
-}
-
-void VeltraDesignEditor::addNewItem (int kind)
-{
-    if (kind < VeltraDesignItem::kindText || kind > VeltraDesignItem::kindImagePlaceholder)
-        return;
-
-    if ((int) design.items.size() >= VeltraDesign::maxItems)
-    {
-        status->setText (itemLimitMessage, juce::dontSendNotification);
-        return;
-    }
-
-    recordUndoStep();
-    design.items.push_back (VeltraDesignItemGeometry::makeItem (kind, design.widthMM, design.heightMM));
-    selectItem ((int) design.items.size() - 1);
-    layersPanelDirty = true;
-    requestSheetUpdate (true, true);
-    refreshInspector();
-}
-
-void VeltraDesignEditor::deleteSelection()
-{
-    recordUndoStep();
-
-    if (selection.isEmpty())
-        return;
-
-    const auto previous = selectedItem;
-
-    for (auto i = (int) design.items.size() - 1; i >= 0; --i)
-    {
-        const auto& id = design.items[(size_t) i].id;
-
-        if (! selection.contains (id))
-            continue;
-
-        if (id == svgRequest.itemId)
-            svgRequest.itemId.clear(), svgRequest.svgText.clear();
-
-        if (id == resourceRequest.itemId)
-            resourceRequest = {};
-
-        design.items.erase (design.items.begin() + i);
-    }
-
-    selection.clear();
-    selectItem (juce::jmin (previous, (int) design.items.size() - 1));
-    layersPanelDirty = true;
-    selectedBridge = -1;
-    requestSheetUpdate (true, true);
-    refreshInspector();
-}
-
-void VeltraDesignEditor::duplicateSelection()
-{
-    if (selection.isEmpty())
-        return;
-
-    if ((int) design.items.size() + selection.size() > VeltraDesign::maxItems)
-    {
-        status->setText (duplicateLimitMessage, juce::dontSendNotification);
-        return;
-    }
-
-    recordUndoStep();
-    juce::StringArray copies;
-    const auto count = design.items.size();
-
-    for (size_t i = 0; i < count; ++i)
-    {
-        if (! selection.contains (design.items[i].id))
-            continue;
-
-        auto copy = design.items[i];
-        copy.id = VeltraDesignItem::newId();
-        copies.add (copy.id);
-        design.items.push_back (std::move (copy));
-    }
-
-    selectItemsById (copies);
-    layersPanelDirty = true;
-    requestSheetUpdate (true, true);
-    refreshInspector();
-}
-
 bool VeltraDesignEditor::canMergeDown() const
 {
     // Merging needs the outline union of the item operations; until they come it is refused.
@@ -232,11 +97,6 @@ void VeltraDesignEditor::mergeDown()
 
 void VeltraDesignEditor::mergeAll()
 {
-}
-
-void VeltraDesignEditor::requestStamp (const juce::String& name)
-{
-    juce::ignoreUnused (name);
 }
 
 void VeltraDesignEditor::saveCapturedShape (const juce::Path& outline, const juce::Path& engrave, const juce::String& name)
