@@ -1,0 +1,174 @@
+#include "laser/dialog/VeltraLaserDialog.h"
+
+#include "support/KeepShot.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    VeltraLaserSheetSource sheetSource (const juce::String& id, double w, double h, bool visible = true)
+    {
+        VeltraLaserSheetSource source;
+        source.artworkId = id;
+        source.name = "Sheet " + id;
+        source.visible = visible;
+        source.widthMM = w;
+        source.heightMM = h;
+        source.design.widthMM = w;
+        source.design.heightMM = h;
+        source.sheet.material.addRectangle (0.0f, 0.0f, (float) w, (float) h);
+        source.sheet.material.addEllipse ((float) w * 0.3f, (float) h * 0.3f, (float) w * 0.2f, (float) h * 0.2f);
+        source.sheet.materialEngrave.addRectangle ((float) w * 0.6f, (float) h * 0.2f, (float) w * 0.3f, (float) h * 0.5f);
+        return source;
+    }
+
+    struct LaserDialogTest : public ::testing::Test
+    {
+        std::unique_ptr<VeltraLaserDialog> make (std::vector<VeltraLaserSheetSource> sources, int width, int height,
+                                                 const juce::String& deviceText = {})
+        {
+            auto dialog = std::make_unique<VeltraLaserDialog> (std::move (sources), juce::String(), deviceText,
+                                                               nullptr, nullptr, juce::String(), nullptr);
+            dialog->setSize (width, height);
+            return dialog;
+        }
+
+        static juce::Rectangle<int> boundsOf (VeltraLaserDialog& dialog, const juce::String& id)
+        {
+            if (auto* c = dialog.getBody().findChildWithID (id))
+                return c->getBounds();
+            if (auto* c = dialog.findChildWithID (id))
+                return c->getBounds();
+            ADD_FAILURE() << "no control " << id;
+            return {};
+        }
+
+        /** Lets the preview worker's answer arrive. */
+        static bool waitForPreview (VeltraLaserDialog& dialog)
+        {
+            for (int i = 0; i < 2000 && dialog.getPreview().updating; ++i)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            return ! dialog.getPreview().updating;
+        }
+    };
+}
+
+TEST_F (LaserDialogTest, WideDialogHasTwoColumnsAndNarrowOneHasOne)
+{
+    auto wide = make ({ sheetSource ("a", 100, 50), sheetSource ("b", 80, 60) }, 1000, 900);
+    // B = 890, Half = 435: sheets on the right from y 58, device row across the body.
+    EXPECT_EQ (boundsOf (*wide, "laserLayers"), juce::Rectangle<int> (455, 80, 435, 336));
+    EXPECT_EQ (boundsOf (*wide, "laserDevice"), juce::Rectangle<int> (0, 22, 439, 28));
+    EXPECT_EQ (boundsOf (*wide, "laserConnection"), juce::Rectangle<int> (451, 22, 439, 28));
+    EXPECT_EQ (boundsOf (*wide, "laserBodyViewport"), juce::Rectangle<int> (48, 84, 904, 678));
+    EXPECT_EQ (boundsOf (*wide, "laserCancel"), juce::Rectangle<int> (840, 822, 112, 28));
+
+    auto narrow = make ({ sheetSource ("a", 100, 50), sheetSource ("b", 80, 60) }, 700, 900);
+    const auto preview = narrow->getPreview().getBounds();
+    const auto layers = boundsOf (*narrow, "laserLayers");
+    EXPECT_EQ (layers.getX(), 0);
+    EXPECT_EQ (layers.getWidth(), 590);
+    EXPECT_GT (layers.getY(), preview.getBottom()) << "the sheets follow the preview";
+
+    auto edge = make ({ sheetSource ("a", 100, 50) }, 729, 900);
+    EXPECT_EQ (boundsOf (*edge, "laserLayers").getX(), 0);
+    auto firstWide = make ({ sheetSource ("a", 100, 50) }, 730, 900);
+    EXPECT_GT (boundsOf (*firstWide, "laserLayers").getX(), 0);
+}
+
+TEST_F (LaserDialogTest, ANarrowColumnPutsTheDeviceButtonsOnTheirOwnRow)
+{
+    // 916 wide: column 393 (compact); 918 wide: column 394.
+    const struct { int width; int buttonY; int findX; int checkX; } cases[] = {
+        { 916, 118, 0, 126 },
+        { 918, 80, 394 - 232, 394 - 108 },
+    };
+    for (const auto& c : cases)
+    {
+        auto dialog = make ({ sheetSource ("a", 100, 50) }, c.width, 900);
+        EXPECT_EQ (boundsOf (*dialog, "laserFindDevices"), juce::Rectangle<int> (c.findX, c.buttonY, 114, 28)) << c.width;
+        EXPECT_EQ (boundsOf (*dialog, "laserConnect"), juce::Rectangle<int> (c.checkX, c.buttonY, 108, 28)) << c.width;
+    }
+}
+
+TEST_F (LaserDialogTest, StartSheetMovesLeftWhenAutoFocusIsHidden)
+{
+    auto dialog = make ({ sheetSource ("a", 100, 50) }, 1000, 900);
+    auto* autoFocus = dialog->findChildWithID ("laserAutoFocus");
+    ASSERT_NE (autoFocus, nullptr);
+    EXPECT_EQ (boundsOf (*dialog, "laserStart").getX(), 296);
+    autoFocus->setVisible (false);
+    dialog->resized();
+    EXPECT_EQ (boundsOf (*dialog, "laserStart").getX(), 172);
+    autoFocus->setVisible (true);
+    autoFocus->setAlpha (0.0f);
+    dialog->resized();
+    EXPECT_EQ (boundsOf (*dialog, "laserStart").getX(), 172);
+}
+
+TEST_F (LaserDialogTest, TheDialogCentresItselfInItsParent)
+{
+    juce::Component parent;
+    parent.setSize (1200, 700);
+    auto dialog = make ({ sheetSource ("a", 100, 50) }, 1000, 900);
+    parent.addChildComponent (*dialog);
+    dialog->parentSizeChanged();
+    EXPECT_EQ (dialog->getBounds(), juce::Rectangle<int> (100, 0, 1000, 700));
+    parent.setSize (801, 1001);
+    dialog->parentSizeChanged();
+    EXPECT_EQ (dialog->getBounds(), juce::Rectangle<int> (0, 50, 801, 900));
+}
+
+TEST_F (LaserDialogTest, TheFirstVisibleSheetStartsSelected)
+{
+    const struct { std::vector<bool> visible; int selected; } cases[] = {
+        { { false, true, true }, 1 },
+        { { false, false, false }, 0 },
+        { { true, false, true }, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<VeltraLaserSheetSource> sources;
+        for (size_t i = 0; i < c.visible.size(); ++i)
+            sources.push_back (sheetSource (juce::String ((int) i), 100, 50, c.visible[i]));
+        auto dialog = make (std::move (sources), 1000, 900);
+        EXPECT_EQ (dialog->getSelectedSheet(), c.selected);
+    }
+
+    auto empty = make ({}, 1000, 900);
+    EXPECT_EQ (empty->getSelectedSheet(), -1);
+    for (auto* id : { "laserMode", "laserScalePercent", "laserSpeed", "laserPower", "laserPasses" })
+        EXPECT_FALSE (empty->getBody().findChildWithID (id)->isEnabled()) << id;
+}
+
+TEST_F (LaserDialogTest, TheFalconProfileFixesTheBedAndRefusesNetworkTcp)
+{
+    VeltraLaserSetup::LaserDevice stored;
+    stored.profile = VeltraLaserSetup::LaserDevice::falconA1C;
+    stored.connection = VeltraLaserSetup::LaserDevice::networkTcp;
+    stored.width = "400";
+    auto dialog = make ({ sheetSource ("a", 100, 50) }, 1000, 900, VeltraLaserSetup::writeLaserDevice (stored));
+
+    auto& body = dialog->getBody();
+    auto* width = dynamic_cast<juce::TextEditor*> (body.findChildWithID ("laserBedWidth"));
+    auto* connection = dynamic_cast<juce::ComboBox*> (body.findChildWithID ("laserConnection"));
+    ASSERT_NE (width, nullptr);
+    ASSERT_NE (connection, nullptr);
+    EXPECT_EQ (width->getText(), "150");
+    EXPECT_FALSE (width->isEnabled());
+    EXPECT_EQ (connection->getSelectedId(), (int) VeltraLaserSetup::LaserDevice::usbSerial);
+    EXPECT_FALSE (connection->isItemEnabled (VeltraLaserSetup::LaserDevice::networkTcp));
+}
+
+TEST_F (LaserDialogTest, ScreenshotsOfBothLayouts)
+{
+    for (int width : { 1000, 700 })
+    {
+        auto dialog = make ({ sheetSource ("a", 100, 50), sheetSource ("b", 120, 90) }, width, 900);
+        ASSERT_TRUE (waitForPreview (*dialog));
+        EXPECT_FALSE (dialog->getPreview().sheetPath.isEmpty());
+        EXPECT_FALSE (dialog->getPreview().engraveRegions.empty() && dialog->getSheetSettings()[0].operations[1].enabled);
+        keepShotPng (dialog->createComponentSnapshot (dialog->getLocalBounds()),
+                     "laser-dialog-" + juce::String (width));
+    }
+}
