@@ -172,3 +172,42 @@ TEST_F (LaserDialogTest, ScreenshotsOfBothLayouts)
                      "laser-dialog-" + juce::String (width));
     }
 }
+
+TEST_F (LaserDialogTest, CloseHandsOverTheSetupAndEscapeDoesNot)
+{
+    for (bool escape : { false, true })
+    {
+        juce::String savedSetup, savedDevice;
+        int closes = 0;
+        VeltraLaserDialog dialog ({ sheetSource ("a", 100, 50), sheetSource ("b", 80, 60) }, {}, {},
+                                  [&] (const juce::String& setup, const juce::String& device)
+                                  {
+                                      savedSetup = setup;
+                                      savedDevice = device;
+                                  },
+                                  [&] { ++closes; }, {}, nullptr);
+
+        // A scale typed for one sheet is every sheet's scale.
+        auto* scale = dynamic_cast<juce::TextEditor*> (dialog.getBody().findChildWithID ("laserScalePercent"));
+        ASSERT_NE (scale, nullptr);
+        scale->setText ("50", false);
+
+        if (escape)
+            EXPECT_TRUE (dialog.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+        else
+            dynamic_cast<juce::Button*> (dialog.findChildWithID ("laserCancel"))->triggerClick();
+        for (int i = 0; i < 200 && closes == 0; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        EXPECT_EQ (closes, 1);
+        EXPECT_EQ (savedSetup.isEmpty(), escape);
+        if (! escape)
+        {
+            const auto sheets = VeltraLaserSetup::parseLaserSetup (savedSetup);
+            ASSERT_EQ (sheets.size(), 2u);
+            EXPECT_EQ (sheets[0].scalePercent, "50");
+            EXPECT_EQ (sheets[1].scalePercent, "50");
+            EXPECT_EQ (VeltraLaserSetup::parseLaserDevice (savedDevice).connection, (int) VeltraLaserSetup::LaserDevice::usbSerial);
+        }
+    }
+}

@@ -657,12 +657,48 @@ void VeltraLaserDialog::refreshStatusAndButtons()
 
 void VeltraLaserDialog::visibilityChanged() {}
 
-bool VeltraLaserDialog::keyPressed (const juce::KeyPress&)
+bool VeltraLaserDialog::keyPressed (const juce::KeyPress& key)
 {
-    return false;
+    if (key.getKeyCode() != juce::KeyPress::escapeKey)
+        return false;
+    requestClose (false);
+    return true;
 }
 
-void VeltraLaserDialog::buttonClicked (juce::Button*) {}
+void VeltraLaserDialog::buttonClicked (juce::Button* button)
+{
+    if (button == cancel)
+        requestClose (true);
+}
+
+void VeltraLaserDialog::requestClose (bool save)
+{
+    if (preparationFailed)
+    {
+        preparationFailed = false;
+        refreshStatusAndButtons();
+        if (isShowing())
+            start->grabKeyboardFocus();
+        return;
+    }
+
+    if (jobRunning)
+    {
+        // The running driver stops the device; its finished update closes the dialog.
+        pendingClose = save ? 2 : 1;
+        frameWorker->cancel();
+        deviceStatus->setText ("Stopping device before closing...", juce::dontSendNotification);
+        return;
+    }
+
+    discoveryWorker->cancel();
+    discovering = searching = false;
+    commitSheetControls();
+    if (save && onSave)
+        onSave (VeltraLaserSetup::writeLaserSetup (sheetSettings), writeLaserDevice());
+    if (onClose)
+        onClose();
+}
 
 void VeltraLaserDialog::comboBoxChanged (juce::ComboBox* combo)
 {

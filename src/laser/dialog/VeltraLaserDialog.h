@@ -65,6 +65,9 @@ public:
     void updatePreview();
     void requestSheetPreview();
     juce::String writeLaserDevice() const;
+    /** Closes now, or once the running action has stopped the device; save hands the
+        setup and the device profile over first. */
+    void requestClose (bool save);
 
     int getSelectedSheet() const noexcept                               { return selectedSheet; }
     const std::vector<LaserSheetSettings>& getSheetSettings() const noexcept { return sheetSettings; }
