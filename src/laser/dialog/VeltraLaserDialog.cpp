@@ -32,6 +32,7 @@ VeltraLaserDialog::VeltraLaserDialog (std::vector<VeltraLaserSheetSource> sheetL
       onDefaults (std::move (defaultsChanged))
 {
     setFooterHeight (62);
+    setWantsKeyboardFocus (true);
 
     // 1-2: the body, the sheet list and the settings of every sheet.
     scrollerLook = std::make_unique<KvScrollerLookAndFeel>();
