@@ -23,6 +23,15 @@ void VeltraStudioAppComponent::addLayerChosen (KvPopoverComboBox*, int index)
     if (workingImage() == nullptr || categories.empty() || index < 0 || index >= (int) categories.front().effects.size())
         return;
 
+    // A new design is made in the Sheet Editor; Apply adds it as a layer.
+    if (index == 0)
+    {
+        if (! isNewProjectWizardShowing())
+            showDesignEditor (nullptr);
+
+        return;
+    }
+
     auto* layer = makeEffectLayer (*categories.front().effects[(size_t) index]).release();
 
     if (auto* panel = getLayersPanel())

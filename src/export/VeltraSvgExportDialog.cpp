@@ -88,18 +88,6 @@ namespace
         label.setJustificationType (justification);
     }
 
-    void setCheckboxTooltip (KvCheckbox& box, const char* text)
-    {
-        box.getImageButton()->setTooltip (text);
-        if (auto* title = box.getTitleLabel())
-            title->setTooltip (text);
-    }
-
-    void dim (juce::Component& component, bool enabled)
-    {
-        component.setEnabled (enabled);
-        component.setAlpha (enabled ? 1.0f : VeltraSvgExportDialog::disabledAlpha);
-    }
 }
 
 VeltraSvgExportDialog::VeltraSvgExportDialog (const VeltraSvgExportOptions& initial, const VeltraDocument& documentToUse,
@@ -268,12 +256,12 @@ VeltraSvgExportDialog::VeltraSvgExportDialog (const VeltraSvgExportOptions& init
         for (auto* box : { &boxCheckbox, &backdropCheckbox })
         {
             box->setChecked (false);
-            dim (*box, false);
+            dimControl (*box, false);
         }
 
         spacersBox.setSelectedId (1, juce::dontSendNotification);
-        dim (spacersBox, false);
-        dim (spacersLabel, false);
+        dimControl (spacersBox, false);
+        dimControl (spacersLabel, false);
     }
 
     refresh();
@@ -440,7 +428,7 @@ void VeltraSvgExportDialog::placeLightboxSection (int& y)
     // What the boxes show; the options keep what the user chose.
     const bool bottomAvailable = options.backdrop || plan.sheetCount >= 2;
     setShownState (lightHoleCheckbox, options.backdrop && options.lightHole, options.backdrop);
-    dim (lightSpaceSlider, options.backdrop);
+    dimControl (lightSpaceSlider, options.backdrop);
     setShownState (bottomAsBackCheckbox, bottomAvailable && options.bottomAsBack, bottomAvailable);
     setShownState (jigCheckbox, plan.jigCornersSquare && options.jig, plan.jigCornersSquare);
 
@@ -453,7 +441,7 @@ void VeltraSvgExportDialog::placeLightboxSection (int& y)
 void VeltraSvgExportDialog::setShownState (KvCheckbox& box, bool shown, bool enabled)
 {
     box.setChecked (shown);
-    dim (box, enabled);
+    dimControl (box, enabled);
 }
 
 int VeltraSvgExportDialog::layoutSummary (int y)
@@ -492,6 +480,19 @@ void VeltraSvgExportDialog::layoutRightColumn (int y, int summaryHeight)
 
     cancelButton.setBounds (518, bottom + 9, 96, 28);
     exportButton.setBounds (626, bottom + 9, 96, 28);
+}
+
+void setCheckboxTooltip (KvCheckbox& box, const juce::String& text)
+{
+    box.getImageButton()->setTooltip (text);
+    if (auto* title = box.getTitleLabel())
+        title->setTooltip (text);
+}
+
+void dimControl (juce::Component& component, bool enabled)
+{
+    component.setEnabled (enabled);
+    component.setAlpha (enabled ? 1.0f : VeltraSvgExportDialog::disabledAlpha);
 }
 
 void centreDialogInParent (juce::Component& dialog)

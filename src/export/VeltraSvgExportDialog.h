@@ -200,3 +200,9 @@ private:
 /** Places a dialog in the middle of its parent, never above its top (x may be negative);
     nothing without a parent. Every dialog of the export centres by this one rule. */
 void centreDialogInParent (juce::Component& dialog);
+
+/** Gives the tick box and its title the one tooltip. */
+void setCheckboxTooltip (KvCheckbox& box, const juce::String& text);
+
+/** Enables or disables a control of an export dialog, drawing a disabled one faded. */
+void dimControl (juce::Component& component, bool enabled);

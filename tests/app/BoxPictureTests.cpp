@@ -262,3 +262,27 @@ TEST_F (BoxPictureTest, TheSaveCallOutOffersBothPictures)
     app->removeChildComponent (&button);
     app->removeFromDesktop();
 }
+
+TEST_F (BoxPictureTest, DialogsShowTheirRenderedPreview)
+{
+    newProject();
+    addDesignLayer (3);
+    addDesignLayer (5);
+
+    for (bool papercut : { false, true })
+    {
+        auto& dialog = openDialog (papercut);
+        EXPECT_EQ (dialog.getWidth(), 1148);
+
+        const auto end = juce::Time::getMillisecondCounter() + 120000u;
+        while (! dialog.getPreview().image.isValid() && juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        ASSERT_TRUE (dialog.getPreview().image.isValid());
+        EXPECT_TRUE (dialog.getPreview().message.isEmpty());
+        keepShotPng (dialog.createComponentSnapshot (dialog.getLocalBounds(), true, 1.0f),
+                     papercut ? "i72-papercut-lightbox-dialog" : "i72-digital-box-dialog");
+        dialog.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        EXPECT_FALSE (dialog.isVisible());
+    }
+}

@@ -1,6 +1,7 @@
 #include "app/MainWindowTestSupport.h"
 
 #include "design/layer/DesignLayerTestSupport.h"
+#include "editor/VeltraDesignEditor.h"
 #include "foundation/KvImageRgbaBytes.h"
 #include "geometry/VeltraDesignSheet.h"
 #include "inspector/LayerController.h"
@@ -9,6 +10,7 @@
 #include "layers/LayerManager.h"
 #include "layers/SubLayer.h"
 #include "widgets/buttons/KvImageButton.h"
+#include "widgets/buttons/KvThreeImageButton.h"
 #include "widgets/popups/KvPopoverComboBox.h"
 #include "widgets/scroller/KvScroller.h"
 #include "widgets/tabs/KvMainTabController.h"
@@ -189,28 +191,33 @@ TEST_F (LayersPanelWindow, ItsButtonsReachTheMainComponentsActions)
     EXPECT_TRUE (popover->getItemButton (3)->isEnabled());
     panel()->popoverDismissed (popover);
 
-    // Add offers the layer styles and adds the chosen one above the selection.
+    // Add offers the layer styles; a new Design opens the Sheet Editor on a new sheet, and
+    // nothing is added until its Apply.
     panel()->selectLayer (manager.getLayers()[2], false);
     panel()->getAddLayerButton()->triggerClick();
     ASSERT_TRUE (runLoopUntil ([this] { return panel()->getAddPopover() != nullptr; }, 3000));
     EXPECT_EQ (panel()->getAddPopover()->getItemText (0), "Design");
     const auto undoSteps = main().getUndoStore().getCurrentPosition();
     panel()->popoverItemChosen (panel()->getAddPopover(), 0);
-    EXPECT_EQ (manager.getNumLayers(), 6);
-    EXPECT_TRUE (manager.getLayers()[3]->isSelected());
-    EXPECT_EQ (rowCount(), 5);
-    EXPECT_EQ (main().getEffectControls().tabs->ownerLayer, manager.getLayers()[3]);
-    EXPECT_GT (main().getUndoStore().getCurrentPosition(), undoSteps);
+    auto* editor = main().getDesignEditor (false);
+    ASSERT_NE (editor, nullptr);
+    EXPECT_TRUE (editor->isVisible());
+    EXPECT_EQ (main().getDesignEditorTarget(), juce::String());
+    EXPECT_EQ (manager.getNumLayers(), 5);
+    EXPECT_EQ (main().getUndoStore().getCurrentPosition(), undoSteps);
+    editor->cancelButton->triggerClick();
+    ASSERT_TRUE (runLoopUntil ([editor] { return ! editor->isVisible(); }, 5000));
+    EXPECT_EQ (manager.getNumLayers(), 5);
 
     // Select All from the menu's command selects every row.
     EXPECT_TRUE (main().isCommandAvailable (GenericAppComponent::selectAllCommand));
     main().selectAll();
-    EXPECT_EQ ((int) manager.getSelectedLayers().size(), 5);
+    EXPECT_EQ ((int) manager.getSelectedLayers().size(), 4);
 
     // Reset Layers asks first; OK leaves the Background alone.
     dialogs->okAnswer = false;
     panel()->askToResetLayers();
-    EXPECT_EQ (manager.getNumLayers(), 6);
+    EXPECT_EQ (manager.getNumLayers(), 5);
     dialogs->okAnswer = true;
     panel()->askToResetLayers();
     ASSERT_EQ (dialogs->questions.size(), 2u);

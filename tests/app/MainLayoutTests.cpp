@@ -90,7 +90,7 @@ namespace
                     auto& app = main();
                     auto* panel = app.getEffectPanel();
                     auto* bar = app.getPresetManager();
-                    return panel != nullptr && panel->getRight() == app.getWidth()
+                    return panel != nullptr && panel->getRight() == app.getWidth() && ! app.isEffectPanelSliding()
                         && (bar == nullptr || (! bar->isTimerRunning (PresetManager::slideInTimer)
                                                && ! bar->isTimerRunning (PresetManager::slideOutTimer)
                                                && bar->animatedComponent()->getBottom() == app.getHeight()));

@@ -138,3 +138,81 @@ TEST (VeltraExportReadme, NamesLoseTheirControlCharacters)
     EXPECT_TRUE (text.contains ("  1. Badname  -  cut color ")) << text;
     EXPECT_TRUE (text.contains ("  1. \"Lamp Sheet 1 - Badname.svg\"")) << text;
 }
+
+TEST (VeltraExportReadme, SheetLinesTellEngravingLoosePiecesAndHiddenSheets)
+{
+    struct Case { int engraving; int rings; bool hidden; const char* line; };
+    const Case cases[] = {
+        { 1, 3, true, "  2. Leaf  -  cut color #0000FF, engraving cut out - leaves 3 loose pieces  (hidden - not exported)" },
+        { 1, 1, false, "  2. Leaf  -  cut color #0000FF, engraving cut out - leaves 1 loose piece" },
+        { 1, 0, false, "  2. Leaf  -  cut color #0000FF, engraving cut out" },
+        { 0, 3, true, "  2. Leaf  -  cut color #0000FF, engraved  (hidden - not exported)" },
+        { 2, 3, false, "  2. Leaf  -  cut color #0000FF, engraving left out" },
+    };
+
+    for (const auto& c : cases)
+    {
+        ExportTestProject project (300.0, 200.0);
+        project.addPlainSheet ("Stem");
+
+        // Each ring cut out leaves its island loose; a notch leaves nothing.
+        juce::Path engraving = rectangle (10, 10, 20, 5);
+        for (int r = 0; r < c.rings; ++r)
+            engraving.addPath (ring (40 + 70 * r, 60, 50, 5));
+        engraving.setUsingNonZeroWinding (false);
+        project.addSheet ("Leaf", rectangle (10, 10, 280, 180), engraving).setVisible (! c.hidden);
+
+        VeltraSvgExportOptions options;
+        options.engraving = c.engraving;
+        const auto lines = juce::StringArray::fromLines (VeltraSvgExporter::layerOrderText (project, "Tree", options));
+        EXPECT_TRUE (lines.contains (c.line)) << c.line << "\n" << lines.joinIntoString ("\n");
+    }
+}
+
+TEST (VeltraExportReadme, SheetsInsideImagesAreNumberedAsVisitedAndTheBoxEndsAreNoted)
+{
+    ExportTestProject project (300.0, 200.0);
+    project.addPlainSheet ("Ground");
+    auto& group = project.addImageGroup ("Photo");
+    project.addPlainSheet ("Tree", &group);
+    project.addPlainSheet ("Bird", &group);
+    project.addPlainSheet ("Sky");
+
+    VeltraSvgExportOptions options;
+    options.box = true;
+    options.bottomAsBack = true;
+    options.materialMM = 3.0;
+    const auto lines = juce::StringArray::fromLines (VeltraSvgExporter::layerOrderText (project, "Scene", options));
+    const auto joined = lines.joinIntoString ("\n");
+
+    const char* expected[] = {
+        "  1. Ground  -  cut color #000000  (box back - 3.0 mm larger on every side)",
+        "  2. Tree  -  cut color #0000FF",
+        "  3. Bird  -  cut color #FF0000",
+        "  4. Sky  -  cut color #00A000  (box front - 3.0 mm larger on every side)",
+    };
+    int previous = -1;
+    for (auto* line : expected)
+    {
+        const auto at = lines.indexOf (line);
+        EXPECT_GT (at, previous) << line << "\n" << joined;
+        previous = at;
+    }
+}
+
+TEST (VeltraExportReadme, AnEngravingTheGeometryRefusesDropsOnlyTheLoosePieceNote)
+{
+    ExportTestProject project (300.0, 200.0);
+    project.addPlainSheet ("Stem");
+
+    // Far beyond what the polygon engine holds: the cut-out count cannot be worked out.
+    auto engraving = ring (40, 60, 50, 5);
+    engraving.addRectangle (1.0e30f, 1.0e30f, 1.0e29f, 1.0e29f);
+    project.addSheet ("Leaf", rectangle (10, 10, 280, 180), engraving).setVisible (false);
+
+    VeltraSvgExportOptions options;
+    options.engraving = 1;
+    const auto text = VeltraSvgExporter::layerOrderText (project, "Tree", options);
+    EXPECT_TRUE (juce::StringArray::fromLines (text).contains (
+        "  2. Leaf  -  cut color #0000FF, engraving cut out  (hidden - not exported)")) << text;
+}
