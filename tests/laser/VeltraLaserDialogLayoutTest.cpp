@@ -1,3 +1,4 @@
+#include "LaserDialogSheets.h"
 #include "laser/dialog/VeltraLaserDialog.h"
 
 #include "support/KeepShot.h"
@@ -6,22 +7,6 @@
 
 namespace
 {
-    VeltraLaserSheetSource sheetSource (const juce::String& id, double w, double h, bool visible = true)
-    {
-        VeltraLaserSheetSource source;
-        source.artworkId = id;
-        source.name = "Sheet " + id;
-        source.visible = visible;
-        source.widthMM = w;
-        source.heightMM = h;
-        source.design.widthMM = w;
-        source.design.heightMM = h;
-        source.sheet.material.addRectangle (0.0f, 0.0f, (float) w, (float) h);
-        source.sheet.material.addEllipse ((float) w * 0.3f, (float) h * 0.3f, (float) w * 0.2f, (float) h * 0.2f);
-        source.sheet.materialEngrave.addRectangle ((float) w * 0.6f, (float) h * 0.2f, (float) w * 0.3f, (float) h * 0.5f);
-        return source;
-    }
-
     struct LaserDialogTest : public ::testing::Test
     {
         std::unique_ptr<VeltraLaserDialog> make (std::vector<VeltraLaserSheetSource> sources, int width, int height,
@@ -55,7 +40,7 @@ namespace
 
 TEST_F (LaserDialogTest, WideDialogHasTwoColumnsAndNarrowOneHasOne)
 {
-    auto wide = make ({ sheetSource ("a", 100, 50), sheetSource ("b", 80, 60) }, 1000, 900);
+    auto wide = make ({ laserTestSheet ("a", 100, 50), laserTestSheet ("b", 80, 60) }, 1000, 900);
     // B = 890, Half = 435: sheets on the right from y 58, device row across the body.
     EXPECT_EQ (boundsOf (*wide, "laserLayers"), juce::Rectangle<int> (455, 80, 435, 336));
     EXPECT_EQ (boundsOf (*wide, "laserDevice"), juce::Rectangle<int> (0, 22, 439, 28));
@@ -63,16 +48,16 @@ TEST_F (LaserDialogTest, WideDialogHasTwoColumnsAndNarrowOneHasOne)
     EXPECT_EQ (boundsOf (*wide, "laserBodyViewport"), juce::Rectangle<int> (48, 84, 904, 678));
     EXPECT_EQ (boundsOf (*wide, "laserCancel"), juce::Rectangle<int> (840, 822, 112, 28));
 
-    auto narrow = make ({ sheetSource ("a", 100, 50), sheetSource ("b", 80, 60) }, 700, 900);
+    auto narrow = make ({ laserTestSheet ("a", 100, 50), laserTestSheet ("b", 80, 60) }, 700, 900);
     const auto preview = narrow->getPreview().getBounds();
     const auto layers = boundsOf (*narrow, "laserLayers");
     EXPECT_EQ (layers.getX(), 0);
     EXPECT_EQ (layers.getWidth(), 590);
     EXPECT_GT (layers.getY(), preview.getBottom()) << "the sheets follow the preview";
 
-    auto edge = make ({ sheetSource ("a", 100, 50) }, 729, 900);
+    auto edge = make ({ laserTestSheet ("a", 100, 50) }, 729, 900);
     EXPECT_EQ (boundsOf (*edge, "laserLayers").getX(), 0);
-    auto firstWide = make ({ sheetSource ("a", 100, 50) }, 730, 900);
+    auto firstWide = make ({ laserTestSheet ("a", 100, 50) }, 730, 900);
     EXPECT_GT (boundsOf (*firstWide, "laserLayers").getX(), 0);
 }
 
@@ -85,7 +70,7 @@ TEST_F (LaserDialogTest, ANarrowColumnPutsTheDeviceButtonsOnTheirOwnRow)
     };
     for (const auto& c : cases)
     {
-        auto dialog = make ({ sheetSource ("a", 100, 50) }, c.width, 900);
+        auto dialog = make ({ laserTestSheet ("a", 100, 50) }, c.width, 900);
         EXPECT_EQ (boundsOf (*dialog, "laserFindDevices"), juce::Rectangle<int> (c.findX, c.buttonY, 114, 28)) << c.width;
         EXPECT_EQ (boundsOf (*dialog, "laserConnect"), juce::Rectangle<int> (c.checkX, c.buttonY, 108, 28)) << c.width;
     }
@@ -93,24 +78,30 @@ TEST_F (LaserDialogTest, ANarrowColumnPutsTheDeviceButtonsOnTheirOwnRow)
 
 TEST_F (LaserDialogTest, StartSheetMovesLeftWhenAutoFocusIsHidden)
 {
-    auto dialog = make ({ sheetSource ("a", 100, 50) }, 1000, 900);
-    auto* autoFocus = dialog->findChildWithID ("laserAutoFocus");
-    ASSERT_NE (autoFocus, nullptr);
-    EXPECT_EQ (boundsOf (*dialog, "laserStart").getX(), 296);
-    autoFocus->setVisible (false);
-    dialog->resized();
-    EXPECT_EQ (boundsOf (*dialog, "laserStart").getX(), 172);
-    autoFocus->setVisible (true);
-    autoFocus->setAlpha (0.0f);
-    dialog->resized();
-    EXPECT_EQ (boundsOf (*dialog, "laserStart").getX(), 172);
+    // AutoFocus shows only for the Falcon A1C over Wi-Fi.
+    const struct { int profile; int connection; bool autoFocus; int startX; } cases[] = {
+        { VeltraLaserSetup::LaserDevice::falconA1C, VeltraLaserSetup::LaserDevice::falconHttp, true, 296 },
+        { VeltraLaserSetup::LaserDevice::falconA1C, VeltraLaserSetup::LaserDevice::usbSerial, false, 172 },
+        { VeltraLaserSetup::LaserDevice::genericGrbl, VeltraLaserSetup::LaserDevice::falconHttp, false, 172 },
+    };
+    for (const auto& c : cases)
+    {
+        VeltraLaserSetup::LaserDevice stored;
+        stored.profile = c.profile;
+        stored.connection = c.connection;
+        auto dialog = make ({ laserTestSheet ("a", 100, 50) }, 1000, 900, VeltraLaserSetup::writeLaserDevice (stored));
+        auto* autoFocus = dialog->findChildWithID ("laserAutoFocus");
+        ASSERT_NE (autoFocus, nullptr);
+        EXPECT_EQ (autoFocus->isVisible(), c.autoFocus) << c.profile << " " << c.connection;
+        EXPECT_EQ (boundsOf (*dialog, "laserStart").getX(), c.startX) << c.profile << " " << c.connection;
+    }
 }
 
 TEST_F (LaserDialogTest, TheDialogCentresItselfInItsParent)
 {
     juce::Component parent;
     parent.setSize (1200, 700);
-    auto dialog = make ({ sheetSource ("a", 100, 50) }, 1000, 900);
+    auto dialog = make ({ laserTestSheet ("a", 100, 50) }, 1000, 900);
     parent.addChildComponent (*dialog);
     dialog->parentSizeChanged();
     EXPECT_EQ (dialog->getBounds(), juce::Rectangle<int> (100, 0, 1000, 700));
@@ -130,7 +121,7 @@ TEST_F (LaserDialogTest, TheFirstVisibleSheetStartsSelected)
     {
         std::vector<VeltraLaserSheetSource> sources;
         for (size_t i = 0; i < c.visible.size(); ++i)
-            sources.push_back (sheetSource (juce::String ((int) i), 100, 50, c.visible[i]));
+            sources.push_back (laserTestSheet (juce::String ((int) i), 100, 50, c.visible[i]));
         auto dialog = make (std::move (sources), 1000, 900);
         EXPECT_EQ (dialog->getSelectedSheet(), c.selected);
     }
@@ -147,7 +138,7 @@ TEST_F (LaserDialogTest, TheFalconProfileFixesTheBedAndRefusesNetworkTcp)
     stored.profile = VeltraLaserSetup::LaserDevice::falconA1C;
     stored.connection = VeltraLaserSetup::LaserDevice::networkTcp;
     stored.width = "400";
-    auto dialog = make ({ sheetSource ("a", 100, 50) }, 1000, 900, VeltraLaserSetup::writeLaserDevice (stored));
+    auto dialog = make ({ laserTestSheet ("a", 100, 50) }, 1000, 900, VeltraLaserSetup::writeLaserDevice (stored));
 
     auto& body = dialog->getBody();
     auto* width = dynamic_cast<juce::TextEditor*> (body.findChildWithID ("laserBedWidth"));
@@ -164,7 +155,7 @@ TEST_F (LaserDialogTest, ScreenshotsOfBothLayouts)
 {
     for (int width : { 1000, 700 })
     {
-        auto dialog = make ({ sheetSource ("a", 100, 50), sheetSource ("b", 120, 90) }, width, 900);
+        auto dialog = make ({ laserTestSheet ("a", 100, 50), laserTestSheet ("b", 120, 90) }, width, 900);
         ASSERT_TRUE (waitForPreview (*dialog));
         EXPECT_FALSE (dialog->getPreview().sheetPath.isEmpty());
         EXPECT_FALSE (dialog->getPreview().engraveRegions.empty() && dialog->getSheetSettings()[0].operations[1].enabled);
@@ -179,7 +170,7 @@ TEST_F (LaserDialogTest, CloseHandsOverTheSetupAndEscapeDoesNot)
     {
         juce::String savedSetup, savedDevice;
         int closes = 0;
-        VeltraLaserDialog dialog ({ sheetSource ("a", 100, 50), sheetSource ("b", 80, 60) }, {}, {},
+        VeltraLaserDialog dialog ({ laserTestSheet ("a", 100, 50), laserTestSheet ("b", 80, 60) }, {}, {},
                                   [&] (const juce::String& setup, const juce::String& device)
                                   {
                                       savedSetup = setup;

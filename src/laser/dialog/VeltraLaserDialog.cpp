@@ -49,6 +49,7 @@ VeltraLaserDialog::VeltraLaserDialog (std::vector<VeltraLaserSheetSource> sheetL
     title->setComponentID ("laserTitle");
     title->setFont (juce::Font (23.0f));
     status = &addCaption (*this, {});
+    status->setComponentID ("laserStatus");
     viewport = own (new juce::Viewport ("laserBodyViewport"));
     viewport->setComponentID ("laserBodyViewport");
     viewport->setViewedComponent (body.get(), false);
@@ -83,6 +84,7 @@ VeltraLaserDialog::VeltraLaserDialog (std::vector<VeltraLaserSheetSource> sheetL
     scaleCaption = &addCaption (*body, "Scale (%)");
     outputCaption = &addCaption (*body, "Sheet preview");
     legend = &addCaption (*body, "Centered on bed. Cyan: cut. Orange: engrave.");
+    legend->setComponentID ("laserLegend");
 
     const auto addCombo = [this] (const juce::String& id) -> KvComboBox&
     {
@@ -143,7 +145,7 @@ VeltraLaserDialog::VeltraLaserDialog (std::vector<VeltraLaserSheetSource> sheetL
     start->setEnabled (false);
 
     // 6: the overlay, hidden until an action runs.
-    overlay = own (new ProcessOverlay());
+    overlay = own (new ProcessOverlay (*this));
     addChildComponent (overlay);
 
     // 7: the stored device.
@@ -206,6 +208,7 @@ VeltraLaserDialog::VeltraLaserDialog (std::vector<VeltraLaserSheetSource> sheetL
 
 VeltraLaserDialog::~VeltraLaserDialog()
 {
+    setLaserJobActivity (false);
     // Workers first: a running action stops its device before its thread ends.
     frameWorker.reset();
     discoveryWorker.reset();
@@ -456,7 +459,7 @@ void VeltraLaserDialog::showSheetSettings()
     layerList->repaint();
     updatePreview();
     resized();
-    refreshStatusAndButtons();
+    updateStatus();
 }
 
 void VeltraLaserDialog::commitSheetControls()
@@ -544,7 +547,7 @@ void VeltraLaserDialog::updateDeviceControls()
             scale->setText (sheetSettings[(size_t) selectedSheet].scalePercent, false);
     }
     updatePreview();
-    refreshStatusAndButtons();
+    updateActionButtons();
 }
 
 void VeltraLaserDialog::updatePreview()
@@ -612,14 +615,14 @@ void VeltraLaserDialog::requestSheetPreview()
         preview->updating = true;
         updatePreview();
         previewWorker->requestPreview (sheets[(size_t) selectedSheet]);
-        refreshStatusAndButtons();
+        updateStatus();
     }
     else
     {
         preview->sheetPath.clear();
         preview->engraveRegions.clear();
         previewPending = false;
-        refreshStatusAndButtons();
+        updateStatus();
         preview->repaint();
     }
 }
@@ -637,96 +640,6 @@ juce::String VeltraLaserDialog::writeLaserDevice() const
 }
 
 //==============================================================================
-void VeltraLaserDialog::handleAsyncUpdate()
-{
-    VeltraSheetResult result;
-    if (previewWorker != nullptr && previewWorker->takeResult (result))
-    {
-        previewOutline = result.material;
-        previewError = result.error;
-        previewPending = false;
-        preview->updating = false;
-        updatePreview();
-        refreshStatusAndButtons();
-    }
-}
-
-void VeltraLaserDialog::refreshStatusAndButtons()
-{
-    // The action states, messages and button rules come with the device actions.
-}
-
-void VeltraLaserDialog::visibilityChanged() {}
-
-bool VeltraLaserDialog::keyPressed (const juce::KeyPress& key)
-{
-    if (key.getKeyCode() != juce::KeyPress::escapeKey)
-        return false;
-    requestClose (false);
-    return true;
-}
-
-void VeltraLaserDialog::buttonClicked (juce::Button* button)
-{
-    if (button == cancel)
-        requestClose (true);
-}
-
-void VeltraLaserDialog::requestClose (bool save)
-{
-    if (preparationFailed)
-    {
-        preparationFailed = false;
-        refreshStatusAndButtons();
-        if (isShowing())
-            start->grabKeyboardFocus();
-        return;
-    }
-
-    if (jobRunning)
-    {
-        // The running driver stops the device; its finished update closes the dialog.
-        pendingClose = save ? 2 : 1;
-        frameWorker->cancel();
-        deviceStatus->setText ("Stopping device before closing...", juce::dontSendNotification);
-        return;
-    }
-
-    discoveryWorker->cancel();
-    discovering = searching = false;
-    commitSheetControls();
-    if (save && onSave)
-        onSave (VeltraLaserSetup::writeLaserSetup (sheetSettings), writeLaserDevice());
-    if (onClose)
-        onClose();
-}
-
-void VeltraLaserDialog::comboBoxChanged (juce::ComboBox* combo)
-{
-    if (updatingControls)
-        return;
-    if (combo == device || combo == connection)
-        updateDeviceControls();
-}
-
-void VeltraLaserDialog::textEditorTextChanged (juce::TextEditor& editor)
-{
-    if (updatingControls)
-        return;
-    if (&editor == endpoint || &editor == bedWidth || &editor == bedHeight)
-        updateDeviceControls();
-}
-
-void VeltraLaserDialog::controlChanged (juce::Component*) {}
-
-//==============================================================================
-VeltraLaserDialog::DeviceList::DeviceList()
-    : KvComboBox ("laserFoundDevices", 380, 0)
-{
-    setComponentID ("laserFoundDevices");
-    setTextWhenNothingSelected ("Choose a device");
-}
-
 VeltraLaserDialog::Preview::Preview()
 {
     setName ("laserPreview");
@@ -801,10 +714,4 @@ void VeltraLaserDialog::Preview::paint (juce::Graphics& g)
     else if (sheetPath.isEmpty())
         g.drawFittedText ("Select a Design sheet to prepare a laser job.", getLocalBounds().reduced (16),
                           juce::Justification::centred, 3, 0.7f);
-}
-
-VeltraLaserDialog::ProcessOverlay::ProcessOverlay()
-{
-    setName ("laserProcessOverlay");
-    setComponentID ("laserProcessOverlay");
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "laser/LaserSheetSettings.h"
+#include "laser/VeltraGrblSettings.h"
 #include "laser/VeltraLaserFrame.h"
+#include "laser/VeltraLaserJob.h"
 #include "laser/VeltraLaserSetup.h"
 #include "laser/VeltraLaserSheetSource.h"
 #include "laser/dialog/VeltraLaserDialogWorkers.h"
@@ -15,6 +17,7 @@
 #include <vector>
 
 class KvCheckbox;
+class KvKeepAwake;
 class KvScrollerLookAndFeel;
 class KvThreeImageButton;
 class VeltraSheetLayerList;
@@ -69,6 +72,48 @@ public:
         setup and the device profile over first. */
     void requestClose (bool save);
 
+    // Actions and states
+    /** Enables what the state allows, names the Frame and Close buttons, plans the frame
+        and shows the legend and the overlay. */
+    void updateActionButtons();
+    /** The status line: the first problem, else what to do next. */
+    void updateStatus();
+    /** The dialog's own checks of every sheet's typed values; empty when all pass. */
+    juce::String validateSettings() const;
+    void updateProcessOverlay();
+    void startDiscovery (bool search);
+    void stopDiscovery();
+    void forgetVerifiedDevice();
+    void applyFoundDevice();
+    /** Frame or AutoFocus; while an action runs it is the stop request, and while a stop is
+        unconfirmed its retry. */
+    void startFrameAction (bool autoFocus);
+    void startSheet();
+    VeltraLaserJob::Input makeJobInput() const;
+    /** Profile, connection and address as typed: any edit of them invalidates a check. */
+    juce::String deviceKey() const;
+    /** Holds the computer awake from the start of a device action to its finished report. */
+    void setLaserJobActivity (bool on);
+
+    /** For quitting: stops a running action on its device and waits for it, then lets the
+        computer sleep again. The dialog does no device work afterwards. */
+    void stopRunningActionForQuit();
+
+    /** Asks whether to go on despite a warning; answers true for Continue. Replaceable for tests. */
+    using ContinueQuestion = std::function<void (const juce::String& message, std::function<void (bool)> answer)>;
+    void setContinueQuestion (ContinueQuestion question)               { askToContinue = std::move (question); }
+
+    bool isBusy() const noexcept               { return jobRunning || stopUnconfirmed || preparationFailed; }
+    bool isActionRunning() const noexcept      { return jobRunning; }
+    bool isDiscovering() const noexcept        { return discovering; }
+    bool isPreparationFailed() const noexcept  { return preparationFailed; }
+    bool isStopUnconfirmed() const noexcept    { return stopUnconfirmed; }
+    bool isDeviceVerified() const;
+    const VeltraLaserFrame::Update& getLastUpdate() const noexcept     { return lastUpdate; }
+    const std::vector<VeltraLaserDiscovery::Device>& getFoundDevices() const noexcept { return devices; }
+    VeltraLaserFrame::BedOrigin getBedOrigin() const noexcept           { return bedOrigin; }
+    ProcessOverlay& getProcessOverlay() const noexcept                  { return *overlay; }
+
     int getSelectedSheet() const noexcept                               { return selectedSheet; }
     const std::vector<LaserSheetSettings>& getSheetSettings() const noexcept { return sheetSettings; }
     Preview& getPreview() const noexcept                                { return *preview; }
@@ -91,9 +136,21 @@ private:
     /** Keeps the shown sheet's values, then shows the row's sheet (-1 for none). */
     void switchToSheet (int row);
     bool rowSelectionAllowed() const;
-    void refreshStatusAndButtons();
     int connectionId() const;
     bool isGenericProfile() const;
+    bool isFalconOverWifi() const;
+    bool sheetControlsInSync() const;
+    juce::String addressKey() const;
+    void setVerified (const VeltraLaserDiscovery::Device& device);
+    void clearVerified();
+    /** The laser-mode warning, asked before Frame and Start Sheet; then runs go. */
+    bool warnBeforeRunning (std::function<void()> go);
+    void beginFrameAction (bool autoFocus);
+    void beginSheet();
+    /** True when the update closed the dialog. */
+    bool takeFrameUpdate();
+    void takeDiscoveryResult();
+    void takePreviewResult();
 
     // State
     std::vector<VeltraLaserSheetSource> sheets;
@@ -119,6 +176,13 @@ private:
     VeltraLaserFrame::Plan framePlan;
     VeltraLaserFrame::Update lastUpdate;
     VeltraLaserFrame::BedOrigin bedOrigin = VeltraLaserFrame::BedOrigin::topLeft;
+    VeltraGrblSettings verifiedController;      // what the checked controller listed
+    VeltraLaserModeNotice modeNotice;
+    ContinueQuestion askToContinue;
+    KvKeepAwake* activity = nullptr;            // held from an action's start to its end
+    std::vector<std::pair<juce::Component::SafePointer<juce::Component>, bool>> disabledControls;
+    juce::String frameMessage;
+    bool shutDown = false;
 
     // Controls; the owned list keeps every caption alive.
     std::unique_ptr<KvScrollerLookAndFeel> scrollerLook;
@@ -166,6 +230,9 @@ class VeltraLaserDialog::DeviceList : public KvComboBox
 {
 public:
     DeviceList();
+
+    /** The framework's own selection, so the shown text keeps the box's font. */
+    void setSelectedId (int newItemId, juce::NotificationType notification = juce::sendNotificationAsync);
 };
 
 /** The bed with the selected sheet centred on it; the dialog writes the members and repaints. */
@@ -185,9 +252,38 @@ public:
     juce::Rectangle<double> frameBoundsMM;      // bed millimetres; empty hides the dashed frame
 };
 
-/** Covers the panel while a job runs. */
-class VeltraLaserDialog::ProcessOverlay : public juce::Component
+/** Covers the panel while a device action runs: the step, progress, time left, and Stop. */
+class VeltraLaserDialog::ProcessOverlay : public juce::Component,
+                                          public juce::Button::Listener
 {
 public:
-    ProcessOverlay();
+    explicit ProcessOverlay (VeltraLaserDialog& owner);
+    ~ProcessOverlay() override;
+
+    void showStatus (const juce::String& message, bool stopUnconfirmed, const VeltraLaserFrame::Update& update);
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+
+    juce::Component& getPanel() const noexcept  { return *panel; }
+    juce::Label& getTitle() const noexcept      { return *titleLabel; }
+    juce::Label& getMessage() const noexcept    { return *messageLabel; }
+    juce::Label& getEstimate() const noexcept   { return *estimateLabel; }
+    juce::Label& getTimes() const noexcept      { return *timesLabel; }
+    juce::ProgressBar& getProgressBar() const noexcept { return *progressBar; }
+    KvThreeImageButton& getStopButton() const noexcept  { return *stopButton; }
+    KvThreeImageButton& getCloseButton() const noexcept { return *closeButton; }
+
+private:
+    bool progressShown() const;
+
+    VeltraLaserDialog& owner;
+    std::unique_ptr<KvRoundedComponent> panel;
+    std::unique_ptr<juce::Label> titleLabel, messageLabel, estimateLabel, timesLabel;
+    double progress = 0.0;
+    std::unique_ptr<juce::ProgressBar> progressBar;
+    std::unique_ptr<KvThreeImageButton> stopButton, closeButton;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessOverlay)
 };
