@@ -720,6 +720,9 @@ public:
         one sheet per Design layer, replacing the one before. */
     void showLaserDialog();
     VeltraLaserDialog* getLaserDialog() const noexcept             { return laserDialog.get(); }
+    /** Before quitting: a running laser action stops its device (waiting for it) and the
+        computer may sleep again. Nothing to do without one. */
+    void stopRunningLaserActionForQuit();
 
 private:
     std::unique_ptr<VeltraSvgExportDialog> exportDialog;

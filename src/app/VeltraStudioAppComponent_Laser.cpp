@@ -70,3 +70,9 @@ void VeltraStudioAppComponent::hideLaserDialog()
     exitModalComponent (laserDialog.get());
     laserDialog->setVisible (false);
 }
+
+void VeltraStudioAppComponent::stopRunningLaserActionForQuit()
+{
+    if (laserDialog != nullptr)
+        laserDialog->stopRunningActionForQuit();
+}
