@@ -5,6 +5,7 @@
 #include "laser/fakes/FakeFalcon.h"
 #include "laser/transport/VeltraLaserHttp.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ struct ScriptedFalcon
             busyUntil = now + actionMs;
             return json (startReply);
         }
+        if (r.path == "/work/stop" && stopHonoured)
+            busyUntil = 0.0;
         if (r.path == "/work/getWorkArea")
             return json (R"({"errorcode":0,"payload":{"area":"150*150*148mm"}})");
         if (r.path == "/work/mpos")
@@ -93,4 +96,6 @@ struct ScriptedFalcon
     double actionMs = 1200.0;
     int busyState = 8;
     double busyUntil = 0.0, trayZ = 30.0, trayFrom = 30.0;
+    /** Whether "/work/stop" ends the running action; off, a stop is never confirmed. */
+    std::atomic<bool> stopHonoured { false };
 };

@@ -405,3 +405,223 @@ TEST_F (LaserDialogOnGrbl, QuittingStopsTheRunningJobAndLetsTheComputerSleep)
     EXPECT_FALSE (d.isActionRunning());
     EXPECT_FALSE (keepAwake.isHeld());
 }
+
+TEST_F (LaserDialogOnGrbl, LaserModeOffIsWarnedOnceAndTheUserMayGoOn)
+{
+    auto options = quickBoard();
+    options.settings[32] = "0";
+    FakeGrbl grbl (options);
+    auto& d = openChecked (grbl, { laserTestSheet ("a", 100, 50) }, "1200");
+    ASSERT_TRUE (d.isDeviceVerified());
+    EXPECT_TRUE (deviceStatus().endsWith (" - laser mode off")) << deviceStatus();
+
+    continueAnswer = false;
+    click ("laserFrame");
+    ASSERT_EQ (questions.size(), 1);
+    EXPECT_EQ (questions[0], "Laser mode is off on this controller ($32=0): it will stop at every power change. "
+                             "Turn it on with $32=1.");
+    EXPECT_FALSE (d.isActionRunning()) << "Cancel runs nothing";
+    EXPECT_EQ (keepAwake.begins, 0);
+
+    click ("laserStart");
+    EXPECT_EQ (questions.size(), 1) << "said once for the device";
+    EXPECT_TRUE (d.isActionRunning());
+    ASSERT_TRUE (waitForFinished());
+    EXPECT_EQ (d.getLastUpdate().message, "Sheet finished. Device is idle.");
+}
+
+TEST_F (LaserDialogOnGrbl, ContinueAfterTheWarningRunsTheAction)
+{
+    auto options = quickBoard();
+    options.settings[32] = "0";
+    FakeGrbl grbl (options);
+    auto& d = openChecked (grbl, { laserTestSheet ("a", 100, 50) }, "1200");
+    click ("laserStart");
+    EXPECT_EQ (questions.size(), 1);
+    EXPECT_TRUE (d.isActionRunning());
+    ASSERT_TRUE (waitForFinished());
+    EXPECT_EQ (d.getLastUpdate().message, "Sheet finished. Device is idle.");
+}
+
+TEST_F (LaserDialogOnGrbl, APlanningFailureWaitsForBackToSettings)
+{
+    FakeGrbl grbl (quickBoard());
+    // Engrave only, with the engraving beside the sheet: the planner finds nothing to engrave.
+    auto source = laserTestSheet ("a", 100, 50);
+    source.sheet.materialEngrave.clear();
+    source.sheet.materialEngrave.addRectangle (300.0f, 300.0f, 10.0f, 10.0f);
+    auto& d = openChecked (grbl, { source }, "1200");
+    auto& mode = get<juce::ComboBox> ("laserMode");
+    mode.setSelectedId (LaserOperationSettings::fillEngrave, juce::dontSendNotification);
+    dialog->comboBoxChanged (&mode);
+    ASSERT_TRUE (enabled ("laserStart")) << get<KvThreeImageButton> ("laserStart").getTooltip();
+
+    click ("laserStart");
+    ASSERT_TRUE (waitForFinished());
+    EXPECT_TRUE (d.isPreparationFailed());
+    EXPECT_TRUE (d.getLastUpdate().message.startsWith ("There is no engravable artwork on the material.")) << d.getLastUpdate().message;
+    auto& overlay = d.getProcessOverlay();
+    EXPECT_TRUE (overlay.isVisible());
+    EXPECT_EQ (overlay.getTitle().getText(), "Could not prepare sheet");
+    EXPECT_EQ (overlay.getMessage().getText(), d.getLastUpdate().message);
+    EXPECT_EQ (overlay.getStopButton().getButtonText(), "Back to Settings");
+    EXPECT_FALSE (overlay.getCloseButton().isVisible());
+    EXPECT_EQ (overlay.getStopButton().getWidth(), 160);
+    EXPECT_EQ (overlay.getStopButton().getX(), 540 / 2 - 80);
+    EXPECT_EQ (grbl.gcodeLinesAccepted(), 0);
+
+    // Escape goes back to the settings too; the dialog stays open.
+    EXPECT_TRUE (d.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (d.isPreparationFailed());
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_EQ (closes, 0);
+
+    click ("laserStart");
+    ASSERT_TRUE (waitForFinished());
+    ASSERT_TRUE (d.isPreparationFailed());
+    overlay.buttonClicked (&overlay.getStopButton());
+    EXPECT_FALSE (d.isPreparationFailed());
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_EQ (keepAwake.begins, 2);
+    EXPECT_EQ (keepAwake.ends, 2);
+}
+
+TEST_F (LaserDialogOnGrbl, StopWhilePlanningIsNoPreparationFailure)
+{
+    FakeGrbl grbl (quickBoard());
+    // A fine fill over most of the sheet takes a while to plan.
+    auto source = laserTestSheet ("a", 140, 140);
+    source.sheet.materialEngrave.clear();
+    source.sheet.materialEngrave.addRectangle (2.0f, 2.0f, 136.0f, 136.0f);
+    const std::vector<VeltraLaserSheetSource> sheets { source };
+    auto& d = open (sheets, deviceText (LaserDevice::genericGrbl, LaserDevice::usbSerial),
+                    setupFor (sheets, "1200", true, "0.02"));
+    type ("laserEndpoint", grbl.devicePath());
+    ASSERT_TRUE (checkDevice());
+    ASSERT_TRUE (enabled ("laserStart")) << get<KvThreeImageButton> ("laserStart").getTooltip();
+
+    click ("laserStart");
+    auto& overlay = d.getProcessOverlay();
+    overlay.buttonClicked (&overlay.getStopButton());
+    ASSERT_TRUE (waitForFinished());
+    EXPECT_EQ (d.getLastUpdate().message, "Job preparation canceled.");
+    EXPECT_FALSE (d.isPreparationFailed());
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_EQ (grbl.gcodeLinesAccepted(), 0);
+}
+
+TEST_F (LaserDialogActions, TheOverlayPanelIs540By330And390WithProgress)
+{
+    auto& d = open ({ laserTestSheet ("a", 100, 50) }, deviceText (LaserDevice::genericGrbl, LaserDevice::usbSerial));
+    auto& overlay = d.getProcessOverlay();
+
+    VeltraLaserFrame::Update running;
+    running.message = "Streaming sheet...";
+    running.progress = 0.257;
+    running.elapsedSeconds = 61.0;
+    running.remainingSeconds = 0.0;
+    overlay.showStatus ("Streaming sheet...", false, running);
+    EXPECT_EQ (overlay.getPanel().getBounds(), juce::Rectangle<int> (230, 255, 540, 390));
+    EXPECT_EQ (overlay.getEstimate().getText(), "Estimated progress: 25%");
+    EXPECT_EQ (overlay.getTimes().getText(), "Taking longer than estimated. Still processing.\nElapsed: 1m 1s");
+    EXPECT_EQ (overlay.getCloseButton().getBounds(), juce::Rectangle<int> (132, 294, 132, 32));
+    EXPECT_EQ (overlay.getStopButton().getBounds(), juce::Rectangle<int> (276, 294, 132, 32));
+
+    running.remainingSeconds = 3600.0;
+    overlay.showStatus ("Streaming sheet...", false, running);
+    EXPECT_TRUE (overlay.getTimes().getText().startsWith ("Estimated time left: 1h 0m 0s\n"));
+
+    // An update about something else shows no progress; the panel shrinks back.
+    overlay.showStatus ("Stopping device...", false, running);
+    EXPECT_FALSE (overlay.getProgressBar().isVisible());
+    EXPECT_EQ (overlay.getPanel().getBounds(), juce::Rectangle<int> (230, 285, 540, 330));
+    EXPECT_EQ (overlay.getMessage().getHeight(), 330 - 206);
+
+    overlay.showStatus ("Stop could not be confirmed.", true, running);
+    EXPECT_EQ (overlay.getTitle().getText(), "Stop not confirmed");
+    EXPECT_EQ (overlay.getStopButton().getButtonText(), "Retry Stop");
+
+    // Narrower than the panel: the panel takes the whole width.
+    d.setSize (500, 900);
+    EXPECT_EQ (overlay.getPanel().getWidth(), 500);
+    EXPECT_EQ (overlay.getTitle().getWidth(), 500 - 108);
+}
+
+//==============================================================================
+// End to end on the fake networked laser over HTTP.
+namespace
+{
+struct LaserDialogOnFalcon : LaserDialogActions
+{
+    VeltraLaserDialog& openChecked (ScriptedFalcon& falcon, std::vector<VeltraLaserSheetSource> sheets)
+    {
+        const auto setup = setupFor (sheets, "1200");
+        auto& d = open (std::move (sheets), deviceText (LaserDevice::falconA1C, LaserDevice::falconHttp), setup);
+        type ("laserEndpoint", falcon.falcon.endpoint());
+        EXPECT_TRUE (checkDevice());
+        return d;
+    }
+};
+}
+
+TEST_F (LaserDialogOnFalcon, FocusesRunsAndStops)
+{
+    ScriptedFalcon falcon;
+    falcon.actionMs = 300.0;
+    auto& d = openChecked (falcon, { laserTestSheet ("a", 100, 50) });
+    EXPECT_TRUE (d.isDeviceVerified()) << deviceStatus();
+    EXPECT_TRUE (deviceStatus().startsWith ("Verified Creality Falcon A1C")) << deviceStatus();
+    EXPECT_TRUE (get ("laserAutoFocus").isVisible());
+    EXPECT_EQ (get ("laserStart").getX(), 296);
+    EXPECT_TRUE (enabled ("laserAutoFocus"));
+
+    click ("laserAutoFocus");
+    EXPECT_EQ (get<juce::Button> ("laserFrame").getButtonText(), "Stop Focus");
+    ASSERT_TRUE (waitForFinished());
+    EXPECT_EQ (d.getLastUpdate().message, "AutoFocus finished. Device is idle.");
+    EXPECT_EQ (falcon.falcon.countRequests ("/work/probe"), 1);
+
+    click ("laserFrame");
+    ASSERT_TRUE (waitForFinished());
+    EXPECT_EQ (d.getLastUpdate().message, "Frame finished. Device is idle.");
+
+    click ("laserStart");
+    ASSERT_TRUE (waitForFinished());
+    EXPECT_EQ (d.getLastUpdate().message, "Sheet finished. Tray lowered 30.0 mm. Device is idle.");
+    EXPECT_EQ (keepAwake.begins, 3);
+    EXPECT_EQ (keepAwake.ends, 3);
+
+    // A stop the device does not confirm keeps the dialog busy until a retry confirms it.
+    falcon.actionMs = 60000.0;
+    click ("laserStart");
+    ASSERT_TRUE (runUntil ([&] { return falcon.falcon.countRequests ("/work/start") == 2; }));
+    EXPECT_TRUE (d.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    ASSERT_TRUE (waitForFinished());
+    EXPECT_TRUE (d.isStopUnconfirmed());
+    EXPECT_EQ (closes, 0) << "an unconfirmed stop keeps the dialog open";
+    EXPECT_EQ (d.getProcessOverlay().getTitle().getText(), "Stop not confirmed");
+    EXPECT_EQ (d.getProcessOverlay().getStopButton().getButtonText(), "Retry Stop");
+    EXPECT_FALSE (keepAwake.isHeld());
+
+    falcon.stopHonoured = true;
+    auto& overlay = d.getProcessOverlay();
+    overlay.buttonClicked (&overlay.getStopButton());
+    EXPECT_TRUE (keepAwake.isHeld());
+    ASSERT_TRUE (waitForFinished());
+    EXPECT_FALSE (d.isStopUnconfirmed());
+    EXPECT_EQ (d.getLastUpdate().message, "Sheet stopped. Device is idle.");
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_EQ (keepAwake.begins, keepAwake.ends);
+}
+
+TEST_F (LaserDialogOnFalcon, ASheetLargerThanTheBedLeavesOnlyAutoFocus)
+{
+    ScriptedFalcon falcon;
+    auto& d = openChecked (falcon, { laserTestSheet ("a", 200, 100) });
+    ASSERT_TRUE (d.isDeviceVerified()) << deviceStatus();
+    type ("laserScalePercent", "100");
+    EXPECT_EQ (statusLine(), "Sheet exceeds the bed size. Reduce Scale (%) to fit it on the bed.");
+    EXPECT_TRUE (enabled ("laserAutoFocus"));
+    EXPECT_FALSE (enabled ("laserFrame"));
+    EXPECT_FALSE (enabled ("laserStart"));
+}
