@@ -349,7 +349,7 @@ TEST_F (LaserDialogOnGrbl, StopDuringAJobStopsTheDevice)
     FakeGrbl grbl (quickBoard (1.0));
     auto& d = openChecked (grbl, { laserTestSheet ("a", 100, 50) }, "300");
     click ("laserStart");
-    ASSERT_TRUE (runUntil ([&] { return d.getLastUpdate().progress >= 0.0; }));
+    ASSERT_TRUE (runUntil ([&] { return d.getLastUpdate().progress >= 0.02; }));
 
     auto& overlay = d.getProcessOverlay();
     EXPECT_EQ (overlay.getTitle().getText(), "Current Process");
@@ -624,4 +624,90 @@ TEST_F (LaserDialogOnFalcon, ASheetLargerThanTheBedLeavesOnlyAutoFocus)
     EXPECT_TRUE (enabled ("laserAutoFocus"));
     EXPECT_FALSE (enabled ("laserFrame"));
     EXPECT_FALSE (enabled ("laserStart"));
+}
+
+//==============================================================================
+// Find Devices against a fake USB list and the fake networked laser.
+namespace
+{
+VeltraLaserDiscovery::SearchSettings quickSearch (std::vector<juce::String> usbPaths)
+{
+    VeltraLaserDiscovery::SearchSettings settings;
+    settings.bindAddress = "127.0.0.1";
+    settings.port = 0;
+    settings.listenMs = 300;
+    settings.readUsbRecords = [usbPaths]
+    {
+        std::vector<VeltraLaserDiscovery::UsbPortRecord> records;
+        for (const auto& path : usbPaths)
+        {
+            VeltraLaserDiscovery::UsbPortRecord record;
+            record.devicePath = path;
+            record.vendorId = 0x1A86;
+            records.push_back (record);
+        }
+        return records;
+    };
+    return settings;
+}
+}
+
+TEST_F (LaserDialogActions, FindDevicesListsPortsAndAppliesTheFirstWhenNoneIsChecked)
+{
+    auto& d = open ({ laserTestSheet ("a", 100, 50) }, deviceText (LaserDevice::genericGrbl, LaserDevice::usbSerial, "/dev/old"));
+    d.setSearchSettings (quickSearch ({ "/dev/ttyUSB1", "/dev/ttyUSB0" }));
+
+    click ("laserFindDevices");
+    EXPECT_EQ (get<juce::Button> ("laserFindDevices").getButtonText(), "Stop Search");
+    EXPECT_EQ (deviceStatus(), "Looking for USB ports and Falcon Wi-Fi devices...");
+    EXPECT_FALSE (enabled ("laserConnect"));
+    ASSERT_TRUE (runUntil ([&] { return ! d.isDiscovering(); }));
+
+    auto& list = get<juce::ComboBox> ("laserFoundDevices");
+    EXPECT_TRUE (list.isEnabled());
+    ASSERT_EQ (list.getNumItems(), 2);
+    EXPECT_EQ (list.getSelectedId(), 1) << "only unverified ports: the first, once the search is over";
+    EXPECT_EQ (get<juce::TextEditor> ("laserEndpoint").getText(), "/dev/ttyUSB0");
+    EXPECT_EQ (deviceStatus(), "USB port found. Use Check Device to read its model and firmware at 115200 baud.");
+    EXPECT_FALSE (d.isDeviceVerified());
+    EXPECT_EQ (get<juce::Button> ("laserFindDevices").getButtonText(), "Find Devices");
+
+    // A port new to the profile brings the usual origin of a GRBL board, and is kept with it.
+    EXPECT_EQ (d.getBedOrigin(), VeltraLaserFrame::BedOrigin::bottomLeft);
+    EXPECT_EQ (VeltraLaserSetup::parseLaserDevice (d.writeLaserDevice()).origin, VeltraLaserFrame::BedOrigin::bottomLeft);
+}
+
+TEST_F (LaserDialogActions, FindDevicesPrefersTheCheckedFalconAndStopSearchStops)
+{
+    ScriptedFalcon falcon;
+    auto& d = open ({ laserTestSheet ("a", 100, 50) },
+                    deviceText (LaserDevice::falconA1C, LaserDevice::falconHttp, falcon.falcon.endpoint()));
+    d.setSearchSettings (quickSearch ({ "/dev/ttyUSB0" }));
+
+    click ("laserFindDevices");
+    ASSERT_TRUE (runUntil ([&] { return ! d.isDiscovering(); }));
+    auto& list = get<juce::ComboBox> ("laserFoundDevices");
+    ASSERT_EQ (list.getNumItems(), 2);
+    EXPECT_EQ (list.getSelectedId(), 2) << "the verified Falcon at the typed address";
+    EXPECT_TRUE (d.isDeviceVerified());
+    EXPECT_TRUE (deviceStatus().startsWith ("Verified Creality Falcon A1C")) << deviceStatus();
+    EXPECT_EQ (d.getBedOrigin(), VeltraLaserFrame::BedOrigin::topLeft) << "the profile already named it";
+
+    // Choosing the port instead: not verified, and the port's origin comes with it.
+    list.setSelectedId (1, juce::dontSendNotification);
+    d.comboBoxChanged (&list);
+    EXPECT_FALSE (d.isDeviceVerified());
+    EXPECT_EQ (get<juce::ComboBox> ("laserConnection").getSelectedId(), (int) LaserDevice::usbSerial);
+    EXPECT_EQ (d.getBedOrigin(), VeltraLaserFrame::BedOrigin::bottomLeft);
+
+    // A long search stops on a second press.
+    auto slow = quickSearch ({});
+    slow.listenMs = 20000;
+    d.setSearchSettings (slow);
+    click ("laserFindDevices");
+    ASSERT_TRUE (d.isDiscovering());
+    click ("laserFindDevices");
+    EXPECT_FALSE (d.isDiscovering());
+    EXPECT_EQ (deviceStatus(), "Device search stopped.");
+    EXPECT_EQ (get<juce::Button> ("laserFindDevices").getButtonText(), "Find Devices");
 }

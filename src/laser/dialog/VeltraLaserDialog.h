@@ -99,6 +99,9 @@ public:
         computer sleep again. The dialog does no device work afterwards. */
     void stopRunningActionForQuit();
 
+    /** Where Find Devices looks (the announcement port, the USB ports); tests point it at fakes. */
+    void setSearchSettings (VeltraLaserDiscovery::SearchSettings settings);
+
     /** Asks whether to go on despite a warning; answers true for Continue. Replaceable for tests. */
     using ContinueQuestion = std::function<void (const juce::String& message, std::function<void (bool)> answer)>;
     void setContinueQuestion (ContinueQuestion question)               { askToContinue = std::move (question); }

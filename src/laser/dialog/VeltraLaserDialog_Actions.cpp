@@ -434,6 +434,12 @@ void VeltraLaserDialog::startDiscovery (bool search)
     updateActionButtons();
 }
 
+void VeltraLaserDialog::setSearchSettings (VeltraLaserDiscovery::SearchSettings settings)
+{
+    stopDiscovery();
+    discoveryWorker = std::make_unique<DiscoveryWorker> ([this] { triggerAsyncUpdate(); }, std::move (settings));
+}
+
 void VeltraLaserDialog::stopDiscovery()
 {
     if (discoveryWorker != nullptr)
