@@ -248,6 +248,15 @@ TEST_F (LaserDialogActions, ABottomLeftMachineFlipsTheLegendButNotThePreview)
     EXPECT_TRUE (legend().endsWith ("X25.0 Y90.0; 100.0 x 30.0 mm. Origin: bottom left.")) << legend();
     EXPECT_EQ (d.getPreview().frameBoundsMM, juce::Rectangle<double> (25.0, 80.0, 100.0, 30.0));
     EXPECT_EQ (d.makeJobInput().machine.origin, VeltraLaserFrame::BedOrigin::bottomLeft);
+
+    // The user may set it right: the legend, the job and the stored profile follow.
+    auto& originChoice = get<juce::ComboBox> ("laserOrigin");
+    EXPECT_EQ (originChoice.getText(), "Bottom left");
+    originChoice.setSelectedId (1, juce::dontSendNotification);
+    d.comboBoxChanged (&originChoice);
+    EXPECT_TRUE (legend().endsWith ("X25.0 Y80.0; 100.0 x 30.0 mm. Origin: top left.")) << legend();
+    EXPECT_EQ (d.makeJobInput().machine.origin, VeltraLaserFrame::BedOrigin::topLeft);
+    EXPECT_EQ (VeltraLaserSetup::parseLaserDevice (d.writeLaserDevice()).origin, VeltraLaserFrame::BedOrigin::topLeft);
 }
 
 //==============================================================================

@@ -18,6 +18,7 @@ const juce::String digits ("0123456789");
 const juce::String decimals ("0123456789.");
 constexpr int fieldLength = 10;
 const juce::Colour placeholderGrey (0xff808080);
+constexpr int minimumOriginWidth = 80;
 
 using Connection = VeltraLaserSetup::LaserDevice::Connection;
 using Profile = VeltraLaserSetup::LaserDevice::Profile;
@@ -82,6 +83,7 @@ VeltraLaserDialog::VeltraLaserDialog (std::vector<VeltraLaserSheetSource> sheetL
     bedWidthCaption = &addCaption (*body, "Bed width (mm)");
     bedHeightCaption = &addCaption (*body, "Bed height (mm)");
     scaleCaption = &addCaption (*body, "Scale (%)");
+    originCaption = &addCaption (*body, "Origin");
     outputCaption = &addCaption (*body, "Sheet preview");
     legend = &addCaption (*body, "Centered on bed. Cyan: cut. Orange: engrave.");
     legend->setComponentID ("laserLegend");
@@ -103,6 +105,11 @@ VeltraLaserDialog::VeltraLaserDialog (std::vector<VeltraLaserSheetSource> sheetL
     connection->addItem ("USB / Serial", Connection::usbSerial);
     connection->addItem ("Network / TCP", Connection::networkTcp);
     connection->addItem ("Falcon HTTP / Wi-Fi", Connection::falconHttp);
+    origin = &addCombo ("laserOrigin");
+    origin->addItem ("Top left", originTopLeft);
+    origin->addItem ("Bottom left", originBottomLeft);
+    origin->setTooltip ("The bed corner the machine counts Y from: bottom left for most GRBL machines, whose Y "
+                        "grows away from you; top left for the Falcon A1C. Wrong, the job comes out mirrored.");
     foundDevices = own (new DeviceList());
     body->addAndMakeVisible (foundDevices);
     foundDevices->setEnabled (false);
@@ -159,6 +166,7 @@ VeltraLaserDialog::VeltraLaserDialog (std::vector<VeltraLaserSheetSource> sheetL
         bedWidth->setText (profile.width, false);
         bedHeight->setText (profile.height, false);
         bedOrigin = profile.origin;
+        showOrigin();
     }
     updateDeviceControls();
 
@@ -198,7 +206,7 @@ VeltraLaserDialog::VeltraLaserDialog (std::vector<VeltraLaserSheetSource> sheetL
 
     // 11
     for (auto* combo : { (juce::ComboBox*) mode, (juce::ComboBox*) device, (juce::ComboBox*) connection,
-                         (juce::ComboBox*) foundDevices })
+                         (juce::ComboBox*) foundDevices, (juce::ComboBox*) origin })
         combo->addListener (this);
     for (auto* field : { speed, power, passes, engraveSpeed, engravePower, engravePasses, interval, endpoint,
                          bedWidth, bedHeight, scale })
@@ -254,6 +262,12 @@ KvThreeImageButton& VeltraLaserDialog::addButton (juce::Component& parent, const
 bool VeltraLaserDialog::isShown (const juce::Component& component) const
 {
     return component.isVisible() && component.getAlpha() > 0.0f;
+}
+
+void VeltraLaserDialog::showOrigin()
+{
+    origin->setSelectedId (bedOrigin == VeltraLaserFrame::BedOrigin::bottomLeft ? originBottomLeft : originTopLeft,
+                           juce::dontSendNotification);
 }
 
 int VeltraLaserDialog::connectionId() const
@@ -323,6 +337,13 @@ void VeltraLaserDialog::resized()
     bedHeight->setBounds (Bw + 12, 256 + D, Bw, 28);
     scaleCaption->setBounds (2 * Bw + 24, 234 + D, 72, 20);
     scale->setBounds (2 * Bw + 24, 256 + D, 37, 28);
+    // The origin goes where the row has room for it.
+    const int originX = 2 * Bw + 108;
+    const int originWidth = std::min (130, C - originX);
+    originCaption->setBounds (originX, 234 + D, std::max (0, originWidth), 20);
+    origin->setBounds (originX, 256 + D, std::max (0, originWidth), 28);
+    originCaption->setVisible (originWidth >= minimumOriginWidth);
+    origin->setVisible (originWidth >= minimumOriginWidth);
 
     // Preview
     const int VH = viewport->getHeight();

@@ -146,6 +146,8 @@ private:
     juce::String addressKey() const;
     void setVerified (const VeltraLaserDiscovery::Device& device);
     void clearVerified();
+    void showOrigin();
+    static constexpr int originTopLeft = 1, originBottomLeft = 2;   // the origin combo's ids
     /** The laser-mode warning, asked before Frame and Start Sheet; then runs go. */
     bool warnBeforeRunning (std::function<void()> go);
     void beginFrameAction (bool autoFocus);
@@ -214,6 +216,8 @@ private:
     DeviceList* foundDevices = nullptr;
     juce::Label* deviceStatus = nullptr;
     juce::Label *bedWidthCaption = nullptr, *bedHeightCaption = nullptr, *scaleCaption = nullptr;
+    juce::Label* originCaption = nullptr;
+    KvComboBox* origin = nullptr;
     VeltraTextEditor *bedWidth = nullptr, *bedHeight = nullptr, *scale = nullptr;
     juce::Label* outputCaption = nullptr;
     Preview* preview = nullptr;

@@ -329,6 +329,12 @@ void VeltraLaserDialog::comboBoxChanged (juce::ComboBox* combo)
     {
         applyFoundDevice();
     }
+    else if (combo == origin)
+    {
+        bedOrigin = origin->getSelectedId() == originBottomLeft ? VeltraLaserFrame::BedOrigin::bottomLeft
+                                                 : VeltraLaserFrame::BedOrigin::topLeft;
+        updateActionButtons();
+    }
     else if (combo == device || combo == connection)
     {
         forgetVerifiedDevice();
@@ -474,6 +480,7 @@ void VeltraLaserDialog::applyFoundDevice()
     profile.origin = bedOrigin;
     VeltraLaserSetup::adoptFoundDevice (profile, found);
     bedOrigin = profile.origin;
+    showOrigin();
 
     endpoint->setText (found.endpoint, false);
     if (found.verified)
