@@ -4,6 +4,7 @@
 #include "app/VeltraProjectWizard.h"
 #include "laser/VeltraLaserSetup.h"
 #include "laser/dialog/VeltraLaserDialog.h"
+#include "platform/KvKeepAwake.h"
 #include "widgets/buttons/KvThreeImageButton.h"
 
 #include <gtest/gtest.h>
@@ -59,4 +60,31 @@ TEST_F (LaserButtonWindow, TheLaserButtonWaitsForAProject)
     EXPECT_TRUE (main.getLaserButton()->isEnabled());
     main.getLaserButton()->triggerClick();
     ASSERT_TRUE (AppWindowTest::runUntil ([&] { return main.getLaserDialog() != nullptr && main.getLaserDialog()->isVisible(); }, 10000));
+}
+
+TEST_F (LaserDialogApp, QuittingWithTheLaserDialogOpenLeavesTheComputerFreeToSleep)
+{
+    struct CountingKeepAwake : KvKeepAwake
+    {
+        void begin (const juce::String&) override { ++begins; }
+        void end() override                      { ++ends; }
+        bool isHeld() const override              { return begins > ends; }
+        int begins = 0, ends = 0;
+    } keepAwake;
+    KvKeepAwake::setCurrent (&keepAwake);
+
+    app->stopRunningLaserActionForQuit();   // no dialog yet: nothing to do
+
+    newProject();
+    addDesignLayer (2);
+    app->showLaserDialog();
+    auto* dialog = app->getLaserDialog();
+    ASSERT_NE (dialog, nullptr);
+    dialog->setLaserJobActivity (true);
+    ASSERT_TRUE (keepAwake.isHeld());
+
+    app->stopRunningLaserActionForQuit();
+    EXPECT_FALSE (keepAwake.isHeld());
+    EXPECT_FALSE (dialog->isActionRunning());
+    KvKeepAwake::setCurrent (nullptr);
 }
