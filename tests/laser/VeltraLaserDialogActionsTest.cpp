@@ -5,6 +5,7 @@
 #include "LaserDialogSheets.h"
 #include "laser/dialog/VeltraLaserDialog.h"
 #include "laser/fakes/FakeGrbl.h"
+#include "export/VeltraSheetLayerList.h"
 #include "platform/KvKeepAwake.h"
 #include "widgets/buttons/KvThreeImageButton.h"
 
@@ -381,19 +382,88 @@ TEST_F (LaserDialogOnGrbl, StopDuringAJobStopsTheDevice)
 
 TEST_F (LaserDialogOnGrbl, EscapeDuringAJobStopsThenClosesWithoutHandingOver)
 {
-    FakeGrbl grbl (quickBoard (1.0));
-    auto& d = openChecked (grbl, { laserTestSheet ("a", 100, 50) }, "300");
-    click ("laserStart");
-    ASSERT_TRUE (runUntil ([&] { return d.getLastUpdate().progress >= 0.0; }));
+    // Escape and the overlay's "Stop & Close" alike; hiding the dialog stops without closing.
+    enum class Way { escape, stopAndClose, hide };
+    for (auto way : { Way::escape, Way::stopAndClose, Way::hide })
+    {
+        closes = saves = 0;
+        FakeGrbl grbl (quickBoard (1.0));
+        auto& d = openChecked (grbl, { laserTestSheet ("a", 100, 50) }, "300");
+        if (way == Way::hide)
+        {
+            // Shown for the first time, the dialog checks the typed port again by itself.
+            d.setVisible (true);
+            ASSERT_TRUE (d.isDiscovering());
+            ASSERT_TRUE (runUntil ([&] { return ! d.isDiscovering(); }));
+            ASSERT_TRUE (d.isDeviceVerified()) << deviceStatus();
+        }
+        click ("laserStart");
+        ASSERT_TRUE (runUntil ([&] { return d.getLastUpdate().progress >= 0.0; }));
 
+        auto& overlay = d.getProcessOverlay();
+        if (way == Way::escape)
+            EXPECT_TRUE (d.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+        else if (way == Way::stopAndClose)
+            overlay.buttonClicked (&overlay.getCloseButton());
+        else
+            d.setVisible (false);
+
+        if (way != Way::hide)
+        {
+            EXPECT_EQ (deviceStatus(), "Stopping device before closing...");
+            EXPECT_EQ (closes, 0) << "not before the device stopped";
+            ASSERT_TRUE (runUntil ([&] { return closes > 0; }));
+        }
+        ASSERT_TRUE (waitForFinished());
+        EXPECT_EQ (closes, way == Way::hide ? 0 : 1);
+        EXPECT_EQ (saves, 0);
+        EXPECT_EQ (d.getLastUpdate().message, "Sheet stopped. Device is idle.");
+        EXPECT_EQ (keepAwake.ends, keepAwake.begins);
+    }
+}
+
+TEST_F (LaserDialogOnGrbl, AFailedPreparationWithACloseRequestedClosesInstead)
+{
+    FakeGrbl grbl (quickBoard());
+    auto source = laserTestSheet ("a", 100, 50);
+    source.sheet.materialEngrave.clear();
+    source.sheet.materialEngrave.addRectangle (300.0f, 300.0f, 10.0f, 10.0f);
+    auto& d = openChecked (grbl, { source }, "1200");
+    auto& mode = get<juce::ComboBox> ("laserMode");
+    mode.setSelectedId (LaserOperationSettings::fillEngrave, juce::dontSendNotification);
+    dialog->comboBoxChanged (&mode);
+
+    click ("laserStart");
     EXPECT_TRUE (d.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    EXPECT_EQ (deviceStatus(), "Stopping device before closing...");
-    EXPECT_EQ (closes, 0) << "not before the device stopped";
     ASSERT_TRUE (runUntil ([&] { return closes > 0; }));
-    EXPECT_EQ (closes, 1);
+    EXPECT_FALSE (d.isPreparationFailed());
     EXPECT_EQ (saves, 0);
-    EXPECT_EQ (d.getLastUpdate().message, "Sheet stopped. Device is idle.");
-    EXPECT_EQ (keepAwake.ends, keepAwake.begins);
+}
+
+TEST_F (LaserDialogActions, EngraveOnlyKeepsTheCutValuesForLater)
+{
+    const std::vector<VeltraLaserSheetSource> sheets { laserTestSheet ("a", 100, 50) };
+    auto& d = open (sheets, deviceText (LaserDevice::genericGrbl, LaserDevice::usbSerial), setupFor (sheets, "1200"));
+    auto& mode = get<juce::ComboBox> ("laserMode");
+    const auto choose = [&] (int id)
+    {
+        mode.setSelectedId (id, juce::dontSendNotification);
+        d.comboBoxChanged (&mode);
+    };
+
+    choose (LaserOperationSettings::fillEngrave);
+    EXPECT_FALSE (d.getSheetSettings()[0].operations[0].enabled);
+    EXPECT_TRUE (d.getSheetSettings()[0].operations[1].enabled);
+    EXPECT_EQ (get<juce::TextEditor> ("laserSpeed").getText(), "3000") << "the engraving's own values";
+    EXPECT_TRUE (get ("laserInterval").isVisible());
+    EXPECT_FALSE (get ("laserEngrave").isVisible());
+    EXPECT_FALSE (d.getPreview().cutEnabled);
+    EXPECT_TRUE (legend().startsWith ("Orange: engraving. Gray edges are not cut.")) << legend();
+
+    choose (LaserOperationSettings::cut);
+    EXPECT_EQ (get<juce::TextEditor> ("laserSpeed").getText(), "1200");
+    EXPECT_FALSE (d.getSheetSettings()[0].operations[1].enabled);
+    EXPECT_FALSE (get ("laserInterval").isVisible());
 }
 
 TEST_F (LaserDialogOnGrbl, QuittingStopsTheRunningJobAndLetsTheComputerSleep)
@@ -611,6 +681,9 @@ TEST_F (LaserDialogOnFalcon, FocusesRunsAndStops)
     EXPECT_EQ (d.getProcessOverlay().getTitle().getText(), "Stop not confirmed");
     EXPECT_EQ (d.getProcessOverlay().getStopButton().getButtonText(), "Retry Stop");
     EXPECT_FALSE (keepAwake.isHeld());
+    for (auto* id : { "laserStart", "laserAutoFocus", "laserFrame", "laserCancel" })
+        EXPECT_FALSE (enabled (id)) << id;
+    EXPECT_FALSE (get<VeltraSheetLayerList> ("laserLayers").canSelectRow()) << "rows stay as they are";
 
     falcon.stopHonoured = true;
     auto& overlay = d.getProcessOverlay();
