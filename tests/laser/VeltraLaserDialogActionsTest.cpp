@@ -276,6 +276,19 @@ struct LaserDialogOnGrbl : LaserDialogActions
         EXPECT_TRUE (checkDevice());
         return d;
     }
+
+    /** Engrave only, with the engraving beside the sheet: the planner finds nothing to engrave. */
+    VeltraLaserDialog& openNothingToEngrave (FakeGrbl& grbl)
+    {
+        auto source = laserTestSheet ("a", 100, 50);
+        source.sheet.materialEngrave.clear();
+        source.sheet.materialEngrave.addRectangle (300.0f, 300.0f, 10.0f, 10.0f);
+        auto& d = openChecked (grbl, { source }, "1200");
+        auto& mode = get<juce::ComboBox> ("laserMode");
+        mode.setSelectedId (LaserOperationSettings::fillEngrave, juce::dontSendNotification);
+        d.comboBoxChanged (&mode);
+        return d;
+    }
 };
 }
 
@@ -425,13 +438,7 @@ TEST_F (LaserDialogOnGrbl, EscapeDuringAJobStopsThenClosesWithoutHandingOver)
 TEST_F (LaserDialogOnGrbl, AFailedPreparationWithACloseRequestedClosesInstead)
 {
     FakeGrbl grbl (quickBoard());
-    auto source = laserTestSheet ("a", 100, 50);
-    source.sheet.materialEngrave.clear();
-    source.sheet.materialEngrave.addRectangle (300.0f, 300.0f, 10.0f, 10.0f);
-    auto& d = openChecked (grbl, { source }, "1200");
-    auto& mode = get<juce::ComboBox> ("laserMode");
-    mode.setSelectedId (LaserOperationSettings::fillEngrave, juce::dontSendNotification);
-    dialog->comboBoxChanged (&mode);
+    auto& d = openNothingToEngrave (grbl);
 
     click ("laserStart");
     EXPECT_TRUE (d.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
@@ -525,14 +532,7 @@ TEST_F (LaserDialogOnGrbl, ContinueAfterTheWarningRunsTheAction)
 TEST_F (LaserDialogOnGrbl, APlanningFailureWaitsForBackToSettings)
 {
     FakeGrbl grbl (quickBoard());
-    // Engrave only, with the engraving beside the sheet: the planner finds nothing to engrave.
-    auto source = laserTestSheet ("a", 100, 50);
-    source.sheet.materialEngrave.clear();
-    source.sheet.materialEngrave.addRectangle (300.0f, 300.0f, 10.0f, 10.0f);
-    auto& d = openChecked (grbl, { source }, "1200");
-    auto& mode = get<juce::ComboBox> ("laserMode");
-    mode.setSelectedId (LaserOperationSettings::fillEngrave, juce::dontSendNotification);
-    dialog->comboBoxChanged (&mode);
+    auto& d = openNothingToEngrave (grbl);
     ASSERT_TRUE (enabled ("laserStart")) << get<KvThreeImageButton> ("laserStart").getTooltip();
 
     click ("laserStart");
