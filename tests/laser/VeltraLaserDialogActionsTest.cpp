@@ -484,12 +484,16 @@ TEST_F (LaserDialogOnGrbl, QuittingStopsTheRunningJobAndLetsTheComputerSleep)
     d.stopRunningActionForQuit();
     EXPECT_FALSE (keepAwake.isHeld());
     EXPECT_FALSE (d.isActionRunning());
-    EXPECT_NE (grbl.realtimeBytes().find ('\x18'), std::string::npos) << "the board was stopped before returning";
+    EXPECT_EQ (d.getLastUpdate().message, "Sheet stopped. Device is idle.") << "stopped before returning";
+    EXPECT_NE (grbl.realtimeBytes().find ('\x18'), std::string::npos);
+    EXPECT_EQ (keepAwake.begins, 1);
+    EXPECT_EQ (keepAwake.ends, 1);
 
-    // Nothing starts any more.
-    click ("laserStart");
-    EXPECT_FALSE (d.isActionRunning());
-    EXPECT_FALSE (keepAwake.isHeld());
+    // Should the quit not happen, the dialog still works.
+    click ("laserFrame");
+    EXPECT_TRUE (d.isActionRunning());
+    ASSERT_TRUE (waitForFinished());
+    EXPECT_EQ (d.getLastUpdate().message, "Frame finished. Device is idle.");
 }
 
 TEST_F (LaserDialogOnGrbl, LaserModeOffIsWarnedOnceAndTheUserMayGoOn)

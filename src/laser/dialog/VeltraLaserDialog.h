@@ -96,7 +96,7 @@ public:
     void setLaserJobActivity (bool on);
 
     /** For quitting: stops a running action on its device and waits for it, then lets the
-        computer sleep again. The dialog does no device work afterwards. */
+        computer sleep again. Should the quit not happen, the dialog goes on as after a Stop. */
     void stopRunningActionForQuit();
 
     /** Where Find Devices looks (the announcement port, the USB ports); tests point it at fakes. */
@@ -187,7 +187,6 @@ private:
     KvKeepAwake* activity = nullptr;            // held from an action's start to its end
     std::vector<std::pair<juce::Component::SafePointer<juce::Component>, bool>> disabledControls;
     juce::String frameMessage;
-    bool shutDown = false;
 
     // Controls; the owned list keeps every caption alive.
     std::unique_ptr<KvScrollerLookAndFeel> scrollerLook;

@@ -15,6 +15,19 @@ namespace
 constexpr size_t previewStackBytes = 4 * 1024 * 1024;
 constexpr size_t discoveryStackBytes = 4 * 1024 * 1024;
 constexpr size_t frameStackBytes = 8 * 1024 * 1024;
+
+/** Clears a flag under its lock however the request ends. */
+struct ClearedOnExit
+{
+    std::mutex& lock;
+    bool& flag;
+
+    ~ClearedOnExit()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        flag = false;
+    }
+};
 }
 
 juce::String formatDuration (double seconds)
@@ -263,6 +276,22 @@ void FrameWorker::startSheet (const juce::String& endpointText, int connectionId
     juce::Thread::notify();
 }
 
+bool FrameWorker::waitUntilIdle (int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    for (;;)
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            if (! pending && ! running)
+                return true;
+        }
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return false;
+        juce::Thread::sleep (5);
+    }
+}
+
 bool FrameWorker::takeUpdate (VeltraLaserFrame::Update& taken)
 {
     const std::lock_guard<std::mutex> guard (lock);
@@ -305,6 +334,7 @@ void FrameWorker::run()
                 continue;
             }
             pending = false;
+            running = true;
             target = endpoint;
             connectionId = connection;
             actionPlan = plan;
@@ -312,6 +342,7 @@ void FrameWorker::run()
             focus = autoFocus;
             sheetInput = std::move (input);
         }
+        const ClearedOnExit idleAfterwards { lock, running };
 
         // "Network / TCP" can be chosen and stored but has no driver: answer as Check Device does.
         if (connectionId != VeltraLaserDiscovery::usbSerial && connectionId != VeltraLaserDiscovery::falconHttp)

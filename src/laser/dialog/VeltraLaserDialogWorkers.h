@@ -100,6 +100,9 @@ namespace VeltraLaserDialogWorkers
         void startSheet (const juce::String& endpoint, int connection, const VeltraLaserJob::Input& input);
         void cancel() noexcept     { cancelRequested = true; }
 
+        /** Waits while a request is pending or running; false when it still is after the time. */
+        bool waitUntilIdle (int timeoutMs);
+
         /** The latest update; earlier ones not taken in time are replaced. */
         bool takeUpdate (VeltraLaserFrame::Update& update);
 
@@ -118,6 +121,7 @@ namespace VeltraLaserDialogWorkers
         bool stopRequested = false;
         bool autoFocus = false;
         std::unique_ptr<VeltraLaserJob::Input> input;
+        bool running = false;
         VeltraLaserFrame::Update lastUpdate;
         bool updatePending = false;
     };

@@ -18,6 +18,7 @@ using Profile = VeltraLaserSetup::LaserDevice::Profile;
 const juce::String falconName ("Creality Falcon A1C");
 const juce::String notCheckedText ("Device has not been checked. Use Check Device to verify its identity.");
 constexpr const char* activityReason = "Laser job in progress";
+constexpr int quitStopWaitMs = 15000;
 
 void setButtonText (KvThreeImageButton& button, const juce::String& text)
 {
@@ -694,20 +695,22 @@ void VeltraLaserDialog::requestClose (bool save)
 
 void VeltraLaserDialog::stopRunningActionForQuit()
 {
-    shutDown = true;
     pendingClose = 0;
-    if (discoveryWorker != nullptr)
-        discoveryWorker->cancel();
-    // Deleting the worker cancels its action and waits while the driver stops the device.
-    frameWorker.reset();
-    jobRunning = false;
+    stopDiscovery();
+    if (frameWorker != nullptr && jobRunning)
+    {
+        // The driver stops the device itself; its own waits are bounded, this one is a backstop.
+        frameWorker->cancel();
+        frameWorker->waitUntilIdle (quitStopWaitMs);
+        takeFrameUpdate();
+    }
     setLaserJobActivity (false);
 }
 
 //==============================================================================
 void VeltraLaserDialog::handleAsyncUpdate()
 {
-    if (takeFrameUpdate() || shutDown)
+    if (takeFrameUpdate())
         return;
     takeDiscoveryResult();
     takePreviewResult();
