@@ -47,6 +47,8 @@ TEST_F (LaserDialogTest, WideDialogHasTwoColumnsAndNarrowOneHasOne)
     EXPECT_EQ (boundsOf (*wide, "laserConnection"), juce::Rectangle<int> (451, 22, 439, 28));
     EXPECT_EQ (boundsOf (*wide, "laserBodyViewport"), juce::Rectangle<int> (48, 84, 904, 678));
     EXPECT_EQ (boundsOf (*wide, "laserCancel"), juce::Rectangle<int> (840, 822, 112, 28));
+    // The origin beside the scale, as wide as the column leaves it.
+    EXPECT_EQ (boundsOf (*wide, "laserOrigin"), juce::Rectangle<int> (308, 256, 127, 28));
 
     auto narrow = make ({ laserTestSheet ("a", 100, 50), laserTestSheet ("b", 80, 60) }, 700, 900);
     const auto preview = narrow->getPreview().getBounds();
