@@ -674,10 +674,29 @@ TEST_F (LaserDialogOnFalcon, FocusesRunsAndStops)
     EXPECT_EQ (keepAwake.begins, 3);
     EXPECT_EQ (keepAwake.ends, 3);
 
-    // A stop the device does not confirm keeps the dialog busy until a retry confirms it.
+    // Stop during a job: the device confirms it.
     falcon.actionMs = 60000.0;
+    falcon.stopHonoured = true;
     click ("laserStart");
     ASSERT_TRUE (runUntil ([&] { return falcon.falcon.countRequests ("/work/start") == 2; }));
+    d.getProcessOverlay().buttonClicked (&d.getProcessOverlay().getStopButton());
+    ASSERT_TRUE (waitForFinished());
+    EXPECT_EQ (d.getLastUpdate().message, "Sheet stopped. Device is idle.");
+    EXPECT_EQ (closes, 0);
+
+    // Escape during a job: stopped, then closed without handing anything over.
+    click ("laserStart");
+    ASSERT_TRUE (runUntil ([&] { return falcon.falcon.countRequests ("/work/start") == 3; }));
+    EXPECT_TRUE (d.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    ASSERT_TRUE (runUntil ([&] { return closes > 0; }));
+    EXPECT_EQ (d.getLastUpdate().message, "Sheet stopped. Device is idle.");
+    EXPECT_EQ (saves, 0);
+    closes = 0;
+
+    // A stop the device does not confirm keeps the dialog busy until a retry confirms it.
+    falcon.stopHonoured = false;
+    click ("laserStart");
+    ASSERT_TRUE (runUntil ([&] { return falcon.falcon.countRequests ("/work/start") == 4; }));
     EXPECT_TRUE (d.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     ASSERT_TRUE (waitForFinished());
     EXPECT_TRUE (d.isStopUnconfirmed());
