@@ -35,26 +35,6 @@ bool KvFunStuffPlacementTool::isListed (const KvFunItem* item)
     return std::find (list.begin(), list.end(), item) != list.end();
 }
 
-bool KvFunStuffPlacementTool::isFinitePlacement (const KvPlacement& p)
-{
-    return std::isfinite (p.center.x) && std::isfinite (p.center.y) && std::isfinite (p.scale.x)
-        && std::isfinite (p.scale.y) && std::isfinite (p.orientation);
-}
-
-float KvFunStuffPlacementTool::cornerScaleFactor (float radius, float previous, float largerSide, float zoom)
-{
-    if (! (radius >= minimumRadius) || ! (previous >= minimumRadius) || ! std::isfinite (radius))
-        return 1.0f;
-
-    const float f = radius / previous;
-    const float smallest = 3.0f * std::trunc (handleReach / (zoom > 0.0f ? zoom : 1.0f));
-
-    if (f < 1.0f && largerSide * f < smallest)
-        return 1.0f;
-
-    return std::isfinite (f) ? f : 1.0f;
-}
-
 //==============================================================================
 KvPoint KvFunStuffPlacementTool::buttonPosition (KvFunItem& item, int kind, float size)
 {

@@ -59,11 +59,6 @@ public:
     /** Whether the item is still in the list; pointers kept across events are checked with it. */
     bool isListed (const KvFunItem* item);
 
-    /** The scale factor a corner drag step applies: the ratio of the pointer's distances
-        from the centre, held at 1 where it would shrink the larger side below three handle
-        reaches or where a distance is too short to divide by. */
-    static float cornerScaleFactor (float radius, float previous, float largerSide, float zoom);
-
     KvFunStuffPlacementToolCallback* callback = nullptr;
     KvFunItem* pressItem = nullptr;
     KvFunItem* hoverItem = nullptr;
@@ -75,9 +70,6 @@ public:
     bool outlineAllItems = true;
     bool paintWhilePreviewPending = true;
     bool cornerScaleRotate = true;
-
-    /** Radii below this (document pixels) are never divided by. */
-    static constexpr float minimumRadius = 1.0e-3f;
 
 protected:
     /** The pointer's position in view and document pixels. */
@@ -113,9 +105,6 @@ protected:
 
     /** Moves the selected item to the end (front) or the start (back) of the client's list. */
     void moveSelectedItem (bool toFront);
-
-    /** Whether the placement holds only finite numbers; nothing else is reported to clients. */
-    static bool isFinitePlacement (const KvPlacement& placement);
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KvFunStuffPlacementTool)
