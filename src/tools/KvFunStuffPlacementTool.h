@@ -59,6 +59,19 @@ public:
     /** Whether the item is still in the list; pointers kept across events are checked with it. */
     bool isListed (const KvFunItem* item);
 
+    /** Whether edge handle 0 top, 1 bottom, 2 left or 3 right is offered; none here. */
+    virtual bool edgeLongEnoughForHandle (KvFunItem& item, int edge)   { juce::ignoreUnused (item, edge); return false; }
+
+    /** Whether a corner drag (without cornerScaleRotate) keeps the aspect; Shift does here. */
+    virtual bool cornerKeepsAspect (bool shiftDown)                      { return shiftDown; }
+
+    /** Whether a move that would put the centre outside the document is refused. */
+    virtual bool keepsCentreInDocument()                                { return true; }
+
+    /** Where a press (live), drag step (live), release or duplicate asks for the document to
+        be refreshed; null for the whole document. The main component's preview here. */
+    virtual void refreshArea (const KvFloatBox* box, bool live)        { juce::ignoreUnused (live); requestPreviewUpdate (box); }
+
     KvFunStuffPlacementToolCallback* callback = nullptr;
     KvFunItem* pressItem = nullptr;
     KvFunItem* hoverItem = nullptr;
@@ -70,6 +83,11 @@ public:
     bool outlineAllItems = true;
     bool paintWhilePreviewPending = true;
     bool cornerScaleRotate = true;
+
+    /** View pixels the rotation knob hangs beyond the item's bottom edge. */
+    float knobReach = 25.0f;
+    /** Document pixels a handle drag leaves of a side at least. */
+    static constexpr float minimumHandleSide = 15.0f;
 
 protected:
     /** The pointer's position in view and document pixels. */
