@@ -215,32 +215,7 @@ void VeltraDesignEditor::duplicateSelection()
     refreshInspector();
 }
 
-bool VeltraDesignEditor::canMergeDown() const
-{
-    // Merging needs the outline union of the item operations; until they come it is refused.
-    return false;
-}
-
-bool VeltraDesignEditor::canMergeAll() const
-{
-    return false;
-}
-
-void VeltraDesignEditor::mergeDown()
-{
-}
-
-void VeltraDesignEditor::mergeAll()
-{
-}
-
 void VeltraDesignEditor::requestStamp (const juce::String& name)
 {
     juce::ignoreUnused (name);
-}
-
-void VeltraDesignEditor::saveCapturedShape (const juce::Path& outline, const juce::Path& engrave, const juce::String& name)
-{
-    juce::ignoreUnused (outline, engrave, name);
-    closeCaptureDialog();
 }
