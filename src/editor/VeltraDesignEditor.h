@@ -444,6 +444,9 @@ public:
     static constexpr const char* mergedLayersName = "Merged Layers";
     static constexpr const char* mergedEngravingName = "Merged Engraving";
 
+    // Item tool and canvas gestures
+    class ItemPlacementTool;
+
 private:
     void buildControls();
     void buildToolBar();
