@@ -123,7 +123,7 @@ bool VeltraDesignEditor::ShapeShelf::saveCapturedSvg (const juce::String& svgTex
         return false;
     }
 
-    if (VeltraUserShapes::Scanner().countFiles (folder, {}) >= VeltraUserShapes::maxLibraryFiles)
+    if (VeltraUserShapes::Scanner().countFiles (folder, [] { return false; }) >= VeltraUserShapes::maxLibraryFiles)
     {
         error = Loader::fullMessage;
         return false;
