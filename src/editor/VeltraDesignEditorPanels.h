@@ -2,6 +2,7 @@
 
 #include "editor/VeltraDesignEditor.h"
 #include "editor/VeltraDesignEditorCanvas.h"
+#include "editor/VeltraShapeShelfLoader.h"
 #include "editor/VeltraDesignEditorWorker.h"
 #include "inspector/LayerController.h"
 #include "inspector/LayerControllerModel.h"
@@ -121,11 +122,38 @@ public:
     bool importing = false;
 
     // Captured shapes
-    /** Stores a captured shape document in the user shape library under a name made from the
-        dialog's, never over an existing file. Nothing happens (false, no error) while an import
-        runs or for an empty document; a failure leaves the user's message in error. */
-    bool saveCapturedSvg (const juce::String& svgText, const juce::String& name, juce::String& error);
-    juce::File lastSavedCapture;
+    /** Queues a captured shape document for import into the user shape library, named after
+        the dialog's name; the loader never writes over a file. False, and nothing happens,
+        while an import runs or for an empty document. */
+    bool saveCapturedSvg (const juce::String& svgText, const juce::String& name);
+
+    // Stamps and imports
+    /** A file for the user shape library: an SVG is imported, a picture traced first. */
+    void importFile (const juce::File& file);
+    /** Hands a file (or data under its name) to the library's loader. */
+    void queueImport (const juce::File& file, const juce::MemoryBlock& data);
+    /** The library changed on disk: the loader scans it again. */
+    void shapesChanged();
+    /** Lists the stamps of a category (an index of stampCategories()). */
+    void showCategory (int index);
+    void stampChosen();
+    void takeImportResult();
+    void buildStampControls();
+    void layoutStampControls();
+
+    std::unique_ptr<juce::ComboBox> categoryBox, stampBox;
+    std::unique_ptr<juce::TextButton> importButton;
+    std::unique_ptr<VeltraShapeShelf::Loader> loader;
+    juce::StringArray stampNames;
+    juce::String stampFolder;
+
+    struct ImportPoll : public juce::Timer
+    {
+        std::function<void()> tick;
+        void timerCallback() override   { tick(); }
+    };
+
+    ImportPoll importPoll;
 
 private:
     VeltraDesignEditor& editor;

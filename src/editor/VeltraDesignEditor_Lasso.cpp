@@ -6,8 +6,6 @@
 #include "editor/VeltraDesignEditorPanels.h"
 #include "geometry/VeltraSheetGeometry.h"
 #include "geometry/scene/VeltraSheetMerge.h"
-#include "inspector/design/VeltraMaterialControls.h"
-#include "presets/lists/GenericImageList.h"
 #include "widgets/base/KvWidgetHost.h"
 #include "widgets/buttons/KvCheckbox.h"
 
@@ -341,18 +339,7 @@ void VeltraDesignEditor::addLassoShape (const juce::Array<juce::Point<float>>& s
     item.lockAspect = false;
     item.silhouette = false;
 
-    design.items.push_back (std::move (item));
-    selection.clear();
-    selection.add (design.items.back().id);
-    selectedItem = (int) design.items.size() - 1;
-    selectedBridge = -1;
-
-    if (currentTool != 1)
-        setTool (1);
-
-    layersPanelDirty = true;
-    requestSheetUpdate (true, true);
-    refreshInspector();
+    appendAndSelect (std::move (item));
 
     if (layersPanel != nullptr)
         layersPanel->scrollToTop();
@@ -502,9 +489,7 @@ void VeltraDesignEditor::lassoCapture (const juce::Array<juce::Point<float>>& st
         return;
     }
 
-    if (auto* list = material->woodImageList())
-        list->closeImmediately();
-
+    closeMaterialList();
     closeCaptureDialog();
 
     const auto loopBox = loop.getBounds();
