@@ -6,6 +6,7 @@
 #include "editor/VeltraDesignEditor.h"
 
 #include "BenchSupport.h"
+#include "EditorBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,21 +17,14 @@ namespace
 {
     VeltraDesign gridDesign (int count)
     {
-        VeltraDesign design;
-        design.fullSheet = false;
-        const auto columns = (int) std::ceil (std::sqrt ((double) count));
+        auto design = VeltraBench::gridDesign (count, 1.2f);
 
-        for (int i = 0; i < count; ++i)
+        for (size_t i = 0; i < design.items.size(); ++i)
         {
-            auto item = VeltraDesignItemGeometry::makeItem (VeltraDesignItem::kindShape, design.widthMM, design.heightMM);
+            auto& item = design.items[i];
             VeltraDesignItemGeometry::setShape (item, i % 2 == 0 ? 3 : 2);
             VeltraDesignItemGeometry::rebuildShapeOutline (item);
             item.subtract = i % 3 == 2;
-            item.placement.center.x = (0.5f + (float) (i % columns)) / (float) columns;
-            item.placement.center.y = (0.5f + (float) (i / columns)) / (float) columns;
-            item.placement.scale.x = item.placement.scale.y = 1.2f / (float) columns;
-            item.placement.recomputeCorners();
-            design.items.push_back (item);
         }
 
         return design;
