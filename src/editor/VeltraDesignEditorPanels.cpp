@@ -129,7 +129,11 @@ void VeltraDesignEditor::LayersPanel::select (Layer* layer, bool extend)
     if (row == nullptr || row->isAboveRow)
         return;
 
-    editor.chooseItem (row->itemId, extend && row->itemId.isNotEmpty());
+    const auto& items = editor.design.items;
+    const auto found = std::find_if (items.begin(), items.end(),
+                                     [row] (const VeltraDesignItem& item) { return item.id == row->itemId; });
+    const auto index = row->itemId.isNotEmpty() && found != items.end() ? (int) std::distance (items.begin(), found) : -1;
+    editor.chooseItem (index, extend && index >= 0);
 }
 
 void VeltraDesignEditor::LayersPanel::setLayerVisible (Layer* layer, bool visible)
@@ -266,11 +270,13 @@ VeltraDesignEditor::ShapeShelf::ShapeShelf (VeltraDesignEditor& owner)
     toggleButton->setTooltip (showMoreText);
     toggleButton->addListener (this);
     addAndMakeVisible (toggleButton.get());
+    buildStampControls();
 }
 
 VeltraDesignEditor::ShapeShelf::~ShapeShelf()
 {
     stopTimer();
+    importPoll.stopTimer();
 }
 
 void VeltraDesignEditor::ShapeShelf::place (int x, int width, int collapsed, int lineY, int top)
@@ -359,6 +365,7 @@ void VeltraDesignEditor::ShapeShelf::resetSelection()
 void VeltraDesignEditor::ShapeShelf::resized()
 {
     toggleButton->setBounds (getWidth() - 40, 6, 28, 28);
+    layoutStampControls();
 
     if (additionalRows != nullptr)
         additionalRows->setBounds (getLocalBounds().withTrimmedBottom (collapsedHeight));
