@@ -1,6 +1,7 @@
 #include "editor/VeltraDesignEditor.h"
 
 #include "editor/VeltraDesignEditorPanels.h"
+#include "editor/VeltraShapeShelf.h"
 #include "editor/VeltraUserShapes.h"
 #include "export/VeltraSvgNumbers.h"
 #include "export/VeltraSvgWriter.h"
@@ -106,6 +107,6 @@ bool VeltraDesignEditor::ShapeShelf::saveCapturedSvg (const juce::String& svgTex
 
     // Only the name of the source counts: the loader stores the bytes in the library under it.
     juce::MemoryBlock bytes (svgText.toRawUTF8(), svgText.getNumBytesAsUTF8());
-    queueImport (VeltraUserShapes::libraryFolder().getChildFile (capturedStem (name) + ".svg"), bytes);
+    requestImport (libraryFolder().getChildFile (capturedStem (name) + ".svg"), bytes);
     return true;
 }

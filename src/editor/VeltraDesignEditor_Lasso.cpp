@@ -4,6 +4,7 @@
 #include "editor/VeltraDesignEditorCanvas.h"
 #include "editor/VeltraDesignEditorLasso.h"
 #include "editor/VeltraDesignEditorPanels.h"
+#include "editor/VeltraShapeShelf.h"
 #include "geometry/VeltraSheetGeometry.h"
 #include "geometry/scene/VeltraSheetMerge.h"
 #include "widgets/base/KvWidgetHost.h"
