@@ -408,6 +408,12 @@ TEST (VeltraDesignEditorSimplify, AFailedPathOperationLeavesTheDesignAsItWas)
     EXPECT_EQ (deleted, 0);
     EXPECT_TRUE (f.editor->design == design);
     EXPECT_EQ (statusText (f), "Unable to combine sheet paths.");
+
+    juce::Path outline, engrave;
+    juce::String message;
+    EXPECT_FALSE (f.editor->captureLayers (rectanglePath ({ 10.0f, 10.0f, 60.0f, 60.0f }), true, outline, engrave, message));
+    EXPECT_EQ (message, "Unable to combine sheet paths.");
+    EXPECT_TRUE (outline.isEmpty());
 }
 
 //==============================================================================
