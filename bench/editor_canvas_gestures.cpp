@@ -2,36 +2,17 @@
 // move of every item (the press's hit test, the box capture and one mapping per item and
 // step) and a marquee across the whole sheet. Both should grow with the items.
 
-#include "design/VeltraDesignItemGeometry.h"
 #include "editor/VeltraDesignEditor.h"
 #include "editor/VeltraDesignEditorCanvas.h"
 
 #include "BenchSupport.h"
+#include "EditorBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
 {
-    /** Items on a grid over the sheet, every one small enough to leave room around it. */
-    VeltraDesign gridDesign (int count)
-    {
-        VeltraDesign design;
-        design.fullSheet = false;
-        const auto side = (int) std::ceil (std::sqrt ((double) count));
-
-        for (int i = 0; i < count; ++i)
-        {
-            auto item = VeltraDesignItemGeometry::makeItem (VeltraDesignItem::kindShape, design.widthMM, design.heightMM);
-            item.placement.center = KvPoint::at ((0.5f + (float) (i % side)) / (float) side, (0.5f + (float) (i / side)) / (float) side);
-            item.placement.scale = KvPoint::at (0.5f / (float) side, 0.5f / (float) side);
-            item.placement.recomputeCorners();
-            design.items.push_back (item);
-        }
-
-        return design;
-    }
-
     juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> at, juce::Point<float> down)
     {
         const auto now = juce::Time::getCurrentTime();
@@ -44,7 +25,7 @@ namespace
         explicit Editor (int count)
         {
             editor.setSize (1200, 800);
-            editor.openDesign (gridDesign (count), 0, {}, {}, nullptr, {}, false, {}, false);
+            editor.openDesign (VeltraBench::gridDesign (count, 0.5f), 0, {}, {}, nullptr, {}, false, {}, false);
         }
 
         juce::Point<float> view (float fx, float fy) const
