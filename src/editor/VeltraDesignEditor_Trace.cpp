@@ -237,7 +237,7 @@ void VeltraDesignEditor::ShapeShelf::importFile (const juce::File& file)
         editor.rememberOpenDirectory (file);
 
     if (file.hasFileExtension ("svg"))
-        queueImport (file, {});
+        requestImport (file, {});
     else
         editor.showShapeImportTrace (file);
 }
