@@ -187,12 +187,38 @@ TEST (ShapeShelfLayout, TheExpandedHeightStaysBetweenTheFloorAndTheTopLimit)
         EXPECT_EQ (shelf.getBottom(), 756) << c.topLimit;
     }
 
-    // A shelf narrower than a thumbnail row still lays its list out 180 wide.
+    // A shelf narrower than a thumbnail row still lays its grid out 180 wide.
     shelf.setExpanded (false, false);
     shelf.place (0, 120, 156, 600, 58);
+    shelf.setExpanded (true, false);
     EXPECT_EQ (shelf.stampList->getWidth(), 120);
-    ASSERT_NE (shelf.stampList->getItemButton (0), nullptr);
-    EXPECT_EQ (shelf.stampList->getScroller()->getViewedComponent()->getWidth() > 0, true);
+    EXPECT_EQ (shelf.stampList->getColumns(), 1);
+    EXPECT_EQ (shelf.stampList->getScroller()->getViewedComponent()->getWidth(), 180);
+}
+
+TEST (ShapeShelfLayout, CollapsedTabsThatOverflowMakeRoomForArrowsShownOnlyWhereTheStripGoesOn)
+{
+    ShelfFixture f ("shelf-arrows");
+    f.open();
+    auto& shelf = f.shelf();
+    shelf.place (0, 400, 156, 600, 58);
+    shelf.showTab (0, false);
+
+    // 13 tabs of 180 beside the 41-pixel menu button.
+    EXPECT_EQ (shelf.tabHost->getWidth(), 13 * 180);
+    EXPECT_EQ (shelf.tabScroller->getBounds(), juce::Rectangle<int> (41 + 26, 14, 400 - 41 - 52, 30));
+    EXPECT_FALSE (shelf.leftArrow->isVisible());
+    EXPECT_TRUE (shelf.rightArrow->isVisible());
+
+    shelf.tabScroller->setViewPosition (13 * 180 - shelf.tabScroller->getViewWidth(), 0);
+    EXPECT_TRUE (shelf.leftArrow->isVisible());
+    EXPECT_FALSE (shelf.rightArrow->isVisible());
+
+    // Wide enough for every tab: no inset and no arrows.
+    shelf.place (0, 41 + 13 * 180, 156, 600, 58);
+    EXPECT_EQ (shelf.tabScroller->getX(), 41);
+    EXPECT_FALSE (shelf.leftArrow->isVisible());
+    EXPECT_FALSE (shelf.rightArrow->isVisible());
 }
 
 TEST (ShapeShelfLayout, BothAnimationsKeepTheBottomEdgeAndLandExactly)
