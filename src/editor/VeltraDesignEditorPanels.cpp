@@ -282,11 +282,6 @@ VeltraDesignEditor::CaptureDialog::CaptureDialog (VeltraDesignEditor& owner, con
 
 VeltraDesignEditor::CaptureDialog::~CaptureDialog() = default;
 
-juce::String VeltraDesignEditor::CaptureDialog::cleanName (const juce::String& name)
-{
-    return juce::File::createLegalFileName (name.trim()).removeCharacters ("/\\:*?\"<>|").trim();
-}
-
 void VeltraDesignEditor::CaptureDialog::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour::greyLevel (0.25f));
