@@ -102,13 +102,6 @@ public:
 
     static juce::Image makeImportTileImage();
 
-    // Captured shapes
-    /** Stores a captured shape document in the user shape library under a name made from the
-        dialog's, never over an existing file. Nothing happens (false, no error) while an import
-        runs or for an empty document; a failure leaves the user's message in error. */
-    bool saveCapturedSvg (const juce::String& svgText, const juce::String& name, juce::String& error);
-    juce::File lastSavedCapture;
-
     // Layout and expansion
     void resized() override;
     void paint (juce::Graphics& g) override;
@@ -189,6 +182,12 @@ public:
 
     /** Where shapes go when deleted; tests put in one that fails (not owned). */
     KvFileTrash* trash = nullptr;
+
+    // Captured shapes
+    /** Queues a captured shape document for import into the user shape library, named after
+        the dialog's name; the loader never writes over a file. False, and nothing happens,
+        while an import runs or for an empty document. */
+    bool saveCapturedSvg (const juce::String& svgText, const juce::String& name);
 
 private:
     bool editorOnScreen() const;
