@@ -86,4 +86,12 @@ TEST_F (ShapeShelfWindow, TheEditorsShelfShowsStampsExpandedAndUserShapesInDelet
     shelf.imageSelected (shelf.userList.get(), 2);
     EXPECT_EQ (editor->design.items.size(), 3u);
     EXPECT_EQ (editor->design.items.back().name, "Ring");
+
+    // A stamp picked on its tab arrives as an item of its own.
+    shelf.showTab (0, true);
+    const auto heart = stamps.getItemName (2);
+    shelf.imageSelected (&stamps, 2);
+    ASSERT_TRUE (runUntil ([&] { return editor->design.items.size() == 4u; }, 30000));
+    EXPECT_EQ (editor->design.items.back().name, heart);
+    EXPECT_FALSE (editor->design.items.back().outline.isEmpty());
 }
