@@ -541,3 +541,50 @@ TEST (ShapeShelf, AnImportShowsImportingThenSelectsTheNewShapeOrAlertsItsError)
     EXPECT_EQ (f.entries().size(), 1u);
     f.closeAlerts();
 }
+
+TEST (ShapeShelf, TheImportTileAsksForAGraphicAndImportsTheChosenSvg)
+{
+    struct ChoosingHost : DesignEditorTest::Host
+    {
+        void chooseFileToOpen (const juce::String& title, const juce::File& start, const juce::String& pattern,
+                               std::function<void (const juce::File&)> chosen) override
+        {
+            asked.add (title + " | " + pattern);
+            startFolder = start;
+            chosen (answer);
+        }
+
+        juce::StringArray asked;
+        juce::File startFolder, answer;
+    };
+
+    ShelfFixture f ("shelf-import-tile");
+    f.open();
+    f.showOnScreen();
+    ChoosingHost host;
+    auto& shelf = f.shelf();
+    shelf.showTab (f.userTab(), false);
+    ASSERT_TRUE (f.loadedWith (0));
+
+    const auto pictures = VeltraTest::freshFolder ("shelf-import-tile-pictures");
+    host.answer = pictures.getChildFile ("Leaf.svg");
+    writeShape (host.answer, "<ellipse cx=\"50\" cy=\"50\" rx=\"45\" ry=\"20\"/>");
+    f.editor->editor->lastOpenDirectory = [pictures] { return pictures; };
+
+    shelf.setExpanded (true, false);
+    shelf.imageSelected (shelf.userList.get(), 0);
+    EXPECT_FALSE (shelf.isExpanded());
+    ASSERT_EQ (host.asked.size(), 1);
+    EXPECT_EQ (host.asked[0], "Import Graphic | *.png;*.jpg;*.jpeg;*.gif;*.svg");
+    EXPECT_EQ (host.startFolder, pictures);
+    EXPECT_TRUE (shelf.importing);
+
+    // The tile asks nothing more while the import runs.
+    shelf.imageSelected (shelf.userList.get(), 0);
+    EXPECT_EQ (host.asked.size(), 1);
+
+    ASSERT_TRUE (DesignEditorTest::runUntil ([&] { return ! shelf.importing && f.entries().size() == 1; }));
+    EXPECT_TRUE (f.folders.library().getChildFile ("Leaf.svg").existsAsFile());
+    EXPECT_TRUE (host.answer.existsAsFile());
+    EXPECT_EQ (f.editor->editor->design.items.size(), 0u);
+}
