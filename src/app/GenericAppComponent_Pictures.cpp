@@ -6,6 +6,7 @@
 #include "layers/LayerManager.h"
 #include "platform/KvImageDestination.h"
 #include "platform/KvPrinting.h"
+#include "platform/KvTemporaryFolder.h"
 #include "widgets/buttons/KvRoundRectangleButton.h"
 
 namespace
@@ -158,13 +159,13 @@ void GenericAppComponent::printImage()
         if (printer.isEmpty())
             return;
 
-        juce::TemporaryFile pdf (".pdf");
-        if (! KvPrinting::writePdf (*render, pdf.getFile()))
+        const auto pdf = KvTemporaryFolder::makeFile (".pdf");
+        if (! KvPrinting::writePdf (*render, pdf->getFile()))
         {
             dialogs->showWarning (printTitle, "The picture could not be prepared for printing.");
             return;
         }
-        const auto error = KvPrinting::sendToPrinter (pdf.getFile(), printer);
+        const auto error = KvPrinting::sendToPrinter (pdf->getFile(), printer);
         if (error.isNotEmpty())
             dialogs->showWarning (printTitle, error);
     });

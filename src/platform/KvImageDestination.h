@@ -20,6 +20,7 @@ struct KvImageWriteProperties
     float quality = 0.8f;           // JPEG and JPEG 2000: 0 least .. 1 best
     int tiffCompression = 5;        // LZW
     double ppiX = 72.0, ppiY = 72.0;
+    juce::MemoryBlock exifPayload;  // JPEG: an APP1 "Exif" payload to carry (KvExifSegment); empty for none
 };
 
 /**
