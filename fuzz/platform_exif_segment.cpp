@@ -12,12 +12,12 @@ int veltraFuzzPlatformExifSegment (const std::uint8_t* data, std::size_t size)
 {
     const auto payload = KvExifSegment::payloadOf (data, size);
 
-    if (payload.isEmpty())
+    if (payload.empty())
         return 0;
 
     // What is found lies inside the bytes and starts with the signature.
-    if (payload.getSize() > size || payload.getSize() > KvExifSegment::maxPayloadBytes
-        || std::memcmp (payload.getData(), "Exif\0\0", 6) != 0)
+    if (payload.size() > size || payload.size() > KvExifSegment::maxPayloadBytes || payload.size() < 6
+        || std::memcmp (payload.data(), "Exif\0\0", 6) != 0)
         std::abort();
 
     if (! KvExifSegment::isWritablePayload (payload))

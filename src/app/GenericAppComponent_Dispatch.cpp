@@ -64,8 +64,8 @@ void GenericAppComponent::controlChanged (juce::Component* control)
             // Straight out: asking the application would bring the same alert back.
             if (quitFromHostAlert != nullptr)
                 quitFromHostAlert();
-            else if (auto* application = juce::JUCEApplicationBase::getInstance())
-                application->quit();
+            else
+                quitApplication();
         }
         else if (name == "pluginQuitAlert")
         {

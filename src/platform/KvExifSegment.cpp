@@ -16,7 +16,7 @@ namespace
     }
 }
 
-juce::MemoryBlock payloadOf (const void* data, size_t size)
+Payload payloadOf (const void* data, size_t size)
 {
     const auto* bytes = static_cast<const std::uint8_t*> (data);
     if (bytes == nullptr || size < 4 || bytes[0] != 0xff || bytes[1] != 0xd8)
@@ -50,7 +50,7 @@ juce::MemoryBlock payloadOf (const void* data, size_t size)
         const auto* payload = bytes + at + 4;
         const auto payloadSize = length - 2;
         if (marker == 0xe1 && startsWithSignature (payload, payloadSize))
-            return juce::MemoryBlock (payload, payloadSize);
+            return Payload (payload, payload + payloadSize);
 
         at += 2 + length;
     }
@@ -58,7 +58,7 @@ juce::MemoryBlock payloadOf (const void* data, size_t size)
     return {};
 }
 
-juce::MemoryBlock payloadOfFile (const juce::File& file)
+Payload payloadOfFile (const juce::File& file)
 {
     // Only regular files, and only their beginning: the segments stand before the pixels.
     juce::MemoryBlock whole;
@@ -78,9 +78,8 @@ juce::MemoryBlock payloadOfFile (const juce::File& file)
     return payloadOf (head.getData(), head.getSize());
 }
 
-bool isWritablePayload (const juce::MemoryBlock& payload)
+bool isWritablePayload (const Payload& payload)
 {
-    return payload.getSize() <= maxPayloadBytes
-        && startsWithSignature (static_cast<const std::uint8_t*> (payload.getData()), payload.getSize());
+    return payload.size() <= maxPayloadBytes && startsWithSignature (payload.data(), payload.size());
 }
 }

@@ -102,8 +102,7 @@ namespace
         jpeg_start_compress (&info, TRUE);
         // Right after the JFIF header, where readers look for it.
         if (KvExifSegment::isWritablePayload (properties.exifPayload))
-            jpeg_write_marker (&info, JPEG_APP0 + 1, static_cast<const JOCTET*> (properties.exifPayload.getData()),
-                               (unsigned int) properties.exifPayload.getSize());
+            jpeg_write_marker (&info, JPEG_APP0 + 1, properties.exifPayload.data(), (unsigned int) properties.exifPayload.size());
         while (info.next_scanline < info.image_height)
         {
             JSAMPROW rows[] = { image.rowPointer ((int) info.next_scanline) };

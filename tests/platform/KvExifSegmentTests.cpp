@@ -32,15 +32,17 @@ namespace
         return block;
     }
 
-    juce::MemoryBlock exifPayload (size_t size)
+    KvExifSegment::Payload exifPayload (size_t size)
     {
-        auto payload = bytesOf ({ 'E', 'x', 'i', 'f', 0, 0 });
-        for (size_t i = payload.getSize(); i < size; ++i)
-        {
-            const auto byte = (std::uint8_t) (i * 7);
-            payload.append (&byte, 1);
-        }
+        KvExifSegment::Payload payload { 'E', 'x', 'i', 'f', 0, 0 };
+        while (payload.size() < size)
+            payload.push_back ((std::uint8_t) (payload.size() * 7));
         return payload;
+    }
+
+    juce::MemoryBlock blockOf (const KvExifSegment::Payload& payload)
+    {
+        return { payload.data(), payload.size() };
     }
 
     juce::MemoryBlock join (std::initializer_list<juce::MemoryBlock> parts)
@@ -51,7 +53,7 @@ namespace
         return all;
     }
 
-    juce::MemoryBlock encodedJpeg (const juce::MemoryBlock& exif)
+    juce::MemoryBlock encodedJpeg (const KvExifSegment::Payload& exif)
     {
         KvImageRgbaBytes picture (8, 6);
         picture.fill (0xff336699u);
@@ -73,15 +75,15 @@ TEST (KvExifSegment, FindsTheExifPayloadAmongTheHeaderSegmentsAndNothingInDamage
 
     struct Case { const char* what; juce::MemoryBlock bytes; bool found; };
     const Case cases[] = {
-        { "after JFIF", join ({ soi, jfif, segment (0xe1, exif), sos }), true },
-        { "after an XMP APP1", join ({ soi, xmp, segment (0xe1, exif), sos }), true },
-        { "with fill bytes", join ({ soi, bytesOf ({ 0xff, 0xff }), segment (0xe1, exif) }), true },
-        { "after the scan", join ({ soi, jfif, sos, segment (0xe1, exif) }), false },
+        { "after JFIF", join ({ soi, jfif, segment (0xe1, blockOf (exif)), sos }), true },
+        { "after an XMP APP1", join ({ soi, xmp, segment (0xe1, blockOf (exif)), sos }), true },
+        { "with fill bytes", join ({ soi, bytesOf ({ 0xff, 0xff }), segment (0xe1, blockOf (exif)) }), true },
+        { "after the scan", join ({ soi, jfif, sos, segment (0xe1, blockOf (exif)) }), false },
         { "none", join ({ soi, jfif, sos }), false },
-        { "no start marker", join ({ jfif, segment (0xe1, exif) }), false },
+        { "no start marker", join ({ jfif, segment (0xe1, blockOf (exif)) }), false },
         { "length past the end", join ({ soi, bytesOf ({ 0xff, 0xe1, 0x7f, 0xff, 'E', 'x', 'i', 'f', 0, 0 }) }), false },
-        { "length below two", join ({ soi, bytesOf ({ 0xff, 0xe0, 0, 1 }), segment (0xe1, exif) }), false },
-        { "garbage between segments", join ({ soi, jfif, bytesOf ({ 0x12 }), segment (0xe1, exif) }), false },
+        { "length below two", join ({ soi, bytesOf ({ 0xff, 0xe0, 0, 1 }), segment (0xe1, blockOf (exif)) }), false },
+        { "garbage between segments", join ({ soi, jfif, bytesOf ({ 0x12 }), segment (0xe1, blockOf (exif)) }), false },
         { "cut in its length", join ({ soi, bytesOf ({ 0xff, 0xe1, 0x00 }) }), false },
         { "empty", {}, false },
     };
@@ -91,7 +93,7 @@ TEST (KvExifSegment, FindsTheExifPayloadAmongTheHeaderSegmentsAndNothingInDamage
         const auto payload = KvExifSegment::payloadOf (c.bytes.getData(), c.bytes.getSize());
         EXPECT_EQ (payload == exif, c.found) << c.what;
         if (! c.found)
-            EXPECT_TRUE (payload.isEmpty()) << c.what;
+            EXPECT_TRUE (payload.empty()) << c.what;
     }
 }
 
@@ -107,7 +109,7 @@ TEST (KvExifSegment, AJpegCarriesTheSourcesPayloadUpToTheSegmentLimit)
         const auto jpeg = encodedJpeg (exif);
         const auto back = KvExifSegment::payloadOf (jpeg.getData(), jpeg.getSize());
         EXPECT_EQ (back == exif, c.carried) << c.size;
-        EXPECT_EQ (back.isEmpty(), ! c.carried) << c.size;
+        EXPECT_EQ (back.empty(), ! c.carried) << c.size;
 
         // The picture itself is still written and decodes.
         EXPECT_GT (jpeg.getSize(), 100u);
@@ -117,8 +119,8 @@ TEST (KvExifSegment, AJpegCarriesTheSourcesPayloadUpToTheSegmentLimit)
     }
 
     // Anything without the signature is not EXIF and is never written.
-    const auto jpeg = encodedJpeg (bytesOf ({ 'X', 'M', 'P', 0 }));
-    EXPECT_TRUE (KvExifSegment::payloadOf (jpeg.getData(), jpeg.getSize()).isEmpty());
+    const auto jpeg = encodedJpeg ({ 'X', 'M', 'P', 0 });
+    EXPECT_TRUE (KvExifSegment::payloadOf (jpeg.getData(), jpeg.getSize()).empty());
 }
 
 TEST (KvExifSegment, FilesAreReadOnlyWhenRegularAndOnlyAtTheirBeginning)
@@ -137,10 +139,10 @@ TEST (KvExifSegment, FilesAreReadOnlyWhenRegularAndOnlyAtTheirBeginning)
     ASSERT_TRUE (big.replaceWithData (large.getData(), large.getSize()));
     EXPECT_EQ (KvExifSegment::payloadOfFile (big), exif);
 
-    EXPECT_TRUE (KvExifSegment::payloadOfFile (folder).isEmpty());
-    EXPECT_TRUE (KvExifSegment::payloadOfFile (folder.getChildFile ("missing.jpg")).isEmpty());
+    EXPECT_TRUE (KvExifSegment::payloadOfFile (folder).empty());
+    EXPECT_TRUE (KvExifSegment::payloadOfFile (folder.getChildFile ("missing.jpg")).empty());
 
     const auto fifo = folder.getChildFile ("fifo.jpg");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
-    EXPECT_TRUE (KvExifSegment::payloadOfFile (fifo).isEmpty());
+    EXPECT_TRUE (KvExifSegment::payloadOfFile (fifo).empty());
 }
