@@ -234,9 +234,8 @@ public:
     void quitApplication();
     std::function<void()> quitProcess;
 
-    /** Work to stop before the process ends (a running laser job); each runs once per quit. */
-    void addStopBeforeQuit (juce::Component* owner, std::function<void()> stop);
-    void removeStopBeforeQuit (juce::Component* owner);
+    /** Stops the work that must not outlive the process (a running laser job). */
+    virtual void stopWorkBeforeQuit()                         {}
 
     /** Timer 304 of a Photos session: the side file applied as a preset. */
     static constexpr int hostSideFileTimer = 304;
@@ -314,8 +313,7 @@ private:
     std::unique_ptr<PictureDialogs> pictureDialogs;
     HostSession host;
     std::unique_ptr<juce::Component> applyToPhotoButton;
-    std::vector<std::pair<juce::Component::SafePointer<juce::Component>, std::function<void()>>> stopsBeforeQuit;
-    bool hasStarted = false, sideFileTakenUp = false;
+    bool sideFileTakenUp = false;
     juce::ThreadPool pictureWriter { 1 };
     juce::File settingsFile;
     KvPropertySet settings;

@@ -2,7 +2,6 @@
 
 #include "layers/view/GenericAppDocument.h"
 
-#include <algorithm>
 
 namespace
 {
@@ -54,37 +53,16 @@ void GenericAppComponent::renderComplete()
 
 void GenericAppComponent::startHostSessionSteps()
 {
-    hasStarted = true;
-
     // A session that arrives later keeps the view as the user has it.
     if (isHostKind (1))
         startTimer (reloadExchangeImageTimer, reloadExchangeImageMs);
 }
 
 //==============================================================================
-void GenericAppComponent::addStopBeforeQuit (juce::Component* owner, std::function<void()> stop)
-{
-    removeStopBeforeQuit (owner);
-    stopsBeforeQuit.emplace_back (owner, std::move (stop));
-}
-
-void GenericAppComponent::removeStopBeforeQuit (juce::Component* owner)
-{
-    stopsBeforeQuit.erase (std::remove_if (stopsBeforeQuit.begin(), stopsBeforeQuit.end(),
-                                           [owner] (const auto& entry) { return entry.first == owner || entry.first == nullptr; }),
-                           stopsBeforeQuit.end());
-}
-
 void GenericAppComponent::quitApplication()
 {
-    // Taken out first: a stop may close its owner, which then leaves the list.
-    auto stops = std::move (stopsBeforeQuit);
-    stopsBeforeQuit.clear();
-
-    for (auto& [owner, stop] : stops)
-        if (owner != nullptr && stop != nullptr)
-            stop();
-
+    // A device must not go on cutting once nobody can stop it from here.
+    stopWorkBeforeQuit();
     saveSettings();
 
     if (quitProcess != nullptr)

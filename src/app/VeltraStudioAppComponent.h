@@ -733,6 +733,7 @@ public:
     /** Before quitting: a running laser action stops its device (waiting for it) and the
         computer may sleep again. Nothing to do without one. */
     void stopRunningLaserActionForQuit();
+    void stopWorkBeforeQuit() override                              { stopRunningLaserActionForQuit(); }
 
 private:
     std::unique_ptr<VeltraSvgExportDialog> exportDialog;
