@@ -1,4 +1,4 @@
-#include "app/ProjectTestSupport.h"
+#include "app/MainWindowTestSupport.h"
 
 #include "foundation/KvImageFileLoading.h"
 #include "layers/Layer.h"
@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 int veltraFuzzAppHostSideFile (const std::uint8_t* data, std::size_t size);
+
+using AppWindowTest::runUntil;
 
 namespace
 {
@@ -56,13 +58,6 @@ namespace
         return names;
     }
 
-    bool runUntil (const std::function<bool()>& condition, int timeoutMs)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (! condition() && juce::Time::getMillisecondCounter() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        return condition();
-    }
 
     /** The superuser writes into read-only folders: while it lives, this process acts as
         "nobody" for files (the saved set-user-ID brings the superuser back). */

@@ -1,4 +1,4 @@
-#include "app/ProjectTestSupport.h"
+#include "app/MainWindowTestSupport.h"
 
 #include "laser/VeltraLaserSetup.h"
 #include "laser/dialog/VeltraLaserDialog.h"
@@ -6,6 +6,8 @@
 #include "platform/KvKeepAwake.h"
 
 #include <gtest/gtest.h>
+
+using AppWindowTest::runUntil;
 
 namespace
 {
@@ -17,18 +19,6 @@ namespace
         int begins = 0, ends = 0;
     };
 
-    template <typename Condition>
-    bool runUntil (Condition done, int limitMs = 30000)
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounter() > deadline)
-                return false;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-        return true;
-    }
 
     struct QuitPath : public ProjectTest
     {
@@ -82,7 +72,7 @@ TEST_F (QuitPath, QuittingWithAFrameRunningOnGrblSendsTheStopBeforeTheProcessEnd
     endpoint.setText (grbl.devicePath(), true);
     dialog->textEditorTextChanged (endpoint);
     dialog->buttonClicked (&control<juce::Button> (*dialog, "laserConnect"));
-    ASSERT_TRUE (runUntil ([&] { return ! dialog->isDiscovering(); }));
+    ASSERT_TRUE (runUntil ([&] { return ! dialog->isDiscovering(); }, 30000));
 
     auto& frame = control<juce::Button> (*dialog, "laserFrame");
     ASSERT_TRUE (frame.isEnabled());
@@ -94,7 +84,7 @@ TEST_F (QuitPath, QuittingWithAFrameRunningOnGrblSendsTheStopBeforeTheProcessEnd
             if (line.rfind ("G1", 0) == 0 || line.rfind ("G0", 0) == 0)
                 return dialog->isActionRunning();
         return false;
-    }));
+    }, 30000));
     ASSERT_TRUE (keepAwake.isHeld());
 
     // What the process would see at its very end.
