@@ -1,5 +1,6 @@
 #include "app/VeltraStudioAppComponent.h"
 
+#include "design/layer/VeltraEffect.h"
 #include "foundation/KvImageFileLoading.h"
 #include "layers/VeltraCanvasRule.h"
 #include "platform/KvExifSegment.h"
@@ -31,8 +32,15 @@ bool VeltraStudioAppComponent::openSessionPhoto (const juce::File& file)
     settings.widthMM = juce::jlimit (VeltraCanvasRule::minSideMM, VeltraCanvasRule::maxSideMM, width * 25.4 / info.ppiX);
     settings.heightMM = juce::jlimit (VeltraCanvasRule::minSideMM, VeltraCanvasRule::maxSideMM, height * 25.4 / info.ppiY);
 
+    // The product's own first sheet would hide the photo the user came to edit; it starts
+    // hidden, a click away. The user's own default layers stay as they set them.
+    const bool ownDefaults = getDefaultLayerSettings().getXmlValue (startupLayerSettingsKey) != nullptr;
     auto exif = KvExifSegment::payloadOfFile (file);
-    startDocumentFromCanvas (std::move (photo), settings, file.getFileName(), nullptr);
+    startDocumentFromCanvas (std::move (photo), settings, file.getFileName(), [this, ownDefaults]
+    {
+        if (auto* background = backgroundLayer(); background != nullptr && ! ownDefaults)
+            background->setVisible (false);
+    });
     getHostSession().exifPayload = std::move (exif);
     return true;
 }
