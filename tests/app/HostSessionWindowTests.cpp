@@ -1,4 +1,5 @@
 #include "app/MainWindowTestSupport.h"
+#include "app/VeltraStudioApp.h"
 
 #include "layers/view/GenericAppDocument.h"
 #include "platform/KvImageDestination.h"
@@ -122,4 +123,38 @@ TEST_F (MainWindowTest, TheSavePanelShowsQualityForJpegAndNoneForPng)
     ASSERT_NE (cancel, nullptr);
     cancel->triggerClick();
     ASSERT_TRUE (runUntil ([&] { return result == 0; }, 20000));
+}
+
+TEST_F (MainWindowTest, LaunchedByPhotosTheApplicationEditsThePhotoAndAQuitAsks)
+{
+    const auto inside = VeltraTest::freshFolder ("photos-launch").getChildFile ("Library/Containers/PhotosPlugin/Data");
+    ASSERT_TRUE (inside.createDirectory());
+    const auto photo = inside.getChildFile ("My Meadow.jpg");
+    writeLandscape (photo, 300, 200);
+    const auto side = inside.getChildFile ("My Meadow.photosData");
+    ASSERT_TRUE (side.replaceWithText ("older"));
+
+    VeltraStudioApp app;
+    app.GenericApplication::initialise ("\"" + photo.getFullPathName() + "\" '" + side.getFullPathName() + "'");
+    auto* main = dynamic_cast<VeltraStudioAppComponent*> (app.getMainComponent());
+    ASSERT_NE (main, nullptr);
+    auto recording = std::make_unique<RecordingDialogs>();
+    auto* answers = recording.get();
+    main->setDialogs (std::move (recording));
+
+    EXPECT_TRUE (main->isHostKind (8));
+    ASSERT_NE (main->canvasImage(), nullptr);
+    EXPECT_EQ (main->canvasImage()->getWidth(), 300);
+    EXPECT_EQ (main->getHostSession().photosDataPath, side);
+
+    // Start-up ends with the photo fitted into the view.
+    EXPECT_TRUE (runUntil ([main] { return main->getTimerFireCount (GenericAppComponent::reloadExchangeImageTimer) == 1; }, 5000));
+
+    app.systemRequestedQuit();
+    EXPECT_TRUE (main->isQuitPending());
+    EXPECT_NE (main->findChildWithID ("pluginQuitAlert"), nullptr);
+    EXPECT_EQ (app.getMainComponent(), main) << "still running";
+    EXPECT_EQ (answers->prompts, 0);
+
+    app.shutdown();
 }
