@@ -36,11 +36,8 @@ GenericAppComponent::GenericAppComponent (std::unique_ptr<ProjectDialogs> projec
     layerManager->setCallback (this);
     loadSettingsFile();
 
-    quitAfterHostReturn = []
-    {
-        if (auto* application = juce::JUCEApplicationBase::getInstance())
-            application->systemRequestedQuit();
-    };
+    // Asking the application would bring the session's "Quit or Apply?" back.
+    quitAfterHostReturn = [this] { quitApplication(); };
 
     if (mainComponent == nullptr)
         mainComponent = this;

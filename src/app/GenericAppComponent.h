@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 #include <utility>
 #include <memory>
 
@@ -178,6 +179,7 @@ public:
         juce::File exchangeFolder;          // holds ".QuorImg.dat" and ".QuorData.dat"
         juce::File writeBackTarget;         // the picture a write-back host handed over
         juce::File photosDataPath;          // the side file of a Photos session
+        std::vector<std::uint8_t> exifPayload;  // the EXIF of the photo a session opened; empty when none
     };
 
     /** Asks for a picture file and hands it to the open-picture operation. */
@@ -208,6 +210,35 @@ public:
 
     /** Files handed over at launch or later. */
     void openLaunchFiles (const juce::StringArray& paths);
+
+    /** Whether a path names a photo handed over by Photos' editing extension. */
+    static bool isPhotosRequestPath (const juce::String& path);
+
+    /** Which host started the session (HostSession::kind): 0 stand-alone, 8 Photos. */
+    int hostKind() const noexcept                             { return host.kind; }
+
+    /** Kind 1: any external-editor session; kind 7: the hosts 5 to 7; any other: that host. */
+    bool isHostKind (int kind) const noexcept;
+
+    /** A Photos editing request: the session's kind and its "Apply to Photo" button. */
+    virtual void beginPhotosSession();
+
+    /** Timer 8300 of a session: the photo fitted into the view. */
+    virtual void reloadExchangeImage();
+
+    /** A preview render finished; the first one of a Photos session takes up its side file. */
+    virtual void renderComplete();
+
+    /** Ends the application once the work that must not outlive it has stopped and the
+        settings are written; the framework's quit, replaced in tests. */
+    void quitApplication();
+    std::function<void()> quitProcess;
+
+    /** Stops the work that must not outlive the process (a running laser job). */
+    virtual void stopWorkBeforeQuit()                         {}
+
+    /** Timer 304 of a Photos session: the side file applied as a preset. */
+    static constexpr int hostSideFileTimer = 304;
 
     /** The "Apply to Photo" button of a Photos session. */
     void addApplyToPhotoButton();
@@ -282,6 +313,7 @@ private:
     std::unique_ptr<PictureDialogs> pictureDialogs;
     HostSession host;
     std::unique_ptr<juce::Component> applyToPhotoButton;
+    bool sideFileTakenUp = false;
     juce::ThreadPool pictureWriter { 1 };
     juce::File settingsFile;
     KvPropertySet settings;
@@ -295,6 +327,9 @@ private:
     juce::String canvasAssetKey;
 
     void loadSettingsFile();
+
+    /** The start-up step of a session: the photo is fitted into the view once it shows. */
+    void startHostSessionSteps();
 
 
 public:
@@ -314,6 +349,7 @@ public:
     enum FrameTimer
     {
         appStartedTimer = 1000,
+        reloadExchangeImageTimer = 8300,
         documentFocusTimer = 9000
     };
 

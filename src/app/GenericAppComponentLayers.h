@@ -253,7 +253,7 @@ public:
     enum PresetTimer
     {
         applyPresetTimer = 300,
-        hostPresetTimer = 304,
+        hostPresetTimer = hostSideFileTimer,
         refreshPresetsTimer = 500,
         presetPreviewTimer = 3005,
         defaultSettingsTimer = 4001

@@ -64,8 +64,8 @@ void GenericAppComponent::controlChanged (juce::Component* control)
             // Straight out: asking the application would bring the same alert back.
             if (quitFromHostAlert != nullptr)
                 quitFromHostAlert();
-            else if (auto* application = juce::JUCEApplicationBase::getInstance())
-                application->quit();
+            else
+                quitApplication();
         }
         else if (name == "pluginQuitAlert")
         {
@@ -384,7 +384,7 @@ bool GenericAppComponent::openURL (const juce::String& address)
     if (! isMakerAddress (address))
         return false;
 
-    if (KvDesktopOpener::current().open (address))
+    if (KvDesktopOpener::openDocument (address))
         return true;
 
     getDialogs().showWarning ("Web Page", "The page could not be opened. Check that a web browser is installed, "
@@ -411,7 +411,7 @@ void GenericAppComponent::revealPresetFolder()
 {
     const auto folder = presetRootFolder();
 
-    if (! folder.createDirectory().wasOk() || ! KvDesktopOpener::current().open (folder.getFullPathName()))
+    if (! folder.createDirectory().wasOk() || ! KvDesktopOpener::openDocument (folder.getFullPathName()))
         getDialogs().showWarning ("Reveal Preset Folder", "The preset folder could not be shown. It is "
                                                           + folder.getFullPathName() + ".");
 }

@@ -143,7 +143,7 @@ void GenericAppComponent::constructFrame()
 
 void GenericAppComponent::destroyFrame()
 {
-    for (auto id : { (int) appStartedTimer, (int) documentFocusTimer, (int) effectPanelHiddenTimer,
+    for (auto id : { (int) appStartedTimer, (int) reloadExchangeImageTimer, (int) documentFocusTimer, (int) effectPanelHiddenTimer,
                      (int) effectPanelShownTimer, (int) preferencesClosedTimer })
         stopTimer (id);
 
@@ -386,6 +386,9 @@ void GenericAppComponent::timerCallback (int timerId)
             resized();
             break;
 
+        case reloadExchangeImageTimer:
+            reloadExchangeImage();
+            break;
 
         case documentFocusTimer:
             // A field of a dialog opened since (the wizard at start-up) keeps its focus.

@@ -333,8 +333,13 @@ void GenericAppComponent::buildMainLayout()
 
 void GenericAppComponent::appHasStarted()
 {
+    startHostSessionSteps();
+
     if (! layoutBuilt)
         return;
+
+    if (isShowing())
+        getTopLevelComponent()->toFront (true);
 
     slidePresetBarIn();
 

@@ -6,6 +6,7 @@
 #include "layers/LayerManager.h"
 #include "platform/KvImageDestination.h"
 #include "platform/KvPrinting.h"
+#include "platform/KvTemporaryFolder.h"
 #include "widgets/buttons/KvRoundRectangleButton.h"
 
 namespace
@@ -15,6 +16,7 @@ namespace
     bool isExchangeHost (int kind)   { return kind == 2 || kind == 9 || kind == 10 || kind == 11; }
     bool isWriteBackHost (int kind)  { return kind == 3 || kind == 4 || kind == 8; }
     constexpr int photosHost = 8;
+    const juce::StringArray hostPictureExtensions { "jpg", "jpeg", "tif", "tiff", "heic", "png" };
 
     bool isJpegName (const juce::File& file)
     {
@@ -158,13 +160,13 @@ void GenericAppComponent::printImage()
         if (printer.isEmpty())
             return;
 
-        juce::TemporaryFile pdf (".pdf");
-        if (! KvPrinting::writePdf (*render, pdf.getFile()))
+        const auto pdf = KvTemporaryFolder::makeFile (".pdf");
+        if (! KvPrinting::writePdf (*render, pdf->getFile()))
         {
             dialogs->showWarning (printTitle, "The picture could not be prepared for printing.");
             return;
         }
-        const auto error = KvPrinting::sendToPrinter (pdf.getFile(), printer);
+        const auto error = KvPrinting::sendToPrinter (pdf->getFile(), printer);
         if (error.isNotEmpty())
             dialogs->showWarning (printTitle, error);
     });
@@ -249,19 +251,43 @@ bool GenericAppComponent::returnThroughExchangeFiles (KvRetained<KvImageRgbaByte
 bool GenericAppComponent::returnByWritingBack (KvRetained<KvImageRgbaBytes> render)
 {
     const auto target = host.writeBackTarget;
-    if (! KvHostExchange::isAcceptedHostPicture (target, { "jpg", "jpeg", "tif", "tiff", "heic", "png" }))
+    if (! KvHostExchange::isAcceptedHostPicture (target, hostPictureExtensions))
     {
         dialogs->showWarning (hostTitle, "There is no picture to write back to. Save the picture with Save Photo instead.");
         return false;
     }
 
+    // The host reads the file by its content: JPEG for JPEG names, TIFF for every other.
     KvImageWriteProperties properties;
-    properties.format = target.hasFileExtension ("jpg") ? KvImageFormat::jpeg : KvImageFormat::tiff;
+    properties.format = isJpegName (target) ? KvImageFormat::jpeg : KvImageFormat::tiff;
     properties.quality = 1.0f;
     properties.ppiX = getPixelsPerInchX();
     properties.ppiY = getPixelsPerInchY();
     if (properties.format == KvImageFormat::jpeg)
+    {
         flattenOntoColour (*render, 0xffffffffu);
+        properties.exifPayload = host.exifPayload;
+    }
+
+    // The layers for the next edit are written first beside their file and moved in only
+    // after the photo, so a failure on the way leaves both old files as they were.
+    std::unique_ptr<juce::TemporaryFile> side;
+    if (host.kind == photosHost && host.photosDataPath != juce::File())
+    {
+        KvPropertySet document;
+        layerManager->saveDocument (document, {});
+        juce::MemoryOutputStream bytes;
+        bytes.writeInt (0x32524556);   // "VER2"
+        document.writeToStream (bytes);
+
+        side = std::make_unique<juce::TemporaryFile> (host.photosDataPath);
+        if (! side->getFile().replaceWithData (bytes.getData(), bytes.getDataSize()))
+        {
+            dialogs->showWarning (hostTitle, "The picture could not be written back: its folder cannot be written to. "
+                                             "Nothing was applied.");
+            return false;
+        }
+    }
 
     const auto error = KvImageDestination::write (*render, target, properties);
     if (error.isNotEmpty())
@@ -270,29 +296,23 @@ bool GenericAppComponent::returnByWritingBack (KvRetained<KvImageRgbaBytes> rend
         return false;
     }
 
-    if (host.kind == photosHost && host.photosDataPath != juce::File())
+    if (side != nullptr && ! side->overwriteTargetFileWithTemporary())
     {
-        KvPropertySet document;
-        layerManager->saveDocument (document, {});
-        juce::MemoryOutputStream side;
-        side.writeInt (0x32524556);   // "VER2"
-        document.writeToStream (side);
-        if (! replaceFileWith (host.photosDataPath, side.getMemoryBlock()))
-        {
-            dialogs->showWarning (hostTitle, "The picture was applied, but its layers could not be kept for the next edit.");
-            return false;
-        }
+        dialogs->showWarning (hostTitle, "The picture was applied, but its layers could not be kept for the next edit.");
+        return false;
     }
     return true;
 }
 
 void GenericAppComponent::openLaunchFiles (const juce::StringArray& paths)
 {
+    // A session needs the photo itself: a path that only holds the two words starts none.
     for (auto& path : paths)
     {
-        if (path.containsIgnoreCase ("Container") && path.containsIgnoreCase ("PhotosPlugin"))
+        if (isPhotosRequestPath (path) && juce::File::isAbsolutePath (path)
+            && KvHostExchange::isAcceptedHostPicture (juce::File (path), hostPictureExtensions))
         {
-            addApplyToPhotoButton();
+            beginPhotosSession();
             break;
         }
     }
@@ -313,7 +333,7 @@ void GenericAppComponent::openLaunchFiles (const juce::StringArray& paths)
             break;
         }
         // Only a real picture file may become the file the picture is written back to.
-        if (KvHostExchange::isAcceptedHostPicture (file, { "jpg", "jpeg", "tif", "tiff", "heic", "png" }))
+        if (KvHostExchange::isAcceptedHostPicture (file, hostPictureExtensions))
             host.writeBackTarget = file;
         openImageFile (file, 1);
     }

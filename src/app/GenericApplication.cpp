@@ -142,7 +142,16 @@ void GenericApplication::systemRequestedQuit()
     }
 
     // The component asks about unsaved work; the answer may come after this returns.
-    component->confirmQuit ([] { if (auto* app = getGenericInstance()) app->quit(); });
+    component->confirmQuit ([]
+    {
+        if (auto* app = getGenericInstance())
+        {
+            if (auto* main = app->getMainComponent())
+                main->quitApplication();
+            else
+                app->quit();
+        }
+    });
 }
 
 void GenericApplication::anotherInstanceStarted (const juce::String& line)

@@ -3,6 +3,7 @@
 #include "app/GenericApplication.h"
 #include "app/VeltraStudioAppComponent.h"
 #include "foundation/KvNamedResources.h"
+#include "widgets/buttons/KvScaleToFillImageButton.h"
 #include "widgets/lookandfeel/KvMainWindowLookAndFeel.h"
 
 #include <juce_opengl/juce_opengl.h>
@@ -278,4 +279,34 @@ void QuorMainWindow::openFiles (const juce::StringArray& paths)
 {
     if (mainComponent != nullptr)
         mainComponent->openFilesFromSystem (paths);
+}
+
+//==============================================================================
+juce::String QuorMainWindow::droppedFileToOpen (const juce::StringArray& files) const
+{
+    if (mainComponent == nullptr)
+        return {};
+
+    return KvScaleToFillImageButton::firstDroppedFile (files, { mainComponent->getProjectExtension() });
+}
+
+bool QuorMainWindow::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    if (mainComponent == nullptr)
+        return false;
+
+    // Asked while the drag moves: the names only, the files are looked at on the drop.
+    for (const auto& path : files)
+        if (KvScaleToFillImageButton::hasAcceptedExtension (juce::File::createFileWithoutCheckingPath (path).getFileName(),
+                                                            { mainComponent->getProjectExtension() }))
+            return true;
+    return false;
+}
+
+void QuorMainWindow::filesDropped (const juce::StringArray& files, int, int)
+{
+    const auto path = droppedFileToOpen (files);
+
+    if (path.isNotEmpty())
+        openFile (path);
 }

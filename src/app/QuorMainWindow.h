@@ -15,6 +15,7 @@ class KvMainWindowLookAndFeel;
     hands files given by the system to the main component.
 */
 class QuorMainWindow final : public juce::DocumentWindow,
+                             public juce::FileDragAndDropTarget,
                              private juce::Timer,
                              private juce::FocusChangeListener
 {
@@ -53,6 +54,14 @@ public:
 
     /** Files handed over together. */
     void openFiles (const juce::StringArray& paths);
+
+    /** Files dropped on the window open as a handed-over file does: the first project or
+        picture that is a real file, by the drop rule of the picture buttons. */
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    /** Which dropped file opens; empty when none may. */
+    juce::String droppedFileToOpen (const juce::StringArray& files) const;
 
     /** The delay between the last move or resize and writing the window's state. */
     static void setStateSaveDelay (int milliseconds) noexcept;

@@ -57,10 +57,8 @@ juce::Array<juce::File> VeltraStudioApp::projectFilesIn (const juce::String& com
 {
     juce::Array<juce::File> files;
 
-    for (auto token : juce::StringArray::fromTokens (commandLine, " ", "\"\'"))
+    for (const auto& token : commandLineArguments (commandLine))
     {
-        token = token.unquoted();
-
         if (token.isEmpty() || token.startsWith ("-") || ! token.endsWithIgnoreCase (".vxp"))
             continue;
 
@@ -71,12 +69,34 @@ juce::Array<juce::File> VeltraStudioApp::projectFilesIn (const juce::String& com
     return files;
 }
 
+juce::StringArray VeltraStudioApp::commandLineArguments (const juce::String& commandLine)
+{
+    juce::StringArray arguments;
+
+    for (const auto& token : juce::StringArray::fromTokens (commandLine, " ", "\"\'"))
+        arguments.add (token.unquoted());
+
+    arguments.removeEmptyStrings();
+    return arguments;
+}
+
 void VeltraStudioApp::openCommandLine (const juce::String& commandLine)
 {
     auto* window = getMainWindow();
 
     if (window == nullptr)
         return;
+
+    // Photos' editing extension starts the application with the photo in its container
+    // and, for a photo edited before, the side file of its layers.
+    const auto arguments = commandLineArguments (commandLine);
+
+    for (const auto& argument : arguments)
+        if (GenericAppComponent::isPhotosRequestPath (argument))
+        {
+            window->getMainComponent().openLaunchFiles (arguments);
+            return;
+        }
 
     // One document is open at a time: the last project named is the one the user sees.
     const auto files = projectFilesIn (commandLine);

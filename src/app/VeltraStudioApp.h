@@ -36,6 +36,9 @@ public:
         relative names are taken from the working folder. */
     static juce::Array<juce::File> projectFilesIn (const juce::String& commandLine);
 
+    /** The arguments of a command line, unquoted, in order; quotes may hold spaces. */
+    static juce::StringArray commandLineArguments (const juce::String& commandLine);
+
 protected:
     void openCommandLine (const juce::String& commandLine) override;
 

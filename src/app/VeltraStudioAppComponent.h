@@ -6,6 +6,7 @@
 #include "design/VeltraSheetResult.h"
 #include "foundation/KvUtilities.h"
 #include "layers/VeltraDocument.h"
+#include "platform/KvTemporaryFolder.h"
 #include "presets/PresetInstaller.h"
 #include "vectorize/VeltraTraceResult.h"
 #include "vectorize/VeltraTraceSettings.h"
@@ -123,6 +124,15 @@ public:
 
     virtual void requestNewProject();
     virtual void createBlankProject (const NewProjectRequest& request, const VeltraDocument& settings);
+
+    /** Makes the photo a host session handed over the project's canvas, at the photo's own
+        resolution, and keeps its EXIF for the write-back; false (and said) when it cannot. */
+    bool openSessionPhoto (const juce::File& file);
+
+    /** A new document on a canvas picture; prepareLayers runs on the new stack before its
+        first undo snapshot. */
+    void startDocumentFromCanvas (KvRetained<KvImageRgbaBytes> newCanvas, const VeltraDocument& settings,
+                                  const juce::String& title, const std::function<void()>& prepareLayers);
     virtual void openProject (const juce::File& file);
     virtual void chooseProjectToOpen();
     virtual void saveProject (bool resume);
@@ -338,7 +348,7 @@ public:
     // Frame answers of the product
 
     juce::String getApplicationTitle() const override   { return applicationName; }
-    juce::String getBundleIdentifier() const override   { return "com.quorveltra.studio"; }
+    juce::String getBundleIdentifier() const override   { return KvTemporaryFolder::bundleIdentifier; }
     juce::String getProjectExtension() const override   { return projectExtension; }
     juce::String getResourcePackName() const override   { return "Veltra"; }
     int getMaximumLayerCount() const override           { return -1; }
@@ -723,6 +733,7 @@ public:
     /** Before quitting: a running laser action stops its device (waiting for it) and the
         computer may sleep again. Nothing to do without one. */
     void stopRunningLaserActionForQuit();
+    void stopWorkBeforeQuit() override                              { stopRunningLaserActionForQuit(); }
 
 private:
     std::unique_ptr<VeltraSvgExportDialog> exportDialog;

@@ -51,6 +51,8 @@ void VeltraStudioAppComponent::openImageFile (const juce::File& file, bool)
 {
     if (file.hasFileExtension (projectExtension))
         openProject (file);
+    else if (isHostKind (8) && file == getHostSession().writeBackTarget)
+        openSessionPhoto (file);
     else if (canvasImage() == nullptr)
         showNewProjectWizard();
 }

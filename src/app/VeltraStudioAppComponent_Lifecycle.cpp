@@ -55,25 +55,38 @@ void VeltraStudioAppComponent::createBlankProject (const NewProjectRequest& requ
          || ! VeltraCanvasRule::pixelsAreUsable (request.width, request.height))
         return;
 
+    startDocumentFromCanvas (KvRetained<KvImageRgbaBytes>::adopt (new KvImageRgbaBytes (request.width, request.height)),
+                             settings, "Untitled", [this, &request]
+    {
+        if (auto* effect = dynamic_cast<VeltraEffect*> (layerManager->getSelectedLayer()))
+        {
+            effect->setFillColour (VeltraEffect::pixelWordFromColour (request.fill));
+            effect->setNeedsRender (true);
+        }
+    });
+}
+
+void VeltraStudioAppComponent::startDocumentFromCanvas (KvRetained<KvImageRgbaBytes> newCanvas, const VeltraDocument& settings,
+                                                        const juce::String& title, const std::function<void()>& prepareLayers)
+{
+    const auto width = newCanvas->getWidth(), height = newCanvas->getHeight();
+
     closeProject();
     document = settings;
-    setPixelsPerInch ((float) (request.width * 25.4 / settings.widthMM), (float) (request.height * 25.4 / settings.heightMM));
+    setPixelsPerInch ((float) (width * 25.4 / settings.widthMM), (float) (height * 25.4 / settings.heightMM));
     getSettings().setValue ("ImagePath", juce::String());
     getSettings().setValue ("NeedsToLoadImagePath", juce::String());
 
-    replaceCanvas (KvRetained<KvImageRgbaBytes>::adopt (new KvImageRgbaBytes (request.width, request.height)));
+    replaceCanvas (std::move (newCanvas));
     writeComparisonCache();
 
     setUpDocument (false);
 
-    if (auto* effect = dynamic_cast<VeltraEffect*> (layerManager->getSelectedLayer()))
-    {
-        effect->setFillColour (VeltraEffect::pixelWordFromColour (request.fill));
-        effect->setNeedsRender (true);
-    }
+    if (prepareLayers != nullptr)
+        prepareLayers();
 
     hideNewProjectWizard();
-    setTitleDocumentName ("Untitled");
+    setTitleDocumentName (title);
 
     updateCanvasLabel();
     undoStore.clear();

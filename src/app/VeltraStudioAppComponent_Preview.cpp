@@ -133,6 +133,8 @@ void VeltraStudioAppComponent::refreshPreviewNow()
         exitModalComponent (overlay);
         hideActivity();
     }
+
+    renderComplete();
 }
 
 void VeltraStudioAppComponent::setDocumentImage (KvImageRgbaBytes* image)

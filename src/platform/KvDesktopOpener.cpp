@@ -31,6 +31,13 @@ void KvDesktopOpener::setCurrent (KvDesktopOpener* opener) noexcept
     installedOpener = opener;
 }
 
+bool KvDesktopOpener::openDocument (const juce::String& name)
+{
+    // Plain text: the name goes to the log as it is, never as a format string.
+    juce::Logger::writeToLog ("Opening document: " + name);
+    return current().open (name);
+}
+
 bool KvDesktopOpener::isAcceptableTarget (const juce::String& target)
 {
     if (target.isEmpty() || target.length() > 4096)

@@ -28,6 +28,10 @@ public:
     /** Installs an opener (not owned); null goes back to the desktop's own. */
     static void setCurrent (KvDesktopOpener* opener) noexcept;
 
+    /** Opens a document or web address through the installed opener after one line in
+        the log naming it as given; false when it is refused or could not be opened. */
+    static bool openDocument (const juce::String& name);
+
     /** Whether a target may be handed to the desktop at all. */
     static bool isAcceptableTarget (const juce::String& target);
 

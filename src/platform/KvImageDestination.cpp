@@ -1,6 +1,8 @@
 #include "platform/KvImageDestination.h"
 
 #include "foundation/KvImageDecoders.h"
+#include "platform/KvExifSegment.h"
+#include "platform/KvTemporaryFolder.h"
 
 #include <csetjmp>
 #include <cstring>
@@ -98,6 +100,9 @@ namespace
         info.X_density = (UINT16) juce::jlimit (1, 65535, juce::roundToInt (properties.ppiX));
         info.Y_density = (UINT16) juce::jlimit (1, 65535, juce::roundToInt (properties.ppiY));
         jpeg_start_compress (&info, TRUE);
+        // Right after the JFIF header, where readers look for it.
+        if (KvExifSegment::isWritablePayload (properties.exifPayload))
+            jpeg_write_marker (&info, JPEG_APP0 + 1, properties.exifPayload.data(), (unsigned int) properties.exifPayload.size());
         while (info.next_scanline < info.image_height)
         {
             JSAMPROW rows[] = { image.rowPointer ((int) info.next_scanline) };
@@ -160,6 +165,8 @@ namespace
             }
             written = TIFFWriteScanline (tiff, row.data(), (uint32_t) y, 0) == 1;
         }
+        // The last strip and the directory are written here; a full disk shows only now.
+        written = written && TIFFFlush (tiff) == 1;
         TIFFClose (tiff);
         return written;
     }
@@ -208,9 +215,10 @@ bool encode (const KvImageRgbaBytes& image, const KvImageWriteProperties& proper
         case KvImageFormat::png:       return encodePng (image, properties.ppiX, properties.ppiY, bytes);
         case KvImageFormat::tiff:
         {
-            juce::TemporaryFile scratch (".tiff");
+            // The encoder writes only to files: a scratch file in our own folder, not the shared one.
+            const auto scratch = KvTemporaryFolder::makeFile (".tiff");
             juce::MemoryBlock written;
-            if (! writeTiff (image, scratch.getFile(), properties) || ! scratch.getFile().loadFileAsData (written))
+            if (! writeTiff (image, scratch->getFile(), properties) || ! scratch->getFile().loadFileAsData (written))
                 return false;
             bytes = std::move (written);
             return true;

@@ -4,6 +4,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+#include <vector>
+
 /** The formats a picture is saved in. */
 enum class KvImageFormat
 {
@@ -20,6 +23,7 @@ struct KvImageWriteProperties
     float quality = 0.8f;           // JPEG and JPEG 2000: 0 least .. 1 best
     int tiffCompression = 5;        // LZW
     double ppiX = 72.0, ppiY = 72.0;
+    std::vector<std::uint8_t> exifPayload;  // JPEG: an APP1 "Exif" payload to carry (KvExifSegment); empty for none
 };
 
 /**

@@ -3,6 +3,7 @@
 #include "foundation/KvImageFileLoading.h"
 #include "layers/LayerManager.h"
 #include "layers/VeltraCanvasRule.h"
+#include "platform/KvImageDestination.h"
 
 namespace
 {
@@ -270,7 +271,18 @@ TEST_F (PictureOperations, OnlyPhotosPluginPathsInAContainerStartAPhotosSession)
     const auto side = folder.getChildFile ("container/photosplugin/a.photosData");
     side.getParentDirectory().createDirectory();
     side.replaceWithText ("VER2");
+
+    // The side file alone is no photo to edit.
     app->openLaunchFiles ({ side.getFullPathName() });
+    EXPECT_FALSE (app->isHostSession());
+
+    const auto photo = side.getSiblingFile ("a.png");
+    KvImageRgbaBytes pixels (80, 80);
+    pixels.fill (0xff204060u);
+    KvImageWriteProperties png;
+    png.format = KvImageFormat::png;
+    ASSERT_EQ (KvImageDestination::write (pixels, photo, png), juce::String());
+    app->openLaunchFiles ({ side.getFullPathName(), photo.getFullPathName() });
     EXPECT_TRUE (app->isHostSession());
     EXPECT_EQ (app->getHostSession().photosDataPath, side);
 }

@@ -173,3 +173,36 @@ TEST (KvDesktopOpener, AnOpenerThatHasEndedIsReapedWithoutAnotherOpen)
 
     EXPECT_EQ (zombieChildren(), 0) << "the ended opener stays a zombie";
 }
+
+TEST (KvDesktopOpener, OpeningADocumentLogsItsNameAsGivenThenAsksTheOpener)
+{
+    struct RecordingLogger : public juce::Logger
+    {
+        void logMessage (const juce::String& message) override  { lines.add (message); }
+        juce::StringArray lines;
+    };
+
+    RecordingLogger logger;
+    auto* previous = juce::Logger::getCurrentLogger();
+    juce::Logger::setCurrentLogger (&logger);
+    RecordingDesktopOpener opener;
+
+    struct Case { juce::String name; bool opened; };
+    const Case cases[] = {
+        { "https://www.quorvane.com/news?x=%20%s%n", true },
+        { juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName(), true },
+        { "-x", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        logger.lines.clear();
+        opener.opened.clear();
+        EXPECT_EQ (KvDesktopOpener::openDocument (c.name), c.opened) << c.name;
+        ASSERT_EQ (logger.lines.size(), 1) << c.name;
+        EXPECT_EQ (logger.lines[0], "Opening document: " + c.name);
+        EXPECT_EQ (opener.opened, juce::StringArray (c.name));
+    }
+
+    juce::Logger::setCurrentLogger (previous);
+}

@@ -36,7 +36,7 @@ void KvScaleToFillImageButton::paintButton (juce::Graphics& g, bool shouldDrawBu
     drawImageAt (g, image, placeToFill (image), shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
 }
 
-bool KvScaleToFillImageButton::hasAcceptedExtension (const juce::String& fileName)
+bool KvScaleToFillImageButton::hasAcceptedExtension (const juce::String& fileName, const juce::StringArray& extraExtensions)
 {
     // Only a real extension counts: "photo.png" does, "photopng" and "photo.png.zip" do not.
     const int dot = fileName.lastIndexOfChar ('.');
@@ -47,7 +47,22 @@ bool KvScaleToFillImageButton::hasAcceptedExtension (const juce::String& fileNam
     for (auto* accepted : acceptedExtensions)
         if (extension.equalsIgnoreCase (accepted))
             return true;
-    return false;
+    return extension.isNotEmpty() && extraExtensions.contains (extension, true);
+}
+
+juce::String KvScaleToFillImageButton::firstDroppedFile (const juce::StringArray& files, const juce::StringArray& extraExtensions)
+{
+    // The first image file of the drop, and only a real file: a folder named like a
+    // picture, or a text file dropped together with a picture, is never handed on.
+    for (const auto& path : files)
+    {
+        if (! juce::File::isAbsolutePath (path))
+            continue;
+        const juce::File file (path);
+        if (hasAcceptedExtension (file.getFileName(), extraExtensions) && file.existsAsFile())
+            return file.getFullPathName();
+    }
+    return {};
 }
 
 bool KvScaleToFillImageButton::isInterestedInFileDrag (const juce::StringArray& files)
@@ -66,15 +81,7 @@ void KvScaleToFillImageButton::filesDropped (const juce::StringArray& files, int
     if (! acceptsFileDrops || dropListener == nullptr)
         return;
 
-    // The first image file of the drop, and only a real file: a folder named like a
-    // picture, or a text file dropped together with a picture, is never handed on.
-    for (const auto& path : files)
-    {
-        const auto file = juce::File::createFileWithoutCheckingPath (path);
-        if (hasAcceptedExtension (file.getFileName()) && file.existsAsFile())
-        {
-            dropListener->imageFileDropped (file.getFullPathName());
-            return;
-        }
-    }
+    const auto path = firstDroppedFile (files);
+    if (path.isNotEmpty())
+        dropListener->imageFileDropped (path);
 }

@@ -31,8 +31,13 @@ public:
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
-    /** Whether the name has one of the accepted image extensions after its last dot. */
-    static bool hasAcceptedExtension (const juce::String& fileName);
+    /** Whether the name has one of the accepted image extensions (or one of the extra
+        ones) after its last dot. */
+    static bool hasAcceptedExtension (const juce::String& fileName, const juce::StringArray& extraExtensions = {});
+
+    /** The first dropped path with an accepted extension that names a real file, or empty.
+        Dropped paths are outside input: a folder named like a picture is never taken. */
+    static juce::String firstDroppedFile (const juce::StringArray& files, const juce::StringArray& extraExtensions = {});
 
     /** Where the image goes: covering the button when scaled with proportions kept. */
     juce::Rectangle<int> placeToFill (const juce::Image& image) const;
