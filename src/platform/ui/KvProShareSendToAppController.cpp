@@ -1,5 +1,6 @@
 #include "platform/ui/KvProShareSendToAppController.h"
 
+#include "foundation/KvFileNames.h"
 #include "foundation/KvImageRgbaBytes.h"
 #include "platform/KvImageDestination.h"
 #include "platform/KvNoReplaceFile.h"
@@ -162,9 +163,12 @@ juce::File KvProShareSendToAppController::writeUnderFreeName (const juce::File& 
         return {};
     }
 
+    // The document's name may hold anything a file name cannot, or be too long for one.
+    const auto stem = KvFileNames::legalName (baseName, untitledName);
+
     for (int n = 0; n < maxNameAttempts; ++n)
     {
-        const auto name = n == 0 ? baseName + ".png" : baseName + "(" + juce::String (n) + ").png";
+        const auto name = KvFileNames::cappedFileName (stem, n == 0 ? juce::String (".png") : "(" + juce::String (n) + ").png");
         const auto target = folder.getChildFile (name);
 
         if (target.exists())

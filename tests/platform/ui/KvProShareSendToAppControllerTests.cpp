@@ -103,6 +103,14 @@ TEST_F (SendTo, WritesANewFileEachTimeAndOpensItInTheChosenApplication)
     EXPECT_EQ (launcher.launches[2].first, "com.quorvane.Beta.desktop");
     EXPECT_EQ (launcher.launches[2].second, folder.getChildFile ("Untitled.png")) << "a project opened from no photo";
 
+    // A name too long for a file is cut, its ending kept.
+    host.baseName = juce::String::repeatedString ("x", 300);
+    EXPECT_TRUE (controller->sendToApplication (101));
+    ASSERT_EQ (launcher.launches.size(), 4u);
+    EXPECT_LE (launcher.launches[3].second.getFileName().getNumBytesAsUTF8(), 255u);
+    EXPECT_TRUE (launcher.launches[3].second.getFileName().startsWith ("xxxx"));
+    EXPECT_TRUE (launcher.launches[3].second.hasFileExtension ("png"));
+
     // The files hold the rendered picture.
     const auto written = juce::ImageFileFormat::loadFrom (folder.getChildFile ("Beach(1).png"));
     ASSERT_TRUE (written.isValid());
