@@ -19,7 +19,8 @@ pkg_check_modules(VELTRA_CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(VELTRA_UDEV REQUIRED IMPORTED_TARGET libudev)
 # The login manager's inhibitor lock keeps the computer awake while a laser runs.
 pkg_check_modules(VELTRA_SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
-# GIO moves files to the desktop's Trash with the record that lets them be restored.
+# GIO: the desktop's Trash with its restore record, and installed applications, their
+# icons and launching them with a file.
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 
 find_path(VELTRA_POTRACE_INCLUDE potracelib.h REQUIRED)

@@ -9,6 +9,8 @@
 #include "foundation/KvCompositing.h"
 #include "foundation/KvNamedResources.h"
 #include "layers/Layer.h"
+#include "platform/ui/KvAdvertisementClass.h"
+#include "platform/ui/KvProShareSendToAppController.h"
 #include "layers/LayerManager.h"
 #include "layers/StaticImageLayer.h"
 #include "layers/SubLayer.h"
@@ -70,11 +72,13 @@ void GenericAppComponentLayers::appHasStarted()
 {
     startTimer (appStartedTimer, startDelayMs);
     createShareController();
+    createSendToController();
 }
 
 void GenericAppComponentLayers::buildMainLayout()
 {
     GenericAppComponent::buildMainLayout();
+    createNewsPanel();
     setEffectControls ({ getMainTabController(), getToolStrip(), getAdjustLabel() });
 }
 
@@ -415,7 +419,6 @@ void GenericAppComponentLayers::createShareController()
 
     shareController = std::make_unique<KvProShareController> (this);
     shareController->setBounds (0, 0, shareWidth, 1640);
-    shareController->setCompact (true);
 }
 
 bool GenericAppComponentLayers::handleSavePhotoButton (juce::Component* button)
@@ -432,26 +435,23 @@ void GenericAppComponentLayers::showSaveCallOut (juce::Component* button)
     if (shareController == nullptr || button == nullptr || saveCallOut != nullptr)
         return;
 
+    // Filled at every opening: rows follow what is available now.
+    shareController->close();
+    shareController->setSize (shareWidth, 1640);
     shareController->prepareForButton (button);
 
-    if (! shareFilled)
-    {
-        shareFilled = true;
-        const auto saveIcon = VeltraSaveRowIcons::draw (VeltraSaveRowIcons::Kind::save);
+    const auto saveIcon = VeltraSaveRowIcons::draw (VeltraSaveRowIcons::Kind::save);
 
-        shareController->addSectionTitle ("Save");
-        shareController->addItem ("Save", saveIcon, saveImageItem);
+    shareController->addSectionTitle ("Save");
+    shareController->addItem ("Save", saveIcon, saveImageItem);
 
-        if (hasProjectFiles())
-            shareController->addItem ("Save Project", saveIcon, saveProjectItem);
+    if (hasProjectFiles())
+        shareController->addItem ("Save Project", saveIcon, saveProjectItem);
 
-        shareController->addItem ("Save Preset", VeltraSaveRowIcons::draw (VeltraSaveRowIcons::Kind::preset), savePresetItem);
+    shareController->addItem ("Save Preset", VeltraSaveRowIcons::draw (VeltraSaveRowIcons::Kind::preset), savePresetItem);
 
-        addSaveMenuItems();
-
-        shareController->addSectionTitle ("Social");
-        shareController->addItem ("Follow Us", VeltraSaveRowIcons::draw (VeltraSaveRowIcons::Kind::social), followUsItem);
-    }
+    addSaveMenuItems();
+    addShareSections();
 
     shareController->setSize (shareWidth, juce::jmin (shareMaxHeight, shareController->getContentHeight()));
 
@@ -496,6 +496,9 @@ void GenericAppComponentLayers::closeShareCallOut()
 void GenericAppComponentLayers::menuItemChosen (int itemId)
 {
     closeShareCallOut();
+
+    if (runShareItem (itemId))
+        return;
 
     switch (itemId)
     {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/GenericAppComponent.h"
+#include "platform/KvProShareApplicationFinder.h"
+#include "platform/ui/KvAdvertisementCallback.h"
+#include "platform/ui/KvSendToHost.h"
 #include "widgets/dialogs/KvNamingDialog.h"
 #include "widgets/popups/KvPopoverComboBoxCallback.h"
 #include "widgets/share/KvProShareDialogCallback.h"
@@ -8,7 +11,9 @@
 #include <memory>
 #include <vector>
 
+class KvAdvertisementClass;
 class KvCallOutBox;
+class KvProShareSendToAppController;
 class KvMainTabController;
 class KvPopoverComboBox;
 class KvProShareController;
@@ -26,7 +31,9 @@ class RenderPresetImagePreviewsThread;
 class GenericAppComponentLayers : public GenericAppComponent,
                                   public KvPopoverComboBoxCallback,
                                   public KvProShareDialogCallback,
-                                  public KvNamingDialogCallback
+                                  public KvNamingDialogCallback,
+                                  public KvSendToHost,
+                                  public KvAdvertisementCallback
 {
 public:
     GenericAppComponentLayers (std::unique_ptr<ProjectDialogs> dialogs, const juce::File& settingsFile);
@@ -160,8 +167,48 @@ public:
         saveProjectItem = 1,
         savePresetItem = 2,
         followUsItem = 8,
-        sendToFirstItem = 100
+        newsletterItem = 9,
+        supportItem = 10,
+        sendToFirstItem = 100,
+        sendToLastItem = 199
     };
+
+    //==============================================================================
+    // Sending the picture to other applications, news, newsletter and support
+
+    /** Starts the search for applications the picture can be sent to: GIO's once, or the
+        given search, which replaces a running one. */
+    void createSendToController (KvProShareApplicationFinder::Search search = {});
+    KvProShareSendToAppController* getSendToController() const noexcept { return sendToController.get(); }
+
+    /** The social, support and "Send To..." sections of the save call-out. */
+    void addShareSections();
+
+    /** Runs the newsletter, support and send-to items; false for any other id. */
+    bool runShareItem (int itemId);
+
+    KvRetained<KvImageRgbaBytes> renderForSending() override;
+    juce::String sendBaseName() override;
+    void sendFailed (const juce::String& message) override;
+
+    /** The news panel, made with the layout. */
+    void createNewsPanel();
+    KvAdvertisementClass* getNewsPanel() const noexcept         { return newsPanel.get(); }
+
+    /** A document has started: news is looked for once "currentSaveCount_v2" exceeds 5. */
+    void checkForNews();
+
+    void openLink (const juce::String& address) override        { openURL (address); }
+    juce::String bundleIdentifier() override                    { return applicationId; }
+
+    /** The support e-mail, with the machine's model in its text. */
+    static juce::String supportMailAddress (const juce::String& modelName);
+    void composeSupportMail();
+
+    static constexpr const char* applicationId = "com.quorvane.VeltraStudio";
+    static constexpr const char* supportAddress = "support@quorvane.com";
+    static constexpr const char* saveCountKey = "currentSaveCount_v2";
+    static constexpr int newsSaveCount = 5;
 
     /** The maker's social page, opened by "Follow Us". */
     static constexpr const char* socialPageAddress = "https://www.quorvane.com/social";
@@ -285,7 +332,8 @@ private:
     bool projectSaveRunning = false;
     std::function<void()> quitAfterProjectSave;
     std::unique_ptr<KvCallOutBox> saveCallOut;
-    bool shareFilled = false;
+    std::unique_ptr<KvProShareSendToAppController> sendToController;
+    std::unique_ptr<KvAdvertisementClass> newsPanel;
 
     juce::Component::SafePointer<KvNamingDialog> presetNamingDialog;
     juce::File pendingPresetFile;

@@ -50,6 +50,18 @@ juce::Image VeltraSaveRowIcons::draw (Kind kind)
             g.fillRect (7, 12, 34, 8);
             break;
 
+        case Kind::mail:
+        {
+            g.drawRoundedRectangle (6.0f, 12.0f, 36.0f, 24.0f, 3.0f, 3.0f);
+            juce::Path flap;
+            flap.startNewSubPath (8.0f, 14.0f);
+            flap.lineTo (24.0f, 27.0f);
+            flap.lineTo (40.0f, 14.0f);
+            g.setColour (accent);
+            g.strokePath (flap, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            break;
+        }
+
         case Kind::papercutLightbox:
             g.drawRoundedRectangle (6.0f, 6.0f, 36.0f, 36.0f, 3.0f, 3.0f);
             g.setColour (accent);

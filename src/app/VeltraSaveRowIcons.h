@@ -12,7 +12,8 @@ namespace VeltraSaveRowIcons
         social,             // two speech bubbles
         exportProject,      // a sheet with an arrow leaving it
         digitalBox,         // a box with its lid
-        papercutLightbox    // stacked paper layers in a frame
+        papercutLightbox,   // stacked paper layers in a frame
+        mail                // an envelope
     };
 
     juce::Image draw (Kind kind);

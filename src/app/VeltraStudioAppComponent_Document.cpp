@@ -70,6 +70,8 @@ void VeltraStudioAppComponent::setUpDocument (bool resetLayers)
     // A new picture: no thumbnail of the old one stays picked.
     if (auto* bar = getPresetManager())
         bar->clearPresetList();
+
+    checkForNews();
 }
 
 void VeltraStudioAppComponent::addDefaultLayer()

@@ -145,6 +145,7 @@ void VeltraStudioAppComponent::openCheckedProject (const juce::File& file)
     updateCanvasLabel();
     restoreSelectedLayers (loadedSelection);
     setFreshProject (true);
+    checkForNews();
 }
 
 void VeltraStudioAppComponent::chooseProjectToOpen()

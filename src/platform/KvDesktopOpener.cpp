@@ -49,6 +49,10 @@ bool KvDesktopOpener::isAcceptableTarget (const juce::String& target)
         return rest.isNotEmpty() && ! rest.startsWithChar ('/') && ! hasControlOrSpace (target);
     }
 
+    // A mail to compose: the address and its fields arrive escaped, without spaces.
+    if (target.startsWithIgnoreCase ("mailto:"))
+        return target.length() > 7 && target[7] != '-' && ! hasControlOrSpace (target);
+
     // Only absolute paths: nothing that starts with a dash can reach the program.
     if (! target.startsWithChar ('/') || target.containsChar ('\n') || target.containsChar ('\r'))
         return false;

@@ -9,8 +9,8 @@
     user's default application (the browser, the file manager).
 
     The target reaches the opener program as one argument of its own, never through a
-    shell, and only in forms that cannot be read as an option: an https address without
-    spaces or control characters, or the absolute path of something that exists.
+    shell, and only in forms that cannot be read as an option: an https or mailto address
+    without spaces or control characters, or the absolute path of something that exists.
 
     The application uses the installed opener; tests install a recording one.
 */

@@ -419,6 +419,7 @@ TEST_F (ProductComponent, TheSaveCallOutListsItsSectionsOnceAndFollowUsOpensTheS
         { "Export Project", 210, false, true }, { "Save As Digital Box", 211, false, true },
         { "Save As Papercut Lightbox", 212, false, true },
         { "Social", 0, true, false },        { "Follow Us", 8, false, true },
+        { "Newsletter Sign-Up", 9, false, true }, { "Email Support", 10, false, true },
     };
 
     for (int opening = 0; opening < 2; ++opening)
@@ -427,7 +428,10 @@ TEST_F (ProductComponent, TheSaveCallOutListsItsSectionsOnceAndFollowUsOpensTheS
         ASSERT_NE (app->getSaveCallOut(), nullptr);
         EXPECT_TRUE (app->isModalActive());
 
-        const auto entries = list->getEntries();
+        auto entries = list->getEntries();
+        // The applications installed here may add a "Send To..." section at the end.
+        if (entries.size() > expected.size() && entries[expected.size()].text == "Send To...")
+            entries.resize (expected.size());
         ASSERT_EQ (entries.size(), expected.size()) << "opening " << opening;
         for (size_t i = 0; i < entries.size(); ++i)
         {

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "widgets/animation/EaseComponentAnimator.h"
-#include "widgets/panels/KvPanelComponent.h"
+#include "widgets/dialogs/KvDropDownDialog.h"
 
 class KvNamingDialog;
 class KvRoundRectangleButton;
@@ -24,39 +23,26 @@ protected:
     callback on the message loop once the slide-out has ended; Cancel or Escape tells
     nobody. Names hold at most 30 characters from ASCII letters, digits, "_", "-" and space.
 */
-class KvNamingDialog : public KvDialogPanelComponent,
-                       public juce::Button::Listener,
-                       public juce::ChangeListener
+class KvNamingDialog : public KvDropDownDialog
 {
 public:
     KvNamingDialog (const juce::String& componentName, KvNamingDialogCallback* callback, const juce::String& caption);
-    ~KvNamingDialog() override;
-
-    bool keyPressed (const juce::KeyPress& key) override;
-    void buttonClicked (juce::Button* button) override;
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     juce::TextEditor* getNameBox() const noexcept           { return nameBox; }
-    juce::Button* getOkButton() const noexcept;
-    juce::Button* getCancelButton() const noexcept;
-    bool isSliding() noexcept                               { return animator.isAnimating (this); }
+    juce::Button* getOkButton() const noexcept              { return okButton; }
+    juce::Button* getCancelButton() const noexcept          { return cancelButton; }
 
     static constexpr int width = 400;
     static constexpr int height = 150;
     static constexpr int maxNameLength = 30;
     static constexpr const char* allowedCharacters =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_- ";
-    static constexpr int slideInMs = 450;
-    static constexpr int slideOutMs = 400;
 
 private:
+    void slideOutEnded (bool ok) override;
+
     KvNamingDialogCallback* callback;
-    EaseComponentAnimator animator;
     juce::TextEditor* nameBox = nullptr;
-    KvRoundRectangleButton* okButton = nullptr;
-    KvRoundRectangleButton* cancelButton = nullptr;
-    juce::Button* clickedButton = nullptr;
-    bool finishing = false;
 
     friend class KvNameDialogPassMessage;
 

@@ -7,7 +7,7 @@ public:
     /** The item with this id was clicked. */
     virtual void menuItemChosen (int itemId) = 0;
 
-    /** The list asks to be closed. */
+    /** The list asks to be closed without a choice (Escape, its close picture). */
     virtual void closeShareCallOut() = 0;
 
 protected:
