@@ -2,6 +2,7 @@
 
 #include "app/GenericAppComponent.h"
 #include "platform/KvProShareApplicationFinder.h"
+#include "platform/KvTemporaryFolder.h"
 #include "platform/ui/KvAdvertisementCallback.h"
 #include "platform/ui/KvSendToHost.h"
 #include "widgets/dialogs/KvNamingDialog.h"
@@ -205,7 +206,7 @@ public:
     static juce::String supportMailAddress (const juce::String& modelName);
     void composeSupportMail();
 
-    static constexpr const char* applicationId = "com.quorvane.VeltraStudio";
+    static inline const char* const applicationId = KvTemporaryFolder::bundleIdentifier;
     static constexpr const char* supportAddress = "support@quorvane.com";
     static constexpr const char* saveCountKey = "currentSaveCount_v2";
     static constexpr int newsSaveCount = 5;
