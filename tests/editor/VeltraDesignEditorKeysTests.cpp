@@ -403,7 +403,7 @@ TEST (VeltraDesignEditorKeys, APictureDroppedOnTheShelfBecomesAUserShapeTraceAnd
         {
             EXPECT_FALSE (e.design.items.empty());
             EXPECT_TRUE (e.design.items[0].name.startsWith ("Logo"));
-            EXPECT_FALSE (library.exists());
+            EXPECT_FALSE (library.getChildFile ("Logo.svg").existsAsFile());
         }
     }
 }
@@ -484,22 +484,22 @@ TEST (VeltraDesignEditorKeys, TheShelfListsTheStampCategoriesAndAddsAChosenStamp
     Fixture f;
     f.open (DesignEditorTest::designWithItems (0));
     auto& e = *f.editor;
+    auto& shelf = *e.shapeShelf;
 
-    auto* categories = f.find<juce::ComboBox> ("designStampCategory");
-    auto* stamps = f.find<juce::ComboBox> ("designStampName");
-    ASSERT_NE (categories, nullptr);
+    // One tab per category, in order under its display name, then User Shapes.
     const auto& expected = stampCategories();
-    ASSERT_EQ (categories->getNumItems(), (int) expected.size());
-    EXPECT_EQ (categories->getItemText (0), "Essentials");
+    ASSERT_EQ (shelf.tabs.size(), expected.size() + 1);
+    EXPECT_EQ (shelf.tabs[0].displayName, "Essentials");
 
-    for (int i = 0; i < categories->getNumItems(); ++i)
-        EXPECT_EQ (categories->getItemText (i), expected[(size_t) i].displayName);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ (shelf.tabs[i].displayName, expected[i].displayName) << i;
 
-    ASSERT_GT (stamps->getNumItems(), 0);
-    const auto stampName = stamps->getItemText (0);
-    stamps->setSelectedId (1, juce::sendNotificationSync);
+    shelf.showTab (0, false);
+    ASSERT_GT (shelf.stampList->getItemCount(), 0);
+    const auto stampName = shelf.stampList->getItemName (0);
+    shelf.imageSelected (shelf.stampList.get(), 0);
     EXPECT_TRUE (e.loadingShape);
-    EXPECT_EQ (e.resourceRequest.name, "Essentials/" + stampName);
+    EXPECT_EQ (e.resourceRequest.name, stampName);
 
     ASSERT_TRUE (DesignEditorTest::runUntil ([&] { return ! e.loadingShape && ! e.updatePending; }, 60000));
     ASSERT_EQ (e.design.items.size(), 1u);
