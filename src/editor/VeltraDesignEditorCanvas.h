@@ -122,6 +122,7 @@ public:
     juce::StringArray marqueeBase;
     std::vector<std::pair<juce::String, juce::Rectangle<float>>> marqueeCandidates;
 
+    // A stroke takes points until it holds more than this many.
     static constexpr int maxLassoPoints = 20000;
     static constexpr int maxBridges = 512;
     /** View pixels: an end of the selected bridge, a bridge to pick, a lasso step, a marquee

@@ -454,7 +454,7 @@ void VeltraDesignEditor::Canvas::dragTool (const juce::MouseEvent& event, juce::
 
     if (isLassoTool (tool))
     {
-        if (lassoPoints.isEmpty() || lassoPoints.size() >= maxLassoPoints)
+        if (lassoPoints.isEmpty() || lassoPoints.size() > maxLassoPoints)
             return;
 
         const auto sheet = sheetRect();

@@ -393,12 +393,17 @@ TEST (DesignCanvasGestures, ALassoKeepsTwentyThousandPointsAndDropsTheRest)
     f.drag ({ 101.0f, 100.0f });
     EXPECT_EQ (f.canvas().lassoPoints.size(), 1);
 
-    for (int i = 1; f.canvas().lassoPoints.size() < Canvas::maxLassoPoints; ++i)
+    int i = 1;
+
+    for (; f.canvas().lassoPoints.size() < Canvas::maxLassoPoints; ++i)
         f.drag ({ 100.0f + (float) (i % 300) * 3.0f, 100.0f + (float) (i / 300) * 3.0f });
 
+    // Holding 20,000 it takes one more; holding more than 20,000 it takes none.
     EXPECT_EQ (f.canvas().lassoPoints.size(), 20000);
+    f.drag ({ 100.0f + (float) (i % 300) * 3.0f, 100.0f + (float) (i / 300) * 3.0f });
+    EXPECT_EQ (f.canvas().lassoPoints.size(), 20001);
     f.drag ({ 50.0f, 50.0f });
-    EXPECT_EQ (f.canvas().lassoPoints.size(), 20000);
+    EXPECT_EQ (f.canvas().lassoPoints.size(), 20001);
     f.canvas().resetGestures();
 
     // At the item limit the lasso does not start and says why.
