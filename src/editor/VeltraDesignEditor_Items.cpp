@@ -1,6 +1,7 @@
 #include "editor/VeltraDesignEditor.h"
 
 #include "design/VeltraDesignItemGeometry.h"
+#include "editor/VeltraDesignEditorLasso.h"
 #include "editor/VeltraDesignEditorPanels.h"
 #include "editor/VeltraUserShapes.h"
 #include "geometry/VeltraSupportModes.h"
@@ -8,19 +9,6 @@
 #include "presets/lists/GenericImageList.h"
 #include "widgets/buttons/KvThreeImageButton.h"
 #include "widgets/scroller/KvScroller.h"
-
-namespace
-{
-    bool isPlaceholderKind (const VeltraDesignItem& item) noexcept
-    {
-        return item.kind == VeltraDesignItem::kindBezierPlaceholder || item.kind == VeltraDesignItem::kindImagePlaceholder;
-    }
-
-    bool isArtwork (const VeltraDesignItem& item)
-    {
-        return item.visible && ! isPlaceholderKind (item) && ! item.outline.isEmpty();
-    }
-}
 
 //==============================================================================
 void VeltraDesignEditor::closeMaterialList()
@@ -240,7 +228,7 @@ void VeltraDesignEditor::selectAll()
     juce::StringArray ids;
 
     for (const auto& item : design.items)
-        if (isArtwork (item))
+        if (VeltraDesignEditorLasso::isArtworkItem (item))
             ids.add (item.id);
 
     selectItemsById (ids);
@@ -417,7 +405,7 @@ void VeltraDesignEditor::flipSelection (bool horizontal)
 
     auto& item = design.items[(size_t) selectedItem];
 
-    if (isPlaceholderKind (item))
+    if (VeltraDesignItemGeometry::isPlaceholder (item))
         return;
 
     recordUndoStep();
