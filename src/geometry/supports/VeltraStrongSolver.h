@@ -259,11 +259,31 @@ namespace VeltraSheetGeometry
             {
                 const bool whole = x0 - k <= 0 && y0 - k <= 0 && x1 + k >= columns - 1 && y1 + k >= rows - 1;
 
+                auto take = [&] (int x, int y)
+                {
+                    for (auto j : cells[(size_t) (y * columns + x)])
+                        found (j);
+                };
+
+                const int left = std::max (x0 - k, 0), right = std::min (x1 + k, columns - 1);
+
                 for (int y = std::max (y0 - k, 0); y <= std::min (y1 + k, rows - 1); ++y)
-                    for (int x = std::max (x0 - k, 0); x <= std::min (x1 + k, columns - 1); ++x)
-                        if (k == 0 || x == x0 - k || x == x1 + k || y == y0 - k || y == y1 + k)
-                            for (auto j : cells[(size_t) (y * columns + x)])
-                                found (j);
+                {
+                    // Within the ring's top and bottom, only its two sides are new.
+                    if (k > 0 && y != y0 - k && y != y1 + k)
+                    {
+                        if (x0 - k >= 0)
+                            take (x0 - k, y);
+
+                        if (x1 + k < columns)
+                            take (x1 + k, y);
+
+                        continue;
+                    }
+
+                    for (int x = left; x <= right; ++x)
+                        take (x, y);
+                }
 
                 // Every region nearer than k cells has now been found; a cell more is kept in
                 // hand against rounding at the cell edges.
@@ -299,6 +319,14 @@ namespace VeltraSheetGeometry
         int row (double y) const noexcept      { return (int) std::clamp (std::floor ((y - minY) / cell), 0.0, (double) rows - 1); }
     };
 
+    /** Whether p.getDistanceFrom (q) < r, bit for bit: the distance is never below either
+        coordinate's difference, so a point that far along one axis needs no root. */
+    inline bool closerThan (juce::Point<float> p, juce::Point<float> q, float r) noexcept
+    {
+        const float dx = p.x - q.x, dy = p.y - q.y;
+        return std::abs (dx) < r && std::abs (dy) < r && p.getDistanceFrom (q) < r;
+    }
+
     /** The radius within which other bar ends crowd a bar end. */
     inline float crowdingRadius (const StrongOptions& options, double bridgeWidth) noexcept
     {
@@ -329,6 +357,12 @@ namespace VeltraSheetGeometry
 
                 minEdgeFactor.push_back (lowest);
             }
+
+            // Fitting bar ends clips the pieces near each end: a body with many openings is
+            // then not measured again for every candidate.
+            pieceBounds.reserve (pieces.size());
+            for (const auto& piece : pieces)
+                pieceBounds.push_back (pathBounds (piece));
         }
 
         bool attached (std::int64_t region) noexcept      { return sets.find (region) == sets.find (0); }
@@ -354,6 +388,7 @@ namespace VeltraSheetGeometry
         std::vector<HeldWindow> heldWindows;
         std::vector<Station> stations;
         std::vector<double> minEdgeFactor;         // per region
+        std::vector<PolygonBounds> pieceBounds;     // per piece, per polygon
         BarEndIndex crowdIndex;                     // the bars' ends, for crowding
         RegionBoxIndex regionIndex;                 // the regions' boxes, for the nearest targets
     };
