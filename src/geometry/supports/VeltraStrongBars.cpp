@@ -537,6 +537,20 @@ void nearestRegionPoint (StrongSolver& s, std::int64_t j, const RegionEdge& prob
     const double outsideX = std::max ({ grid.minX - px, px - grid.maxX, 0.0 });
     const double outsideY = std::max ({ grid.minY - py, py - grid.maxY, 0.0 });
     const double d0 = length (outsideX, outsideY);
+
+    // Every edge lies in the grid's box: no bar into j has lower centrality and length factors
+    // than that box allows, nor any bar a shorter length than the gap to it.
+    if (! edges.empty())
+    {
+        PointBounds box;
+        box.add (grid.minX, grid.minY);
+        box.add (grid.maxX, grid.maxY);
+
+        if (d0 * cellBoundMargin * factor * probeFactor * s.minEdgeFactor[(size_t) j] * leastCentralityFactor (s, box, px, py)
+              * lengthFactor (s, d0, j) >= std::min (candidate.cost, cap))
+            return;
+    }
+
     const int cx = (int) std::clamp (std::floor ((px - grid.minX) / grid.cellSize), 0.0, (double) grid.columns - 1);
     const int cy = (int) std::clamp (std::floor ((py - grid.minY) / grid.cellSize), 0.0, (double) grid.rows - 1);
 
