@@ -264,7 +264,7 @@ namespace
     }
 
     /** Moves the candidate's ends onto the material of the two pieces it joins. */
-    void fitEnds (const StrongSolver& s, BarCandidate& r)
+    void fitEnds (StrongSolver& s, BarCandidate& r)
     {
         const auto d = r.b - r.a;
 
@@ -281,7 +281,17 @@ namespace
             u = d / r.a.getDistanceFrom (r.b);
 
         const auto pieceA = (size_t) s.regions[(size_t) r.regionA].piece, pieceB = (size_t) s.regions[(size_t) r.regionB].piece;
+        const FittedEnds::Key key { r.a, r.b, pieceA, pieceB };
+
+        if (const auto* fitted = s.fittedEnds.find (key))
+        {
+            r.a = fitted->first;
+            r.b = fitted->second;
+            return;
+        }
+
         fitJoinEnds (r.a, r.b, u, s.pieces[pieceA], s.pieces[pieceB], s.bridgeWidth, &s.pieceBounds[pieceA], &s.pieceBounds[pieceB]);
+        s.fittedEnds.add (key, r.a, r.b);
     }
 
     /** Whether the bar's four corners, 0.45 W aside and 0.1 beyond its ends, lie in its pieces. */

@@ -7,8 +7,10 @@
 #include "geometry/VeltraSupportDispatch.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <queue>
 #include <unordered_map>
@@ -327,6 +329,60 @@ namespace VeltraSheetGeometry
         return std::abs (dx) < r && std::abs (dy) < r && p.getDistanceFrom (q) < r;
     }
 
+    /**
+        The ends that fitting gave a candidate, by its ends before fitting (bit for bit) and its
+        two pieces: every swap pass measures its station's candidates again, and a fit clips and
+        insets the pieces around both ends.
+    */
+    class FittedEnds
+    {
+    public:
+        struct Key
+        {
+            Key (juce::Point<float> a, juce::Point<float> b, size_t pieceA, size_t pieceB) noexcept
+                : bits { bitsOf (a.x), bitsOf (a.y), bitsOf (b.x), bitsOf (b.y) }, pieces { pieceA, pieceB } {}
+
+            bool operator== (const Key& other) const noexcept    { return bits == other.bits && pieces == other.pieces; }
+
+            std::array<std::uint32_t, 4> bits;
+            std::array<size_t, 2> pieces;
+        };
+
+        const std::pair<juce::Point<float>, juce::Point<float>>* find (const Key& key) const
+        {
+            const auto it = fitted.find (key);
+            return it == fitted.end() ? nullptr : &it->second;
+        }
+
+        void add (const Key& key, juce::Point<float> a, juce::Point<float> b)     { fitted.emplace (key, std::make_pair (a, b)); }
+
+    private:
+        struct Hash
+        {
+            size_t operator() (const Key& k) const noexcept
+            {
+                size_t h = 1469598103934665603ull;
+
+                for (auto v : k.bits)
+                    h = (h ^ v) * 1099511628211ull;
+
+                for (auto v : k.pieces)
+                    h = (h ^ v) * 1099511628211ull;
+
+                return h;
+            }
+        };
+
+        static std::uint32_t bitsOf (float v) noexcept
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, &v, sizeof bits);
+            return bits;
+        }
+
+        std::unordered_map<Key, std::pair<juce::Point<float>, juce::Point<float>>, Hash> fitted;
+    };
+
     /** The radius within which other bar ends crowd a bar end. */
     inline float crowdingRadius (const StrongOptions& options, double bridgeWidth) noexcept
     {
@@ -391,5 +447,6 @@ namespace VeltraSheetGeometry
         std::vector<PolygonBounds> pieceBounds;     // per piece, per polygon
         BarEndIndex crowdIndex;                     // the bars' ends, for crowding
         RegionBoxIndex regionIndex;                 // the regions' boxes, for the nearest targets
+        FittedEnds fittedEnds;                      // candidates' ends as fitting left them
     };
 }
