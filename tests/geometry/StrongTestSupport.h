@@ -1,11 +1,15 @@
 #pragma once
 
 #include "geometry/VeltraSheetGeometry.h"
+#include "geometry/supports/VeltraStrongBars.h"
+#include "geometry/supports/VeltraStrongRaster.h"
+#include "geometry/supports/VeltraStrongRegions.h"
 #include "GeometryTestShapes.h"
 
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -62,6 +66,44 @@ namespace StrongTestSupport
         const char* name;
         std::optional<std::string> previous;
     };
+
+    /** The regions, grids and raster of a strong solve of the material, as the solve makes
+        them, and a solver over them with no bars yet. */
+    struct SolverParts
+    {
+        explicit SolverParts (const PathsD& material, double width = 1.5)
+            : pieces (VeltraSheetGeometry::components (material)), options (VeltraSheetGeometry::strongerOptions (1.0)),
+              bridgeWidth (width)
+        {
+            using namespace VeltraSheetGeometry;
+            const double erodeWidth = erosionWidth (bridgeWidth, options);
+            parts = findStrongRegions (pieces, erodeMaterial (material, erodeWidth), options, bridgeWidth, erodeWidth,
+                                       cancel, trace);
+            weighBusyEdges (parts.regions, material);
+            buildOccupancyRaster (raster, material, pieces, smallHoleArea);
+            grids = buildRegionGrids (parts.regions);
+            solver = std::make_unique<StrongSolver> (parts.regions, grids, raster, pieces, parts.pieceTests, options,
+                                                     bridgeWidth, erodeWidth, holding, guide, cancel, trace, bars);
+        }
+
+        std::vector<PathsD> pieces;
+        VeltraSheetGeometry::StrongOptions options;
+        double bridgeWidth;
+        VeltraSheetGeometry::CancelCallback cancel;
+        VeltraSheetGeometry::StrongTrace trace { false };
+        VeltraSheetGeometry::StrongParts parts;
+        VeltraSheetGeometry::OccupancyRaster raster;
+        std::vector<VeltraSheetGeometry::RegionGrid> grids;
+        std::vector<VeltraSheetGeometry::SupportSegment> holding, guide;
+        std::vector<VeltraSheetGeometry::SupportJoin> bars;
+        std::unique_ptr<VeltraSheetGeometry::StrongSolver> solver;
+    };
+
+    /** A frame ring 100 x 60 (10 wide) around a loose w x h block in its opening. */
+    inline PathsD frameAround (double w, double h)
+    {
+        return { rectangle (0, 0, 100, 60), rectangle (10, 10, 80, 40, true), rectangle (25, 25, w, h) };
+    }
 
     /** Two 40 mm squares joined by a strip 20 long and `stripWidth` wide, in one piece. */
     inline PathsD squaresWithNeck (double stripWidth)

@@ -12,6 +12,7 @@ using namespace VeltraSheetGeometry;
 using GeometryTestShapes::rectangle;
 using StrongTestSupport::LogCapture;
 using StrongTestSupport::ScopedVariable;
+using StrongTestSupport::frameAround;
 
 namespace
 {
@@ -65,12 +66,6 @@ namespace
         }
 
         return true;
-    }
-
-    /** A frame ring 100 x 60 (10 wide) around a loose w x h block in its opening. */
-    PathsD frameAround (double w, double h)
-    {
-        return { rectangle (0, 0, 100, 60), rectangle (10, 10, 80, 40, true), rectangle (25, 25, w, h) };
     }
 
     std::vector<SupportJoin> solve (const PathsD& material, const StrongOptions& options,

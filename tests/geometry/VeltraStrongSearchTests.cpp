@@ -1,13 +1,16 @@
 #include "geometry/supports/VeltraStrongRaster.h"
 #include "geometry/supports/VeltraStrongRegions.h"
+#include "geometry/supports/VeltraStrongStations.h"
 #include "RandomSupportDesigns.h"
 #include "ReferenceStrongSearch.h"
+#include "StrongTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 using namespace VeltraSheetGeometry;
+using StrongTestSupport::SolverParts;
 
 namespace
 {
@@ -25,34 +28,6 @@ namespace
         outline.addRectangle (0.0f, 0.0f, (float) width, (float) height);
         return combine (ClipType::Difference, toPolygons (outline), toPolygons (openings), FillRule::NonZero);
     }
-
-    /** The regions, grids and raster of a strong solve of the material, as the solve makes them. */
-    struct SolverParts
-    {
-        explicit SolverParts (const PathsD& material)
-            : pieces (components (material)), options (strongerOptions (1.0))
-        {
-            const double erodeWidth = erosionWidth (bridgeWidth, options);
-            parts = findStrongRegions (pieces, erodeMaterial (material, erodeWidth), options, bridgeWidth, erodeWidth,
-                                       cancel, trace);
-            weighBusyEdges (parts.regions, material);
-            buildOccupancyRaster (raster, material, pieces, smallHoleArea);
-            grids = buildRegionGrids (parts.regions);
-            solver = std::make_unique<StrongSolver> (parts.regions, grids, raster, pieces, parts.pieceTests, options,
-                                                     bridgeWidth, erodeWidth, holding, guide, cancel, trace, bars);
-        }
-
-        std::vector<PathsD> pieces;
-        StrongOptions options;
-        CancelCallback cancel;
-        StrongTrace trace { false };
-        StrongParts parts;
-        OccupancyRaster raster;
-        std::vector<RegionGrid> grids;
-        std::vector<SupportSegment> holding, guide;
-        std::vector<SupportJoin> bars;
-        std::unique_ptr<StrongSolver> solver;
-    };
 
     /** Every search from sample points of the regions to every region gives the reference's choice, bit for bit. */
     void expectReferenceChoices (const PathsD& material, const std::string& what)
@@ -165,4 +140,53 @@ TEST (StrongSearch, PassingOverCellsByTheirReachKeepsEveryNearestPointOfTheFullS
     }
 
     expectReferenceChoices (laceMaterial (60.0, 40.0), "lace 60 x 40");
+}
+
+TEST (StrongSearch, AStationsCandidatesDependOnTheRegionSetsAloneNotOnTheBarsPlaced)
+{
+    // The swap passes collect each station's candidates once and measure them again as bars
+    // move: with the same region sets, a solver without a bar must collect the same list.
+    std::vector<std::pair<PathsD, std::string>> materials { { laceMaterial (60.0, 40.0), "lace 60 x 40" } };
+
+    for (const auto& design : RandomSupportDesigns::designs)
+        if (design.openings <= 12)
+            materials.push_back ({ RandomSupportDesigns::materialOf (design), "design " + std::to_string (design.seed) });
+
+    for (const auto& [material, what] : materials)
+    {
+        SolverParts solved (material), bare (material);
+
+        // Guide bridges from a sheet above add candidates along them.
+        for (auto* parts : { &solved, &bare })
+            parts->guide = { { 20.0f, 20.0f, 20.0f, 35.0f }, { 40.0f, 12.0f, 52.0f, 12.0f } };
+
+        auto& s = *solved.solver;
+        reachStage (s);
+        ASSERT_FALSE (s.stations.empty()) << what;
+        ASSERT_FALSE (s.bars.empty()) << what;
+        bare.solver->sets = s.sets;
+        size_t kept = 0;
+
+        for (const auto& station : s.stations)
+        {
+            RegionBits exclusion (solved.parts.regions.size(), false);
+            exclusion[(size_t) station.region] = true;
+            const auto withBars = collectCandidates (s, { station.region }, exclusion, station.window, station.axis);
+            const auto without = collectCandidates (*bare.solver, { station.region }, exclusion, station.window, station.axis);
+            kept += withBars.size();
+
+            ASSERT_EQ (withBars.size(), without.size()) << what << ": station of region " << station.region;
+
+            for (size_t i = 0; i < without.size(); ++i)
+            {
+                const auto& x = withBars[i];
+                const auto& y = without[i];
+                ASSERT_TRUE (x.a == y.a && x.b == y.b && x.regionA == y.regionA && x.regionB == y.regionB && x.cost == y.cost
+                              && x.centreDistance == y.centreDistance && x.q == y.q && x.guided == y.guided)
+                    << what << ": station of region " << station.region << " candidate " << i;
+            }
+        }
+
+        EXPECT_GT (kept, s.stations.size()) << what;
+    }
 }

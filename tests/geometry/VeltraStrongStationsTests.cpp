@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace VeltraSheetGeometry;
 
 namespace
@@ -268,5 +270,147 @@ TEST (StrongStations, ThinningKeepsTheOnlyBarEndInAStationWindow)
         ASSERT_EQ (s.bars.size(), 1u);
         EXPECT_EQ (s.bars[0].a, c.kept.a);
         EXPECT_EQ (s.bars[0].b, c.kept.b);
+    }
+}
+
+namespace
+{
+    constexpr double swapSaving = 0.9;
+
+    /**
+        A loose 8 mm block in a frame ring, held by a long bar to the frame's far side (q 1 and
+        a penalty the test sets) at a station of its own. The whole bar stage runs on it: the
+        block's one station window is held by that bar, and the swap pass weighs the bar against
+        the best bar that station chooses now, which chosen () works out on the same state.
+    */
+    struct HeldBlock
+    {
+        explicit HeldBlock (double pen) : parts (StrongTestSupport::frameAround (8, 8))
+        {
+            auto& s = *parts.solver;
+            const auto& regions = parts.parts.regions;
+
+            for (size_t r = 0; r < regions.size(); ++r)
+                if (regions[r].bounds.x > 20.0)
+                    block = (std::int64_t) r;
+
+            const auto& box = regions[(size_t) block].bounds;
+            window = box.grown (0.01);
+            const juce::Point<float> a ((float) (box.x + box.width), (float) (box.y + box.height / 2));
+            held = { a, { 90.0f, a.y }, (std::uint64_t) block, 0, 1.0f };
+
+            s.bars.push_back (held);
+            s.q.push_back (1.0);
+            s.pen.push_back (pen);
+            s.barEnds[(size_t) block].push_back ({ held.a.x, held.a.y, 0 });
+            s.barEnds[0].push_back ({ held.b.x, held.b.y, 0 });
+            s.sets.unite (block, 0);
+            s.stations.push_back ({ block, window, {}, 0 });
+        }
+
+        BarCandidate chosen()
+        {
+            RegionBits exclusion (parts.parts.regions.size(), false);
+            exclusion[(size_t) block] = true;
+            return chooseBar (*parts.solver, { block }, exclusion, window, {}, 0);
+        }
+
+        /** The held bar's cost as the swap weighs it: its length less W, times q and the
+            penalty (nothing crowds its ends). */
+        double current (double pen) const
+        {
+            return (double) std::max (held.a.getDistanceFrom (held.b) - (float) parts.bridgeWidth, 0.0f) * pen;
+        }
+
+        StrongTestSupport::SolverParts parts;
+        std::int64_t block = -1;
+        StrongRect window;
+        SupportJoin held;
+    };
+
+    bool sameEnds (const SupportJoin& bar, juce::Point<float> a, juce::Point<float> b)
+    {
+        return bar.a == a && bar.b == b;
+    }
+}
+
+TEST (StrongStations, ABarIsSwappedOnlyForOneCheaperThanNineTenthsOfItsCost)
+{
+    // The penalty at which the chosen bar costs exactly 0.9 of the held one, or as near as
+    // doubles come from below; one step dearer is the first held bar worth swapping.
+    HeldBlock probe (1.0);
+    ASSERT_EQ (probe.parts.parts.regions.size(), 2u);
+    ASSERT_EQ (probe.block, 1);
+    const auto c = probe.chosen();
+    ASSERT_FALSE (c.isEmpty());
+    ASSERT_TRUE (probe.window.contains (c.a.x, c.a.y));
+    ASSERT_FALSE (sameEnds (probe.held, c.a, c.b));
+
+    double limit = c.cost / (swapSaving * probe.current (1.0));
+
+    while (swapSaving * probe.current (limit) > c.cost)
+        limit = std::nextafter (limit, 0.0);
+
+    while (swapSaving * probe.current (std::nextafter (limit, 2.0 * limit)) <= c.cost)
+        limit = std::nextafter (limit, 2.0 * limit);
+
+    EXPECT_NEAR (swapSaving * probe.current (limit), c.cost, 1e-12 * c.cost);
+
+    struct Case { const char* what; double pen; bool swapped; };
+    const Case cases[] = {
+        { "at 0.9", limit, false },
+        { "one step past 0.9", std::nextafter (limit, 2.0 * limit), true },
+        { "half the held cost", c.cost / (0.5 * probe.current (1.0)), true },
+        { "cheaper held bar", 0.5 * limit, false },
+    };
+
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.what);
+        HeldBlock fixture (k.pen);
+        auto& s = *fixture.parts.solver;
+        reachStage (s);
+
+        ASSERT_EQ (s.bars.size(), 1u);
+        EXPECT_TRUE (sameEnds (s.bars[0], k.swapped ? c.a : fixture.held.a, k.swapped ? c.b : fixture.held.b))
+            << s.bars[0].a.x << "," << s.bars[0].a.y << " -> " << s.bars[0].b.x << "," << s.bars[0].b.y;
+    }
+}
+
+TEST (StrongStations, ASwapMustKeepEveryEndOfTheBarInTheWindowsItHolds)
+{
+    // A bar worth swapping four times over, also holding a window of the block (or of the
+    // frame) whose edge runs through the new bar's end there: a window holds x <= p < x + width.
+    HeldBlock probe (1.0);
+    ASSERT_EQ (probe.block, 1);
+    const auto c = probe.chosen();
+    ASSERT_FALSE (c.isEmpty());
+    const double pen = 4.0 * c.cost / (swapSaving * probe.current (1.0));
+    const double ax = c.a.x, bx = c.b.x, above = 1e9;
+
+    struct Case { const char* what; std::int64_t region; StrongRect window; bool swapped; };
+    const Case cases[] = {
+        { "no other window", -1, {}, true },
+        { "block end on the window's far edge", 1, { 0.0, -1.0, ax, 100.0 }, false },
+        { "block end one step inside the far edge", 1, { 0.0, -1.0, std::nextafter (ax, above), 100.0 }, true },
+        { "block end on the window's near edge", 1, { ax, -1.0, 100.0, 100.0 }, true },
+        { "block end one step before the near edge", 1, { std::nextafter (ax, above), -1.0, 100.0, 100.0 }, false },
+        { "frame end on the window's far edge", 0, { 0.0, -1.0, bx, 100.0 }, false },
+        { "frame end one step inside the far edge", 0, { 0.0, -1.0, std::nextafter (bx, above), 100.0 }, true },
+    };
+
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.what);
+        HeldBlock fixture (pen);
+        auto& s = *fixture.parts.solver;
+
+        if (k.region >= 0)
+            s.heldWindows.push_back ({ 0, k.region, k.window });
+
+        reachStage (s);
+
+        ASSERT_EQ (s.bars.size(), 1u);
+        EXPECT_TRUE (sameEnds (s.bars[0], k.swapped ? c.a : fixture.held.a, k.swapped ? c.b : fixture.held.b));
     }
 }

@@ -105,14 +105,22 @@ namespace
         return c;
     }
 
-    /** The indices of the cells of the ring k around (cx, cy) that lie in the grid. */
+    /** The indices of the cells of the ring k around (cx, cy) that lie in the grid, row by row
+        and left to right: the order of every search, which keeps the first of equal costs. */
     template <typename Visit>
     void forEachRingCell (const RegionGrid& grid, int cx, int cy, int k, Visit&& visit)
     {
         for (int y = std::max (cy - k, 0); y <= std::min (cy + k, grid.rows - 1); ++y)
-            for (int x = std::max (cx - k, 0); x <= std::min (cx + k, grid.columns - 1); ++x)
-                if (x == cx - k || x == cx + k || y == cy - k || y == cy + k)
+        {
+            // The ring's top and bottom rows are whole; a row between meets it at its two sides
+            // only (k > 0 there).
+            const bool whole = y == cy - k || y == cy + k;
+            const int step = whole ? 1 : 2 * k;
+
+            for (int x = whole ? std::max (cx - k, 0) : cx - k; x <= cx + k && x < grid.columns; x += step)
+                if (x >= 0)
                     visit (grid.cellIndex (x, y));
+        }
     }
 
     /** The distance from (px, py) to the box; 0 inside it, and unreachable for an empty box. */
@@ -256,7 +264,7 @@ namespace
     }
 
     /** Moves the candidate's ends onto the material of the two pieces it joins. */
-    void fitEnds (const StrongSolver& s, BarCandidate& r)
+    void fitEnds (StrongSolver& s, BarCandidate& r)
     {
         const auto d = r.b - r.a;
 
@@ -272,8 +280,18 @@ namespace
         else
             u = d / r.a.getDistanceFrom (r.b);
 
-        fitJoinEnds (r.a, r.b, u, s.pieces[(size_t) s.regions[(size_t) r.regionA].piece],
-                     s.pieces[(size_t) s.regions[(size_t) r.regionB].piece], s.bridgeWidth);
+        const auto pieceA = (size_t) s.regions[(size_t) r.regionA].piece, pieceB = (size_t) s.regions[(size_t) r.regionB].piece;
+        const FittedEnds::Key key { r.a, r.b, pieceA, pieceB };
+
+        if (const auto* fitted = s.fittedEnds.find (key))
+        {
+            r.a = fitted->first;
+            r.b = fitted->second;
+            return;
+        }
+
+        fitJoinEnds (r.a, r.b, u, s.pieces[pieceA], s.pieces[pieceB], s.bridgeWidth, &s.pieceBounds[pieceA], &s.pieceBounds[pieceB]);
+        s.fittedEnds.add (key, r.a, r.b);
     }
 
     /** Whether the bar's four corners, 0.45 W aside and 0.1 beyond its ends, lie in its pieces. */
@@ -496,7 +514,7 @@ void keepCandidate (std::vector<BarCandidate>& candidates, double bridgeWidth, c
     {
         const auto twin = std::find_if (candidates.begin(), candidates.end(), [&] (const BarCandidate& entry)
         {
-            return ! entry.guided && entry.a.getDistanceFrom (candidate.a) < w && entry.b.getDistanceFrom (candidate.b) < w;
+            return ! entry.guided && closerThan (entry.a, candidate.a, w) && closerThan (entry.b, candidate.b, w);
         });
 
         if (twin != candidates.end())
@@ -529,6 +547,20 @@ void nearestRegionPoint (StrongSolver& s, std::int64_t j, const RegionEdge& prob
     const double outsideX = std::max ({ grid.minX - px, px - grid.maxX, 0.0 });
     const double outsideY = std::max ({ grid.minY - py, py - grid.maxY, 0.0 });
     const double d0 = length (outsideX, outsideY);
+
+    // Every edge lies in the grid's box: no bar into j has lower centrality and length factors
+    // than that box allows, nor any bar a shorter length than the gap to it.
+    if (! edges.empty())
+    {
+        PointBounds box;
+        box.add (grid.minX, grid.minY);
+        box.add (grid.maxX, grid.maxY);
+
+        if (d0 * cellBoundMargin * factor * probeFactor * s.minEdgeFactor[(size_t) j] * leastCentralityFactor (s, box, px, py)
+              * lengthFactor (s, d0, j) >= std::min (candidate.cost, cap))
+            return;
+    }
+
     const int cx = (int) std::clamp (std::floor ((px - grid.minX) / grid.cellSize), 0.0, (double) grid.columns - 1);
     const int cy = (int) std::clamp (std::floor ((py - grid.minY) / grid.cellSize), 0.0, (double) grid.rows - 1);
 
@@ -546,14 +578,19 @@ void nearestRegionPoint (StrongSolver& s, std::int64_t j, const RegionEdge& prob
 
         forEachRingCell (grid, cx, cy, k, [&] (size_t c)
         {
-            // Every edge of a cell lies in its reach: when even the reach is too far for the
-            // cheapest edge factor, no edge of the cell can lower the cost.
+            if (grid.cells[c].empty())
+                return;
+
+            // Every edge of a cell lies in its reach, so no bar into the cell has lower centrality
+            // and length factors than its reach allows (a hair lower, against rounding).
             const auto& reach = grid.reach[c];
             const double reachDistance = distanceToBox (reach, px, py);
+            const double leastFactor = cellBoundMargin * factor * probeFactor * leastCentralityFactor (s, reach, px, py)
+                                     * lengthFactor (s, reachDistance, j);
 
-            if (reachDistance * cellBoundMargin * factor * probeFactor * s.minEdgeFactor[(size_t) j]
-                  * leastCentralityFactor (s, reach, px, py) * lengthFactor (s, reachDistance, j)
-                  >= std::min (candidate.cost, cap))
+            // When even the reach is too far for the cheapest edge factor, no edge of the cell
+            // can lower the cost.
+            if (reachDistance * leastFactor * s.minEdgeFactor[(size_t) j] >= std::min (candidate.cost, cap))
                 return;
 
             for (auto index : grid.cells[c])
@@ -567,8 +604,12 @@ void nearestRegionPoint (StrongSolver& s, std::int64_t j, const RegionEdge& prob
                 if (dist <= 1e-9 || (! anyDirection && offAxis (dx, dy, axis)) || (samePiece && dist < s.erodeWidth))
                     continue;
 
-                // The placement factors other than the edge's and the probe's are at least 1.
+                // The placement factors other than the edge's and the probe's are at least 1,
+                // and the centrality and length factors at least the cell's least.
                 if (dist * factor * edgeFactor (e) * probeFactor >= std::min (candidate.cost, cap))
+                    continue;
+
+                if (dist * leastFactor * edgeFactor (e) >= std::min (candidate.cost, cap))
                     continue;
 
                 const double q = centralityFactor (s, (px + qx) * 0.5, (py + qy) * 0.5) * lengthFactor (s, dist, j)
@@ -587,8 +628,8 @@ void nearestRegionPoint (StrongSolver& s, std::int64_t j, const RegionEdge& prob
     }
 }
 
-BarCandidate chooseBar (StrongSolver& s, const std::vector<std::int64_t>& sources, const RegionBits& exclusion,
-                        std::optional<StrongRect> window, BarAxis axis, int excludedBar)
+std::vector<BarCandidate> collectCandidates (StrongSolver& s, const std::vector<std::int64_t>& sources,
+                                            const RegionBits& exclusion, std::optional<StrongRect> window, BarAxis axis)
 {
     std::vector<BarCandidate> list;
 
@@ -608,7 +649,18 @@ BarCandidate chooseBar (StrongSolver& s, const std::vector<std::int64_t>& source
         collectGuided (s, source, exclusion, window, axis, centre, list);
     }
 
-    const auto scored = scoreCandidates (s, list, excludedBar);
+    return list;
+}
+
+BarCandidate chooseBar (StrongSolver& s, const std::vector<std::int64_t>& sources, const RegionBits& exclusion,
+                        std::optional<StrongRect> window, BarAxis axis, int excludedBar)
+{
+    return chooseBar (s, collectCandidates (s, sources, exclusion, window, axis), excludedBar);
+}
+
+BarCandidate chooseBar (StrongSolver& s, const std::vector<BarCandidate>& candidates, int excludedBar)
+{
+    const auto scored = scoreCandidates (s, candidates, excludedBar);
 
     if (scored.empty())
         return {};
@@ -654,12 +706,12 @@ double crowdingFactor (StrongSolver& s, int excludedBar, float x, float y)
 
         seen.push_back (k);
 
-        if (s.bars[k].a.getDistanceFrom (p) < r || s.bars[k].b.getDistanceFrom (p) < r)
+        if (closerThan (s.bars[k].a, p, r) || closerThan (s.bars[k].b, p, r))
             ++count;
     });
 
     for (const auto& h : s.holding)
-        if (PointF (h.x1, h.y1).getDistanceFrom (p) < r || PointF (h.x2, h.y2).getDistanceFrom (p) < r)
+        if (closerThan (PointF (h.x1, h.y1), p, r) || closerThan (PointF (h.x2, h.y2), p, r))
             ++count;
 
     return 1.0 + 0.5 * count;

@@ -60,6 +60,19 @@ namespace VeltraSheetGeometry
                             const RegionBits& exclusion, std::optional<StrongRect> window, BarAxis axis,
                             int excludedBar);
 
+    /**
+        The ranked candidates (at most 96) from the sources to regions outside the exclusion
+        set, before any measure: they depend on the regions and on which of them hang on the
+        frame, never on the bars placed. The window and axis limit them as chooseBar's do.
+    */
+    std::vector<BarCandidate> collectCandidates (StrongSolver& solver, const std::vector<std::int64_t>& sources,
+                                                 const RegionBits& exclusion, std::optional<StrongRect> window,
+                                                 BarAxis axis);
+
+    /** The best bar among collected candidates, measured against the bars placed so far:
+        chooseBar's second half. */
+    BarCandidate chooseBar (StrongSolver& solver, const std::vector<BarCandidate>& candidates, int excludedBar);
+
     /** 1 + 0.5 per other bar or hand-drawn bridge with an end near the point. */
     double crowdingFactor (StrongSolver& solver, int excludedBar, float x, float y);
 

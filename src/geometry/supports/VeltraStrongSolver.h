@@ -7,8 +7,10 @@
 #include "geometry/VeltraSupportDispatch.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <queue>
 #include <unordered_map>
@@ -259,11 +261,31 @@ namespace VeltraSheetGeometry
             {
                 const bool whole = x0 - k <= 0 && y0 - k <= 0 && x1 + k >= columns - 1 && y1 + k >= rows - 1;
 
+                auto take = [&] (int x, int y)
+                {
+                    for (auto j : cells[(size_t) (y * columns + x)])
+                        found (j);
+                };
+
+                const int left = std::max (x0 - k, 0), right = std::min (x1 + k, columns - 1);
+
                 for (int y = std::max (y0 - k, 0); y <= std::min (y1 + k, rows - 1); ++y)
-                    for (int x = std::max (x0 - k, 0); x <= std::min (x1 + k, columns - 1); ++x)
-                        if (k == 0 || x == x0 - k || x == x1 + k || y == y0 - k || y == y1 + k)
-                            for (auto j : cells[(size_t) (y * columns + x)])
-                                found (j);
+                {
+                    // Within the ring's top and bottom, only its two sides are new.
+                    if (k > 0 && y != y0 - k && y != y1 + k)
+                    {
+                        if (x0 - k >= 0)
+                            take (x0 - k, y);
+
+                        if (x1 + k < columns)
+                            take (x1 + k, y);
+
+                        continue;
+                    }
+
+                    for (int x = left; x <= right; ++x)
+                        take (x, y);
+                }
 
                 // Every region nearer than k cells has now been found; a cell more is kept in
                 // hand against rounding at the cell edges.
@@ -299,6 +321,68 @@ namespace VeltraSheetGeometry
         int row (double y) const noexcept      { return (int) std::clamp (std::floor ((y - minY) / cell), 0.0, (double) rows - 1); }
     };
 
+    /** Whether p.getDistanceFrom (q) < r, bit for bit: the distance is never below either
+        coordinate's difference, so a point that far along one axis needs no root. */
+    inline bool closerThan (juce::Point<float> p, juce::Point<float> q, float r) noexcept
+    {
+        const float dx = p.x - q.x, dy = p.y - q.y;
+        return std::abs (dx) < r && std::abs (dy) < r && p.getDistanceFrom (q) < r;
+    }
+
+    /**
+        The ends that fitting gave a candidate, by its ends before fitting (bit for bit) and its
+        two pieces: every swap pass measures its station's candidates again, and a fit clips and
+        insets the pieces around both ends.
+    */
+    class FittedEnds
+    {
+    public:
+        struct Key
+        {
+            Key (juce::Point<float> a, juce::Point<float> b, size_t pieceA, size_t pieceB) noexcept
+                : bits { bitsOf (a.x), bitsOf (a.y), bitsOf (b.x), bitsOf (b.y) }, pieces { pieceA, pieceB } {}
+
+            bool operator== (const Key& other) const noexcept    { return bits == other.bits && pieces == other.pieces; }
+
+            std::array<std::uint32_t, 4> bits;
+            std::array<size_t, 2> pieces;
+        };
+
+        const std::pair<juce::Point<float>, juce::Point<float>>* find (const Key& key) const
+        {
+            const auto it = fitted.find (key);
+            return it == fitted.end() ? nullptr : &it->second;
+        }
+
+        void add (const Key& key, juce::Point<float> a, juce::Point<float> b)     { fitted.emplace (key, std::make_pair (a, b)); }
+
+    private:
+        struct Hash
+        {
+            size_t operator() (const Key& k) const noexcept
+            {
+                size_t h = 1469598103934665603ull;
+
+                for (auto v : k.bits)
+                    h = (h ^ v) * 1099511628211ull;
+
+                for (auto v : k.pieces)
+                    h = (h ^ v) * 1099511628211ull;
+
+                return h;
+            }
+        };
+
+        static std::uint32_t bitsOf (float v) noexcept
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, &v, sizeof bits);
+            return bits;
+        }
+
+        std::unordered_map<Key, std::pair<juce::Point<float>, juce::Point<float>>, Hash> fitted;
+    };
+
     /** The radius within which other bar ends crowd a bar end. */
     inline float crowdingRadius (const StrongOptions& options, double bridgeWidth) noexcept
     {
@@ -329,6 +413,12 @@ namespace VeltraSheetGeometry
 
                 minEdgeFactor.push_back (lowest);
             }
+
+            // Fitting bar ends clips the pieces near each end: a body with many openings is
+            // then not measured again for every candidate.
+            pieceBounds.reserve (pieces.size());
+            for (const auto& piece : pieces)
+                pieceBounds.push_back (pathBounds (piece));
         }
 
         bool attached (std::int64_t region) noexcept      { return sets.find (region) == sets.find (0); }
@@ -354,7 +444,9 @@ namespace VeltraSheetGeometry
         std::vector<HeldWindow> heldWindows;
         std::vector<Station> stations;
         std::vector<double> minEdgeFactor;         // per region
+        std::vector<PolygonBounds> pieceBounds;     // per piece, per polygon
         BarEndIndex crowdIndex;                     // the bars' ends, for crowding
         RegionBoxIndex regionIndex;                 // the regions' boxes, for the nearest targets
+        FittedEnds fittedEnds;                      // candidates' ends as fitting left them
     };
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace VeltraSheetGeometry
 {
@@ -138,12 +139,18 @@ namespace
         const auto w = (float) s.bridgeWidth;
         bool swapped = true;
 
+        // A station's candidates depend only on the regions and the region sets, and swaps
+        // leave the sets as they are: each station collects them once for every pass.
+        std::vector<std::optional<std::vector<BarCandidate>>> collected (s.stations.size());
+
         for (int pass = 0; pass < maxSwapPasses && swapped; ++pass)
         {
             swapped = false;
 
-            for (const auto& station : s.stations)
+            for (size_t k = 0; k < s.stations.size(); ++k)
             {
+                const auto& station = s.stations[k];
+
                 if (station.bar < 0)
                     continue;
 
@@ -156,9 +163,14 @@ namespace
                                   * s.q[(size_t) i] * s.pen[(size_t) i];
                 const double current = crowdingFactor (s, i, bar.a.x, bar.a.y) * base * crowdingFactor (s, i, bar.b.x, bar.b.y);
 
-                RegionBits exclusion (s.regions.size(), false);
-                exclusion[(size_t) station.region] = true;
-                const auto c = chooseBar (s, { station.region }, exclusion, station.window, station.axis, i);
+                if (! collected[k])
+                {
+                    RegionBits exclusion (s.regions.size(), false);
+                    exclusion[(size_t) station.region] = true;
+                    collected[k] = collectCandidates (s, { station.region }, exclusion, station.window, station.axis);
+                }
+
+                const auto c = chooseBar (s, *collected[k], i);
 
                 if (c.isEmpty() || ! keepsHeldWindows (s, i, c) || ! (c.cost < swapSaving * current))
                     continue;
@@ -223,7 +235,7 @@ namespace
 
     bool endsWithin (const SupportJoin& j, PointF p, PointF q, float r) noexcept
     {
-        return j.a.getDistanceFrom (p) < r || j.b.getDistanceFrom (p) < r || j.a.getDistanceFrom (q) < r || j.b.getDistanceFrom (q) < r;
+        return closerThan (j.a, p, r) || closerThan (j.b, p, r) || closerThan (j.a, q, r) || closerThan (j.b, q, r);
     }
 
     void removeSpareBars (StrongSolver& s)
