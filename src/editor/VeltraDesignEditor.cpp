@@ -349,7 +349,7 @@ void VeltraDesignEditor::buildControls()
         refreshInspector();
     };
     material->onLayoutChanged = [this] { if (! refreshing) layoutInspector(); };
-    supports->onModeChosen = [this] (int id) { if (! refreshing) supportModeChosen (id); };
+    supports->onSupportChosen = [this] (int id) { if (! refreshing) supportModeChosen (id); };
 
     static const char* const sideTooltips[] {
         "All sides: the Protected border slider moves every side together.",

@@ -2,6 +2,7 @@
 
 #include "design/VeltraDesign.h"
 #include "design/VeltraSheetResult.h"
+#include "vectorize/VeltraTraceResult.h"
 #include "widgets/animation/EaseComponentAnimator.h"
 #include "widgets/base/KvControlChangedCallback.h"
 #include "widgets/panels/KvRoundedComponent.h"
@@ -317,6 +318,18 @@ public:
 
     /** Selects the items with these ids; the first of them in the design is the primary one. */
     void selectItemsById (juce::StringArray ids);
+
+    // Capture dialog and traced shapes saved to User Shapes
+    /** Opens a new "Save as User Shape" dialog over the editor, in place of an earlier one. */
+    void openCaptureDialog (const juce::Path& outline, const juce::Path& engrave, const juce::String& defaultName);
+    /** Writes a trace result as SVG into User Shapes; nothing while the shelf imports or
+        for a result without pieces or size. */
+    void saveTracedShape (ShapeShelf& shelf, const VeltraTraceResult& result, const juce::String& name);
+    /** The SVG of a trace result, in trace-grid pixels. */
+    static juce::String tracedShapeSvg (const VeltraTraceResult& result);
+    /** Files a new User Shapes file under a free name; the library loads it with its next scan. */
+    void fileUserShape (const juce::File& file, const juce::MemoryBlock& bytes);
+    static constexpr const char* tracedShapeName = "Traced Shape";
 
 private:
     void buildControls();

@@ -381,64 +381,6 @@ void VeltraDesignEditor::ShapeShelf::buttonClicked (juce::Button* button)
 }
 
 //==============================================================================
-VeltraDesignEditor::CaptureDialog::CaptureDialog (VeltraDesignEditor& owner, const juce::Path& shapeOutline,
-                                                  const juce::Path& shapeEngrave, const juce::String& suggestedName)
-    : outline (shapeOutline), engrave (shapeEngrave), editor (owner)
-{
-    setComponentID ("designCaptureDialog");
-    nameField = std::make_unique<juce::TextEditor> ("designCaptureName");
-    nameField->setComponentID ("designCaptureName");
-    nameField->setText (suggestedName, false);
-    saveButton = std::make_unique<juce::TextButton> ("Save Shape");
-    cancelButton = std::make_unique<juce::TextButton> ("Cancel");
-
-    for (auto* c : std::initializer_list<juce::Component*> { nameField.get(), saveButton.get(), cancelButton.get() })
-        addAndMakeVisible (c);
-
-    saveButton->addListener (this);
-    cancelButton->addListener (this);
-    setSize (360, 150);
-}
-
-VeltraDesignEditor::CaptureDialog::~CaptureDialog() = default;
-
-juce::String VeltraDesignEditor::CaptureDialog::cleanName (const juce::String& name)
-{
-    return juce::File::createLegalFileName (name.trim()).removeCharacters ("/\\:*?\"<>|").trim();
-}
-
-void VeltraDesignEditor::CaptureDialog::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour::greyLevel (0.25f));
-    g.setColour (juce::Colours::white);
-    g.setFont (16.0f);
-    g.drawText ("Save as User Shape", getLocalBounds().removeFromTop (40).reduced (12, 0), juce::Justification::centredLeft);
-}
-
-void VeltraDesignEditor::CaptureDialog::resized()
-{
-    nameField->setBounds (12, 48, getWidth() - 24, 28);
-    cancelButton->setBounds (getWidth() - 220, getHeight() - 42, 94, 30);
-    saveButton->setBounds (getWidth() - 118, getHeight() - 42, 106, 30);
-}
-
-void VeltraDesignEditor::CaptureDialog::buttonClicked (juce::Button* button)
-{
-    if (button == cancelButton.get())
-    {
-        editor.closeCaptureDialog();
-        return;
-    }
-
-    const auto name = cleanName (nameField->getText());
-
-    if (name.isEmpty())
-        nameField->grabKeyboardFocus();
-    else
-        editor.saveCapturedShape (outline, engrave, name);
-}
-
-//==============================================================================
 VeltraDesignEditor::PanelResizer::PanelResizer (juce::StretchableLayoutManager* layout, VeltraDesignEditor& owner)
     : juce::StretchableLayoutResizerBar (layout, 1, false), editor (owner)
 {
@@ -454,33 +396,4 @@ void VeltraDesignEditor::PanelResizer::paint (juce::Graphics& g)
 void VeltraDesignEditor::PanelResizer::hasBeenMoved()
 {
     editor.resized();
-}
-
-//==============================================================================
-VeltraDesignEditor::FrameComboBox::FrameComboBox (const juce::String& name)
-    : KvComboBox (name, 380, 0)
-{
-    setComponentID (name);
-    addItem ("Solid", 1);
-    addItem ("Thin frame", 2);
-    addItem ("Medium frame", 3);
-    addItem ("Thick frame", 4);
-    setTooltip ("Make a solid shape or a frame with an editable opening. The layer's Add / Cut operation still applies.");
-}
-
-VeltraSupportCombo::VeltraSupportCombo (const juce::String& name)
-    : KvComboBox (name, 380, 0)
-{
-    setComponentID (name);
-    addItem ("Automatic - Smart", 24);
-    addItem ("Automatic - Strong", 23);
-    addItem ("Automatic - Stronger", 22);
-    addSeparator();
-    addItem ("Manual supports", 2);
-    setTooltip (tooltipText);
-    onChange = [this]
-    {
-        if (onModeChosen && getSelectedId() != 0)
-            onModeChosen (getSelectedId());
-    };
 }

@@ -2,7 +2,10 @@
 
 #include "editor/VeltraDesignEditor.h"
 #include "editor/VeltraDesignEditorCanvas.h"
+#include "editor/VeltraDesignEditorCaptureDialog.h"
+#include "editor/VeltraDesignEditorFrameComboBox.h"
 #include "editor/VeltraDesignEditorWorker.h"
+#include "editor/VeltraSupportCombo.h"
 #include "inspector/LayerController.h"
 #include "inspector/LayerControllerModel.h"
 #include "layers/Layer.h"
@@ -129,32 +132,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ShapeShelf)
 };
 
-/** The "Save as User Shape" dialog over the editor. */
-class VeltraDesignEditor::CaptureDialog : public juce::Component,
-                                          public juce::Button::Listener
-{
-public:
-    CaptureDialog (VeltraDesignEditor& owner, const juce::Path& outline, const juce::Path& engrave,
-                   const juce::String& suggestedName);
-    ~CaptureDialog() override;
-
-    void paint (juce::Graphics& g) override;
-    void resized() override;
-    void buttonClicked (juce::Button* button) override;
-
-    /** A captured name as a file name: trimmed, without the characters files cannot hold. */
-    static juce::String cleanName (const juce::String& name);
-
-    juce::Path outline, engrave;
-    std::unique_ptr<juce::TextEditor> nameField;
-    std::unique_ptr<juce::TextButton> saveButton, cancelButton;
-
-private:
-    VeltraDesignEditor& editor;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CaptureDialog)
-};
-
 /** The splitter bar between the layers panel and the inspector. */
 class VeltraDesignEditor::PanelResizer : public juce::StretchableLayoutResizerBar
 {
@@ -165,25 +142,4 @@ public:
 
 private:
     VeltraDesignEditor& editor;
-};
-
-/** The frame style choice of shape items. */
-class VeltraDesignEditor::FrameComboBox : public KvComboBox
-{
-public:
-    explicit FrameComboBox (const juce::String& name);
-};
-
-/** The support mode choice of a sheet. */
-class VeltraSupportCombo : public KvComboBox
-{
-public:
-    explicit VeltraSupportCombo (const juce::String& name);
-
-    /** Hears the id of each chosen mode. */
-    std::function<void (int id)> onModeChosen;
-
-    static constexpr const char* tooltipText =
-        "Smart: the fewest bridges, sized to each piece. Strong: more bridges, sized to each piece. Stronger: the most "
-        "bridges, all full width. Manual: draw your own. Picking an automatic mode replaces hand-drawn bridges.";
 };
