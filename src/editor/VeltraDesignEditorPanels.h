@@ -4,6 +4,7 @@
 #include "editor/VeltraDesignEditorCanvas.h"
 #include "editor/VeltraDesignEditorCaptureDialog.h"
 #include "editor/VeltraDesignEditorFrameComboBox.h"
+#include "editor/VeltraDesignEditorLayersPanel.h"
 #include "editor/VeltraDesignEditorWorker.h"
 #include "editor/VeltraSupportCombo.h"
 #include "inspector/LayerController.h"
@@ -13,71 +14,6 @@
 #include "widgets/combo/KvComboBox.h"
 
 #include <functional>
-
-/**
-    The editor's layers list: a row for the sheet, one per item and, with a picture of
-    the layers above, one for them. Every change goes back to the editor.
-*/
-class VeltraDesignEditor::LayersPanel : public LayerController,
-                                        public LayerControllerModel,
-                                        public LayerControllerDelegate
-{
-public:
-    class DraftLayer : public Layer
-    {
-    public:
-        DraftLayer();
-
-        juce::String getName() const override    { return getLayerName(); }
-        /** The sheet's own row, which cannot be deleted or duplicated. */
-        bool isBackground() const override       { return itemId.isEmpty() && ! isAboveRow; }
-
-        juce::String itemId;
-        bool isAboveRow = false;
-        bool hasOpacity = false;
-        float opacity = 1.0f;
-    };
-
-    explicit LayersPanel (VeltraDesignEditor& owner);
-    ~LayersPanel() override;
-
-    /** Rebuilds the rows from the editor's design. */
-    void rebuildDraftLayers();
-    /** Brings the rows' names, visibility and selection in step with the editor. */
-    void refreshRows();
-    void scrollToTop();
-
-    const std::vector<std::unique_ptr<DraftLayer>>& getDraftLayers() const noexcept   { return draftLayers; }
-
-    // LayerControllerModel
-    std::vector<Layer*> getLayers() override;
-    void selectOnly (Layer* layer) override;
-    void select (Layer* layer, bool extend) override;
-    void setLayerVisible (Layer* layer, bool visible) override;
-    void renameLayer (Layer* layer, const juce::String& name) override;
-    void reorderLayers (const std::vector<Layer*>& layers, Layer* movedLayer) override;
-    void deleteSelection() override;
-    void duplicateSelection() override;
-    void setLayerOpacity (Layer* layer, float opacity) override;
-
-    // LayerControllerDelegate: the add menu and the merge actions.
-    void fillAddLayerPopover (KvPopoverComboBox* popover) override;
-    void addLayerChosen (KvPopoverComboBox* popover, int index) override;
-    juce::StringArray layerActionNames() override;
-    bool canPerformLayerAction (int index) override;
-    void performLayerAction (int index) override;
-
-    static const juce::StringArray& addMenuNames();
-
-    static constexpr const char* deleteTooltip = "Delete the selection, or drop a layer here to delete it";
-    static constexpr const char* duplicateTooltip = "Duplicate the selected layer, merge it down, or merge all visible layers";
-
-private:
-    VeltraDesignEditor& editor;
-    std::vector<std::unique_ptr<DraftLayer>> draftLayers;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LayersPanel)
-};
 
 /**
     The stamp and user-shape shelf along the bottom. Collapsed it is one strip; its toggle
