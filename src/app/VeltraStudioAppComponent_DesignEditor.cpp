@@ -62,6 +62,11 @@ VeltraDesignEditor& VeltraStudioAppComponent::designEditor (bool cutout)
         auto* editor = slot.get();
         setProductPanel (cutout ? ProductPanel::cutoutEditor : ProductPanel::designEditor, editor,
                          [editor] (int step) { editor->zoomBy (step); });
+        editor->rememberOpenDirectory = [self] (const juce::File& file) { if (self != nullptr) self->rememberOpenDirectory (file); };
+        editor->lastOpenDirectory = [self]
+        {
+            return self != nullptr ? self->lastOpenDirectory (juce::File::userPicturesDirectory) : juce::File();
+        };
     }
 
     return *slot;

@@ -272,6 +272,9 @@ void VeltraDesignEditor::buildControls()
     fitButton = new KvMainMenuButton ("designFit", VeltraDesignEditorIcons::glyph (Glyph::fit, false),
                                       "Fit the whole sheet in view (Ctrl/Cmd+0)");
     fitButton->setComponentID ("designFit");
+    traceImageButton = new KvMainMenuButton ("designTraceImage", VeltraDesignEditorIcons::glyph (Glyph::traceImage, false),
+                                             traceImageTooltip);
+    traceImageButton->setComponentID ("designTraceImage");
 
     // Added to the editor, back to front.
     addAndMakeVisible (canvas.get());
@@ -279,7 +282,7 @@ void VeltraDesignEditor::buildControls()
     addAndMakeVisible (shapeShelf.get());
     addAndMakeVisible (layersPanel.get());
     for (auto* c : std::initializer_list<juce::Component*> { title, status, help, applyButton, cancelButton, undoButton,
-                                                            redoButton, fitButton, toolBar, panelResizer })
+                                                            redoButton, fitButton, traceImageButton, toolBar, panelResizer })
         addAndMakeVisible (c);
     addChildComponent (generateBridgesButton);
 
@@ -312,7 +315,7 @@ void VeltraDesignEditor::buildControls()
         row->addSliderListener (this);
 
     for (auto* button : std::initializer_list<juce::Button*> { applyButton, cancelButton, generateBridgesButton, undoButton,
-                                                               redoButton, fitButton })
+                                                               redoButton, fitButton, traceImageButton })
         button->addListener (this);
 
     textEditor->addListener (this);
@@ -539,6 +542,7 @@ void VeltraDesignEditor::openDesign (const VeltraDesign& designToEdit, int unit,
     selectionHistory.push_back ({});
     undoPosition = 0;
     undoDue = 0.0;
+    openedDesign = undoHistory.front();
 
     // 10. Templates for stamps and drawn shapes.
     stampDraft = VeltraDesignItemGeometry::makeItem (VeltraDesignItem::kindClipArt, design.widthMM, design.heightMM);
@@ -657,24 +661,6 @@ void VeltraDesignEditor::selectItem (int index)
     }
 }
 
-void VeltraDesignEditor::selectItemsById (juce::StringArray ids)
-{
-    selection.clear();
-    selectedItem = -1;
-    selectedBridge = -1;
-
-    for (size_t i = 0; i < design.items.size(); ++i)
-    {
-        if (ids.contains (design.items[i].id))
-        {
-            selection.add (design.items[i].id);
-
-            if (selectedItem < 0)
-                selectedItem = (int) i;
-        }
-    }
-}
-
 const VeltraDesignItem* VeltraDesignEditor::selectedDesignItem() const
 {
     return juce::isPositiveAndBelow (selectedItem, (int) design.items.size()) ? &design.items[(size_t) selectedItem]
@@ -774,150 +760,14 @@ void VeltraDesignEditor::borderChanged (double canvasValue)
     undoButton->setEnabled (true);
 }
 
-void VeltraDesignEditor::buttonClicked (juce::Button* button)
-{
-    if (button == applyButton)
-        applyRequested();
-    else if (button == generateBridgesButton)
-        generateBridges (false);
-    else if (button == cancelButton)
-        finish (false);
-    else if (button == undoButton)
-        stepHistory (-1);
-    else if (button == redoButton)
-        stepHistory (1);
-    else if (button == fitButton)
-        zoomBy (0);
-    else if (button == lassoAdd || button == lassoCutButton)
-    {
-        lassoCut = button == lassoCutButton;
-
-        if (auto* stored = settings())
-            stored->setValue (cutoutMode ? "VeltraCutoutLassoCut" : "VeltraLassoCut", lassoCut);
-
-        refreshInspector();
-    }
-    else
-    {
-        for (size_t i = 0; i < toolButtons.size(); ++i)
-            if (button == toolButtons[i])
-                setTool (tools()[i].id);
-    }
-}
-
-void VeltraDesignEditor::setTool (int id)
-{
-    if (auto* list = material->woodImageList())
-        list->closeImmediately();
-
-    recordUndoStep();
-    currentTool = id;
-    selectedBridge = -1;
-
-    if (id == 3 || id == 8)
-    {
-        VeltraDesignItemGeometry::setShape (shapeTemplate, id == 3 ? 3 : 2);
-        VeltraDesignItemGeometry::rebuildShapeOutline (shapeTemplate);
-    }
-
-    refreshInspector();
-    resized();
-}
-
-void VeltraDesignEditor::sliderValueChanged (juce::Slider* slider)
-{
-    if (refreshing)
-        return;
-
-    if (slider == border->slider)
-        borderChanged (slider->getValue());
-}
-
 void VeltraDesignEditor::sliderDragEnded (juce::Slider*)
 {
     recordUndoStep();
 }
 
-void VeltraDesignEditor::comboBoxChanged (juce::ComboBox*)
-{
-}
-
-void VeltraDesignEditor::textEditorTextChanged (juce::TextEditor&)
-{
-}
-
 void VeltraDesignEditor::textEditorFocusLost (juce::TextEditor&)
 {
     recordUndoStep();
-}
-
-void VeltraDesignEditor::controlChanged (juce::Component* control)
-{
-    if (refreshing)
-        return;
-
-    if (control == borderSides)
-    {
-        borderSide = juce::jlimit (0, 4, borderSides->currentIndex);
-        refreshInspector();
-    }
-    else if (control == captureAllLayers)
-    {
-        if (auto* stored = settings())
-            stored->setValue ("VeltraCaptureAllLayers", captureAllLayers->isChecked());
-
-        refreshInspector();
-    }
-}
-
-bool VeltraDesignEditor::keyPressed (const juce::KeyPress&)
-{
-    return false;
-}
-
-bool VeltraDesignEditor::keyStateChanged (bool)
-{
-    updateCanvasCursor();
-    return false;
-}
-
-bool VeltraDesignEditor::isInterestedInFileDrag (const juce::StringArray&)
-{
-    return false;
-}
-
-void VeltraDesignEditor::filesDropped (const juce::StringArray&, int, int)
-{
-}
-
-void VeltraDesignEditor::zoomBy (int direction)
-{
-    if (canvas->buttonDown)
-        return;
-
-    if (direction == 0)
-    {
-        canvas->zoom = 1.0;
-        canvas->pan = {};
-        canvas->repaint();
-        return;
-    }
-
-    static constexpr double levels[] = { 0.25, 1.0 / 3.0, 0.5, 2.0 / 3.0, 1.0, 1.5, 2.0, 3.0, 4.0, 6.0, 8.0 };
-    auto next = canvas->zoom;
-
-    if (direction > 0)
-    {
-        for (auto level : levels)
-            if (level > canvas->zoom * 1.001) { next = level; break; }
-    }
-    else
-    {
-        for (auto level : levels)
-            if (level < canvas->zoom / 1.001) next = level;
-    }
-
-    canvas->setZoomAbout (next, canvas->getLocalBounds().toFloat().getCentre());
 }
 
 //==============================================================================
@@ -944,6 +794,7 @@ void VeltraDesignEditor::resized()
     undoButton->setBounds (w - 180, r + 15, 50, 30);
     redoButton->setBounds (w - 126, r + 15, 50, 30);
     fitButton->setBounds (w - 66, r + 15, 50, 30);
+    traceImageButton->setBounds (w - 234, r + 15, 50, 30);
 
     const juce::Rectangle<int> column (w - 268, r + 58, 256, juce::jmax (160, t - 284 - r));
     juce::Component* stack[] { layersPanel.get(), panelResizer, inspector };

@@ -28,6 +28,8 @@ class VeltraMaterialControls;
 class VeltraSupportCombo;
 class VeltraTextEditor;
 class VeltraVectorizeWizard;
+struct VeltraTraceResult;
+namespace VeltraUserShapes { struct Entry; }
 
 /**
     The full-window editor of one sheet: the Sheet Editor for a Design layer's design, or
@@ -133,7 +135,7 @@ public:
     void zoomBy (int step);
 
     /** The layers panel's requests. */
-    void chooseItem (const juce::String& itemId, bool extend);
+    void chooseItem (int index, bool toggle);
     void setShowLayersAbove (bool show);
     void setAboveOpacity (float opacity);
     void addNewItem (int kind);
@@ -318,6 +320,76 @@ public:
 
     /** Selects the items with these ids; the first of them in the design is the primary one. */
     void selectItemsById (juce::StringArray ids);
+
+    //==============================================================================
+    // Editor item operations, keys, drops and tracing
+    /** Appends a prepared item (a loaded stamp, a user shape) as a Clip Art item centred on the sheet. */
+    void addItem (VeltraDesignItem item);
+    /** Appends a Text item centred at a point in sheet fractions. */
+    void addTextItemAt (juce::Point<float> point);
+    /** Appends an item made from a user shape library entry; nothing when its outline has no extent. */
+    void insertUserShape (const VeltraUserShapes::Entry& entry);
+    bool isItemSelected (int index) const;
+    /** Selects every artwork item: visible, not a placeholder, with an outline. */
+    void selectAll();
+    /** True when selectedBridge now names a hand-drawn bridge that may change. */
+    bool makeSelectedBridgeEditable();
+    void resetBridges();
+    /** Flips the primary selected item. */
+    void flipSelection (bool horizontal);
+
+    /** One zoom level in (+1) or out (-1) about the canvas centre. */
+    void canvasZoomStep (int direction);
+    /** Asks the worker to add a dropped SVG as a new item. */
+    void importSvgFile (const juce::File& file);
+    /** Traces an image into pieces of this sheet; without a file the wizard offers its own choice. */
+    void showTraceWizard (const juce::File& file);
+    /** Traces an image into a user shape. */
+    void showShapeImportTrace (const juce::File& file);
+    void createTraceWizard();
+    void showWizardOverlay();
+    /** Adds the pieces of a trace as items, one centred group. */
+    void addTracedPieces (const VeltraTraceResult& result, const juce::String& name, bool cut);
+
+    /** The trace wizard or capture dialog when it exists, shows and is not fully transparent. */
+    static bool isBlockingOverlay (const juce::Component* overlay);
+    /** A press on the canvas that is neither a pan nor a marquee. */
+    bool itemGestureInProgress() const;
+    /** Closes the material section's pop-out image list at once. */
+    void closeMaterialList();
+    /** Select / Move again, when another tool was current. */
+    void backToSelectMove();
+    /** Appends an item on top, selects only it, back to Select / Move, and rebuilds. */
+    void appendAndSelect (VeltraDesignItem item);
+    /** After items were added: Select / Move (always) and an immediate rebuild. */
+    void settleAfterAdding();
+    /** Leaves the editor without applying, asking first when the design changed. */
+    void discardRun();
+    /** The item the shape controls act on, or null; real says whether it is a design item. */
+    VeltraDesignItem* shapeControlTarget (bool& real);
+    /** Writes a trace as an SVG file of the user shape library. False with a reason when it fails. */
+    bool saveTraceAsUserShape (const VeltraTraceResult& result, const juce::String& name, juce::String& error);
+
+    /** Where the application keeps the last folder a file was opened from. */
+    std::function<void (const juce::File&)> rememberOpenDirectory;
+    std::function<juce::File()> lastOpenDirectory;
+    /** The user shape library the shelf and traces save into; tests point it elsewhere. */
+    std::function<juce::File()> userShapeFolder;
+
+    /** The design as this run opened it: a close without apply asks only when it differs. */
+    VeltraDesign openedDesign;
+    KvMainMenuButton* traceImageButton = nullptr;
+
+    static constexpr int nudgeUnits = 2200;
+    static constexpr juce::int64 maxSvgDropBytes = 2097152;
+    static constexpr const char* acceptedDropExtensions = "svg;png;jpg;jpeg;gif";
+    static constexpr const char* svgTooLargeMessage = "Choose an SVG smaller than 2 MB.";
+    static constexpr const char* svgEmptyMessage = "The SVG file is empty.";
+    static constexpr const char* importPendingMessage = "Wait for the current import to finish before tracing an image.";
+    static constexpr const char* traceNotKeptMessage = "The trace was not added to User Shapes: another import is still running.";
+    static constexpr const char* discardTitle = "Discard Changes";
+    static constexpr const char* discardQuestion = "Close the editor without applying your changes?";
+    static constexpr const char* traceImageTooltip = "Trace an image into pieces of this sheet";
 
     // Capture dialog and traced shapes saved to User Shapes
     /** Opens a new "Save as User Shape" dialog over the editor, in place of an earlier one. */

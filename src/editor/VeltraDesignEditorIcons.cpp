@@ -174,6 +174,24 @@ juce::Image VeltraDesignEditorIcons::glyph (Glyph which, bool selected)
                 for (auto corner : { juce::Point<float> (5, 7), { 27, 7 }, { 5, 25 }, { 27, 25 } })
                     g.fillEllipse (corner.x - 1.5f, corner.y - 1.5f, 3.0f, 3.0f);
                 break;
+            case Glyph::traceImage:
+            {
+                // A picture (a hill under a sun) with a pen tracing its edge.
+                p.addRectangle (5.0f, 8.0f, 18.0f, 14.0f);
+                stroke (g, p, 1.6f);
+                juce::Path hill;
+                hill.startNewSubPath (6.0f, 21.0f);
+                hill.lineTo (12.0f, 14.0f);
+                hill.lineTo (16.0f, 18.0f);
+                hill.lineTo (22.0f, 12.0f);
+                stroke (g, hill, 1.4f);
+                g.fillEllipse (16.0f, 10.0f, 3.0f, 3.0f);
+                juce::Path pen;
+                pen.startNewSubPath (19.0f, 27.0f);
+                pen.lineTo (28.0f, 18.0f);
+                stroke (g, pen, 2.6f);
+                break;
+            }
             case Glyph::allSides:
             case Glyph::top:
             case Glyph::bottom:

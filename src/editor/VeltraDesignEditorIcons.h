@@ -10,7 +10,7 @@ namespace VeltraDesignEditorIcons
 
     /** The other buttons' glyphs in the same two variants. */
     enum class Glyph { flipHorizontal, flipVertical, lassoAdd, lassoCut, resetBridges, undo, redo, fit,
-                       allSides, top, bottom, left, right };
+                       allSides, top, bottom, left, right, traceImage };
     juce::Image glyph (Glyph which, bool selected);
 
     constexpr juce::uint32 accent = 0xff51c4d4;

@@ -203,7 +203,7 @@ void VeltraDesignEditor::LayersPanel::selectOnly (Layer* layer)
         return;
 
     const auto index = itemIndex (row);
-    editor.chooseItem (index >= 0 ? row->itemId : juce::String(), false);
+    editor.chooseItem (index, false);
 }
 
 void VeltraDesignEditor::LayersPanel::select (Layer* layer, bool extend)
@@ -214,7 +214,7 @@ void VeltraDesignEditor::LayersPanel::select (Layer* layer, bool extend)
         return;
 
     const auto index = itemIndex (row);
-    editor.chooseItem (index >= 0 ? row->itemId : juce::String(), extend);
+    editor.chooseItem (index, extend);
 }
 
 void VeltraDesignEditor::LayersPanel::setLayerVisible (Layer* layer, bool visible)

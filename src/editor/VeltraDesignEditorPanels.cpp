@@ -14,11 +14,13 @@ VeltraDesignEditor::ShapeShelf::ShapeShelf (VeltraDesignEditor& owner)
     toggleButton->setTooltip (showMoreText);
     toggleButton->addListener (this);
     addAndMakeVisible (toggleButton.get());
+    buildStampControls();
 }
 
 VeltraDesignEditor::ShapeShelf::~ShapeShelf()
 {
     stopTimer();
+    importPoll.stopTimer();
 }
 
 void VeltraDesignEditor::ShapeShelf::place (int x, int width, int collapsed, int lineY, int top)
@@ -107,6 +109,7 @@ void VeltraDesignEditor::ShapeShelf::resetSelection()
 void VeltraDesignEditor::ShapeShelf::resized()
 {
     toggleButton->setBounds (getWidth() - 40, 6, 28, 28);
+    layoutStampControls();
 
     if (additionalRows != nullptr)
         additionalRows->setBounds (getLocalBounds().withTrimmedBottom (collapsedHeight));

@@ -5,6 +5,7 @@
 #include "editor/VeltraDesignEditorCaptureDialog.h"
 #include "editor/VeltraDesignEditorFrameComboBox.h"
 #include "editor/VeltraDesignEditorLayersPanel.h"
+#include "editor/VeltraShapeShelfLoader.h"
 #include "editor/VeltraDesignEditorWorker.h"
 #include "editor/VeltraSupportCombo.h"
 #include "inspector/LayerController.h"
@@ -58,6 +59,34 @@ public:
     std::unique_ptr<juce::Component> additionalRows;
     int stampSelection = -1, userSelection = -1;
     bool importing = false;
+
+    // Stamps and imports
+    /** A file for the user shape library: an SVG is imported, a picture traced first. */
+    void importFile (const juce::File& file);
+    /** Hands a file (or data under its name) to the library's loader. */
+    void queueImport (const juce::File& file, const juce::MemoryBlock& data);
+    /** The library changed on disk: the loader scans it again. */
+    void shapesChanged();
+    /** Lists the stamps of a category (an index of stampCategories()). */
+    void showCategory (int index);
+    void stampChosen();
+    void takeImportResult();
+    void buildStampControls();
+    void layoutStampControls();
+
+    std::unique_ptr<juce::ComboBox> categoryBox, stampBox;
+    std::unique_ptr<juce::TextButton> importButton;
+    std::unique_ptr<VeltraShapeShelf::Loader> loader;
+    juce::StringArray stampNames;
+    juce::String stampFolder;
+
+    struct ImportPoll : public juce::Timer
+    {
+        std::function<void()> tick;
+        void timerCallback() override   { tick(); }
+    };
+
+    ImportPoll importPoll;
 
 private:
     VeltraDesignEditor& editor;

@@ -249,19 +249,7 @@ void VeltraDesignEditor::timerCallback()
             // A loaded stamp becomes an item, which asks for its own build.
             if (result->stampLoaded)
             {
-                if ((int) design.items.size() >= VeltraDesign::maxItems)
-                {
-                    status->setText (itemLimitMessage, juce::dontSendNotification);
-                    return;
-                }
-
-                auto item = result->stampDraft;
-                item.id = VeltraDesignItem::newId();
-                design.items.push_back (std::move (item));
-                selectItem ((int) design.items.size() - 1);
-                layersPanelDirty = true;
-                requestSheetUpdate (true, true);
-                refreshInspector();
+                addItem (result->stampDraft);
                 return;
             }
         }
