@@ -88,6 +88,13 @@ public:
 
     ImportPoll importPoll;
 
+    // Captured shapes
+    /** Stores a captured shape document in the user shape library under a name made from the
+        dialog's, never over an existing file. Nothing happens (false, no error) while an import
+        runs or for an empty document; a failure leaves the user's message in error. */
+    bool saveCapturedSvg (const juce::String& svgText, const juce::String& name, juce::String& error);
+    juce::File lastSavedCapture;
+
 private:
     VeltraDesignEditor& editor;
 

@@ -80,27 +80,3 @@ void VeltraDesignEditor::stepHistory (int delta)
     requestSheetUpdate (false, ! bridgesOnly);
 }
 
-bool VeltraDesignEditor::canMergeDown() const
-{
-    // Merging needs the outline union of the item operations; until they come it is refused.
-    return false;
-}
-
-bool VeltraDesignEditor::canMergeAll() const
-{
-    return false;
-}
-
-void VeltraDesignEditor::mergeDown()
-{
-}
-
-void VeltraDesignEditor::mergeAll()
-{
-}
-
-void VeltraDesignEditor::saveCapturedShape (const juce::Path& outline, const juce::Path& engrave, const juce::String& name)
-{
-    juce::ignoreUnused (outline, engrave, name);
-    closeCaptureDialog();
-}

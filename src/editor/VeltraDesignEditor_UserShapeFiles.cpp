@@ -5,6 +5,7 @@
 #include "editor/VeltraUserShapes.h"
 #include "export/VeltraSvgWriter.h"
 #include "widgets/base/KvWidgetHost.h"
+#include "widgets/text/VeltraTextEditor.h"
 
 void VeltraDesignEditor::openCaptureDialog (const juce::Path& outline, const juce::Path& engrave,
                                             const juce::String& defaultName)
@@ -20,8 +21,9 @@ void VeltraDesignEditor::openCaptureDialog (const juce::Path& outline, const juc
     if (auto* host = KvWidgetHost::current())
         host->enterModalComponent (captureDialog.get(), false);
 
-    if (isShowing())
-        captureDialog->grabKeyboardFocus();
+    // The name is what the user changes, so typing starts there (its text selected).
+    if (captureDialog->isShowing())
+        captureDialog->nameBox->grabKeyboardFocus();
 }
 
 juce::String VeltraDesignEditor::tracedShapeSvg (const VeltraTraceResult& result)
