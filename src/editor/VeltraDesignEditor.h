@@ -367,8 +367,6 @@ public:
     void discardRun();
     /** The item the shape controls act on, or null; real says whether it is a design item. */
     VeltraDesignItem* shapeControlTarget (bool& real);
-    /** Writes a trace as an SVG file of the user shape library. False with a reason when it fails. */
-    bool saveTraceAsUserShape (const VeltraTraceResult& result, const juce::String& name, juce::String& error);
 
     /** Where the application keeps the last folder a file was opened from. */
     std::function<void (const juce::File&)> rememberOpenDirectory;
@@ -399,9 +397,15 @@ public:
     void saveTracedShape (ShapeShelf& shelf, const VeltraTraceResult& result, const juce::String& name);
     /** The SVG of a trace result, in trace-grid pixels. */
     static juce::String tracedShapeSvg (const VeltraTraceResult& result);
-    /** Files a new User Shapes file under a free name; the library loads it with its next scan. */
-    void fileUserShape (const juce::File& file, const juce::MemoryBlock& bytes);
     static constexpr const char* tracedShapeName = "Traced Shape";
+
+    // The editor's callbacks
+    /** The trace wizard built a result: into User Shapes, or onto the sheet and maybe also there. */
+    void traceBuilt (const VeltraTraceResult& result, const juce::String& name);
+    /** The trace wizard closed; it is kept for the next trace. */
+    void traceClosed();
+    /** A wood or texture chosen in the material section, for the sheet or the selected item. */
+    void chooseMaterialTexture (const juce::String& group, const juce::String& item);
 
     // Lasso, simplify, capture and merge
     /** The ends of the canvas's Lasso, Simplify and Capture Shape strokes, in sheet fractions. */

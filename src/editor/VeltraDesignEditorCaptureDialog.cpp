@@ -130,7 +130,9 @@ void VeltraDesignEditor::CaptureDialog::save()
 
     if (name.isEmpty())
     {
-        nameBox->grabKeyboardFocus();
+        if (nameBox->isShowing())
+            nameBox->grabKeyboardFocus();
+
         return;
     }
 

@@ -1,7 +1,6 @@
 #include "editor/VeltraDesignEditor.h"
 
 #include "editor/VeltraDesignEditorPanels.h"
-#include "editor/VeltraShapeShelfLoader.h"
 #include "editor/VeltraUserShapes.h"
 #include "export/VeltraSvgWriter.h"
 #include "widgets/base/KvWidgetHost.h"
@@ -55,17 +54,8 @@ void VeltraDesignEditor::saveTracedShape (ShapeShelf& shelf, const VeltraTraceRe
 
     const auto text = tracedShapeSvg (result);
     const auto stem = VeltraUserShapes::libraryFileStem (CaptureDialog::cleanName (name), tracedShapeName);
-    fileUserShape (VeltraUserShapes::libraryFolder().getChildFile (stem + ".svg"),
-                   juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
-}
+    const auto folder = userShapeFolder != nullptr ? userShapeFolder() : VeltraUserShapes::libraryFolder();
 
-void VeltraDesignEditor::fileUserShape (const juce::File& file, const juce::MemoryBlock& bytes)
-{
-    const auto folder = file.getParentDirectory();
-    juce::File saved;
-
-    if (! folder.createDirectory().wasOk()
-        || ! VeltraUserShapes::saveNewLibraryFile (folder, file.getFileNameWithoutExtension(), file.getFileExtension(),
-                                                   bytes, saved))
-        status->setText (VeltraShapeShelf::Loader::saveFailedMessage, juce::dontSendNotification);
+    // The library's loader checks the shape, then writes it under a free name.
+    shelf.queueImport (folder.getChildFile (stem + ".svg"), juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
 }

@@ -238,6 +238,7 @@ TEST (VeltraTracedShape, IsFiledUnderACleanFreeNameAndOnlyWhenUsable)
 {
     ScopedLibrary scoped;
     Fixture f;
+    f.editor->userShapeFolder = [&scoped] { return scoped.library(); };
     f.open (DesignEditorTest::designWithItems (0));
     auto& shelf = *f.editor->shapeShelf;
 
@@ -255,21 +256,44 @@ TEST (VeltraTracedShape, IsFiledUnderACleanFreeNameAndOnlyWhenUsable)
     {
         const auto before = scoped.names();
         f.editor->saveTracedShape (shelf, traceOf (640, 480), c.name);
+        EXPECT_TRUE (shelf.importing) << c.name;
+        ASSERT_TRUE (DesignEditorTest::runUntil ([&] { return ! shelf.importing; })) << c.name;
+
         const auto saved = scoped.library().getChildFile (c.saved);
-        ASSERT_TRUE (saved.existsAsFile()) << c.name << " -> " << c.saved;
+        ASSERT_TRUE (saved.existsAsFile()) << c.name << " -> " << c.saved << ": " << scoped.names().joinIntoString (", ");
         EXPECT_EQ (scoped.names().size(), before.size() + 1) << c.name;
         EXPECT_EQ (saved.loadFileAsString(), VeltraDesignEditor::tracedShapeSvg (traceOf (640, 480)));
     }
 
     // Nothing for an unusable result, or while the shelf imports.
-    const auto count = scoped.names().size();
     auto empty = traceOf (640, 480);
     empty.pieces.clear();
     f.editor->saveTracedShape (shelf, empty, "Empty");
     f.editor->saveTracedShape (shelf, traceOf (0, 480), "No width");
     f.editor->saveTracedShape (shelf, traceOf (640, -1), "No height");
+    EXPECT_FALSE (shelf.importing);
+
     shelf.importing = true;
     f.editor->saveTracedShape (shelf, traceOf (640, 480), "Busy");
     shelf.importing = false;
-    EXPECT_EQ (scoped.names().size(), count);
+    EXPECT_EQ (scoped.names().size(), juce::numElementsInArray (cases));
+}
+
+TEST (VeltraCaptureDialog, ReturnSavesAndTheSameNameAgainKeepsBothFiles)
+{
+    ScopedLibrary scoped;
+    ShownEditor f;
+
+    for (const char* expected : { "Star.svg", "Star(2).svg" })
+    {
+        auto& dialog = f.openDialog ("Star");
+        ASSERT_TRUE (f.nameBox().hasKeyboardFocus (false));
+        EXPECT_EQ (f.nameBox().getHighlightedText(), "Star");
+
+        f.nameBox().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return ! dialog.isVisible(); })) << expected;
+        EXPECT_TRUE (scoped.library().getChildFile (expected).existsAsFile()) << scoped.names().joinIntoString (", ");
+    }
+
+    EXPECT_EQ (scoped.names().joinIntoString (", "), "Star(2).svg, Star.svg");
 }
