@@ -8,6 +8,7 @@
 #include "geometry/VeltraDesignSheet.h"
 
 #include "BenchSupport.h"
+#include "EditorBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -18,20 +19,7 @@ namespace
 {
     VeltraDesign gridDesign (int count)
     {
-        VeltraDesign design;
-        design.fullSheet = false;
-        const auto columns = (int) std::ceil (std::sqrt ((double) count));
-
-        for (int i = 0; i < count; ++i)
-        {
-            auto item = VeltraDesignItemGeometry::makeItem (VeltraDesignItem::kindShape, design.widthMM, design.heightMM);
-            item.placement.center.x = (0.5f + (float) (i % columns)) / (float) columns;
-            item.placement.center.y = (0.5f + (float) (i / columns)) / (float) columns;
-            item.placement.scale.x = item.placement.scale.y = 0.6f / (float) columns;
-            design.items.push_back (item);
-        }
-
-        return design;
+        return VeltraBench::gridDesign (count, 0.6f);
     }
 
     void build (benchmark::State& state, bool withSupports)

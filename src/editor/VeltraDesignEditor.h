@@ -321,6 +321,60 @@ public:
     /** Selects the items with these ids; the first of them in the design is the primary one. */
     void selectItemsById (juce::StringArray ids);
 
+    // Lasso, simplify, capture and merge
+    /** The ends of the canvas's Lasso, Simplify and Capture Shape strokes, in sheet fractions. */
+    void addLassoShape (const juce::Array<juce::Point<float>>& stroke);
+    void lassoSimplify (const juce::Array<juce::Point<float>>& stroke);
+    void lassoCapture (const juce::Array<juce::Point<float>>& stroke);
+
+    /** A stroke as a closed loop in design millimetres, empty when it is too small to mean
+        anything; mmPerPixel receives the canvas view's millimetres per pixel (0 without a view). */
+    juce::Path lassoPath (const juce::Array<juce::Point<float>>& stroke, double& mmPerPixel) const;
+    /** The same for a sheet of widthMM x heightMM seen at mmPerPixel. */
+    static juce::Path loopFromStroke (const juce::Array<juce::Point<float>>& stroke, double widthMM, double heightMM,
+                                      double mmPerPixel);
+
+    /** Cuts the loop out of every visible artwork item as one undo step; true when any changed. */
+    bool cutLoopFromLayers (const juce::Path& loop, int& changed, int& deleted);
+    /** The sheet inside its protected border, in millimetres. */
+    juce::Path materialArea() const;
+    static juce::Path materialAreaOf (const VeltraDesign& sheet);
+    /** Gives an item new artwork from paths in sheet millimetres: plain outline artwork whose
+        box is the outline's, without rotation or flips. */
+    void setItemArtwork (VeltraDesignItem& item, const juce::Path& outline, const juce::Path& engrave) const;
+    /** The visible artwork under the loop as one outline and its engraving; false with message. */
+    bool captureLayers (const juce::Path& loop, bool allLayers, juce::Path& outline, juce::Path& engrave,
+                        juce::String& message);
+
+    /** A merged path without slivers and needless points; empty when too little is left. */
+    static juce::Path cleanMergedPath (const juce::Path& path);
+    /** An item that may be merged: artwork the worker is not changing. */
+    bool isMergeable (const VeltraDesignItem& item) const;
+
+    /** One path element of a captured shape document. */
+    static juce::String svgPathElement (const juce::Path& path, const juce::String& fill);
+    /** The captured shape document: the outline's box moved to the origin, millimetre units. */
+    static juce::String capturedShapeSvg (const juce::Path& outline, const juce::Path& engrave);
+    /** A dialog name as the captured shape's file name, ".svg" included. */
+    static juce::String capturedShapeFileName (const juce::String& name);
+
+    static constexpr double lassoMinPixelArea = 16.0;
+    static constexpr double lassoStepPixels = 3.0, lassoMinStepMM = 0.01;
+    static constexpr double sliverWidthMM = 0.05, simplifyToleranceMM = 0.01, minKeptAreaMM2 = 0.05, boxToleranceMM = 0.05;
+    static constexpr const char* lassoItemName = "Lasso";
+    static constexpr const char* nothingToSimplifyMessage = "No visible layer has artwork inside the loop.";
+    static constexpr const char* importBusyCaptureMessage = "Wait for the current import to finish before capturing a shape.";
+    static constexpr const char* importBusySaveMessage = "Wait for the current import to finish before saving a shape.";
+    static constexpr const char* noLoopMessage = "Circle part of the sheet to capture it.";
+    static constexpr const char* noVisibleLayersMessage = "There are no visible layers to capture.";
+    static constexpr const char* noSelectedLayersMessage = "Select the layers to capture, or check All Layers.";
+    static constexpr const char* nothingCapturedMessage = "Nothing to capture inside the loop.";
+    static constexpr const char* capturedShapeName = "Captured Shape";
+    static constexpr const char* mergeFailedPrefix = "The layers could not be merged: ";
+    static constexpr const char* nothingToMergeMessage = "The visible layers leave nothing on the sheet to merge.";
+    static constexpr const char* mergedLayersName = "Merged Layers";
+    static constexpr const char* mergedEngravingName = "Merged Engraving";
+
     //==============================================================================
     // Editor item operations, keys, drops and tracing
     /** Appends a prepared item (a loaded stamp, a user shape) as a Clip Art item centred on the sheet. */
@@ -406,60 +460,6 @@ public:
     void traceClosed();
     /** A wood or texture chosen in the material section, for the sheet or the selected item. */
     void chooseMaterialTexture (const juce::String& group, const juce::String& item);
-
-    // Lasso, simplify, capture and merge
-    /** The ends of the canvas's Lasso, Simplify and Capture Shape strokes, in sheet fractions. */
-    void addLassoShape (const juce::Array<juce::Point<float>>& stroke);
-    void lassoSimplify (const juce::Array<juce::Point<float>>& stroke);
-    void lassoCapture (const juce::Array<juce::Point<float>>& stroke);
-
-    /** A stroke as a closed loop in design millimetres, empty when it is too small to mean
-        anything; mmPerPixel receives the canvas view's millimetres per pixel (0 without a view). */
-    juce::Path lassoPath (const juce::Array<juce::Point<float>>& stroke, double& mmPerPixel) const;
-    /** The same for a sheet of widthMM x heightMM seen at mmPerPixel. */
-    static juce::Path loopFromStroke (const juce::Array<juce::Point<float>>& stroke, double widthMM, double heightMM,
-                                      double mmPerPixel);
-
-    /** Cuts the loop out of every visible artwork item as one undo step; true when any changed. */
-    bool cutLoopFromLayers (const juce::Path& loop, int& changed, int& deleted);
-    /** The sheet inside its protected border, in millimetres. */
-    juce::Path materialArea() const;
-    static juce::Path materialAreaOf (const VeltraDesign& sheet);
-    /** Gives an item new artwork from paths in sheet millimetres: plain outline artwork whose
-        box is the outline's, without rotation or flips. */
-    void setItemArtwork (VeltraDesignItem& item, const juce::Path& outline, const juce::Path& engrave) const;
-    /** The visible artwork under the loop as one outline and its engraving; false with message. */
-    bool captureLayers (const juce::Path& loop, bool allLayers, juce::Path& outline, juce::Path& engrave,
-                        juce::String& message);
-
-    /** A merged path without slivers and needless points; empty when too little is left. */
-    static juce::Path cleanMergedPath (const juce::Path& path);
-    /** An item that may be merged: artwork the worker is not changing. */
-    bool isMergeable (const VeltraDesignItem& item) const;
-
-    /** One path element of a captured shape document. */
-    static juce::String svgPathElement (const juce::Path& path, const juce::String& fill);
-    /** The captured shape document: the outline's box moved to the origin, millimetre units. */
-    static juce::String capturedShapeSvg (const juce::Path& outline, const juce::Path& engrave);
-    /** A dialog name as the captured shape's file name, ".svg" included. */
-    static juce::String capturedShapeFileName (const juce::String& name);
-
-    static constexpr double lassoMinPixelArea = 16.0;
-    static constexpr double lassoStepPixels = 3.0, lassoMinStepMM = 0.01;
-    static constexpr double sliverWidthMM = 0.05, simplifyToleranceMM = 0.01, minKeptAreaMM2 = 0.05, boxToleranceMM = 0.05;
-    static constexpr const char* lassoItemName = "Lasso";
-    static constexpr const char* nothingToSimplifyMessage = "No visible layer has artwork inside the loop.";
-    static constexpr const char* importBusyCaptureMessage = "Wait for the current import to finish before capturing a shape.";
-    static constexpr const char* importBusySaveMessage = "Wait for the current import to finish before saving a shape.";
-    static constexpr const char* noLoopMessage = "Circle part of the sheet to capture it.";
-    static constexpr const char* noVisibleLayersMessage = "There are no visible layers to capture.";
-    static constexpr const char* noSelectedLayersMessage = "Select the layers to capture, or check All Layers.";
-    static constexpr const char* nothingCapturedMessage = "Nothing to capture inside the loop.";
-    static constexpr const char* capturedShapeName = "Captured Shape";
-    static constexpr const char* mergeFailedPrefix = "The layers could not be merged: ";
-    static constexpr const char* nothingToMergeMessage = "The visible layers leave nothing on the sheet to merge.";
-    static constexpr const char* mergedLayersName = "Merged Layers";
-    static constexpr const char* mergedEngravingName = "Merged Engraving";
 
 private:
     void buildControls();

@@ -23,4 +23,19 @@ namespace VeltraDesignEditorLasso
 
     /** The union of one or more paths, without a cancel test. */
     juce::Path unite (const std::vector<juce::Path>& paths);
+
+    /** One layer's outline in a stack: it adds material or cuts it away. */
+    struct StackedPiece
+    {
+        juce::Path path;
+        bool cut = false;
+    };
+
+    /**
+        What a stack of pieces (bottom first) over a base leaves: the base and every adding
+        piece, each less the cuts above it. Equal to adding and cutting one piece after the
+        other, but each piece meets only the cuts near it and everything is joined once, so
+        the work grows with the pieces rather than with their square.
+    */
+    juce::Path stackedMaterial (const std::vector<StackedPiece>& pieces, const juce::Path& base);
 }

@@ -1,7 +1,7 @@
 #include "editor/VeltraDesignEditor.h"
 
 #include "editor/VeltraDesignEditorPanels.h"
-#include "editor/VeltraShapeShelfLoader.h"
+#include "editor/VeltraShapeShelf.h"
 #include "editor/VeltraUserShapes.h"
 #include "export/VeltraSvgNumbers.h"
 #include "export/VeltraSvgWriter.h"
@@ -76,50 +76,20 @@ void VeltraDesignEditor::saveCapturedShape (const juce::Path& outline, const juc
     if (outline.isEmpty() || ! (bounds.getWidth() > 0.0f) || ! (bounds.getHeight() > 0.0f) || name.isEmpty())
         return;
 
-    juce::String error;
-
-    if (shapeShelf != nullptr && ! shapeShelf->saveCapturedSvg (capturedShapeSvg (outline, engrave), name, error)
-        && error.isNotEmpty())
-    {
-        status->setText (error, juce::dontSendNotification);
-        return;
-    }
+    if (shapeShelf != nullptr)
+        shapeShelf->saveCapturedSvg (capturedShapeSvg (outline, engrave), name);
 
     status->setText ("Saving \"" + name + "\" to User Shapes...", juce::dontSendNotification);
 }
 
 //==============================================================================
-bool VeltraDesignEditor::ShapeShelf::saveCapturedSvg (const juce::String& svgText, const juce::String& name,
-                                                     juce::String& error)
+bool VeltraDesignEditor::ShapeShelf::saveCapturedSvg (const juce::String& svgText, const juce::String& name)
 {
-    error.clear();
-
     if (importing || svgText.isEmpty())
         return false;
 
-    using Loader = VeltraShapeShelf::Loader;
-    const auto folder = VeltraUserShapes::libraryFolder();
-
-    if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
-    {
-        error = juce::String (VeltraUserShapes::unreachablePrefix) + folder.getFullPathName();
-        return false;
-    }
-
-    if (VeltraUserShapes::Scanner().countFiles (folder, [] { return false; }) >= VeltraUserShapes::maxLibraryFiles)
-    {
-        error = Loader::fullMessage;
-        return false;
-    }
-
-    juce::MemoryBlock bytes;
-    bytes.append (svgText.toRawUTF8(), svgText.getNumBytesAsUTF8());
-
-    if (! VeltraUserShapes::saveNewLibraryFile (folder, capturedStem (name), ".svg", bytes, lastSavedCapture))
-    {
-        error = folder.hasWriteAccess() ? Loader::saveFailedMessage : Loader::notWritableMessage;
-        return false;
-    }
-
+    // Only the name of the source counts: the loader stores the bytes in the library under it.
+    juce::MemoryBlock bytes (svgText.toRawUTF8(), svgText.getNumBytesAsUTF8());
+    requestImport (libraryFolder().getChildFile (capturedStem (name) + ".svg"), bytes);
     return true;
 }

@@ -79,4 +79,3 @@ void VeltraDesignEditor::stepHistory (int delta)
     refreshInspector();
     requestSheetUpdate (false, ! bridgesOnly);
 }
-

@@ -4,10 +4,9 @@
 #include "editor/VeltraDesignEditorCanvas.h"
 #include "editor/VeltraDesignEditorLasso.h"
 #include "editor/VeltraDesignEditorPanels.h"
+#include "editor/VeltraShapeShelf.h"
 #include "geometry/VeltraSheetGeometry.h"
 #include "geometry/scene/VeltraSheetMerge.h"
-#include "inspector/design/VeltraMaterialControls.h"
-#include "presets/lists/GenericImageList.h"
 #include "widgets/base/KvWidgetHost.h"
 #include "widgets/buttons/KvCheckbox.h"
 
@@ -44,6 +43,41 @@ namespace VeltraDesignEditorLasso
     juce::Path unite (const std::vector<juce::Path>& paths)
     {
         return paths.size() == 1 ? paths.front() : Geometry::unite (paths, {});
+    }
+
+    juce::Path stackedMaterial (const std::vector<StackedPiece>& pieces, const juce::Path& base)
+    {
+        std::vector<std::pair<juce::Rectangle<float>, const juce::Path*>> cutsAbove;
+        std::vector<juce::Path> kept;
+
+        auto lessCutsAbove = [&cutsAbove] (const juce::Path& path)
+        {
+            const auto bounds = path.getBounds();
+            std::vector<juce::Path> near;
+
+            for (const auto& [cutBounds, cut] : cutsAbove)
+                if (overlaps (bounds, cutBounds))
+                    near.push_back (*cut);
+
+            return near.empty() ? path : Geometry::subtract (path, unite (near));
+        };
+
+        for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece)
+        {
+            if (piece->path.isEmpty())
+                continue;
+
+            if (piece->cut)
+                cutsAbove.emplace_back (piece->path.getBounds(), &piece->path);
+            else if (auto left = lessCutsAbove (piece->path); ! left.isEmpty())
+                kept.push_back (std::move (left));
+        }
+
+        if (! base.isEmpty())
+            if (auto left = lessCutsAbove (base); ! left.isEmpty())
+                kept.push_back (std::move (left));
+
+        return kept.empty() ? juce::Path() : unite (kept);
     }
 }
 
@@ -341,18 +375,7 @@ void VeltraDesignEditor::addLassoShape (const juce::Array<juce::Point<float>>& s
     item.lockAspect = false;
     item.silhouette = false;
 
-    design.items.push_back (std::move (item));
-    selection.clear();
-    selection.add (design.items.back().id);
-    selectedItem = (int) design.items.size() - 1;
-    selectedBridge = -1;
-
-    if (currentTool != 1)
-        setTool (1);
-
-    layersPanelDirty = true;
-    requestSheetUpdate (true, true);
-    refreshInspector();
+    appendAndSelect (std::move (item));
 
     if (layersPanel != nullptr)
         layersPanel->scrollToTop();
@@ -402,7 +425,7 @@ bool VeltraDesignEditor::captureLayers (const juce::Path& loop, bool allLayers, 
 
     try
     {
-        juce::Path material;
+        std::vector<StackedPiece> stack;
         std::vector<juce::Path> cuts, engraving;
         bool anyCandidate = false, addingCaptured = false;
 
@@ -417,25 +440,23 @@ bool VeltraDesignEditor::captureLayers (const juce::Path& loop, bool allLayers, 
             if (! overlaps (placed.getBounds(), loopBox))
                 continue;
 
-            const auto inside = Geometry::intersect (placed, loop);
+            auto inside = Geometry::intersect (placed, loop);
 
             if (inside.isEmpty())
                 continue;
 
             if (item.engraveLayer)
             {
-                engraving.push_back (inside);
+                engraving.push_back (std::move (inside));
             }
             else if (item.subtract)
             {
                 cuts.push_back (inside);
-
-                if (! material.isEmpty())
-                    material = Geometry::subtract (material, inside);
+                stack.push_back ({ std::move (inside), true });
             }
             else
             {
-                material = material.isEmpty() ? inside : Geometry::unite ({ material, inside }, {});
+                stack.push_back ({ std::move (inside), false });
 
                 if (auto itemEngraving = VeltraDesignItemGeometry::sheetEngrave (item, w, h); ! itemEngraving.isEmpty())
                     engraving.push_back (std::move (itemEngraving));
@@ -451,8 +472,9 @@ bool VeltraDesignEditor::captureLayers (const juce::Path& loop, bool allLayers, 
         }
 
         // With only cut layers under the loop, the shapes they cut are what the user means.
-        if (! addingCaptured && ! cuts.empty())
-            material = VeltraDesignEditorLasso::unite (cuts);
+        auto material = addingCaptured ? stackedMaterial (stack, {})
+                      : cuts.empty()   ? juce::Path()
+                                       : VeltraDesignEditorLasso::unite (cuts);
 
         if (! material.isEmpty())
             material = Geometry::removeSlivers (material, sliverWidthMM);
@@ -502,9 +524,7 @@ void VeltraDesignEditor::lassoCapture (const juce::Array<juce::Point<float>>& st
         return;
     }
 
-    if (auto* list = material->woodImageList())
-        list->closeImmediately();
-
+    closeMaterialList();
     closeCaptureDialog();
 
     const auto loopBox = loop.getBounds();

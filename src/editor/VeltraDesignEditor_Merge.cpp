@@ -160,7 +160,7 @@ void VeltraDesignEditor::mergeAll()
     try
     {
         const auto area = materialArea();
-        juce::Path material = fullSheet ? area : juce::Path();
+        std::vector<StackedPiece> stack;
         std::vector<juce::Path> engraving;
 
         for (size_t i = 0; i < design.items.size(); ++i)
@@ -175,27 +175,26 @@ void VeltraDesignEditor::mergeAll()
             if (first < 0)
                 first = (int) i;
 
-            const auto inside = Geometry::intersect (VeltraDesignItemGeometry::sheetOutline (item, w, h), area);
+            auto inside = Geometry::intersect (VeltraDesignItemGeometry::sheetOutline (item, w, h), area);
 
             if (inside.isEmpty())
                 continue;
 
             if (item.engraveLayer)
             {
-                engraving.push_back (inside);
+                engraving.push_back (std::move (inside));
+                continue;
             }
-            else if (! item.subtract)
-            {
-                material = material.isEmpty() ? inside : Geometry::unite ({ material, inside }, {});
 
+            if (! item.subtract)
                 if (auto e = VeltraDesignItemGeometry::sheetEngrave (item, w, h); ! e.isEmpty())
                     engraving.push_back (std::move (e));
-            }
-            else if (! material.isEmpty())
-            {
-                material = Geometry::subtract (material, inside);
-            }
+
+            stack.push_back ({ std::move (inside), item.subtract });
         }
+
+        // A full sheet starts as all material; otherwise only the adding layers bring some.
+        const auto material = stackedMaterial (stack, fullSheet ? area : juce::Path());
 
         const auto engraved = ! engraving.empty() && ! material.isEmpty()
                                 ? cleanMergedPath (Geometry::intersect (unite (engraving), material))

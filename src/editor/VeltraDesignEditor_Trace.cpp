@@ -163,7 +163,7 @@ void VeltraDesignEditor::ShapeShelf::importFile (const juce::File& file)
         editor.rememberOpenDirectory (file);
 
     if (file.hasFileExtension ("svg"))
-        queueImport (file, {});
+        requestImport (file, {});
     else
         editor.showShapeImportTrace (file);
 }

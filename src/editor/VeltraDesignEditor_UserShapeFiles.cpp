@@ -54,8 +54,8 @@ void VeltraDesignEditor::saveTracedShape (ShapeShelf& shelf, const VeltraTraceRe
 
     const auto text = tracedShapeSvg (result);
     const auto stem = VeltraUserShapes::libraryFileStem (CaptureDialog::cleanName (name), tracedShapeName);
-    const auto folder = userShapeFolder != nullptr ? userShapeFolder() : VeltraUserShapes::libraryFolder();
 
     // The library's loader checks the shape, then writes it under a free name.
-    shelf.queueImport (folder.getChildFile (stem + ".svg"), juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+    shelf.requestImport (shelf.libraryFolder().getChildFile (stem + ".svg"),
+                         juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
 }

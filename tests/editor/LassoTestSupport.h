@@ -2,6 +2,7 @@
 
 #include "editor/DesignEditorTestSupport.h"
 #include "geometry/VeltraSheetGeometry.h"
+#include "editor/VeltraShapeShelf.h"
 #include "geometry/scene/VeltraSheetMerge.h"
 
 namespace LassoTest

@@ -292,6 +292,9 @@ TEST (VeltraCaptureDialog, ReturnSavesAndTheSameNameAgainKeepsBothFiles)
 
         f.nameBox().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
         ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return ! dialog.isVisible(); })) << expected;
+
+        // The library's loader writes the file; the next save waits for it.
+        ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return ! f.editor->shapeShelf->importing; })) << expected;
         EXPECT_TRUE (scoped.library().getChildFile (expected).existsAsFile()) << scoped.names().joinIntoString (", ");
     }
 

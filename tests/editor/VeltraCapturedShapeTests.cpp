@@ -6,47 +6,43 @@
 #include "widgets/buttons/KvThreeImageButton.h"
 #include "widgets/text/VeltraTextEditor.h"
 
-#include <cstdlib>
-
 using DesignEditorTest::Fixture;
 using namespace LassoTest;
 
 namespace
 {
-    /** Points the settings folder, and so "User Shapes", at a fresh temporary folder. */
-    struct TemporaryLibrary
+    /** An editor whose user shape library is a fresh temporary folder. */
+    struct LibraryFixture : Fixture
     {
-        TemporaryLibrary()
+        LibraryFixture()
         {
-            if (const auto* old = std::getenv ("XDG_CONFIG_HOME"))
-                previous = old;
-
-            root.createDirectory();
-            setenv ("XDG_CONFIG_HOME", root.getFullPathName().toRawUTF8(), 1);
+            folder.createDirectory();
+            editor->userShapeFolder = [this] { return folder; };
+            open (emptySheet());
         }
 
-        ~TemporaryLibrary()
+        ~LibraryFixture()
         {
-            if (previous.isEmpty())
-                unsetenv ("XDG_CONFIG_HOME");
-            else
-                setenv ("XDG_CONFIG_HOME", previous.toRawUTF8(), 1);
-
-            root.deleteRecursively();
+            editor.reset();
+            folder.deleteRecursively();
         }
 
         juce::StringArray fileNames() const
         {
             juce::StringArray names;
-            for (const auto& file : VeltraUserShapes::libraryFolder().findChildFiles (juce::File::findFiles, false))
+            for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
                 names.add (file.getFileName());
             names.sort (false);
             return names;
         }
 
-        juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getNonexistentChildFile ("veltra-captured-shapes", "");
-        juce::String previous;
+        bool importDone()
+        {
+            return DesignEditorTest::runUntil ([this] { return ! editor->shapeShelf->importing; }, 30000);
+        }
+
+        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getNonexistentChildFile ("veltra-captured-shapes", "");
     };
 }
 
@@ -148,38 +144,32 @@ TEST (VeltraCapturedShape, FileNamesAreCleanedAndNeverEmpty)
 
 TEST (VeltraCapturedShape, SavingStoresTheDocumentAndNeverOverwrites)
 {
-    TemporaryLibrary library;
-    Fixture f;
-    f.open (emptySheet());
+    LibraryFixture f;
     const auto outline = rectanglePath ({ 30.0f, 40.0f, 20.0f, 10.0f });
 
-    for (int i = 0; i < 2; ++i)
+    for (const auto* name : { "Leaf: big", "Leaf: big", "?\?//" })
     {
-        f.editor->saveCapturedShape (outline, {}, "Leaf: big");
-        EXPECT_EQ (statusText (f), "Saving \"Leaf: big\" to User Shapes...");
+        f.editor->saveCapturedShape (outline, {}, name);
+        EXPECT_EQ (statusText (f), "Saving \"" + juce::String (name) + "\" to User Shapes...");
+        EXPECT_TRUE (f.editor->shapeShelf->importing);
+        ASSERT_TRUE (f.importDone()) << name;
     }
 
-    f.editor->saveCapturedShape (outline, {}, "?\?//");
-
-    EXPECT_EQ (library.fileNames(), juce::StringArray ("Captured Shape.svg", "Leaf big(2).svg", "Leaf big.svg"));
+    EXPECT_EQ (f.fileNames(), juce::StringArray ("Captured Shape.svg", "Leaf big(2).svg", "Leaf big.svg"));
 
     for (const auto& name : { "Leaf big.svg", "Leaf big(2).svg" })
-        EXPECT_EQ (VeltraUserShapes::libraryFolder().getChildFile (name).loadFileAsString(),
-                   VeltraDesignEditor::capturedShapeSvg (outline, {}))
+        EXPECT_EQ (f.folder.getChildFile (name).loadFileAsString(), VeltraDesignEditor::capturedShapeSvg (outline, {}))
             << name;
 
-    // The library reads the shape back at its size in millimetres.
-    const auto entry = VeltraUserShapes::loadShapeFile (VeltraUserShapes::libraryFolder().getChildFile ("Leaf big.svg"),
-                                                        [] { return false; }, nullptr);
+    // The library reads the shape back with its proportions.
+    const auto entry = VeltraUserShapes::loadShapeFile (f.folder.getChildFile ("Leaf big.svg"), [] { return false; }, nullptr);
     ASSERT_TRUE (entry.isUsable()) << entry.error;
     EXPECT_NEAR (entry.outline.getBounds().getWidth() / entry.outline.getBounds().getHeight(), 2.0f, 0.01f);
 }
 
 TEST (VeltraCapturedShape, NothingIsSavedWithoutAnOutlineOrANameOrWhileTheShelfImports)
 {
-    TemporaryLibrary library;
-    Fixture f;
-    f.open (emptySheet());
+    LibraryFixture f;
     const auto outline = rectanglePath ({ 30.0f, 40.0f, 20.0f, 10.0f });
 
     struct Case
@@ -214,14 +204,13 @@ TEST (VeltraCapturedShape, NothingIsSavedWithoutAnOutlineOrANameOrWhileTheShelfI
 
         EXPECT_EQ (statusText (f), c.status) << c.what;
         EXPECT_EQ (f.editor->captureDialog->isVisible(), c.dialogStays) << c.what;
-        EXPECT_TRUE (library.fileNames().isEmpty()) << c.what;
+        EXPECT_TRUE (f.fileNames().isEmpty()) << c.what;
     }
 }
 
 TEST (VeltraCapturedShape, TheDialogsSaveButtonSavesUnderTheCleanedName)
 {
-    TemporaryLibrary library;
-    Fixture f;
+    LibraryFixture f;
     auto design = emptySheet();
     design.items.push_back (artwork (design, rectanglePath ({ 20.0f, 20.0f, 40.0f, 30.0f }), "Leaf: big"));
     f.open (design);
@@ -235,15 +224,16 @@ TEST (VeltraCapturedShape, TheDialogsSaveButtonSavesUnderTheCleanedName)
     dialog.nameBox->setText ("?\?//");
     dialog.buttonClicked (dialog.saveButton);
     EXPECT_TRUE (dialog.isVisible());
-    EXPECT_TRUE (library.fileNames().isEmpty());
+    EXPECT_FALSE (f.editor->shapeShelf->importing);
 
     dialog.nameBox->setText ("  Leaf: big ");
     dialog.buttonClicked (dialog.saveButton);
     EXPECT_FALSE (dialog.isVisible());
-    EXPECT_EQ (library.fileNames(), juce::StringArray ("Leaf big.svg"));
     EXPECT_EQ (statusText (f), "Saving \"Leaf big\" to User Shapes...");
+    ASSERT_TRUE (f.importDone());
+    EXPECT_EQ (f.fileNames(), juce::StringArray ("Leaf big.svg"));
 
     // 40 x 30 mm as drawn.
-    const auto text = VeltraUserShapes::libraryFolder().getChildFile ("Leaf big.svg").loadFileAsString();
+    const auto text = f.folder.getChildFile ("Leaf big.svg").loadFileAsString();
     EXPECT_TRUE (text.contains ("width=\"40.0000mm\" height=\"30.0000mm\" viewBox=\"0 0 40.0000 30.0000\"")) << text;
 }

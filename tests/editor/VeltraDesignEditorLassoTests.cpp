@@ -409,6 +409,12 @@ TEST (VeltraDesignEditorSimplify, AFailedPathOperationLeavesTheDesignAsItWas)
     EXPECT_EQ (deleted, 0);
     EXPECT_TRUE (f.editor->design == design);
     EXPECT_EQ (statusText (f), "Unable to combine sheet paths.");
+
+    juce::Path outline, engrave;
+    juce::String message;
+    EXPECT_FALSE (f.editor->captureLayers (rectanglePath ({ 10.0f, 10.0f, 60.0f, 60.0f }), true, outline, engrave, message));
+    EXPECT_EQ (message, "Unable to combine sheet paths.");
+    EXPECT_TRUE (outline.isEmpty());
 }
 
 //==============================================================================
@@ -570,4 +576,48 @@ TEST (VeltraDesignEditorCapture, ACaptureOpensTheDialogWithANameSuggestedByTheLa
         const auto expectedWidth = c.allLayers ? 20.0f + 30.0f * (float) (c.names.size() - 1) : 20.0f;
         EXPECT_NEAR (dialog->outline.getBounds().getWidth(), expectedWidth, 0.01f) << c.suggested;
     }
+}
+
+//==============================================================================
+TEST (VeltraDesignEditorLasso, ScreenshotsOfALassoShapeAndTheCaptureDialog)
+{
+    Fixture f;
+    auto design = emptySheet (true);
+    design.items.push_back (artwork (design, ellipsePath ({ 40.0f, 50.0f, 90.0f, 90.0f }), "Moon", cut));
+    design.items.push_back (artwork (design, rectanglePath ({ 170.0f, 120.0f, 80.0f, 50.0f }), "Window", cut));
+    f.open (design);
+    f.editor->setVisible (true);
+    f.editor->setTool (9);
+    f.editor->lassoCut = true;
+
+    // A kidney-shaped stroke over the upper right of the sheet.
+    juce::Array<juce::Point<float>> stroke;
+    for (int i = 0; i < 120; ++i)
+    {
+        const auto t = juce::MathConstants<float>::twoPi * (float) i / 120.0f;
+        const auto r = 1.0f + 0.25f * std::sin (2.0f * t);
+        stroke.add ({ 0.7f + 0.16f * r * std::cos (t), 0.3f + 0.14f * r * std::sin (t) });
+    }
+
+    f.editor->addLassoShape (stroke);
+    ASSERT_EQ (f.editor->design.items.size(), 3u);
+    ASSERT_EQ (f.editor->selectedItem, 2);
+
+    const auto idle = [&] { return ! f.editor->updatePending && ! f.editor->worker->busy.load(); };
+    ASSERT_TRUE (DesignEditorTest::runUntil ([&] { return idle() && statusText (f).startsWith ("Bridges are paused"); }, 60000))
+        << statusText (f);
+    f.editor->generateBridges (false);
+    ASSERT_TRUE (DesignEditorTest::runUntil ([&] { return idle() && ! f.editor->bridgesPaused && f.editor->sheetResult.components > 0; },
+                                             60000))
+        << statusText (f);
+    const auto sheetShot = WidgetTest::paint (*f.editor);
+    EXPECT_EQ (sheetShot.getWidth(), 1200);
+    WidgetTest::keepShot (sheetShot, "i61-lasso-shape");
+
+    f.editor->setTool (10);
+    f.editor->lassoCapture (strokeAround (f.editor->design, { 25.0f, 40.0f, 115.0f, 110.0f }));
+    ASSERT_NE (f.editor->captureDialog, nullptr);
+    ASSERT_TRUE (f.editor->captureDialog->isVisible());
+    EXPECT_EQ (f.editor->captureDialog->nameBox->getText(), "Moon");
+    WidgetTest::keepShot (WidgetTest::paint (*f.editor), "i61-capture-dialog");
 }

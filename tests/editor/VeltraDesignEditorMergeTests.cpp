@@ -2,6 +2,8 @@
 
 #include "editor/LassoTestSupport.h"
 
+#include "editor/VeltraDesignEditorLasso.h"
+
 using DesignEditorTest::Fixture;
 using namespace LassoTest;
 namespace Geometry = VeltraSheetGeometry;
@@ -320,4 +322,40 @@ TEST (VeltraDesignEditorMerge, TheLayersPanelOffersAndRunsBothMerges)
     panel.performLayerAction (1);
     ASSERT_EQ (f.editor->design.items.size(), 1u);
     EXPECT_EQ (f.editor->design.items[0].name, "Merged Layers");
+}
+
+TEST (VeltraDesignEditorMerge, AStackJoinedAtOnceLeavesWhatAddingAndCuttingInTurnLeaves)
+{
+    using Piece = VeltraDesignEditorLasso::StackedPiece;
+
+    // Overlapping rings of squares and circles, every third one a cut, some cuts below
+    // everything and some over nothing.
+    std::vector<Piece> stack;
+    for (int i = 0; i < 40; ++i)
+    {
+        const auto angle = (float) i * 0.7f;
+        const auto box = juce::Rectangle<float> (30.0f, 30.0f).withCentre ({ 100.0f + 60.0f * std::cos (angle) * (float) (i % 4) / 3.0f,
+                                                                              100.0f + 50.0f * std::sin (angle) });
+        stack.push_back ({ i % 2 == 0 ? rectanglePath (box) : ellipsePath (box), i % 3 == 0 });
+    }
+
+    for (const bool withBase : { false, true })
+    {
+        const auto base = withBase ? rectanglePath ({ 40.0f, 40.0f, 120.0f, 120.0f }) : juce::Path();
+        juce::Path oneByOne = base;
+
+        for (const auto& piece : stack)
+        {
+            if (! piece.cut)
+                oneByOne = oneByOne.isEmpty() ? piece.path : Geometry::unite ({ oneByOne, piece.path }, {});
+            else if (! oneByOne.isEmpty())
+                oneByOne = Geometry::subtract (oneByOne, piece.path);
+        }
+
+        const auto atOnce = VeltraDesignEditorLasso::stackedMaterial (stack, base);
+        ASSERT_GT (Geometry::area (oneByOne), 1000.0);
+        EXPECT_LT (differenceArea (atOnce, oneByOne), 0.01) << withBase;
+    }
+
+    EXPECT_TRUE (VeltraDesignEditorLasso::stackedMaterial ({ { rectanglePath ({ 0.0f, 0.0f, 5.0f, 5.0f }), true } }, {}).isEmpty());
 }

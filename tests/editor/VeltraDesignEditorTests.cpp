@@ -346,18 +346,19 @@ TEST (VeltraDesignEditor, ShapeShelfExpandsAndCollapses)
     auto& shelf = *f.editor->shapeShelf;
     const auto collapsed = shelf.getBounds();
 
-    EXPECT_EQ (shelf.toggleButton->getTooltip(), "Show more shapes");
+    EXPECT_EQ (shelf.expandButton->getTooltip(), "Show more shapes");
     shelf.setExpanded (true, true);
-    EXPECT_EQ (shelf.toggleButton->getTooltip(), "Show fewer shapes");
+    EXPECT_EQ (shelf.expandButton->getTooltip(), "Show fewer shapes");
+    EXPECT_TRUE (shelf.expandedLayout);
     ASSERT_TRUE (DesignEditorTest::runUntil ([&shelf] { return shelf.progress >= 1.0f; }));
     EXPECT_EQ (shelf.getBottom(), collapsed.getBottom());
-    EXPECT_EQ (shelf.getY(), 58);
-    EXPECT_NE (shelf.additionalRows, nullptr);
+    EXPECT_EQ (shelf.getHeight(), shelf.expandedHeight());
+    EXPECT_GE (shelf.getY(), 58);
 
     shelf.setExpanded (false, false);
     EXPECT_EQ (shelf.getBounds(), collapsed);
-    EXPECT_EQ (shelf.additionalRows, nullptr);
-    EXPECT_EQ (shelf.toggleButton->getTooltip(), "Show more shapes");
+    EXPECT_FALSE (shelf.expandedLayout);
+    EXPECT_EQ (shelf.expandButton->getTooltip(), "Show more shapes");
 }
 
 TEST (VeltraDesignEditor, CaptureDialogCleansTheNameAndKeepsFocusOnAnEmptyOne)
