@@ -381,7 +381,7 @@ TEST (VeltraDesignEditorLayersPanel, TheLayersAboveSliderReportsOnceOnReleaseInP
     auto* row = f.rowItem (2);
     auto* slider = row->opacitySlider;
     ASSERT_NE (slider, nullptr);
-    slider->setValue (0.5, juce::dontSendNotification);
+    EXPECT_DOUBLE_EQ (slider->getValue(), 0.5) << "a refresh shows the editor's opacity";
     EXPECT_EQ (slider->getTextFromValue (0.5), "50%");
     EXPECT_EQ (slider->getTextFromValue (slider->getValue()), "50%");
 
