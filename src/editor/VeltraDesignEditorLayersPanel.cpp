@@ -3,8 +3,22 @@
 #include "widgets/popups/KvPopoverComboBox.h"
 #include "widgets/scroller/KvScroller.h"
 
+#include <unordered_map>
+
 namespace
 {
+    /** Each item's index by its id; the first of equal ids wins. */
+    std::unordered_map<juce::String, int> indexById (const std::vector<VeltraDesignItem>& items)
+    {
+        std::unordered_map<juce::String, int> map;
+
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].id.isNotEmpty())
+                map.emplace (items[i].id, (int) i);
+
+        return map;
+    }
+
     /** A white mode picture of 45 x 56 made of rectangles (x, y, width, height). */
     juce::Image modePicture (std::initializer_list<juce::Rectangle<int>> parts)
     {
@@ -146,6 +160,10 @@ void VeltraDesignEditor::LayersPanel::rebuildDraftLayers()
 
 void VeltraDesignEditor::LayersPanel::refreshRows()
 {
+    // Every edit refreshes the rows: items are found by id once, not row by row.
+    const auto& items = editor.design.items;
+    const auto indexOfId = indexById (items);
+
     for (auto& row : draftLayers)
     {
         if (row->isAboveRow)
@@ -156,11 +174,12 @@ void VeltraDesignEditor::LayersPanel::refreshRows()
             continue;
         }
 
-        const auto index = itemIndex (row.get());
+        const auto found = indexOfId.find (row->itemId);
+        const auto index = row->itemId.isNotEmpty() && found != indexOfId.end() ? found->second : -1;
 
         if (index >= 0)
         {
-            const auto& item = editor.design.items[(size_t) index];
+            const auto& item = items[(size_t) index];
             row->setSelected (editor.selection.contains (row->itemId));
             row->setLayerName (item.name);
             row->setVisible (item.visible);
@@ -303,21 +322,25 @@ void VeltraDesignEditor::LayersPanel::reorderLayers (const std::vector<Layer*>& 
     if (order.size() != items.size() + 1)
         return;
 
+    const auto indexOfId = indexById (items);
+
     std::vector<VeltraDesignItem> reordered;
-    juce::StringArray used;
+    std::vector<bool> used (items.size(), false);
 
     for (auto* layer : order)
     {
         if (layer != nullptr && layer->isBackground())
             continue;
 
-        const auto index = itemIndex (rowLayer (layer));
+        auto* row = rowLayer (layer);
+        const auto found = row != nullptr ? indexOfId.find (row->itemId) : indexOfId.end();
+        const auto index = found != indexOfId.end() ? found->second : -1;
 
         // Every item exactly once, or the drop is ignored as a whole.
-        if (index < 0 || used.contains (items[(size_t) index].id))
+        if (index < 0 || used[(size_t) index])
             return;
 
-        used.add (items[(size_t) index].id);
+        used[(size_t) index] = true;
         reordered.push_back (items[(size_t) index]);
     }
 

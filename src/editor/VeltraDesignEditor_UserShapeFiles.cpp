@@ -27,8 +27,9 @@ void VeltraDesignEditor::openCaptureDialog (const juce::Path& outline, const juc
 
 juce::String VeltraDesignEditor::tracedShapeSvg (const VeltraTraceResult& result)
 {
+    // A stream grows its buffer by half again each time; a string appended to grows by the piece.
     const juce::String w (result.width), h (result.height);
-    juce::String text;
+    juce::MemoryOutputStream text;
     text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << w << "\" height=\"" << h
          << "\" viewBox=\"0 0 " << w << " " << h << "\">\n";
@@ -44,7 +45,7 @@ juce::String VeltraDesignEditor::tracedShapeSvg (const VeltraTraceResult& result
     }
 
     text << "</svg>\n";
-    return text;
+    return text.toUTF8();
 }
 
 void VeltraDesignEditor::saveTracedShape (ShapeShelf& shelf, const VeltraTraceResult& result, const juce::String& name)
