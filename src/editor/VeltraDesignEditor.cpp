@@ -575,7 +575,7 @@ void VeltraDesignEditor::openDesign (const VeltraDesign& designToEdit, int unit,
     resized();
     requestSheetUpdate (false, false);
     inspector->setViewPosition (0, 0);
-    layersPanel->rebuildDraftLayers();
+    layersPanel->rebuildLayers();
     layersPanelDirty = false;
     layersPanel->refreshRows();
     layersPanel->scrollToTop();

@@ -118,7 +118,7 @@ int VeltraDesignEditor::LayersPanel::itemIndex (const DraftLayer* row) const
 }
 
 //==============================================================================
-void VeltraDesignEditor::LayersPanel::rebuildDraftLayers()
+void VeltraDesignEditor::LayersPanel::rebuildLayers()
 {
     std::vector<std::unique_ptr<DraftLayer>> rebuilt;
 

@@ -42,7 +42,7 @@ public:
     ~LayersPanel() override;
 
     /** Replaces the rows with the editor's design; the old row layers go once the new rows exist. */
-    void rebuildDraftLayers();
+    void rebuildLayers();
     /** Brings the rows' names, visibility and selection in step with the editor. */
     void refreshRows();
     void scrollToTop();

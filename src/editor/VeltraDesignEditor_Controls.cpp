@@ -296,7 +296,6 @@ void VeltraDesignEditor::controlChanged (juce::Component* control)
         }
         catch (const std::exception& e)
         {
-            item.silhouette = false;
             contentMessage = e.what();
         }
 

@@ -51,7 +51,7 @@ void VeltraDesignEditor::recordUndoStep()
 
 void VeltraDesignEditor::stepHistory (int delta)
 {
-    if ((traceWizard != nullptr && traceWizard->isVisible()) || canvas->buttonDown)
+    if (isBlockingOverlay (traceWizard.get()) || canvas->buttonDown)
         return;
 
     recordUndoStep();

@@ -102,8 +102,7 @@ void VeltraDesignEditor::addItem (VeltraDesignItem item)
     }
     catch (const std::exception& e)
     {
-        // The openings stay unfilled; the item itself is still good.
-        item.silhouette = false;
+        // The item stays; the sheet build reports the same failure where it matters.
         contentMessage = e.what();
     }
 
@@ -227,6 +226,7 @@ void VeltraDesignEditor::chooseItem (int index, bool toggle)
     refreshInspector();
     inspector->setViewPosition (0, 0);
     layersPanel->refreshRows();
+    layersPanel->scrollToSelectedRow();
 }
 
 void VeltraDesignEditor::selectAll()
@@ -260,14 +260,9 @@ void VeltraDesignEditor::setTool (int id)
         VeltraDesignItemGeometry::rebuildShapeOutline (shapeTemplate);
     }
 
-    if ((id == 4 || id == 5) && bridgesOnHold())
-    {
-        bridgesPaused = false;
-        haveCachedSupports = false;
-        requestSheetUpdate (false, false);
-        applyAfterBridges = false;
-        status->setText ("Generating bridges...", juce::dontSendNotification);
-    }
+    // Bridges are edited on the layout they belong to: the paused ones are made now.
+    if (id == 4 || id == 5)
+        generateBridges (false);
 
     refreshInspector();
     resized();

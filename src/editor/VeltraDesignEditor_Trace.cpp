@@ -151,6 +151,7 @@ void VeltraDesignEditor::addTracedPieces (const VeltraTraceResult& result, const
     settleAfterAdding();
     inspector->setViewPosition (0, 0);
     layersPanel->refreshRows();
+    layersPanel->scrollToSelectedRow();
 }
 
 //==============================================================================

@@ -190,7 +190,7 @@ void VeltraDesignEditor::timerCallback()
     if (layersPanelDirty)
     {
         layersPanelDirty = false;
-        layersPanel->rebuildDraftLayers();
+        layersPanel->rebuildLayers();
         layersPanel->refreshRows();
     }
 
