@@ -443,6 +443,9 @@ public:
     static constexpr const char* discardQuestion = "Close the editor without applying your changes?";
     static constexpr const char* traceImageTooltip = "Trace an image into pieces of this sheet";
 
+    // Item tool and canvas gestures
+    class ItemPlacementTool;
+
     // Capture dialog and traced shapes saved to User Shapes
     /** Opens a new "Save as User Shape" dialog over the editor, in place of an earlier one. */
     void openCaptureDialog (const juce::Path& outline, const juce::Path& engrave, const juce::String& defaultName);

@@ -1,5 +1,7 @@
 #include "editor/VeltraDesignEditorCanvas.h"
 
+#include "editor/VeltraDesignEditorItemTool.h"
+
 #include "design/VeltraDesignItemGeometry.h"
 #include "design/VeltraSheetSurface.h"
 #include "geometry/VeltraSupportModes.h"
@@ -44,11 +46,15 @@ VeltraDesignEditor::Canvas::Canvas (VeltraDesignEditor& owner)
     setName ("designCanvas");
     setWantsKeyboardFocus (true);
     setOpaque (true);
+    itemTool = std::make_unique<ItemPlacementTool> (*this);
+    panCursor = makePanCursor();
 }
 
 VeltraDesignEditor::Canvas::~Canvas()
 {
     clearCachedPictures();
+    marqueeCandidates.clear();
+    itemTool.reset();
 }
 
 void VeltraDesignEditor::Canvas::clearCachedPictures()
@@ -68,6 +74,10 @@ void VeltraDesignEditor::Canvas::clearCachedPictures()
 void VeltraDesignEditor::Canvas::resetGestures()
 {
     buttonDown = panning = itemDrag = marquee = bridgeDragged = false;
+    bridgeEnd = -1;
+    marqueeBase.clear();
+    marqueeCandidates.clear();
+    setActivePointers ({});
     lassoPoints.clear();
     guideTargets.clear();
     movingItemId.clear();
@@ -552,6 +562,9 @@ void VeltraDesignEditor::Canvas::paintOverlays (juce::Graphics& g)
                 g.drawHorizontalLine (juce::roundToInt (sheet.getY() + *guides.y * s), sheet.getX(), sheet.getRight());
         }
 
+        if (! itemDrag)
+            itemTool->syncGroupBox();
+
         if (editor.selection.size() > 1)
         {
             g.setColour (juce::Colours::white.withAlpha (0.25f));
@@ -561,6 +574,8 @@ void VeltraDesignEditor::Canvas::paintOverlays (juce::Graphics& g)
                     g.strokePath (VeltraDesignItemGeometry::sheetOutline (item, design.widthMM, design.heightMM),
                                   juce::PathStrokeType (1.0f), toView);
         }
+
+        itemTool->paintOverDocument (g, {});
     }
 
     if (marquee)
@@ -572,7 +587,7 @@ void VeltraDesignEditor::Canvas::paintOverlays (juce::Graphics& g)
         g.drawRect (r, 1.0f);
     }
 
-    if ((tool == 6 || tool == 7) && buttonDown && ! panning && ! lassoPoints.isEmpty())
+    if ((tool == 9 || tool == 10 || tool == 11) && buttonDown && ! panning && ! lassoPoints.isEmpty())
     {
         juce::Path loop;
         const auto toPoint = [&] (juce::Point<float> p) { return juce::Point<float> (sheet.getX() + p.x * sheet.getWidth(),
@@ -620,42 +635,6 @@ void VeltraDesignEditor::Canvas::mouseEnter (const juce::MouseEvent& event)
 void VeltraDesignEditor::Canvas::mouseExit (const juce::MouseEvent&)
 {
     repaint();
-}
-
-void VeltraDesignEditor::Canvas::mouseDown (const juce::MouseEvent& event)
-{
-    buttonDown = true;
-    panning = event.mods.isMiddleButtonDown() || juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::spaceKey);
-    pressPoint = viewToSheet (event.position);
-    panAtPress = pan;
-    editor.updateCanvasCursor();
-}
-
-void VeltraDesignEditor::Canvas::mouseDrag (const juce::MouseEvent& event)
-{
-    if (panning)
-    {
-        pan = panAtPress + event.position - event.mouseDownPosition;
-        repaint();
-    }
-}
-
-void VeltraDesignEditor::Canvas::mouseUp (const juce::MouseEvent&)
-{
-    const auto releasedBridge = bridgeDragged;
-    buttonDown = panning = itemDrag = marquee = bridgeDragged = false;
-    editor.updateCanvasCursor();
-
-    if (releasedBridge)
-        editor.requestSheetUpdate (true, false);
-
-    repaint();
-}
-
-void VeltraDesignEditor::Canvas::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
-{
-    if (wheel.deltaY != 0.0f)
-        setZoomAbout (zoom * std::pow (2.0, (double) wheel.deltaY), event.position);
 }
 
 bool VeltraDesignEditor::Canvas::keyPressed (const juce::KeyPress& key)

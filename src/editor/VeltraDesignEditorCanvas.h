@@ -113,6 +113,46 @@ public:
     /** How many item pictures were rendered (not just drawn) since the canvas was made. */
     int itemPictureRenders = 0;
 
+    // Item tool and pointer gestures
+    std::unique_ptr<ItemPlacementTool> itemTool;
+    VeltraDesign designAtPress;
+    juce::uint32 generationAtPress = 0;
+    /** The dragged part of the selected bridge: -1 all of it, 0 its first end, 1 its second. */
+    int bridgeEnd = -1;
+    juce::StringArray marqueeBase;
+    std::vector<std::pair<juce::String, juce::Rectangle<float>>> marqueeCandidates;
+
+    static constexpr int maxLassoPoints = 20000;
+    static constexpr int maxBridges = 512;
+    /** View pixels: an end of the selected bridge, a bridge to pick, a lasso step, a marquee
+        that counts, the stroke an item outline is hit within. */
+    static constexpr float bridgeEndReach = 11.0f, bridgePickReach = 9.0f, lassoStepPx = 2.0f,
+                           marqueeStartPx = 3.0f, itemHitStrokePx = 8.0f;
+    /** Sheet fractions: the size a new shape starts at, and below which it was only a click. */
+    static constexpr float newShapeSide = 1.0e-5f, clickShapeSide = 1.0e-4f;
+    /** The wheel zooms by this to the power of four times its vertical delta. */
+    static constexpr double wheelZoomBase = 1.25;
+
+    /** An open hand drawn here: the framework's own decodes a GIF with a reader that reads
+        outside its tables. */
+    juce::MouseCursor panCursor;
+    static juce::MouseCursor makePanCursor();
+
+    /** Collects the alignment targets and the moving box for a move of the selection. */
+    void prepareGuides();
+    /** Moves the marquee's corner to the pointer and selects what it meets. */
+    void updateMarquee (juce::Point<float> pointer);
+    /** The topmost visible item under a view point, or -1. */
+    int itemAtPoint (juce::Point<float> viewPoint);
+    /** The last support join within reach of a view point, or -1. */
+    int bridgeAtPoint (juce::Point<float> viewPoint, float reach) const;
+    /** The first and second end of support join i in view pixels; false when there is none. */
+    bool bridgeEnds (int index, juce::Point<float>& first, juce::Point<float>& second) const;
+    /** The shape, bridge or lasso press of the tools other than Select / Move and Add Text. */
+    void pressTool (const juce::MouseEvent& event, juce::Point<float> sheetPoint);
+    void pressSelectMove (const juce::MouseEvent& event, juce::Point<float> sheetPoint);
+    void dragTool (const juce::MouseEvent& event, juce::Point<float> sheetPoint);
+
 private:
     void paintItemOutlines (juce::Graphics& g, float displayScale);
     void drawItemPicture (juce::Graphics& g, size_t index, const juce::Path& outline,

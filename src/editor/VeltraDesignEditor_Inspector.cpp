@@ -432,5 +432,5 @@ void VeltraDesignEditor::updateCanvasCursor()
     const auto spaceHeld = juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::spaceKey)
                            && dynamic_cast<const juce::TextEditor*> (focused) == nullptr;
     const auto hand = (canvas->panning && canvas->buttonDown) || spaceHeld;
-    canvas->setMouseCursor (hand ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor);
+    canvas->setMouseCursor (hand ? canvas->panCursor : juce::MouseCursor (juce::MouseCursor::NormalCursor));
 }

@@ -35,26 +35,6 @@ bool KvFunStuffPlacementTool::isListed (const KvFunItem* item)
     return std::find (list.begin(), list.end(), item) != list.end();
 }
 
-bool KvFunStuffPlacementTool::isFinitePlacement (const KvPlacement& p)
-{
-    return std::isfinite (p.center.x) && std::isfinite (p.center.y) && std::isfinite (p.scale.x)
-        && std::isfinite (p.scale.y) && std::isfinite (p.orientation);
-}
-
-float KvFunStuffPlacementTool::cornerScaleFactor (float radius, float previous, float largerSide, float zoom)
-{
-    if (! (radius >= minimumRadius) || ! (previous >= minimumRadius) || ! std::isfinite (radius))
-        return 1.0f;
-
-    const float f = radius / previous;
-    const float smallest = 3.0f * std::trunc (handleReach / (zoom > 0.0f ? zoom : 1.0f));
-
-    if (f < 1.0f && largerSide * f < smallest)
-        return 1.0f;
-
-    return std::isfinite (f) ? f : 1.0f;
-}
-
 //==============================================================================
 KvPoint KvFunStuffPlacementTool::buttonPosition (KvFunItem& item, int kind, float size)
 {
@@ -85,7 +65,7 @@ KvPoint KvFunStuffPlacementTool::layOutButton (KvFunItem& item, int kind, float 
 KvPoint KvFunStuffPlacementTool::rotationKnob (const KvFunItem& item) const
 {
     const auto c = toView (item.center);
-    const float r = item.scale.y * viewZoom() * 0.5f + 25.0f;
+    const float r = item.scale.y * viewZoom() * 0.5f + knobReach;
     return KvPoint::at (c.x + (float) std::sin (item.orientation) * r, c.y + (float) std::cos (item.orientation) * r);
 }
 
@@ -260,6 +240,10 @@ void KvFunStuffPlacementTool::paintOverDocument (juce::Graphics& g, const KvPixe
         for (int h : { 0, 2, 1, 3 })
             paintHandleCircle (g, viewHandle (item, h), 16.0f, 14.0f, fill);
         paintHandleCircle (g, toView (item.center), 16.0f, 14.0f, fill);
+
+        for (int edge = 0; edge < 4; ++edge)
+            if (edgeLongEnoughForHandle (item, edge))
+                paintHandleCircle (g, viewHandle (item, 4 + edge), 16.0f, 14.0f, fill);
     }
 
     if (callback != nullptr)
@@ -323,11 +307,26 @@ void KvFunStuffPlacementTool::documentMouseDown (const juce::MouseEvent& event)
         const float b1 = distance (p, buttonPosition (*s, 1, buttonSize));
         const float b2 = distance (p, buttonPosition (*s, 2, buttonSize));
         const float b4 = distance (p, buttonPosition (*s, 4, buttonSize));
+        // The nearest edge handle on offer: the first edge that is offered at all starts it.
+        float eMin = 5000.0f;
+        int eIdx = -1;
+        for (int e = 0; e < 4; ++e)
+        {
+            if (! edgeLongEnoughForHandle (*s, e))
+                continue;
+
+            const float de = distance (p, viewHandle (*s, 4 + e));
+            if ((e == 0 && de < 5000.0f) || (e > 0 && de < eMin))
+                eIdx = e;
+            eMin = std::min (eMin, de);
+        }
+
         const bool cornerNear = *std::min_element (d, d + 4) < handleReach;
+        const bool edgeNear = eMin < handleReach;
         const bool knobNear = dk < handleReach && ! cornerScaleRotate;
         const bool inside = s->containsPoint (q);
 
-        if (! cornerNear && ! inside && ! knobNear
+        if (! cornerNear && ! edgeNear && ! inside && ! knobNear
             && ! (b0 < handleReach || b1 < handleReach || b2 < handleReach || b4 < handleReach))
             continue;
 
@@ -336,18 +335,24 @@ void KvFunStuffPlacementTool::documentMouseDown (const juce::MouseEvent& event)
             m = std::min (m, dc);
         if (! cornerScaleRotate)
             m = std::min (m, dk);
+        m = std::min (m, eMin);
 
         const bool longEdge = distance (viewHandle (*s, 0), viewHandle (*s, 2)) >= longTopEdge;
-        const bool mIsHandle = m == d[0] || m == d[1] || m == d[2] || m == d[3] || (! cornerScaleRotate && m == dk);
+        const bool mIsHandle = m == d[0] || m == d[1] || m == d[2] || m == d[3] || (edgeNear && m == eMin)
+                            || (! cornerScaleRotate && m == dk);
 
-        if (! s->isCurrentlyLocked && (cornerNear || knobNear) && mIsHandle)
+        if (! s->isCurrentlyLocked && (cornerNear || edgeNear || knobNear) && mIsHandle)
         {
             dragMode = modeHandle;
             pressAngle = angleAbout (s->center, q);
             previousRadius = distance (q, s->center);
             pressOrientation = (float) s->orientation;
-            grabbedHandle = d[0] < handleReach ? 0 : d[2] < handleReach ? 2 : d[3] < handleReach ? 3
-                          : d[1] < handleReach ? 1 : 4;
+
+            if (eIdx >= 0 && edgeNear && m == eMin)
+                grabbedHandle = eIdx + 5;
+            else
+                grabbedHandle = d[0] < handleReach ? 0 : d[2] < handleReach ? 2 : d[3] < handleReach ? 3
+                              : d[1] < handleReach ? 1 : 4;
             acted = true;
         }
         else if (s->showDeleteButton && b0 < handleReach && m == b0)    { dragMode = modeDelete; acted = true; }
@@ -377,7 +382,7 @@ void KvFunStuffPlacementTool::documentMouseDown (const juce::MouseEvent& event)
 
     if (pressItem != nullptr && (dragMode == modeMove || dragMode == modeHandle)
         && (callback == nullptr || callback->refreshesDocument()))
-        requestPreviewUpdate (nullptr);
+        refreshArea (nullptr, true);
 }
 
 void KvFunStuffPlacementTool::documentMouseDrag (const juce::MouseEvent& event)
@@ -403,16 +408,29 @@ void KvFunStuffPlacementTool::documentMouseDrag (const juce::MouseEvent& event)
     else if (dragMode == modeHandle)
     {
         if (grabbedHandle < 4)
-            item.moveHandle (grabbedHandle, q, event.mods.isShiftDown(), false, KvPoint::at (15.0f, 15.0f));
+        {
+            item.moveHandle (grabbedHandle, q, cornerKeepsAspect (event.mods.isShiftDown()), false,
+                             KvPoint::at (minimumHandleSide, minimumHandleSide));
+        }
+        else if (grabbedHandle > 4)
+        {
+            // An edge never forces the other side up to the minimum.
+            const bool topOrBottom = grabbedHandle <= 6;
+            const auto minimum = topOrBottom ? KvPoint::at (std::min (minimumHandleSide, item.scale.x), minimumHandleSide)
+                                             : KvPoint::at (minimumHandleSide, std::min (minimumHandleSide, item.scale.y));
+            item.moveHandle (grabbedHandle - 1, q, false, false, minimum);
+        }
         else
+        {
             item.orientation = pressOrientation - (pressAngle - angleAbout (item.center, q));
+        }
         item.recomputeCorners();
     }
     else if (dragMode == modeMove)
     {
         const auto target = minus (q, pressPoint);
         const auto size = getDocument() != nullptr ? getDocument()->getDocumentSize() : KvPoint::at (0.0f, 0.0f);
-        if (target.x > 0.0f && target.x <= size.x && target.y > 0.0f && target.y <= size.y)
+        if (! keepsCentreInDocument() || (target.x > 0.0f && target.x <= size.x && target.y > 0.0f && target.y <= size.y))
             item.center = target;
         item.recomputeCorners();
     }
@@ -436,7 +454,7 @@ void KvFunStuffPlacementTool::documentMouseDrag (const juce::MouseEvent& event)
         }
     }
 
-    requestPreviewUpdate (&dirty);
+    refreshArea (&dirty, true);
 }
 
 void KvFunStuffPlacementTool::documentMouseUp (const juce::MouseEvent& event)
@@ -483,14 +501,14 @@ void KvFunStuffPlacementTool::documentMouseUp (const juce::MouseEvent& event)
             case modeHandle:
                 if (callback != nullptr)
                     callback->placementChanged (this, &item, savedPlacement, boxOf (item), true);
-                requestPreviewUpdate (nullptr);
+                refreshArea (nullptr, false);
                 break;
             case modeMove:
                 if (distance (item.center, savedPlacement.center) < 10.0f && click)
                     item.clicked (event);
                 else if (callback != nullptr)
                     callback->placementChanged (this, &item, savedPlacement, boxOf (item), true);
-                requestPreviewUpdate (nullptr);
+                refreshArea (nullptr, false);
                 break;
             default:
                 break;
@@ -524,7 +542,7 @@ void KvFunStuffPlacementTool::duplicatePressItem()
     callback->itemSelected (this, added);
     const auto box = boxOf (*added);
     callback->placementChanged (this, added, *added, box, true);
-    requestPreviewUpdate (&box);
+    refreshArea (&box, false);
 
     if (layerCallback != nullptr)
         layerCallback->cacheUndo();

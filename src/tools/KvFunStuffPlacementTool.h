@@ -59,10 +59,18 @@ public:
     /** Whether the item is still in the list; pointers kept across events are checked with it. */
     bool isListed (const KvFunItem* item);
 
-    /** The scale factor a corner drag step applies: the ratio of the pointer's distances
-        from the centre, held at 1 where it would shrink the larger side below three handle
-        reaches or where a distance is too short to divide by. */
-    static float cornerScaleFactor (float radius, float previous, float largerSide, float zoom);
+    /** Whether edge handle 0 top, 1 bottom, 2 left or 3 right is offered; none here. */
+    virtual bool edgeLongEnoughForHandle (KvFunItem& item, int edge)   { juce::ignoreUnused (item, edge); return false; }
+
+    /** Whether a corner drag (without cornerScaleRotate) keeps the aspect; Shift does here. */
+    virtual bool cornerKeepsAspect (bool shiftDown)                      { return shiftDown; }
+
+    /** Whether a move that would put the centre outside the document is refused. */
+    virtual bool keepsCentreInDocument()                                { return true; }
+
+    /** Where a press (live), drag step (live), release or duplicate asks for the document to
+        be refreshed; null for the whole document. The main component's preview here. */
+    virtual void refreshArea (const KvFloatBox* box, bool live)        { juce::ignoreUnused (live); requestPreviewUpdate (box); }
 
     KvFunStuffPlacementToolCallback* callback = nullptr;
     KvFunItem* pressItem = nullptr;
@@ -76,8 +84,10 @@ public:
     bool paintWhilePreviewPending = true;
     bool cornerScaleRotate = true;
 
-    /** Radii below this (document pixels) are never divided by. */
-    static constexpr float minimumRadius = 1.0e-3f;
+    /** View pixels the rotation knob hangs beyond the item's bottom edge. */
+    float knobReach = 25.0f;
+    /** Document pixels a handle drag leaves of a side at least. */
+    static constexpr float minimumHandleSide = 15.0f;
 
 protected:
     /** The pointer's position in view and document pixels. */
@@ -113,9 +123,6 @@ protected:
 
     /** Moves the selected item to the end (front) or the start (back) of the client's list. */
     void moveSelectedItem (bool toFront);
-
-    /** Whether the placement holds only finite numbers; nothing else is reported to clients. */
-    static bool isFinitePlacement (const KvPlacement& placement);
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KvFunStuffPlacementTool)

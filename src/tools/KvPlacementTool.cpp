@@ -85,6 +85,26 @@ juce::Path KvPlacementTool::viewOutline (const KvTransform& placement) const
                                         viewHandle (placement, 3), viewHandle (placement, 1));
 }
 
+float KvPlacementTool::cornerScaleFactor (float radius, float previous, float largerSide, float zoom)
+{
+    if (! (radius >= minimumRadius) || ! (previous >= minimumRadius) || ! std::isfinite (radius))
+        return 1.0f;
+
+    const float f = radius / previous;
+    const float smallest = 3.0f * std::trunc (handleReach / (zoom > 0.0f ? zoom : 1.0f));
+
+    if (f < 1.0f && largerSide * f < smallest)
+        return 1.0f;
+
+    return std::isfinite (f) ? f : 1.0f;
+}
+
+bool KvPlacementTool::isFinitePlacement (const KvPlacement& p)
+{
+    return std::isfinite (p.center.x) && std::isfinite (p.center.y) && std::isfinite (p.scale.x)
+        && std::isfinite (p.scale.y) && std::isfinite (p.orientation);
+}
+
 void KvPlacementTool::fitPlacementToBox (KvPlacement& placement, const KvFloatBox& box, bool selectAllCentre)
 {
     const float shift = selectAllCentre ? 1.0f : 0.0f;

@@ -64,6 +64,9 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyStateChanged (bool isKeyDown) override;
     void documentMouseMove (const juce::MouseEvent& event) override;
+    void documentMouseUp (const juce::MouseEvent& event) override;
+    void documentMouseDown (const juce::MouseEvent& event) override;
+    void documentMouseDrag (const juce::MouseEvent& event) override;
 
     virtual void placementsChanged();
     virtual void paintPlacement (juce::Graphics& g, const KvPixelRect& area, KvPlacement& placement, bool withHandles, float opacity);
@@ -78,7 +81,42 @@ public:
     virtual void registerClient (KvPlacementToolClient* client);
 
     //==============================================================================
+    /** What a press of the plain tool does: a corner (0-3) scales and turns, an edge
+        resizes, a band selects, a button press waits for its release. */
+    enum PressMode
+    {
+        pressMove = 5,
+        pressNothing = 10,
+        pressEdgeTop = 20,
+        pressEdgeBottom = 21,
+        pressEdgeRight = 22,
+        pressEdgeLeft = 23,
+        pressBand = 50,
+        pressEditButton = 100,
+        pressDeleteButton = 101,
+        pressDuplicateButton = 102
+    };
+
+    /** View pixels within which a single placement's delete button beats its corners. */
+    static constexpr float deleteButtonReach = 7.5f;
+    /** View pixels within which the group box's delete button beats everything. */
+    static constexpr float groupDeleteButtonReach = 7.0f;
+    /** Corners of a group box nearer than this (view pixels) let its centre compete. */
+    static constexpr float smallGroupDiagonal = 50.0f;
+
+    //==============================================================================
     // Helpers shared by the placement tools.
+
+    /** The scale factor a corner drag step applies: the ratio of the pointer's distances
+        from the centre, held at 1 where it would shrink the larger side below three handle
+        reaches or where a distance is too short to divide by. */
+    static float cornerScaleFactor (float radius, float previous, float largerSide, float zoom);
+
+    /** Radii below this (document pixels) are never divided by. */
+    static constexpr float minimumRadius = 1.0e-3f;
+
+    /** Whether the placement holds only finite numbers; nothing else is reported to clients. */
+    static bool isFinitePlacement (const KvPlacement& placement);
 
     /** The placement's bounding box in document pixels. */
     static KvFloatBox boxOf (const KvTransform& placement)     { return KvFloatBox::of (placement.pixelBounds()); }
@@ -158,6 +196,20 @@ protected:
 
     /** The direction of an arrow key, or none for any other key. */
     static bool arrowDirection (const juce::KeyPress& key, float& dx, float& dy);
+
+    /** Offers a changed placement to the registered clients until one takes it. */
+    void offerToClients (KvPlacement* placement, const KvTransform& before);
+
+    // Mouse editing of the plain tool.
+    bool singlePress (const std::vector<KvPlacement*>& list);
+    void groupPress (const std::vector<KvPlacement*>& list, bool command);
+    void clickToSelect (const std::vector<KvPlacement*>& list, bool command);
+    void emptyClick (const std::vector<KvPlacement*>& list);
+    void singleDrag (KvPlacement& placement, const KvPoint& p, bool shift);
+    void groupDrag (const std::vector<KvPlacement*>& selected, const KvPoint& p, bool shift);
+    void releaseBand (const std::vector<KvPlacement*>& list, bool command);
+    KvPoint minimumHandleSize();
+    int activePointerCount() const;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KvPlacementTool)

@@ -187,12 +187,38 @@ TEST (ShapeShelfLayout, TheExpandedHeightStaysBetweenTheFloorAndTheTopLimit)
         EXPECT_EQ (shelf.getBottom(), 756) << c.topLimit;
     }
 
-    // A shelf narrower than a thumbnail row still lays its list out 180 wide.
+    // A shelf narrower than a thumbnail row still lays its grid out 180 wide.
     shelf.setExpanded (false, false);
     shelf.place (0, 120, 156, 600, 58);
+    shelf.setExpanded (true, false);
     EXPECT_EQ (shelf.stampList->getWidth(), 120);
-    ASSERT_NE (shelf.stampList->getItemButton (0), nullptr);
-    EXPECT_EQ (shelf.stampList->getScroller()->getViewedComponent()->getWidth() > 0, true);
+    EXPECT_EQ (shelf.stampList->getColumns(), 1);
+    EXPECT_EQ (shelf.stampList->getScroller()->getViewedComponent()->getWidth(), 180);
+}
+
+TEST (ShapeShelfLayout, CollapsedTabsThatOverflowMakeRoomForArrowsShownOnlyWhereTheStripGoesOn)
+{
+    ShelfFixture f ("shelf-arrows");
+    f.open();
+    auto& shelf = f.shelf();
+    shelf.place (0, 400, 156, 600, 58);
+    shelf.showTab (0, false);
+
+    // 13 tabs of 180 beside the 41-pixel menu button.
+    EXPECT_EQ (shelf.tabHost->getWidth(), 13 * 180);
+    EXPECT_EQ (shelf.tabScroller->getBounds(), juce::Rectangle<int> (41 + 26, 14, 400 - 41 - 52, 30));
+    EXPECT_FALSE (shelf.leftArrow->isVisible());
+    EXPECT_TRUE (shelf.rightArrow->isVisible());
+
+    shelf.tabScroller->setViewPosition (13 * 180 - shelf.tabScroller->getViewWidth(), 0);
+    EXPECT_TRUE (shelf.leftArrow->isVisible());
+    EXPECT_FALSE (shelf.rightArrow->isVisible());
+
+    // Wide enough for every tab: no inset and no arrows.
+    shelf.place (0, 41 + 13 * 180, 156, 600, 58);
+    EXPECT_EQ (shelf.tabScroller->getX(), 41);
+    EXPECT_FALSE (shelf.leftArrow->isVisible());
+    EXPECT_FALSE (shelf.rightArrow->isVisible());
 }
 
 TEST (ShapeShelfLayout, BothAnimationsKeepTheBottomEdgeAndLandExactly)
@@ -514,4 +540,51 @@ TEST (ShapeShelf, AnImportShowsImportingThenSelectsTheNewShapeOrAlertsItsError)
     EXPECT_FALSE (shelf.importing);
     EXPECT_EQ (f.entries().size(), 1u);
     f.closeAlerts();
+}
+
+TEST (ShapeShelf, TheImportTileAsksForAGraphicAndImportsTheChosenSvg)
+{
+    struct ChoosingHost : DesignEditorTest::Host
+    {
+        void chooseFileToOpen (const juce::String& title, const juce::File& start, const juce::String& pattern,
+                               std::function<void (const juce::File&)> chosen) override
+        {
+            asked.add (title + " | " + pattern);
+            startFolder = start;
+            chosen (answer);
+        }
+
+        juce::StringArray asked;
+        juce::File startFolder, answer;
+    };
+
+    ShelfFixture f ("shelf-import-tile");
+    f.open();
+    f.showOnScreen();
+    ChoosingHost host;
+    auto& shelf = f.shelf();
+    shelf.showTab (f.userTab(), false);
+    ASSERT_TRUE (f.loadedWith (0));
+
+    const auto pictures = VeltraTest::freshFolder ("shelf-import-tile-pictures");
+    host.answer = pictures.getChildFile ("Leaf.svg");
+    writeShape (host.answer, "<ellipse cx=\"50\" cy=\"50\" rx=\"45\" ry=\"20\"/>");
+    f.editor->editor->lastOpenDirectory = [pictures] { return pictures; };
+
+    shelf.setExpanded (true, false);
+    shelf.imageSelected (shelf.userList.get(), 0);
+    EXPECT_FALSE (shelf.isExpanded());
+    ASSERT_EQ (host.asked.size(), 1);
+    EXPECT_EQ (host.asked[0], "Import Graphic | *.png;*.jpg;*.jpeg;*.gif;*.svg");
+    EXPECT_EQ (host.startFolder, pictures);
+    EXPECT_TRUE (shelf.importing);
+
+    // The tile asks nothing more while the import runs.
+    shelf.imageSelected (shelf.userList.get(), 0);
+    EXPECT_EQ (host.asked.size(), 1);
+
+    ASSERT_TRUE (DesignEditorTest::runUntil ([&] { return ! shelf.importing && f.entries().size() == 1; }));
+    EXPECT_TRUE (f.folders.library().getChildFile ("Leaf.svg").existsAsFile());
+    EXPECT_TRUE (host.answer.existsAsFile());
+    EXPECT_EQ (f.editor->editor->design.items.size(), 0u);
 }

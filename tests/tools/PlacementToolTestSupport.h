@@ -43,8 +43,10 @@ namespace PlacementTest
         item.recomputeCorners();
     }
 
-    /** The client side shared by the fakes: records what the tool tells it. */
-    struct RecordingClient : KvFunStuffPlacementToolCallback
+    /** The client side shared by the fakes: records what the tool tells it. The interface
+        is the multi-item tool's client or one derived from it. */
+    template <typename Interface>
+    struct RecordingClientOf : Interface
     {
         void placementChanged (GenericAppDocumentTool*, KvFunItem* item, const KvPlacement& previous,
                                const KvFloatBox& dirty, bool commit) override
@@ -55,7 +57,7 @@ namespace PlacementTest
         void deleteItem (KvFunItem* item) override                          { deleted.push_back (item); }
         void itemSelected (GenericAppDocumentTool*, KvFunItem* item) override { selectedReports.push_back (item); }
         void resetItem (KvFunItem* item) override                           { resets.push_back (item); }
-        bool refreshesDocument() override                                   { return true; }
+        bool refreshesDocument() override                                   { return refreshes; }
         void paintOverItems (GenericAppDocumentTool*, juce::Graphics&, juce::Component*) override { ++paints; }
 
         int commits() const
@@ -66,12 +68,16 @@ namespace PlacementTest
         std::vector<Report> reports;
         std::vector<KvFunItem*> deleted, selectedReports, resets;
         int paints = 0;
+        bool refreshes = true;
     };
 
+    using RecordingClient = RecordingClientOf<KvFunStuffPlacementToolCallback>;
+
     /** A client that owns a free list of items (the multi-item tool's own client). */
-    struct ItemListClient : RecordingClient
+    template <typename Interface>
+    struct ItemListClientOf : RecordingClientOf<Interface>
     {
-        ~ItemListClient() override
+        ~ItemListClientOf() override
         {
             for (auto* item : list)
                 delete item;
@@ -89,6 +95,8 @@ namespace PlacementTest
 
         std::vector<KvFunItem*> list;
     };
+
+    using ItemListClient = ItemListClientOf<KvFunStuffPlacementToolCallback>;
 
     /** A layer lending its one placement item to the tools, as product layers do. */
     class ItemLayer : public Layer, public RecordingClient
