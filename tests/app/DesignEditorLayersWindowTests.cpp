@@ -6,6 +6,7 @@
 #include "design/layer/VeltraEffect.h"
 #include "editor/VeltraDesignEditor.h"
 #include "editor/VeltraDesignEditorPanels.h"
+#include "editor/VeltraDesignEditorWorker.h"
 #include "geometry/VeltraDesignSheet.h"
 #include "inspector/LayerItem.h"
 #include "layers/LayerManager.h"
@@ -117,6 +118,7 @@ TEST_F (DesignEditorLayersWindow, TheLayersPanelShowsEachRoleAndTheSupportsPopup
     editor->chooseItem (-1, false);
     EXPECT_EQ (supports->getSelectedId(), 24);
     ASSERT_TRUE (runUntil ([&] { return supports->isShowing(); }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return ! editor->updatePending && ! editor->worker->busy.load(); }, 60000));
     supports->showSupportPopup();
     ASSERT_TRUE (runUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() >= 2; }, 5000));
     ASSERT_TRUE (supports->popupShowing);
