@@ -67,7 +67,11 @@ void VeltraDesignEditor::ItemPlacementTool::syncGroupBox()
     auto& ed = editor();
     const auto sheet = canvas.sheetRect();
     const auto image = canvas.imageSize();
-    canvas.setViewState (sheet.getWidth() / juce::jmax (1e-6f, image.x), sheet.getX(), sheet.getY());
+    const auto zoom = sheet.getWidth() / juce::jmax (1e-6f, image.x);
+
+    // Setting the state repaints, and this runs from paint: only a real change may ask again.
+    if (zoom != canvas.getZoom() || sheet.getX() != canvas.getScrollX() || sheet.getY() != canvas.getScrollY())
+        canvas.setViewState (zoom, sheet.getX(), sheet.getY());
 
     captured.clear();
     boxList.clear();

@@ -532,3 +532,18 @@ TEST (DesignCanvasGestures, AMoveShowsAlignmentGuidesOnceTheSelectionMoved)
     WidgetTest::keepShot (WidgetTest::paint (*f.editor), "i60-item-move-guides");
     f.release (target + juce::Point<float> (0.0f, 1.0f));
 }
+
+TEST (DesignCanvasGestures, AnAddTextClickPlacesATextItemThereAndEndsTheGesture)
+{
+    GestureFixture f (0);
+    f.editor->setTool (2);
+    f.press (f.view (0.25f, 0.75f));
+    EXPECT_FALSE (f.canvas().buttonDown);
+    f.release (f.view (0.25f, 0.75f));
+
+    ASSERT_EQ (f.design().items.size(), 1u);
+    EXPECT_EQ (f.item (0).kind, (int) VeltraDesignItem::kindText);
+    EXPECT_NEAR (f.item (0).placement.center.x, 0.25f, 1e-4f);
+    EXPECT_NEAR (f.item (0).placement.center.y, 0.75f, 1e-4f);
+    EXPECT_TRUE (f.editor->selection.contains (f.item (0).id));
+}

@@ -323,3 +323,25 @@ TEST_F (SheetToolFixture, PaintingShowsTheKnobEdgeHandlesAndGreyForALockedItem)
         EXPECT_EQ (paintedAt (c.at).getARGB(), c.expected.getARGB()) << c.at.toString();
     }
 }
+
+TEST_F (SheetToolFixture, TwoFingersEditNothingUntilBothAreLifted)
+{
+    const auto before = static_cast<KvPlacement> (*item);
+    const auto event = [this] (juce::Point<float> at) { return VeltraTest::mouseAt (view, at, { 420.0f, 300.0f }, 1); };
+
+    view.setActivePointers ({ ViewTest::pointer (0, { 420.0f, 300.0f }, { 420.0f, 300.0f }),
+                              ViewTest::pointer (1, { 600.0f, 300.0f }, { 600.0f, 300.0f }) });
+    tool.documentMouseDown (event ({ 420.0f, 300.0f }));
+    EXPECT_TRUE (tool.pinchActive);
+    tool.documentMouseDrag (event ({ 480.0f, 340.0f }));
+    view.setActivePointers ({ ViewTest::pointer (0, { 480.0f, 340.0f }, { 420.0f, 300.0f }) });
+    tool.documentMouseDrag (event ({ 500.0f, 340.0f }));
+    tool.documentMouseUp (event ({ 500.0f, 340.0f }));
+    view.setActivePointers ({});
+    tool.documentMouseUp (event ({ 500.0f, 340.0f }));
+
+    EXPECT_FALSE (tool.pinchActive);
+    EXPECT_EQ (item->center.x, before.center.x);
+    EXPECT_EQ (item->center.y, before.center.y);
+    EXPECT_TRUE (client.reports.empty());
+}
