@@ -17,6 +17,8 @@ pkg_check_modules(VELTRA_LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
 pkg_check_modules(VELTRA_CAIRO REQUIRED IMPORTED_TARGET cairo)
 # The USB serial ports a laser may sit on are listed through udev.
 pkg_check_modules(VELTRA_UDEV REQUIRED IMPORTED_TARGET libudev)
+# The login manager's inhibitor lock keeps the computer awake while a laser runs.
+pkg_check_modules(VELTRA_SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 # GIO moves files to the desktop's Trash with the record that lets them be restored.
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 

@@ -9,6 +9,7 @@
 #include "design/layer/VeltraEffect.h"
 #include "export/VeltraBoxPictureDialog.h"
 #include "export/VeltraSvgExportDialog.h"
+#include "laser/dialog/VeltraLaserDialog.h"
 #include "vectorize/wizard/VeltraVectorizeWizard.h"
 #include "foundation/KvImageRgbaBytes.h"
 #include "layers/LayerManager.h"
@@ -75,6 +76,7 @@ VeltraStudioAppComponent::~VeltraStudioAppComponent()
     }
 
     laserButton.reset();
+    laserDialog.reset();
     boxPictureDialog.reset();
     exportDialog.reset();
     vectorizeWizard.reset();

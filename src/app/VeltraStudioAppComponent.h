@@ -28,6 +28,7 @@ class VeltraEffect;
 namespace VeltraSheetGeometry { struct MergeJob; }
 namespace VeltraSceneSimplify { struct SimplifyJob; }
 class VeltraCanvasDialog;
+class VeltraLaserDialog;
 class VeltraProjectWizard;
 class VeltraSvgExportDialog;
 class VeltraVectorizeWizard;
@@ -712,8 +713,21 @@ public:
     /** The long side of the pictures the export traces, when not the export's own (tests). */
     int exportPictureSize = 0;
 
+    //==============================================================================
+    // Laser: the dialog behind the "veltraLaser" button
+
+    /** Lets pending sheet edits finish, then opens the laser dialog over the component with
+        one sheet per Design layer, replacing the one before. */
+    void showLaserDialog();
+    VeltraLaserDialog* getLaserDialog() const noexcept             { return laserDialog.get(); }
+    /** Before quitting: a running laser action stops its device (waiting for it) and the
+        computer may sleep again. Nothing to do without one. */
+    void stopRunningLaserActionForQuit();
+
 private:
     std::unique_ptr<VeltraSvgExportDialog> exportDialog;
+    std::unique_ptr<VeltraLaserDialog> laserDialog;
+    void hideLaserDialog();
 
     void installExportProject();
     void hideExportDialog();

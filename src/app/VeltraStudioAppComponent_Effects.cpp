@@ -54,11 +54,16 @@ void VeltraStudioAppComponent::setTopBarTooltips()
 
 void VeltraStudioAppComponent::completeMainLayout()
 {
-    // Shown so users see where laser work starts; dimmed until the laser dialog is there.
+    // Dimmed until a project is open (updateSimplifySceneButton).
     laserButton = std::make_unique<KvThreeImageButton> ("veltraLaser", "Laser", false);
     laserButton->setComponentID ("veltraLaser");
     laserButton->setTooltip ("Prepare sheets for laser cutting and engraving");
     laserButton->setEnabled (false);
+    laserButton->onClick = [safe = juce::Component::SafePointer<VeltraStudioAppComponent> (this)]
+    {
+        if (safe != nullptr)
+            safe->showLaserDialog();
+    };
     addAndMakeVisible (*laserButton);
 
     if (findChildWithID ("savePhotoButton") != nullptr)

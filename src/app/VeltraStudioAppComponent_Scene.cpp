@@ -397,9 +397,11 @@ void VeltraStudioAppComponent::updateSimplifySceneButton()
     if (simplifySceneButton != nullptr)
         simplifySceneButton->setEnabled (projectInFront);
 
-    // Canvas Size acts on the open project too, by the same rule.
+    // Canvas Size and the laser act on the open project too, by the same rule.
     if (auto* canvasSizeButton = getCanvasSizeButton())
         canvasSizeButton->setEnabled (projectInFront);
+    if (auto* laser = getLaserButton())
+        laser->setEnabled (projectInFront);
 
     // The same changes show or hide what the window says when it has no project.
     updateEmptyWindowNote();

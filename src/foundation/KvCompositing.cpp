@@ -230,16 +230,24 @@ void compositeNormal (KvImageRgbaBytes& destination, const KvImageRgbaBytes& sou
     });
 }
 
+KvPixelRectClamp::Span compositePictureSpan (const KvPixelRect& rect, int pictureX, int pictureY, int pictureWidth,
+                                             int pictureHeight, int destinationWidth, int destinationHeight) noexcept
+{
+    KvPixelRectClamp::Span span;
+    span.left = std::max ({ truncate (rect.left), pictureX, 0 });
+    span.top = std::max ({ truncate (rect.top), pictureY, 0 });
+    span.right = std::min ({ truncate (rect.right), pictureX + pictureWidth - 1, destinationWidth - 1 });
+    span.bottom = std::min ({ truncate (rect.bottom), pictureY + pictureHeight - 1, destinationHeight - 1 });
+    return span;
+}
+
 void compositePictureOver (KvImageRgbaBytes& destination, const KvPixelRect& rect, const KvImageRgbaBytes& picture,
                            int pictureX, int pictureY, double opacity) noexcept
 {
     const auto o = opacity > 0.0 ? std::min (opacity, 1.0) : 0.0;
 
-    KvPixelRectClamp::Span span;
-    span.left = std::max ({ truncate (rect.left), pictureX, 0 });
-    span.top = std::max ({ truncate (rect.top), pictureY, 0 });
-    span.right = std::min ({ truncate (rect.right), pictureX + picture.getWidth() - 1, destination.getWidth() - 1 });
-    span.bottom = std::min ({ truncate (rect.bottom), pictureY + picture.getHeight() - 1, destination.getHeight() - 1 });
+    const auto span = compositePictureSpan (rect, pictureX, pictureY, picture.getWidth(), picture.getHeight(),
+                                            destination.getWidth(), destination.getHeight());
 
     if (o <= 0.0 || span.isEmpty())
         return;

@@ -2,6 +2,7 @@
 
 #include "foundation/KvImageAlphaByte.h"
 #include "foundation/KvImageRgbaBytes.h"
+#include "foundation/KvPixelRectClamp.h"
 
 #include <cstdint>
 
@@ -31,3 +32,8 @@ void multiplyAlpha (KvImageRgbaBytes& destination, const KvImageRgbaBytes& other
     rectangle (left and top truncated, right and bottom inclusive). */
 void compositePictureOver (KvImageRgbaBytes& destination, const KvPixelRect& rect, const KvImageRgbaBytes& picture,
                            int pictureX, int pictureY, double opacity) noexcept;
+
+/** The destination pixels compositePictureOver visits for a picture of the given size at
+    (pictureX, pictureY) on a destination of the given size. */
+KvPixelRectClamp::Span compositePictureSpan (const KvPixelRect& rect, int pictureX, int pictureY, int pictureWidth,
+                                             int pictureHeight, int destinationWidth, int destinationHeight) noexcept;

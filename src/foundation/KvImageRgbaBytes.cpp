@@ -26,17 +26,23 @@ KvImageRgbaBytes::KvImageRgbaBytes (const KvImageRgbaBytes& other)
 KvImageRgbaBytes::KvImageRgbaBytes (const juce::Image& image)
 {
     allocate (image.getWidth(), image.getHeight());
-    if (pixels == nullptr)
+    copyFromImage (image, { 0, 0, width, height });
+}
+
+void KvImageRgbaBytes::copyFromImage (const juce::Image& image, juce::Rectangle<int> area) noexcept
+{
+    area = area.getIntersection ({ 0, 0, std::min (width, image.getWidth()), std::min (height, image.getHeight()) });
+    if (pixels == nullptr || area.isEmpty())
         return;
 
     const auto format = image.getFormat();
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
 
-    for (int y = 0; y < height; ++y)
+    for (int y = area.getY(); y < area.getBottom(); ++y)
     {
-        auto* out = rowPointer (y);
+        auto* out = rowPointer (y) + (size_t) area.getX() * 4;
 
-        for (int x = 0; x < width; ++x, out += 4)
+        for (int x = area.getX(); x < area.getRight(); ++x, out += 4)
         {
             const auto* in = data.getPixelPointer (x, y);
 
@@ -55,6 +61,8 @@ KvImageRgbaBytes::KvImageRgbaBytes (const juce::Image& image)
                     writeWord (out, makeWord (a, std::min (255, p->getRed() * 255 / a),
                                                  std::min (255, p->getGreen() * 255 / a),
                                                  std::min (255, p->getBlue() * 255 / a)));
+                else
+                    writeWord (out, 0);
             }
             else if (format == juce::Image::SingleChannel)
             {

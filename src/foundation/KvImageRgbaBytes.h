@@ -56,6 +56,10 @@ public:
     /** Copies the region both images cover; the rest of this image is kept. */
     void copyPixelsFrom (const KvImageRgbaBytes& other) noexcept;
 
+    /** Converts one area of a picture into the same area of this one, as the constructor
+        converts the whole (a clear pixel becomes 0). */
+    void copyFromImage (const juce::Image& image, juce::Rectangle<int> area) noexcept;
+
     /** Copies the source rectangle so that its top-left corner lands at the position,
         clipped to this image and to the source. */
     void blit (const KvImageRgbaBytes& source, const KvPixelRect& sourceRect, juce::Point<float> position) noexcept;

@@ -379,7 +379,7 @@ TEST_F (ProductComponent, TheLayoutCompletionSetsTooltipsAndMakesTheHiddenLaserB
     ASSERT_NE (laser, nullptr);
     EXPECT_EQ (laser->getComponentID(), "veltraLaser");
     EXPECT_EQ (laser->getParentComponent(), app.get());
-    // Shown so the way to the laser can be seen, dimmed until the laser dialog is there.
+    // Shown so the way to the laser can be seen, dimmed while no project is open.
     EXPECT_TRUE (laser->isVisible());
     EXPECT_FALSE (laser->isEnabled());
     EXPECT_EQ (laser->getTooltip(), "Prepare sheets for laser cutting and engraving");

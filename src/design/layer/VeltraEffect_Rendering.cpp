@@ -107,6 +107,10 @@ struct VeltraEffect::RenderCaches
     juce::String artworkWood;
     bool artworkIsTextSheet = false;
 
+    // The picture the artwork is drawn into, and the parts of it drawn for the current key.
+    juce::Image artworkPicture;
+    juce::RectangleList<int> artworkFresh;
+
     juce::Image sourcePicture;
 
     juce::Image shadowMask;
@@ -129,6 +133,8 @@ struct VeltraEffect::RenderCaches
                       juce::uint32 colour, bool textSheet)
     {
         artwork = KvRetained<KvImageRgbaBytes>::adopt (new KvImageRgbaBytes (image));
+        artworkPicture = {};
+        artworkFresh.clear();
         artworkRect = rect;
         artworkShape = shape;
         artworkColour = colour;
@@ -412,17 +418,76 @@ void VeltraEffect::renderArtwork (KvImageRgbaBytes& target, const KvPixelRect& d
     const auto engrave = kind == kindDesign ? sheetResult.materialEngrave : juce::Path();
     const auto& shape = kind == kindText ? textOutline : artworkPath;
 
-    const auto reusable = artworkCacheValid && c.artwork && ! c.artworkIsTextSheet && rect == c.artworkRect
-                       && sameTransform (t, c.artworkTransform) && shape == c.artworkShape && fillColour == c.artworkColour
-                       && woodText == c.artworkWood && engrave == c.artworkEngrave;
+    const auto sameKey = artworkCacheValid && c.artwork && ! c.artworkIsTextSheet && rect == c.artworkRect
+                      && sameTransform (t, c.artworkTransform) && shape == c.artworkShape && fillColour == c.artworkColour
+                      && woodText == c.artworkWood && engrave == c.artworkEngrave;
 
-    if (! reusable)
+    if (! sameKey)
     {
-        juce::Image image (juce::Image::ARGB, rect.getWidth(), rect.getHeight(), true);
+        // A new key keeps the buffers of the same size and only forgets what was drawn in them.
+        if (! (c.artwork && c.artworkPicture.isValid() && ! c.artworkIsTextSheet
+               && c.artworkPicture.getBounds() == rect.withZeroOrigin()))
+        {
+            c.artworkPicture = juce::Image (juce::Image::ARGB, rect.getWidth(), rect.getHeight(), false);
+            c.artwork = KvRetained<KvImageRgbaBytes>::adopt (new KvImageRgbaBytes (rect.getWidth(), rect.getHeight()));
+        }
+
+        c.artworkFresh.clear();
+        c.artworkRect = rect;
+        c.artworkShape = shape;
+        c.artworkColour = fillColour;
+        c.artworkIsTextSheet = false;
+        c.artworkTransform = t;
+        c.artworkEngrave = engrave;
+        c.artworkWood = woodText;
+        ++c.counts.artworkPictures;
+        artworkCacheValid = true;
+    }
+
+    // Only the part of the picture this draw shows is brought up to date, so a small change
+    // on a large sheet costs its own pixels, not the sheet's.
+    const auto span = compositePictureSpan (dirty, rect.getX(), rect.getY(), rect.getWidth(), rect.getHeight(), width, height);
+
+    if (span.isEmpty())
+        return;
+
+    juce::RectangleList<int> needed (juce::Rectangle<int>::leftTopRightBottom (span.left, span.top, span.right + 1, span.bottom + 1)
+                                         .translated (-rect.getX(), -rect.getY()));
+    needed.subtract (c.artworkFresh);
+
+    if (! needed.isEmpty())
+    {
+        const auto area = [] (const juce::RectangleList<int>& list)
+        {
+            double sum = 0.0;
+            for (const auto& r : list)
+                sum += (double) r.getWidth() * (double) r.getHeight();
+            return sum;
+        };
+
+        // Image and gradient fills step across each span from its start, so a piece of them
+        // can differ from the whole by a shade: only solid fills are drawn piece by piece.
+        const auto solidFill = kind == kindDesign ? ! design.useWood : (! sourceImage && svgDrawable == nullptr);
+
+        if (! solidFill || needed.getNumRectangles() > 16
+            || 2.0 * area (needed) > (double) rect.getWidth() * (double) rect.getHeight())
+            needed = juce::RectangleList<int> (rect.withZeroOrigin());
+
+        // The framework's clip leaves its last column a shade short of full cover, so the
+        // picture is drawn a little beyond the area and only the area is taken.
+        juce::RectangleList<int> drawn;
+
+        for (const auto& r : needed)
+            drawn.add (r.expanded (2).getIntersection (rect.withZeroOrigin()));
+
+        for (const auto& r : drawn)
+            c.artworkPicture.clear (r);
+
         const auto local = t.translated ((float) -rect.getX(), (float) -rect.getY());
 
         {
-            juce::Graphics g (image);
+            juce::Graphics g (c.artworkPicture);
+            g.reduceClipRegion (drawn);
             g.setColour (getFillColourValue());
 
             if (kind == kindDesign)
@@ -462,11 +527,11 @@ void VeltraEffect::renderArtwork (KvImageRgbaBytes& target, const KvPixelRect& d
             }
         }
 
-        c.keepArtwork (image, rect, shape, fillColour, false);
-        c.artworkTransform = t;
-        c.artworkEngrave = engrave;
-        c.artworkWood = woodText;
-        artworkCacheValid = true;
+        for (const auto& r : needed)
+            c.artwork->copyFromImage (c.artworkPicture, r);
+
+        c.artworkFresh.add (needed);
+        c.artworkFresh.consolidate();
     }
 
     compositePictureOver (target, dirty, *c.artwork, rect.getX(), rect.getY(), opacityToUse);

@@ -124,7 +124,7 @@ Result checkDevice (int connection, const juce::String& endpoint, const VeltraLa
     }
     else
     {
-        result.message = "TCP identification is not available. For Falcon A1C, choose Falcon HTTP / Wi-Fi.";
+        result.message = tcpNotAvailable;
     }
 
     if (VeltraLaserFrame::isCancelled (cancel))

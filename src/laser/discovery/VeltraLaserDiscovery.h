@@ -57,6 +57,10 @@ namespace VeltraLaserDiscovery
     constexpr int announcementPort = 12345;
     constexpr int listenTimeMs = 20000;
     constexpr int recheckIntervalMs = 3000;
+    /** Check Device and the laser dialog both answer a "Network / TCP" device with this. */
+    constexpr const char* tcpNotAvailable
+        = "TCP identification is not available. For Falcon A1C, choose Falcon HTTP / Wi-Fi.";
+
     constexpr int maxNetworkDevices = 16;
     constexpr size_t maxAnnouncementBytes = 4096;
     constexpr int maxIdentityCharacters = 8192;

@@ -212,6 +212,82 @@ TEST_F (Rendering, TheArtworkPictureIsReusedUntilASettingChanges)
     EXPECT_EQ (fresh->getPixel (250, 150), opaqueWhite);
 }
 
+TEST_F (Rendering, AnArtworkPictureDrawnPieceByPieceMatchesOneDrawnWhole)
+{
+    // Dirty squares of a preview bring only their part of the picture up to date; the
+    // pieces must add up to exactly the picture a whole draw makes, for every kind of art.
+    auto photo = filled (37, 23, makeWord (255, 20, 200, 90));
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x)
+            photo->setPixel (x, y, makeWord ((std::uint8_t) (120 + x * 3), (std::uint8_t) (x * 7), (std::uint8_t) (y * 11), 90));
+
+    struct Case { const char* name; std::function<std::unique_ptr<VeltraEffect>()> make; };
+    const Case cases[] = {
+        { "turned path", [this]
+          {
+              auto layer = square (210, 180, 430, 370, makeWord (255, 30, 90, 200));
+              layer->getPlacement().orientation = 0.37;
+              layer->getPlacement().recomputeCorners();
+              return layer;
+          } },
+        { "design sheet", [this]
+          {
+              auto layer = makeDesignLayer (callback, 3);
+              place (*layer, 150, 120, 640, 520);
+              return layer;
+          } },
+        { "picture", [&]
+          {
+              auto layer = std::make_unique<VeltraEffect> (VeltraEffect::kindImage);
+              place (*layer, 133, 97, 611, 455);
+              layer->sourceImageChosen (photo.get());
+              return layer;
+          } },
+    };
+
+    const KvPixelRect pieces[] = { { 0, 0, 69, 69 }, { 300, 260, 519, 479 }, { 400, 300, 999, 340 },
+                                   { 0, 500, 999, 999 }, { 0, 0, 999, 999 } };
+
+    for (const auto& c : cases)
+    {
+        auto reference = filled (1000, 1000, opaqueWhite);
+        auto wholeLayer = c.make();
+        wholeLayer->renderArtwork (*reference, whole, 1.0);
+
+        auto layer = c.make();
+
+        // Inside each piece the picture is already the finished one.
+        const auto expectPiecesAsWhole = [&] (const char* when)
+        {
+            for (size_t i = 0; i < std::size (pieces); ++i)
+            {
+                auto probe = filled (1000, 1000, opaqueWhite);
+                auto expected = filled (1000, 1000, opaqueWhite);
+                layer->renderArtwork (*probe, pieces[i], 1.0);
+                wholeLayer->renderArtwork (*expected, pieces[i], 1.0);
+                EXPECT_TRUE (samePixels (*probe, *expected)) << c.name << when << ", piece " << i;
+            }
+        };
+
+        expectPiecesAsWhole ("");
+
+        auto target = filled (1000, 1000, opaqueWhite);
+        layer->renderArtwork (*target, whole, 1.0);
+        EXPECT_TRUE (samePixels (*target, *reference)) << c.name;
+        EXPECT_EQ (layer->getRenderCounts().artworkPictures, 1) << c.name << ": one key, one picture";
+
+        // A changed setting forgets every piece: the next small draw shows the new colour.
+        layer->setFillColour (makeWord (255, 250, 10, 10));
+        layer->commitChange (true, true);
+        wholeLayer->setFillColour (makeWord (255, 250, 10, 10));
+        wholeLayer->commitChange (true, true);
+
+        wholeLayer->renderArtwork (*filled (1000, 1000, opaqueWhite), whole, 1.0);
+
+        expectPiecesAsWhole (" after the change");
+    }
+}
+
 TEST_F (Rendering, ADesignUnderABackgroundWithoutShadowCastsNone)
 {
     auto manager = makeManager();
