@@ -337,22 +337,12 @@ void VeltraDesignEditor::buildControls()
     material->onDragEnded = [this] { recordUndoStep(); };
     material->onTextureChosen = [this] (const juce::String& group, const juce::String& name)
     {
-        if (refreshing)
-            return;
-
-        recordUndoStep();
-        svgRequest.svgText.clear();
-        svgRequest.itemId.clear();
-        resourceRequest = { group, name, {} };
-
-        if (auto* item = selectedDesignItem())
-            resourceRequest.itemId = item->id;
-
-        requestSheetUpdate (false, false);
-        refreshInspector();
+        if (! refreshing)
+            chooseMaterialTexture (group, name);
     };
     material->onLayoutChanged = [this] { if (! refreshing) layoutInspector(); };
-    supports->onModeChosen = [this] (int id) { if (! refreshing) supportModeChosen (id); };
+    supports->onSupportChosen = [this] (int id) { if (! refreshing) supportModeChosen (id); };
+    supports->addListener (this);
 
     static const char* const sideTooltips[] {
         "All sides: the Protected border slider moves every side together.",

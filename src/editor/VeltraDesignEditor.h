@@ -2,6 +2,7 @@
 
 #include "design/VeltraDesign.h"
 #include "design/VeltraSheetResult.h"
+#include "vectorize/VeltraTraceResult.h"
 #include "widgets/animation/EaseComponentAnimator.h"
 #include "widgets/base/KvControlChangedCallback.h"
 #include "widgets/panels/KvRoundedComponent.h"
@@ -420,8 +421,6 @@ public:
     void discardRun();
     /** The item the shape controls act on, or null; real says whether it is a design item. */
     VeltraDesignItem* shapeControlTarget (bool& real);
-    /** Writes a trace as an SVG file of the user shape library. False with a reason when it fails. */
-    bool saveTraceAsUserShape (const VeltraTraceResult& result, const juce::String& name, juce::String& error);
 
     /** Where the application keeps the last folder a file was opened from. */
     std::function<void (const juce::File&)> rememberOpenDirectory;
@@ -446,6 +445,24 @@ public:
 
     // Item tool and canvas gestures
     class ItemPlacementTool;
+
+    // Capture dialog and traced shapes saved to User Shapes
+    /** Opens a new "Save as User Shape" dialog over the editor, in place of an earlier one. */
+    void openCaptureDialog (const juce::Path& outline, const juce::Path& engrave, const juce::String& defaultName);
+    /** Writes a trace result as SVG into User Shapes; nothing while the shelf imports or
+        for a result without pieces or size. */
+    void saveTracedShape (ShapeShelf& shelf, const VeltraTraceResult& result, const juce::String& name);
+    /** The SVG of a trace result, in trace-grid pixels. */
+    static juce::String tracedShapeSvg (const VeltraTraceResult& result);
+    static constexpr const char* tracedShapeName = "Traced Shape";
+
+    // The editor's callbacks
+    /** The trace wizard built a result: into User Shapes, or onto the sheet and maybe also there. */
+    void traceBuilt (const VeltraTraceResult& result, const juce::String& name);
+    /** The trace wizard closed; it is kept for the next trace. */
+    void traceClosed();
+    /** A wood or texture chosen in the material section, for the sheet or the selected item. */
+    void chooseMaterialTexture (const juce::String& group, const juce::String& item);
 
 private:
     void buildControls();

@@ -10,8 +10,6 @@
 namespace
 {
     constexpr int coordinateDecimals = 4;
-    constexpr int maxCapturedNameLength = 128;
-    constexpr int keptExtensionLength = 12;
 
     juce::String number (double value)
     {
@@ -55,21 +53,6 @@ juce::String VeltraDesignEditor::capturedShapeSvg (const juce::Path& outline, co
 
     text << "</svg>\n";
     return text;
-}
-
-juce::String VeltraDesignEditor::CaptureDialog::cleanName (const juce::String& name)
-{
-    auto cleaned = name.trim().removeCharacters ("\"@#,;:<>*^|?\\/");
-
-    if (cleaned.length() > maxCapturedNameLength)
-    {
-        const auto dot = cleaned.lastIndexOfChar ('.');
-        const auto extension = dot >= 0 && cleaned.length() - dot <= keptExtensionLength ? cleaned.substring (dot)
-                                                                                       : juce::String();
-        cleaned = cleaned.substring (0, maxCapturedNameLength - extension.length()) + extension;
-    }
-
-    return cleaned.trim();
 }
 
 juce::String VeltraDesignEditor::capturedShapeFileName (const juce::String& name)

@@ -84,6 +84,13 @@ void VeltraDesignEditor::comboBoxChanged (juce::ComboBox* combo)
     if (refreshing)
         return;
 
+    // The supports box reports its pop-up's choices itself; other changes (its arrow keys) arrive here.
+    if (combo == supports)
+    {
+        supportModeChosen (combo->getSelectedId());
+        return;
+    }
+
     if (combo == shapeKind || combo == frameStyle)
     {
         auto real = false;

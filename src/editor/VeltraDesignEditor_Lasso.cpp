@@ -545,17 +545,6 @@ void VeltraDesignEditor::lassoCapture (const juce::Array<juce::Point<float>>& st
 
     const auto suggested = overlapping == 1 && onlyName.trim().isNotEmpty() ? onlyName : juce::String (capturedShapeName);
 
-    captureDialog = std::make_unique<CaptureDialog> (*this, outline, engrave, suggested);
-    addAndMakeVisible (*captureDialog);
-    const auto bounds = captureDialog->getBounds().withCentre (getLocalBounds().getCentre());
-    captureDialog->setBounds (bounds.withY (juce::jmax (0, bounds.getY())));
-    captureDialog->toFront (false);
-
-    if (auto* host = KvWidgetHost::current())
-        host->enterModalComponent (captureDialog.get(), false);
-
-    if (captureDialog->nameField != nullptr && captureDialog->isShowing())
-        captureDialog->nameField->grabKeyboardFocus();
-
+    openCaptureDialog (outline, engrave, suggested);
     status->setText ({}, juce::dontSendNotification);
 }

@@ -4,7 +4,6 @@
 #include "design/layer/VeltraShapeImport.h"
 #include "editor/VeltraDesignEditorPanels.h"
 #include "editor/VeltraUserShapes.h"
-#include "export/VeltraSvgWriter.h"
 #include "vectorize/wizard/VeltraVectorizeWizard.h"
 #include "widgets/base/KvWidgetHost.h"
 #include "widgets/scroller/KvScroller.h"
@@ -12,33 +11,10 @@
 namespace
 {
     constexpr const char* tracedImageName = "Traced Image";
-    constexpr const char* tracedShapeName = "Traced Shape";
-    constexpr const char* shapeNotSavedMessage = "Could not save the shape. Check folder permissions and free disk space.";
 
     juce::String tracingMessage (const juce::File& file)
     {
         return "Tracing \"" + file.getFileNameWithoutExtension() + "\"...";
-    }
-
-    /** The pieces as filled paths of one SVG in grid pixels; grey pieces read back as engraving. */
-    juce::MemoryBlock traceSvgBytes (const VeltraTraceResult& result)
-    {
-        juce::XmlElement root ("svg");
-        root.setAttribute ("xmlns", VeltraSvgWriter::svgNamespace);
-        root.setAttribute ("width", (int) result.width);
-        root.setAttribute ("height", (int) result.height);
-        root.setAttribute ("viewBox", "0 0 " + juce::String (result.width) + " " + juce::String (result.height));
-
-        for (const auto& piece : result.pieces)
-        {
-            auto* path = root.createNewChildElement ("path");
-            path->setAttribute ("d", pathToSvgData (piece.path, 2));
-            path->setAttribute ("fill", VeltraSvgWriter::colourText (piece.colour));
-            path->setAttribute ("fill-rule", "evenodd");
-        }
-
-        const auto text = VeltraSvgWriter::documentText (root);
-        return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
     }
 }
 
@@ -96,35 +72,10 @@ void VeltraDesignEditor::createTraceWizard()
     auto onUse = [this] (const VeltraTraceResult& result, const juce::Image&, const VeltraTraceSettings&,
                          const juce::String& name)
     {
-        status->setText ({}, juce::dontSendNotification);
-        juce::String error;
-
-        if (traceWizard->isUserShapeMode())
-        {
-            if (! saveTraceAsUserShape (result, name, error))
-                status->setText (error, juce::dontSendNotification);
-
-            return;
-        }
-
-        addTracedPieces (result, name, traceWizard->getOperationId() == 2);
-
-        if (traceWizard->isAddToUserShapesChecked())
-        {
-            if (shapeShelf->importing)
-                status->setText (traceNotKeptMessage, juce::dontSendNotification);
-            else if (! saveTraceAsUserShape (result, name, error))
-                status->setText (error, juce::dontSendNotification);
-        }
+        traceBuilt (result, name);
     };
 
-    auto onClose = [this]
-    {
-        dismissTraceWizard();
-
-        if (isShowing())
-            grabKeyboardFocus();
-    };
+    auto onClose = [this] { traceClosed(); };
 
     traceWizard = std::make_unique<VeltraVectorizeWizard> (std::move (onUse), std::move (onClose));
     traceWizard->setComponentID ("designTraceWizard");
@@ -201,30 +152,6 @@ void VeltraDesignEditor::addTracedPieces (const VeltraTraceResult& result, const
     inspector->setViewPosition (0, 0);
     layersPanel->refreshRows();
     layersPanel->scrollToSelectedRow();
-}
-
-bool VeltraDesignEditor::saveTraceAsUserShape (const VeltraTraceResult& result, const juce::String& name,
-                                               juce::String& error)
-{
-    if (! result.hasPieces() || result.width <= 0 || result.height <= 0)
-    {
-        error = shapeNotSavedMessage;
-        return false;
-    }
-
-    const auto folder = userShapeFolder != nullptr ? userShapeFolder() : VeltraUserShapes::libraryFolder();
-    juce::File saved;
-
-    if (! folder.createDirectory()
-        || ! VeltraUserShapes::saveNewLibraryFile (folder, VeltraUserShapes::libraryFileStem (name, tracedShapeName),
-                                                   ".svg", traceSvgBytes (result), saved))
-    {
-        error = shapeNotSavedMessage;
-        return false;
-    }
-
-    shapeShelf->shapesChanged();
-    return true;
 }
 
 //==============================================================================

@@ -292,6 +292,10 @@ void LayerItem::refresh()
     updateDisclosure();
     setVisibilityPictures (layer->isVisible(), true);
 
+    // The opacity may change elsewhere (a setting, an undo); a drag in progress keeps its own.
+    if (opacitySlider != nullptr && ! opacitySlider->isMouseButtonDown())
+        opacitySlider->setValue (layer->getOpacity(), juce::dontSendNotification);
+
     if (backgroundPicture != nullptr)
         backgroundPicture->setImage (stateImage (layer->isSelected()));
 

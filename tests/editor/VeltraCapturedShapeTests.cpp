@@ -3,6 +3,8 @@
 #include "editor/LassoTestSupport.h"
 
 #include "editor/VeltraUserShapes.h"
+#include "widgets/buttons/KvThreeImageButton.h"
+#include "widgets/text/VeltraTextEditor.h"
 
 using DesignEditorTest::Fixture;
 using namespace LassoTest;
@@ -216,16 +218,16 @@ TEST (VeltraCapturedShape, TheDialogsSaveButtonSavesUnderTheCleanedName)
     f.editor->lassoCapture (strokeAround (f.editor->design, { 10.0f, 10.0f, 60.0f, 50.0f }));
     ASSERT_NE (f.editor->captureDialog, nullptr);
     auto& dialog = *f.editor->captureDialog;
-    EXPECT_EQ (dialog.nameField->getText(), "Leaf: big");
+    EXPECT_EQ (dialog.nameBox->getText(), "Leaf: big");
 
     // A name of removed characters only keeps the dialog open.
-    dialog.nameField->setText ("?\?//");
-    dialog.buttonClicked (dialog.saveButton.get());
+    dialog.nameBox->setText ("?\?//");
+    dialog.buttonClicked (dialog.saveButton);
     EXPECT_TRUE (dialog.isVisible());
     EXPECT_FALSE (f.editor->shapeShelf->importing);
 
-    dialog.nameField->setText ("  Leaf: big ");
-    dialog.buttonClicked (dialog.saveButton.get());
+    dialog.nameBox->setText ("  Leaf: big ");
+    dialog.buttonClicked (dialog.saveButton);
     EXPECT_FALSE (dialog.isVisible());
     EXPECT_EQ (statusText (f), "Saving \"Leaf big\" to User Shapes...");
     ASSERT_TRUE (f.importDone());

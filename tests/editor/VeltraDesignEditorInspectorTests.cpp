@@ -129,7 +129,7 @@ TEST (VeltraDesignEditorInspector, ChoosingASupportModeChangesTheDesignAsOneStep
         design.textSheet.bridges.push_back ({});
         f.open (design);
 
-        f.find<VeltraSupportCombo> ("designSupports")->onModeChosen (c.id);
+        f.find<VeltraSupportCombo> ("designSupports")->onSupportChosen (c.id);
         EXPECT_EQ (f.editor->design.textSheet.autoSupports, c.automatic) << c.id;
         EXPECT_EQ (f.editor->design.textSheet.supportPattern, c.pattern) << c.id;
         EXPECT_EQ (f.editor->design.textSheet.bridges.empty(), c.bridgesCleared) << c.id;

@@ -3,6 +3,8 @@
 #include "design/layer/VeltraStampCategories.h"
 #include "editor/DesignEditorTestSupport.h"
 #include "editor/VeltraDesignEditorCanvas.h"
+#include "editor/VeltraShapeShelf.h"
+#include "editor/VeltraStampImageList.h"
 #include "editor/VeltraUserShapes.h"
 #include "vectorize/wizard/VeltraVectorizeWizard.h"
 #include "widgets/sliders/VeltraDimensionSlider.h"
@@ -395,6 +397,9 @@ TEST (VeltraDesignEditorKeys, APictureDroppedOnTheShelfBecomesAUserShapeTraceAnd
         }
         else if (c.userShape)
         {
+            // The library's loader writes the shape.
+            ASSERT_TRUE (DesignEditorTest::runUntil ([&] { return ! e.shapeShelf->importing
+                                                                   && library.getChildFile ("Logo.svg").existsAsFile(); }, 60000));
             EXPECT_EQ (library.getNumberOfChildFiles (juce::File::findFiles), 1);
             EXPECT_TRUE (library.getChildFile ("Logo.svg").existsAsFile());
             EXPECT_TRUE (e.design.items.empty());
@@ -515,10 +520,14 @@ TEST (VeltraDesignEditorKeys, ATraceKeptAsAUserShapeReadsBackFromTheLibrary)
     auto& e = *f.editor;
     const auto library = temp.library (e);
 
-    juce::String error;
     const auto trace = traceOf ({ juce::Colours::black, juce::Colour (0xff808080) });
-    ASSERT_TRUE (e.saveTraceAsUserShape (trace, "Logo", error)) << error;
-    ASSERT_TRUE (e.saveTraceAsUserShape (trace, "Logo", error)) << error;
+    auto& shelf = *e.shapeShelf;
+
+    for (int i = 0; i < 2; ++i)
+    {
+        e.saveTracedShape (shelf, trace, "Logo");
+        ASSERT_TRUE (DesignEditorTest::runUntil ([&] { return ! shelf.importing; }, 60000));
+    }
 
     const auto saved = library.findChildFiles (juce::File::findFiles, false);
     ASSERT_EQ (saved.size(), 2);
@@ -531,13 +540,17 @@ TEST (VeltraDesignEditorKeys, ATraceKeptAsAUserShapeReadsBackFromTheLibrary)
         EXPECT_FALSE (entry.outline.isEmpty()) << file.getFileName();
     }
 
-    // Nothing to keep, or nowhere to keep it.
-    EXPECT_FALSE (e.saveTraceAsUserShape (VeltraTraceResult(), "Logo", error));
-    EXPECT_FALSE (error.isEmpty());
+    // Nothing to keep: nothing is filed.
+    e.saveTracedShape (shelf, VeltraTraceResult(), "Logo");
+    EXPECT_FALSE (shelf.importing);
 
+    // Nowhere to keep it: the import ends without a file.
     const auto blocked = temp.withBytes ("Blocked", juce::MemoryBlock ("x", 1));
     e.userShapeFolder = [blocked] { return blocked; };
-    EXPECT_FALSE (e.saveTraceAsUserShape (trace, "Logo", error));
+    e.saveTracedShape (shelf, trace, "Logo");
+    ASSERT_TRUE (DesignEditorTest::runUntil ([&] { return ! shelf.importing; }, 60000));
+    EXPECT_TRUE (blocked.existsAsFile());
+    EXPECT_EQ (library.findChildFiles (juce::File::findFiles, false).size(), 2);
 }
 
 TEST (VeltraDesignEditorKeys, AnSvgDroppedOnTheShelfGoesIntoTheLibrary)

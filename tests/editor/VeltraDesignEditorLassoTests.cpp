@@ -4,6 +4,7 @@
 #include "editor/LassoTestSupport.h"
 
 #include "editor/VeltraDesignEditorCanvas.h"
+#include "widgets/text/VeltraTextEditor.h"
 #include "widgets/buttons/KvCheckbox.h"
 
 using DesignEditorTest::Fixture;
@@ -564,7 +565,7 @@ TEST (VeltraDesignEditorCapture, ACaptureOpensTheDialogWithANameSuggestedByTheLa
         auto* dialog = f.editor->captureDialog.get();
         EXPECT_TRUE (dialog->isVisible());
         EXPECT_EQ (dialog->getParentComponent(), f.editor.get());
-        EXPECT_EQ (dialog->nameField->getText(), c.suggested);
+        EXPECT_EQ (dialog->nameBox->getText(), c.suggested);
         EXPECT_GE (dialog->getY(), 0);
         EXPECT_NEAR (dialog->getBounds().getCentreX(), f.editor->getLocalBounds().getCentreX(), 1);
         EXPECT_TRUE (statusText (f).isEmpty());
@@ -617,6 +618,6 @@ TEST (VeltraDesignEditorLasso, ScreenshotsOfALassoShapeAndTheCaptureDialog)
     f.editor->lassoCapture (strokeAround (f.editor->design, { 25.0f, 40.0f, 115.0f, 110.0f }));
     ASSERT_NE (f.editor->captureDialog, nullptr);
     ASSERT_TRUE (f.editor->captureDialog->isVisible());
-    EXPECT_EQ (f.editor->captureDialog->nameField->getText(), "Moon");
+    EXPECT_EQ (f.editor->captureDialog->nameBox->getText(), "Moon");
     WidgetTest::keepShot (WidgetTest::paint (*f.editor), "i61-capture-dialog");
 }

@@ -413,7 +413,7 @@ TEST (DesignEditorUpdate, MaterialAndSupportChangesRebuildTheSheet)
     // Hand-drawn supports only: the next build solves nothing automatic.
     before = f.build.callCount();
     f.build.freshSheet = sheetOf (1);
-    f.editor->supports->onModeChosen (2);
+    f.editor->supports->onSupportChosen (2);
     f.settle();
     EXPECT_EQ (f.build.callCount(), before + 1);
     EXPECT_FALSE (f.editor->design.textSheet.autoSupports);
