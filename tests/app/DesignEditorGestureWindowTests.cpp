@@ -1,4 +1,5 @@
 #include "app/MainWindowTestSupport.h"
+#include "app/SheetEditorWindowTestSupport.h"
 
 #include "design/layer/DesignLayerTestSupport.h"
 #include "design/layer/VeltraEffect.h"
@@ -22,17 +23,7 @@ TEST_F (DesignEditorGestureWindow, AnItemDraggedOnTheSheetEditorsCanvasMovesOnTh
     newProject();
     auto& main = component();
 
-    auto* layer = new VeltraEffect (VeltraEffect::kindDesign);
-    layer->setLayerManager (&main.getLayerManager());
-    layer->setLayerCallback (&main);
-    main.getLayerManager().addLayer (layer);
-    layer->releaseRenderResults (main.workingImage(), false);
-    auto design = DesignLayerTest::makeDesign (2);
-    design.fullSheet = false;
-    layer->applyDesign (design, VeltraSheetGeometry::buildDesignSheet (design, {}, true), true);
-
-    main.showDesignEditor (layer);
-    auto* editor = main.getDesignEditor (false);
+    const auto [layer, editor] = openSheetEditorOnNewLayer (main);
     ASSERT_NE (editor, nullptr);
     auto& canvas = *editor->canvas;
     ASSERT_TRUE (canvas.isShowing());

@@ -1,6 +1,7 @@
 // The Sheet Editor's item operations, drops and trace window, reached from the main window.
 
 #include "app/MainWindowTestSupport.h"
+#include "app/SheetEditorWindowTestSupport.h"
 
 #include "design/layer/DesignLayerTestSupport.h"
 #include "design/layer/VeltraEffect.h"
@@ -25,17 +26,7 @@ TEST_F (DesignEditorItemsWindow, ADroppedSvgADuplicateAndTheTraceWindowReachTheL
     newProject();
     auto& main = component();
 
-    auto* layer = new VeltraEffect (VeltraEffect::kindDesign);
-    layer->setLayerManager (&main.getLayerManager());
-    layer->setLayerCallback (&main);
-    main.getLayerManager().addLayer (layer);
-    layer->releaseRenderResults (main.workingImage(), false);
-    auto design = DesignLayerTest::makeDesign (2);
-    design.fullSheet = false;
-    layer->applyDesign (design, VeltraSheetGeometry::buildDesignSheet (design, {}, true), true);
-
-    main.showDesignEditor (layer);
-    auto* editor = main.getDesignEditor (false);
+    const auto [layer, editor] = openSheetEditorOnNewLayer (main);
     ASSERT_NE (editor, nullptr);
 
     // A dropped SVG becomes an item, and its folder the next place to open from.
