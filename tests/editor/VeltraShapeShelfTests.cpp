@@ -328,6 +328,7 @@ TEST (ShapeShelf, AClickThatEndsADragOfTheTabStripChangesNothing)
     ASSERT_EQ (shelf.currentTab, 0);
     auto& host = *shelf.tabHost;
     auto* third = shelf.segments->getSegment (3);
+    ASSERT_NE (third, nullptr);
 
     // Press, drag the strip along, release over the fourth tab.
     shelf.tabScroller->mouseDown (VeltraTest::mouseAt (host, { 400.0f, 15.0f }));
