@@ -413,6 +413,8 @@ public:
     void closeMaterialList();
     /** Select / Move again, when another tool was current. */
     void backToSelectMove();
+    /** Select / Move, recorded and laid out, whichever tool was current. */
+    void switchToSelectMove();
     /** Appends an item on top, selects only it, back to Select / Move, and rebuilds. */
     void appendAndSelect (VeltraDesignItem item);
     /** After items were added: Select / Move (always) and an immediate rebuild. */

@@ -20,9 +20,12 @@ void VeltraDesignEditor::closeMaterialList()
 
 void VeltraDesignEditor::backToSelectMove()
 {
-    if (currentTool == 1)
-        return;
+    if (currentTool != 1)
+        switchToSelectMove();
+}
 
+void VeltraDesignEditor::switchToSelectMove()
+{
     closeMaterialList();
     recordUndoStep();
     currentTool = 1;
@@ -54,12 +57,7 @@ void VeltraDesignEditor::appendAndSelect (VeltraDesignItem item)
 
 void VeltraDesignEditor::settleAfterAdding()
 {
-    closeMaterialList();
-    recordUndoStep();
-    currentTool = 1;
-    selectedBridge = -1;
-    refreshInspector();
-    resized();
+    switchToSelectMove();
     requestSheetUpdate (true, true);
     refreshInspector();
 }
