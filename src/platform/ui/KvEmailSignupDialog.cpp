@@ -121,14 +121,8 @@ KvEmailSignupDialog::KvEmailSignupDialog()
     slideIn();
 }
 
-void KvEmailSignupDialog::slideOutEnded (bool ok)
+void KvEmailSignupDialog::acceptedSlideEnded()
 {
-    if (! ok)
-    {
-        deleteLater();
-        return;
-    }
-
     auto* message = new KvEmailDialogPassMessage (this, addressBox->getText());
 
     // Off the screen at once; deleted when the message has been delivered.

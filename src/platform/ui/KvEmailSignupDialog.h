@@ -39,7 +39,7 @@ public:
         "(You can opt-out at any time)";
 
 private:
-    void slideOutEnded (bool ok) override;
+    void acceptedSlideEnded() override;
 
     juce::TextEditor* addressBox = nullptr;
 

@@ -80,7 +80,11 @@ void KvDropDownDialog::changeListenerCallback (juce::ChangeBroadcaster*)
     finishing = true;
     animator.removeChangeListener (this);
     const bool ok = std::exchange (clickedButton, nullptr)->getName() == okButtonName;
-    slideOutEnded (ok);
+
+    if (ok)
+        acceptedSlideEnded();
+    else
+        deleteLater();
 }
 
 void KvDropDownDialog::deleteLater()

@@ -40,8 +40,8 @@ protected:
     /** Slides the dialog down into view and makes it modal; once its buttons exist. */
     void slideIn();
 
-    /** The slide up after a click has ended; ok tells whether Ok closed the dialog. */
-    virtual void slideOutEnded (bool ok) = 0;
+    /** The slide up after Ok has ended (after Cancel the dialog just deletes itself). */
+    virtual void acceptedSlideEnded() = 0;
 
     /** Deletes the dialog from the message loop: the animator calling it belongs to it. */
     void deleteLater();

@@ -45,14 +45,8 @@ KvNamingDialog::KvNamingDialog (const juce::String& componentName, KvNamingDialo
     slideIn();
 }
 
-void KvNamingDialog::slideOutEnded (bool ok)
+void KvNamingDialog::acceptedSlideEnded()
 {
-    if (! ok)
-    {
-        deleteLater();
-        return;
-    }
-
     auto* message = new KvNameDialogPassMessage (this, nameBox->getText());
     kvDeleteAllChildren (*this);
     nameBox = nullptr;

@@ -39,7 +39,7 @@ public:
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_- ";
 
 private:
-    void slideOutEnded (bool ok) override;
+    void acceptedSlideEnded() override;
 
     KvNamingDialogCallback* callback;
     juce::TextEditor* nameBox = nullptr;
