@@ -779,6 +779,8 @@ private:
     void installBoxPictures();
     void showBoxPictureDialog (std::unique_ptr<VeltraBoxPictureDialog> dialog);
     void hideBoxPictureDialog();
+    /** Hides the dialog and keeps its options in the settings, as Save and Done both do. */
+    void hideBoxPictureDialogKeeping (const VeltraBoxPictureOptions& options, bool papercut);
 
 public:
     /** The empty window's note, on screen while no project is open and the wizard is closed. */

@@ -82,9 +82,7 @@ void VeltraStudioAppComponent::saveAsBox (bool papercut)
             return;
 
         const auto chosen = options;
-        self->hideBoxPictureDialog();
-        savePictureOptions (chosen, self->getSettings(), papercut);
-        self->saveSettings();
+        self->hideBoxPictureDialogKeeping (chosen, papercut);
         self->chooseBoxPictureFile (chosen, papercut);
     };
 
@@ -117,10 +115,7 @@ void VeltraStudioAppComponent::adjustDigitalBox (const VeltraSvgExportOptions& e
         if (self == nullptr)
             return;
 
-        const auto chosen = options;
-        self->hideBoxPictureDialog();
-        savePictureOptions (chosen, self->getSettings(), papercut);
-        self->saveSettings();
+        self->hideBoxPictureDialogKeeping (options, papercut);
         self->showSvgExportDialog (exportOptions);
     };
 
@@ -162,6 +157,15 @@ void VeltraStudioAppComponent::hideBoxPictureDialog()
 
     exitModalComponent (boxPictureDialog.get());
     boxPictureDialog->setVisible (false);
+}
+
+void VeltraStudioAppComponent::hideBoxPictureDialogKeeping (const VeltraBoxPictureOptions& options, bool papercut)
+{
+    // A copy: the options may belong to the dialog being hidden.
+    const auto chosen = options;
+    hideBoxPictureDialog();
+    savePictureOptions (chosen, getSettings(), papercut);
+    saveSettings();
 }
 
 std::shared_ptr<VeltraAssemblyRender::Prepared> VeltraStudioAppComponent::prepareBoxPicture (const VeltraSvgExportOptions& exportOptions,
