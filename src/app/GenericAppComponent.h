@@ -6,6 +6,7 @@
 #include "foundation/KvImageAlphaByte.h"
 #include "platform/KvHostExchange.h"
 #include "foundation/KvPropertySet.h"
+#include "foundation/KvSerialWorker.h"
 #include "foundation/KvSmartPtr.h"
 #include "layers/KvUndo.h"
 #include "layers/LayerCallback.h"
@@ -314,7 +315,7 @@ private:
     HostSession host;
     std::unique_ptr<juce::Component> applyToPhotoButton;
     bool sideFileTakenUp = false;
-    juce::ThreadPool pictureWriter { 1 };
+    KvSerialWorker pictureWriter { "Save Photo" };
     juce::File settingsFile;
     KvPropertySet settings;
     float pixelsPerInchX = 72.0f, pixelsPerInchY = 72.0f;

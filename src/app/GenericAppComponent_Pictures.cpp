@@ -31,37 +31,21 @@ namespace
                 && temporary.overwriteTargetFileWithTemporary();
     }
 
-    /** Writes one picture in the background from its own copy and reports a failure on the
-        message thread. */
-    class PictureWriteJob final : public juce::ThreadPoolJob
+    /** Writes one picture from its own copy (on the writer's thread) and reports a failure
+        on the message thread. */
+    void writePicture (const KvImageRgbaBytes& image, const juce::File& file, const KvImageWriteProperties& properties,
+                       juce::Component::SafePointer<GenericAppComponent> owner)
     {
-    public:
-        PictureWriteJob (KvRetained<KvImageRgbaBytes> picture, juce::File target, KvImageWriteProperties writeProperties,
-                         juce::Component::SafePointer<GenericAppComponent> owner)
-            : juce::ThreadPoolJob ("Save Photo"), image (std::move (picture)), file (std::move (target)),
-              properties (writeProperties), component (owner) {}
+        const auto error = KvImageDestination::write (image, file, properties);
+        if (error.isEmpty())
+            return;
 
-        JobStatus runJob() override
+        juce::MessageManager::callAsync ([owner, error]
         {
-            const auto error = KvImageDestination::write (*image, file, properties);
-            if (error.isNotEmpty())
-            {
-                auto owner = component;
-                juce::MessageManager::callAsync ([owner, error]
-                {
-                    if (auto* main = owner.getComponent())
-                        main->getDialogs().showWarning (GenericAppComponent::saveImageTitle, error);
-                });
-            }
-            return jobHasFinished;
-        }
-
-    private:
-        KvRetained<KvImageRgbaBytes> image;
-        juce::File file;
-        KvImageWriteProperties properties;
-        juce::Component::SafePointer<GenericAppComponent> component;
-    };
+            if (auto* main = owner.getComponent())
+                main->getDialogs().showWarning (GenericAppComponent::saveImageTitle, error);
+        });
+    }
 }
 
 void GenericAppComponent::setPictureDialogs (std::unique_ptr<PictureDialogs> newDialogs)
@@ -71,8 +55,7 @@ void GenericAppComponent::setPictureDialogs (std::unique_ptr<PictureDialogs> new
 
 void GenericAppComponent::waitForPictureWrites()
 {
-    while (pictureWriter.getNumJobs() > 0)
-        pictureWriter.waitForJobToFinish (pictureWriter.getJob (0), -1);
+    pictureWriter.waitUntilIdle();
 }
 
 KvRetained<KvImageRgbaBytes> GenericAppComponent::renderFullSize()
@@ -138,7 +121,7 @@ void GenericAppComponent::saveImage()
         auto properties = chosen;
         properties.ppiX = main->getPixelsPerInchX();
         properties.ppiY = main->getPixelsPerInchY();
-        main->pictureWriter.addJob (new PictureWriteJob (std::move (copy), file, properties, self), true);
+        main->pictureWriter.add ([copy, file, properties, self] { writePicture (*copy, file, properties, self); });
     });
 }
 

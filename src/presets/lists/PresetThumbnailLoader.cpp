@@ -99,7 +99,7 @@ struct PresetThumbnailLoader::Generation
     Delivery delivery;
 };
 
-PresetThumbnailLoader::PresetThumbnailLoader() : pool (1)
+PresetThumbnailLoader::PresetThumbnailLoader()
 {
     ++liveLoaders;
 }
@@ -107,7 +107,7 @@ PresetThumbnailLoader::PresetThumbnailLoader() : pool (1)
 PresetThumbnailLoader::~PresetThumbnailLoader()
 {
     cancel();
-    pool.removeAllJobs (true, -1);
+    pool.waitUntilIdle();
 
     if (--liveLoaders == 0)
         clearCache();
@@ -119,12 +119,12 @@ void PresetThumbnailLoader::cancel()
         current->cancelled = true;
 
     current.reset();
-    pool.removeAllJobs (false, 0);
+    pool.dropPending();
 }
 
 bool PresetThumbnailLoader::isBusy() const
 {
-    return pool.getNumJobs() > 0;
+    return pool.isBusy();
 }
 
 void PresetThumbnailLoader::load (std::vector<Request> requests, Delivery delivery)
@@ -137,7 +137,7 @@ void PresetThumbnailLoader::load (std::vector<Request> requests, Delivery delive
 
     for (auto& request : requests)
     {
-        pool.addJob ([generation, request]
+        pool.add ([generation, request]
         {
             if (generation->cancelled)
                 return;

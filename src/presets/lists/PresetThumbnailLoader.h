@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/KvSerialWorker.h"
+
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -56,7 +58,7 @@ public:
 private:
     struct Generation;
 
-    juce::ThreadPool pool;
+    KvSerialWorker pool { "Thumbnails" };
     std::shared_ptr<Generation> current;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetThumbnailLoader)
