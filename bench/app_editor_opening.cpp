@@ -41,9 +41,9 @@ namespace
     {
         auto app = std::make_unique<VeltraStudioAppComponent>();
         const auto pixels = VeltraCanvasRule::pixelSize (297.0, 210.0);
-        VeltraStudioAppComponent::NewProjectRequest request;
-        request.width = pixels->x;
-        request.height = pixels->y;
+        NewProjectRequest request;
+        request.widthPixels = pixels->x;
+        request.heightPixels = pixels->y;
         app->createBlankProject (request, VeltraDocument());
 
         auto design = latticeDesign();

@@ -26,9 +26,9 @@ namespace
         project.app = std::make_unique<VeltraStudioAppComponent> (std::make_unique<AppBench::QuietDialogs>(), juce::File());
         auto& app = *project.app;
 
-        VeltraStudioAppComponent::NewProjectRequest request;
-        request.width = 2200;
-        request.height = 1556;
+        NewProjectRequest request;
+        request.widthPixels = 2200;
+        request.heightPixels = 1556;
         VeltraDocument document;
         document.widthMM = 2200 * 25.4 / 150.0;
         document.heightMM = 1556 * 25.4 / 150.0;

@@ -18,9 +18,9 @@ namespace
     {
         auto app = std::make_unique<VeltraStudioAppComponent> (std::make_unique<QuietDialogs>(), juce::File());
 
-        VeltraStudioAppComponent::NewProjectRequest request;
-        request.width = width;
-        request.height = width * 2 / 3;
+        NewProjectRequest request;
+        request.widthPixels = width;
+        request.heightPixels = width * 2 / 3;
         app->createBlankProject (request, VeltraDocument());
 
         // A photo-like canvas: smooth gradients with fine noise, so compression has real work.

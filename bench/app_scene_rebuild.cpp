@@ -23,9 +23,9 @@ namespace
     {
         auto app = std::make_unique<VeltraStudioAppComponent>();
 
-        VeltraStudioAppComponent::NewProjectRequest request;
-        request.width = 1200;
-        request.height = 800;
+        NewProjectRequest request;
+        request.widthPixels = 1200;
+        request.heightPixels = 800;
         app->createBlankProject (request, VeltraDocument());
 
         juce::Random random (7);

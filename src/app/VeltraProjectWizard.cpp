@@ -267,7 +267,7 @@ void VeltraProjectWizard::startNewProject()
 
     saveSettings();
     close();
-    mainComponent.startBlankProject (request, read);
+    mainComponent.createBlankProject (request, read);
 }
 
 void VeltraProjectWizard::controlChanged (juce::Component* control)

@@ -10,6 +10,7 @@
 #include "presets/PresetInstaller.h"
 #include "vectorize/VeltraTraceResult.h"
 #include "vectorize/VeltraTraceSettings.h"
+#include "widgets/wizard/NewProjectRequest.h"
 
 #include <functional>
 #include <memory>
@@ -38,7 +39,6 @@ class VeltraBoxPictureDialog;
 struct VeltraBoxPictureOptions;
 namespace VeltraAssemblyRender { struct Prepared; }
 struct VeltraSvgExportOptions;
-struct NewProjectRequest;
 
 /**
     The product's main component. This half holds the project: its settings record, the
@@ -52,14 +52,6 @@ class VeltraStudioAppComponent : public GenericAppComponentLayers,
 public:
     static constexpr const char* projectExtension = "vxp";
     static constexpr int projectVersion = 5;
-
-    /** What the new-project wizard asks for. */
-    struct NewProjectRequest
-    {
-        juce::int32 width = 0, height = 0;
-        int kind = 1;
-        juce::Colour fill { juce::Colours::white };
-    };
 
     explicit VeltraStudioAppComponent (std::unique_ptr<ProjectDialogs> dialogs = nullptr,
                                        const juce::File& settingsFile = {});
@@ -156,9 +148,6 @@ public:
 
     /** True for every command but "Open Project", "New Project" and Quit while the wizard is open. */
     bool refusesCommandWhileWizardOpen (int commandId) const;
-
-    /** Starts a blank project from what the wizard asks for. */
-    void startBlankProject (const ::NewProjectRequest& request, const VeltraDocument& settings);
 
     /** The "Canvas Size" dialog over the open project; nothing without one or while the
         wizard is open. The dialog stays allocated, hidden, until the next opening. */

@@ -124,22 +124,22 @@ void VeltraStudioAppComponent::resized()
 //==============================================================================
 void VeltraStudioAppComponent::newProjectWithSize (const NewProjectRequest& request)
 {
-    const auto w = (juce::int64) request.width, h = (juce::int64) request.height;
+    const auto w = (juce::int64) request.widthPixels, h = (juce::int64) request.heightPixels;
 
-    if (request.kind != 1 || w < 64 || h < 64 || w > 6000 || h > 6000 || w * h > 24000000)
+    if (request.backgroundMode != NewProjectRequest::plainColourBackground || w < 64 || h < 64 || w > 6000 || h > 6000 || w * h > 24000000)
         return;
 
     // The page is the pixels at 300 per inch; the canvas then follows the project's one
     // canvas rule, so that page and picture agree as in every other project.
-    const auto settings = readProjectSettings (KvPropertySet(), request.width, request.height);
+    const auto settings = readProjectSettings (KvPropertySet(), request.widthPixels, request.heightPixels);
     const auto pixels = VeltraCanvasRule::pixelSize (settings.widthMM, settings.heightMM);
 
     if (! pixels)
         return;
 
     auto sized = request;
-    sized.width = pixels->x;
-    sized.height = pixels->y;
+    sized.widthPixels = pixels->x;
+    sized.heightPixels = pixels->y;
     createBlankProject (sized, settings);
 }
 

@@ -6,6 +6,7 @@
 #include "layers/LayerManager.h"
 #include "layers/ProjectContainer.h"
 #include "layers/VeltraCanvasRule.h"
+#include "widgets/base/KvColorComponent.h"
 
 namespace
 {
@@ -51,16 +52,17 @@ void VeltraStudioAppComponent::requestNewProject()
 
 void VeltraStudioAppComponent::createBlankProject (const NewProjectRequest& request, const VeltraDocument& settings)
 {
-    if (! VeltraCanvasRule::pixelSize (settings.widthMM, settings.heightMM)
-         || ! VeltraCanvasRule::pixelsAreUsable (request.width, request.height))
+    if (request.backgroundMode != NewProjectRequest::plainColourBackground
+         || ! VeltraCanvasRule::pixelSize (settings.widthMM, settings.heightMM)
+         || ! VeltraCanvasRule::pixelsAreUsable (request.widthPixels, request.heightPixels))
         return;
 
-    startDocumentFromCanvas (KvRetained<KvImageRgbaBytes>::adopt (new KvImageRgbaBytes (request.width, request.height)),
+    startDocumentFromCanvas (KvRetained<KvImageRgbaBytes>::adopt (new KvImageRgbaBytes (request.widthPixels, request.heightPixels)),
                              settings, "Untitled", [this, &request]
     {
         if (auto* effect = dynamic_cast<VeltraEffect*> (layerManager->getSelectedLayer()))
         {
-            effect->setFillColour (VeltraEffect::pixelWordFromColour (request.fill));
+            effect->setFillColour (VeltraEffect::pixelWordFromColour (KvColorComponent::colourFromWord (request.backgroundColour)));
             effect->setNeedsRender (true);
         }
     });

@@ -70,18 +70,6 @@ bool VeltraStudioAppComponent::refusesCommandWhileWizardOpen (int commandId) con
         && commandId != juce::StandardApplicationCommandIDs::quit && commandId != tabCommand;
 }
 
-void VeltraStudioAppComponent::startBlankProject (const ::NewProjectRequest& request, const VeltraDocument& settings)
-{
-    if (request.backgroundMode != ::NewProjectRequest::plainColourBackground)
-        return;
-
-    NewProjectRequest blank;
-    blank.width = request.widthPixels;
-    blank.height = request.heightPixels;
-    blank.fill = KvColorComponent::colourFromWord (request.backgroundColour);
-    createBlankProject (blank, settings);
-}
-
 //==============================================================================
 VeltraCanvasDialog* VeltraStudioAppComponent::getCanvasDialog() const noexcept
 {

@@ -9,6 +9,7 @@
 #include "design/VeltraDesignItemGeometry.h"
 #include "geometry/VeltraDesignSheet.h"
 #include "layers/VeltraCanvasRule.h"
+#include "widgets/base/KvColorComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -109,10 +110,10 @@ namespace
         if (! pixels)
             return false;
 
-        VeltraStudioAppComponent::NewProjectRequest request;
-        request.width = pixels->x;
-        request.height = pixels->y;
-        request.fill = juce::Colour (recipe.background);
+        NewProjectRequest request;
+        request.widthPixels = pixels->x;
+        request.heightPixels = pixels->y;
+        request.backgroundColour = KvColorComponent::wordFromColour (juce::Colour (recipe.background));
         app.createBlankProject (request, document);
 
         // The same recipe gives the same grain and tint on every run.

@@ -319,10 +319,10 @@ TEST_F (ProductComponent, NewProjectsOfAPixelSizeKeepToTheLimitsAndTheCanvasRule
     for (const auto& c : cases)
     {
         app->closeProject();
-        VeltraStudioAppComponent::NewProjectRequest request;
-        request.width = c.width;
-        request.height = c.height;
-        request.kind = c.kind;
+        NewProjectRequest request;
+        request.widthPixels = c.width;
+        request.heightPixels = c.height;
+        request.backgroundMode = c.kind;
         app->newProjectWithSize (request);
 
         ASSERT_EQ (app->canvasImage() != nullptr, c.made) << c.width << " x " << c.height;
@@ -341,9 +341,9 @@ TEST_F (ProductComponent, NewProjectsOfAPixelSizeKeepToTheLimitsAndTheCanvasRule
     }
 
     app->closeProject();
-    VeltraStudioAppComponent::NewProjectRequest a4;
-    a4.width = 3508;
-    a4.height = 2480;
+    NewProjectRequest a4;
+    a4.widthPixels = 3508;
+    a4.heightPixels = 2480;
     app->newProjectWithSize (a4);
     EXPECT_NEAR (app->getDocument().widthMM, 297.01, 0.01);
     EXPECT_NEAR (app->getDocument().heightMM, 209.97, 0.01);

@@ -31,8 +31,8 @@ TEST_F (ProjectLifecycle, ABlankProjectHasItsCanvasWorkingImageAndOneBackground)
     VeltraDocument tooThin;
     tooThin.widthMM = 10000;
     tooThin.heightMM = 1;
-    app->createBlankProject ({ 6000, 64, 1, juce::Colours::white }, tooThin);
-    app->createBlankProject ({ 63, 64, 1, juce::Colours::white }, VeltraDocument());
+    app->createBlankProject ({ 6000, 64 }, tooThin);
+    app->createBlankProject ({ 63, 64 }, VeltraDocument());
     EXPECT_EQ (app->canvasImage(), canvas);
 }
 

@@ -216,7 +216,7 @@ TEST_F (ProjectOpenFaults, APictureTooLargeToAllocateIsToldAndLeavesTheOpenProje
     OutOfMemoryComponent small (std::move (recording), folder.getChildFile ("Other.xml"));
 
     VeltraDocument document;
-    small.createBlankProject ({ 64, 64, 1, juce::Colours::white }, document);
+    small.createBlankProject ({ 64, 64 }, document);
     ASSERT_NE (small.canvasImage(), nullptr);
     const auto* before = small.canvasImage();
 

@@ -9,6 +9,7 @@
 #include "layers/ProjectContainer.h"
 #include "layers/VeltraCanvasRule.h"
 #include "support/VeltraTestSupport.h"
+#include "widgets/base/KvColorComponent.h"
 
 void ProjectTest::SetUp()
 {
@@ -38,10 +39,10 @@ void makeBlankProject (VeltraStudioAppComponent& component, const VeltraDocument
     const auto pixels = VeltraCanvasRule::pixelSize (document.widthMM, document.heightMM);
     ASSERT_TRUE (pixels.has_value());
 
-    VeltraStudioAppComponent::NewProjectRequest request;
-    request.width = pixels->x;
-    request.height = pixels->y;
-    request.fill = fill;
+    NewProjectRequest request;
+    request.widthPixels = pixels->x;
+    request.heightPixels = pixels->y;
+    request.backgroundColour = KvColorComponent::wordFromColour (fill);
     component.createBlankProject (request, document);
     ASSERT_NE (component.canvasImage(), nullptr);
 }

@@ -31,9 +31,9 @@ namespace
             document.heightMM = 80.0;
             const auto pixels = VeltraCanvasRule::pixelSize (document.widthMM, document.heightMM);
             ASSERT_TRUE (pixels.has_value());
-            VeltraStudioAppComponent::NewProjectRequest request;
-            request.width = pixels->x;
-            request.height = pixels->y;
+            NewProjectRequest request;
+            request.widthPixels = pixels->x;
+            request.heightPixels = pixels->y;
             main().createBlankProject (request, document);
             window->setSize (1280, 800);
             runUntil ([] { return false; }, 100);

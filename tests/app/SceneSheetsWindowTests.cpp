@@ -78,9 +78,9 @@ TEST (SceneSheetsWindow, AFailedBridgeRebuildIsNamedInAWarningOverTheMainWindow)
     VeltraDocument document;
     const auto pixels = VeltraCanvasRule::pixelSize (document.widthMM, document.heightMM);
     ASSERT_TRUE (pixels.has_value());
-    VeltraStudioAppComponent::NewProjectRequest request;
-    request.width = pixels->x;
-    request.height = pixels->y;
+    NewProjectRequest request;
+    request.widthPixels = pixels->x;
+    request.heightPixels = pixels->y;
     main.createBlankProject (request, document);
     window->setSize (1280, 800);
     window->setTopLeftPosition (0, 0);

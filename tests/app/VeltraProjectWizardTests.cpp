@@ -247,9 +247,9 @@ TEST_F (ProjectWizard, NewProjectStoresThenClosesThenStartsTheBlankProject)
 
     auto& run = recorder();
     ASSERT_EQ (run.requests.size(), 1u);
-    EXPECT_EQ (run.requests[0].width, 1754);
-    EXPECT_EQ (run.requests[0].height, 1240);
-    EXPECT_EQ (run.requests[0].fill, juce::Colour (200, 120, 40));
+    EXPECT_EQ (run.requests[0].widthPixels, 1754);
+    EXPECT_EQ (run.requests[0].heightPixels, 1240);
+    EXPECT_EQ (KvColorComponent::colourFromWord (run.requests[0].backgroundColour), juce::Colour (200, 120, 40));
     EXPECT_EQ (run.documents[0], VeltraDocument());
     EXPECT_FALSE (run.wizardOpenAtStart[0]);
     EXPECT_EQ (run.storedModeAtStart[0], "2");

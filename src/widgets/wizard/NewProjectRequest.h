@@ -13,7 +13,7 @@ struct NewProjectRequest
     juce::int32 heightPixels = 0;
     juce::int32 backgroundMode = plainColourBackground;
     /** A colour word: alpha, red, green, blue in memory order. */
-    std::uint32_t backgroundColour = 0;
+    std::uint32_t backgroundColour = 0xffffffffu;
     juce::String textureName;
     juce::String imageFile;
 };
