@@ -33,23 +33,25 @@ namespace
         double top = 0.0, height = 0.0, used = 0.0;
     };
 
-    // What an open sheet can still take: the widest room on any shelf, the tallest item any
-    // shelf could hold, and where a new shelf would start. Together they rule a sheet out
-    // for an item without looking at its shelves.
+    // What an open sheet can still take: the least used shelf, the tallest shelf, where the
+    // last shelf (which may still grow) starts and where a new shelf would start. Together
+    // they rule a sheet out for an item without looking at its shelves. The tests are the
+    // placement's own sums, so rounding never rules out a sheet the placement would take.
     struct SheetRoom
     {
-        double widestRoom = -1.0, tallestFit = -1.0;
-        double nextShelf = std::numeric_limits<double>::infinity();
+        static constexpr double none = std::numeric_limits<double>::infinity();
+        double leastUsed = none, tallestShelf = -none, lastShelfTop = none, nextShelf = none;
 
-        bool mayTake (double w, double h, double usableHeight) const
+        bool mayTake (double w, double h, double usableWidth, double usableHeight) const
         {
-            return nextShelf + h <= usableHeight || (w <= widestRoom && h <= tallestFit);
+            return nextShelf + h <= usableHeight
+                || (w + leastUsed <= usableWidth && (h <= tallestShelf || lastShelfTop + h <= usableHeight));
         }
 
         static SheetRoom merged (const SheetRoom& a, const SheetRoom& b)
         {
-            return { std::max (a.widestRoom, b.widestRoom), std::max (a.tallestFit, b.tallestFit),
-                     std::min (a.nextShelf, b.nextShelf) };
+            return { std::min (a.leastUsed, b.leastUsed), std::max (a.tallestShelf, b.tallestShelf),
+                     std::min (a.lastShelfTop, b.lastShelfTop), std::min (a.nextShelf, b.nextShelf) };
         }
     };
 
@@ -59,23 +61,19 @@ namespace
         std::vector<Shelf> shelves;
         double nextShelf = 0.0;
 
-        SheetRoom room (double usableWidth, double usableHeight) const
+        SheetRoom room() const
         {
             SheetRoom r;
             r.nextShelf = nextShelf;
 
-            for (size_t si = 0; si < shelves.size(); ++si)
+            for (const auto& shelf : shelves)
             {
-                const auto& shelf = shelves[si];
-                r.widestRoom = std::max (r.widestRoom, usableWidth - shelf.used);
-                auto fit = shelf.height + tolerance;
-
-                // The last shelf may still grow; the slack keeps rounding from ruling out a fit.
-                if (si + 1 == shelves.size())
-                    fit = std::max (fit, usableHeight - shelf.top + 1e-9);
-
-                r.tallestFit = std::max (r.tallestFit, fit);
+                r.leastUsed = std::min (r.leastUsed, shelf.used);
+                r.tallestShelf = std::max (r.tallestShelf, shelf.height + tolerance);
             }
+
+            if (! shelves.empty())
+                r.lastShelfTop = shelves.back().top;
 
             return r;
         }
@@ -86,7 +84,7 @@ namespace
     class OpenSheetIndex
     {
     public:
-        explicit OpenSheetIndex (double usableHeight) : uh (usableHeight) {}
+        OpenSheetIndex (double usableWidth, double usableHeight) : uw (usableWidth), uh (usableHeight) {}
 
         void set (size_t sheet, const SheetRoom& room)
         {
@@ -126,7 +124,7 @@ namespace
 
         long find (size_t node, size_t lo, size_t hi, size_t from, double w, double h) const
         {
-            if (hi <= from || lo >= count || ! nodes[node].mayTake (w, h, uh))
+            if (hi <= from || lo >= count || ! nodes[node].mayTake (w, h, uw, uh))
                 return -1;
 
             if (hi - lo == 1)
@@ -137,7 +135,7 @@ namespace
             return left >= 0 ? left : find (2 * node + 1, mid, hi, from, w, h);
         }
 
-        double uh;
+        double uw, uh;
         size_t capacity = 0, count = 0;
         std::vector<SheetRoom> nodes;
     };
@@ -268,7 +266,7 @@ std::vector<VeltraMaterialSheet> packOnMaterial (const std::vector<VeltraNestIte
         });
 
     std::vector<OpenSheet> open;
-    OpenSheetIndex index (uh);
+    OpenSheetIndex index (uw, uh);
 
     auto place = [] (OpenSheet& target, const Fitting& f, double x, double y)
     {
@@ -321,7 +319,7 @@ std::vector<VeltraMaterialSheet> packOnMaterial (const std::vector<VeltraNestIte
             placed = tryPlace (open[(size_t) c], f);
 
             if (placed)
-                index.set ((size_t) c, open[(size_t) c].room (uw, uh));
+                index.set ((size_t) c, open[(size_t) c].room());
         }
 
         if (! placed)
@@ -332,7 +330,7 @@ std::vector<VeltraMaterialSheet> packOnMaterial (const std::vector<VeltraNestIte
             fresh.shelves.push_back ({ 0.0, f.h, f.w + gapMM });
             place (fresh, f, 0.0, 0.0);
             fresh.nextShelf = f.h + gapMM;
-            index.set (open.size(), fresh.room (uw, uh));
+            index.set (open.size(), fresh.room());
             open.push_back (std::move (fresh));
         }
     }
