@@ -81,7 +81,7 @@ namespace
         }
     };
 
-    struct Fitting { int item; double w, h; bool rotated; };
+    struct Fitting { double w, h; int item; bool rotated; };
 
     // A key whose unsigned order is the reverse of the number's order (-0 as +0).
     std::uint64_t descendingKey (double value)
@@ -319,7 +319,7 @@ std::vector<VeltraMaterialSheet> packOnMaterial (const std::vector<VeltraNestIte
                 rotate = w < h;
         }
 
-        fitting.push_back ({ i, rotate ? h : w, rotate ? w : h, rotate });
+        fitting.push_back ({ rotate ? h : w, rotate ? w : h, i, rotate });
     }
 
     if (! keepOrder)
