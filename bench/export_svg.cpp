@@ -1,6 +1,8 @@
 // Cost of the cut files: the layered SVG of a project with 5, 50 and 500 design sheets of
 // 2,000 points each (time per point), and packing 100, 1,000 and 10,000 items onto
 // 300 x 300 mm material (time per item). Growth faster than the counts shows here.
+// packItems packs one list again and again; a processor learns the branches of a short
+// list by heart, so packVaried packs the same 10,000 items as lists of that size in turn.
 
 // The projects are built the way the export tests build theirs.
 #include "../tests/export/ExportTestProject.cpp"
@@ -59,11 +61,9 @@ namespace
         state.counters["MB"] = (double) bytes / 1e6;
     }
 
-    void packItems (benchmark::State& state)
+    std::vector<VeltraNestItem> randomItems (int count, juce::Random& random)
     {
-        const auto count = (int) state.range (0);
         std::vector<VeltraNestItem> items;
-        juce::Random random (42);
 
         for (int i = 0; i < count; ++i)
         {
@@ -73,8 +73,37 @@ namespace
             items.push_back (item);
         }
 
+        return items;
+    }
+
+    void packItems (benchmark::State& state)
+    {
+        const auto count = (int) state.range (0);
+        juce::Random random (42);
+        const auto items = randomItems (count, random);
+
         for (auto _ : state)
             benchmark::DoNotOptimize (packOnMaterial (items, false, 300.0, 300.0).size());
+
+        state.counters["per item"] = VeltraBench::perUnit ((double) count);
+    }
+
+    void packVaried (benchmark::State& state)
+    {
+        const auto count = (int) state.range (0);
+        juce::Random random (42);
+        std::vector<std::vector<VeltraNestItem>> lists;
+
+        for (int i = 0; i < 10000 / count; ++i)
+            lists.push_back (randomItems (count, random));
+
+        size_t next = 0;
+
+        for (auto _ : state)
+        {
+            benchmark::DoNotOptimize (packOnMaterial (lists[next], false, 300.0, 300.0).size());
+            next = (next + 1) % lists.size();
+        }
 
         state.counters["per item"] = VeltraBench::perUnit ((double) count);
     }
@@ -82,5 +111,6 @@ namespace
 
 BENCHMARK (layeredSvg)->Arg (5)->Arg (50)->Arg (500)->Unit (benchmark::kMillisecond);
 BENCHMARK (packItems)->Arg (100)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond);
+BENCHMARK (packVaried)->Arg (100)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond);
 
 VELTRA_BENCH_MAIN_WITH_GUI()

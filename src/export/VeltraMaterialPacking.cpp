@@ -7,6 +7,8 @@
 #include "export/VeltraSvgExportOptions.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numeric>
 
@@ -33,23 +35,25 @@ namespace
         double top = 0.0, height = 0.0, used = 0.0;
     };
 
-    // What an open sheet can still take: the widest room on any shelf, the tallest item any
-    // shelf could hold, and where a new shelf would start. Together they rule a sheet out
-    // for an item without looking at its shelves.
+    // What an open sheet can still take: the least used shelf, the tallest shelf, where the
+    // last shelf (which may still grow) starts and where a new shelf would start. Together
+    // they rule a sheet out for an item without looking at its shelves. The tests are the
+    // placement's own sums, so rounding never rules out a sheet the placement would take.
     struct SheetRoom
     {
-        double widestRoom = -1.0, tallestFit = -1.0;
-        double nextShelf = std::numeric_limits<double>::infinity();
+        static constexpr double none = std::numeric_limits<double>::infinity();
+        double leastUsed = none, tallestShelf = -none, lastShelfTop = none, nextShelf = none;
 
-        bool mayTake (double w, double h, double usableHeight) const
+        bool mayTake (double w, double h, double usableWidth, double usableHeight) const
         {
-            return nextShelf + h <= usableHeight || (w <= widestRoom && h <= tallestFit);
+            return nextShelf + h <= usableHeight
+                || (w + leastUsed <= usableWidth && (h <= tallestShelf || lastShelfTop + h <= usableHeight));
         }
 
         static SheetRoom merged (const SheetRoom& a, const SheetRoom& b)
         {
-            return { std::max (a.widestRoom, b.widestRoom), std::max (a.tallestFit, b.tallestFit),
-                     std::min (a.nextShelf, b.nextShelf) };
+            return { std::min (a.leastUsed, b.leastUsed), std::max (a.tallestShelf, b.tallestShelf),
+                     std::min (a.lastShelfTop, b.lastShelfTop), std::min (a.nextShelf, b.nextShelf) };
         }
     };
 
@@ -59,34 +63,87 @@ namespace
         std::vector<Shelf> shelves;
         double nextShelf = 0.0;
 
-        SheetRoom room (double usableWidth, double usableHeight) const
+        SheetRoom room() const
         {
             SheetRoom r;
             r.nextShelf = nextShelf;
 
-            for (size_t si = 0; si < shelves.size(); ++si)
+            for (const auto& shelf : shelves)
             {
-                const auto& shelf = shelves[si];
-                r.widestRoom = std::max (r.widestRoom, usableWidth - shelf.used);
-                auto fit = shelf.height + tolerance;
-
-                // The last shelf may still grow; the slack keeps rounding from ruling out a fit.
-                if (si + 1 == shelves.size())
-                    fit = std::max (fit, usableHeight - shelf.top + 1e-9);
-
-                r.tallestFit = std::max (r.tallestFit, fit);
+                r.leastUsed = std::min (r.leastUsed, shelf.used);
+                r.tallestShelf = std::max (r.tallestShelf, shelf.height + tolerance);
             }
+
+            if (! shelves.empty())
+                r.lastShelfTop = shelves.back().top;
 
             return r;
         }
     };
 
+    struct Fitting { double w, h; int item; bool rotated; };
+
+    // A key whose unsigned order is the reverse of the number's order (-0 as +0).
+    std::uint64_t descendingKey (double value)
+    {
+        value += 0.0;
+        std::uint64_t bits = 0;
+        std::memcpy (&bits, &value, sizeof (bits));
+        const auto ascending = (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t { 1 } << 63);
+        return ~ascending;
+    }
+
+    /** Tallest first, then widest, equal ones in their given order: what a stable sort on
+        (h, w) gives, by bytes of the keys from the last, so the cost per item does not grow
+        with the count. Bytes that every key shares are skipped. */
+    void sortTallestFirst (std::vector<Fitting>& fitting)
+    {
+        std::uint64_t hSame = ~std::uint64_t { 0 }, wSame = ~std::uint64_t { 0 };
+
+        if (! fitting.empty())
+        {
+            const auto h0 = descendingKey (fitting[0].h), w0 = descendingKey (fitting[0].w);
+
+            for (const auto& f : fitting)
+            {
+                hSame &= ~(descendingKey (f.h) ^ h0);
+                wSame &= ~(descendingKey (f.w) ^ w0);
+            }
+        }
+
+        std::vector<Fitting> scratch (fitting.size());
+
+        auto pass = [&] (double Fitting::* value, int shift)
+        {
+            std::uint32_t start[257] = {};
+
+            for (const auto& f : fitting)
+                ++start[((descendingKey (f.*value) >> shift) & 0xff) + 1];
+
+            for (int b = 1; b < 257; ++b)
+                start[b] += start[b - 1];
+
+            for (const auto& f : fitting)
+                scratch[start[(descendingKey (f.*value) >> shift) & 0xff]++] = f;
+
+            fitting.swap (scratch);
+        };
+
+        for (int shift = 0; shift < 64; shift += 8)
+            if (((~wSame >> shift) & 0xff) != 0)
+                pass (&Fitting::w, shift);
+
+        for (int shift = 0; shift < 64; shift += 8)
+            if (((~hSame >> shift) & 0xff) != 0)
+                pass (&Fitting::h, shift);
+    }
+
     /** A tree over the open sheets, so first fit finds the first sheet that may take an item
-        in logarithmic steps instead of trying every sheet. */
+        in one walk from the root instead of trying every sheet. */
     class OpenSheetIndex
     {
     public:
-        explicit OpenSheetIndex (double usableHeight) : uh (usableHeight) {}
+        OpenSheetIndex (double usableWidth, double usableHeight) : uw (usableWidth), uh (usableHeight) {}
 
         void set (size_t sheet, const SheetRoom& room)
         {
@@ -101,10 +158,27 @@ namespace
                 nodes[node] = SheetRoom::merged (nodes[2 * node], nodes[2 * node + 1]);
         }
 
-        /** The first sheet at or after `from` that may take a w x h item, or -1. */
+        /** A sheet at or after `from` such that no sheet between them may take a w x h item,
+            or -1. A subtree's room joins the best figures of its sheets, so it may promise what
+            no one sheet has: the caller tries the sheet and asks again past it. */
         long firstFrom (size_t from, double w, double h) const
         {
-            return capacity == 0 ? -1 : find (1, 0, capacity, from, w, h);
+            if (from >= count || ! nodes[1].mayTake (w, h, uw, uh))
+                return -1;
+
+            size_t node = 1;
+            bool onFromPath = true;
+
+            // Left whenever the left subtree may take the item, but never left of `from`.
+            for (auto half = capacity / 2; half >= 1; half /= 2)
+            {
+                const bool fromRight = (from & half) != 0;
+                const bool right = (onFromPath && fromRight) || ! nodes[2 * node].mayTake (w, h, uw, uh);
+                onFromPath = onFromPath && right == fromRight;
+                node = 2 * node + (right ? 1 : 0);
+            }
+
+            return node - capacity < count ? (long) (node - capacity) : -1;
         }
 
     private:
@@ -124,20 +198,7 @@ namespace
                 nodes[node] = SheetRoom::merged (nodes[2 * node], nodes[2 * node + 1]);
         }
 
-        long find (size_t node, size_t lo, size_t hi, size_t from, double w, double h) const
-        {
-            if (hi <= from || lo >= count || ! nodes[node].mayTake (w, h, uh))
-                return -1;
-
-            if (hi - lo == 1)
-                return (long) lo;
-
-            const auto mid = (lo + hi) / 2;
-            const auto left = find (2 * node, lo, mid, from, w, h);
-            return left >= 0 ? left : find (2 * node + 1, mid, hi, from, w, h);
-        }
-
-        double uh;
+        double uw, uh;
         size_t capacity = 0, count = 0;
         std::vector<SheetRoom> nodes;
     };
@@ -229,9 +290,9 @@ std::vector<VeltraMaterialSheet> packOnMaterial (const std::vector<VeltraNestIte
     const auto uw = materialWidth - 2.0 * marginMM + tolerance;
     const auto uh = materialHeight - 2.0 * marginMM + tolerance;
 
-    struct Fitting { int item; double w, h; bool rotated; };
     std::vector<Fitting> fitting;
     std::vector<int> tooBig;
+    fitting.reserve (items.size());
 
     for (int i = 0; i < (int) items.size(); ++i)
     {
@@ -258,17 +319,14 @@ std::vector<VeltraMaterialSheet> packOnMaterial (const std::vector<VeltraNestIte
                 rotate = w < h;
         }
 
-        fitting.push_back ({ i, rotate ? h : w, rotate ? w : h, rotate });
+        fitting.push_back ({ rotate ? h : w, rotate ? w : h, i, rotate });
     }
 
     if (! keepOrder)
-        std::stable_sort (fitting.begin(), fitting.end(), [] (const Fitting& x, const Fitting& y)
-        {
-            return x.h != y.h ? x.h > y.h : x.w > y.w;
-        });
+        sortTallestFirst (fitting);
 
     std::vector<OpenSheet> open;
-    OpenSheetIndex index (uh);
+    OpenSheetIndex index (uw, uh);
 
     auto place = [] (OpenSheet& target, const Fitting& f, double x, double y)
     {
@@ -316,28 +374,30 @@ std::vector<VeltraMaterialSheet> packOnMaterial (const std::vector<VeltraNestIte
     {
         bool placed = false;
 
-        for (auto c = index.firstFrom (0, f.w, f.h); c >= 0 && ! placed; c = index.firstFrom ((size_t) c + 1, f.w, f.h))
+        for (auto c = index.firstFrom (0, f.w, f.h); c >= 0; c = index.firstFrom ((size_t) c + 1, f.w, f.h))
         {
-            placed = tryPlace (open[(size_t) c], f);
-
-            if (placed)
-                index.set ((size_t) c, open[(size_t) c].room (uw, uh));
+            if (tryPlace (open[(size_t) c], f))
+            {
+                index.set ((size_t) c, open[(size_t) c].room());
+                placed = true;
+                break;
+            }
         }
 
         if (! placed)
         {
+            // An empty sheet takes any item that fits the material: its first shelf at the top.
             OpenSheet fresh;
             fresh.sheet.width = materialWidth;
             fresh.sheet.height = materialHeight;
-            fresh.shelves.push_back ({ 0.0, f.h, f.w + gapMM });
-            place (fresh, f, 0.0, 0.0);
-            fresh.nextShelf = f.h + gapMM;
-            index.set (open.size(), fresh.room (uw, uh));
+            tryPlace (fresh, f);
+            index.set (open.size(), fresh.room());
             open.push_back (std::move (fresh));
         }
     }
 
     std::vector<VeltraMaterialSheet> sheets;
+    sheets.reserve (open.size() + tooBig.size());
 
     for (auto& o : open)
         sheets.push_back (std::move (o.sheet));

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
+#include <string>
+
 namespace
 {
     VeltraNestItem box (double w, double h, const juce::String& label = "item")
@@ -366,6 +370,34 @@ namespace
     }
 }
 
+namespace
+{
+    // Both orders, every placement bit for bit.
+    void expectThePlainScansPacking (const std::vector<VeltraNestItem>& items, double mw, double mh, const std::string& what)
+    {
+        for (const bool keepOrder : { true, false })
+        {
+            const auto expected = packByPlainScan (items, keepOrder, mw, mh);
+            const auto actual = packOnMaterial (items, keepOrder, mw, mh);
+            ASSERT_EQ (actual.size(), expected.size()) << what << ", keep order " << keepOrder;
+
+            for (size_t s = 0; s < expected.size(); ++s)
+            {
+                ASSERT_EQ (actual[s].placements.size(), expected[s].placements.size()) << what << ", sheet " << s;
+                EXPECT_EQ (actual[s].oversize, expected[s].oversize);
+
+                for (size_t p = 0; p < expected[s].placements.size(); ++p)
+                {
+                    const auto& a = actual[s].placements[p];
+                    const auto& e = expected[s].placements[p];
+                    ASSERT_TRUE (a.item == e.item && a.x == e.x && a.y == e.y && a.rotated == e.rotated)
+                        << what << ", keep order " << keepOrder << ", sheet " << s << ", placement " << p;
+                }
+            }
+        }
+    }
+}
+
 TEST (VeltraMaterialPacking, FirstFitMatchesThePlainScanOnRandomParts)
 {
     // Whole millimetres give many equal heights and exact fits at the margins; fractions
@@ -379,6 +411,8 @@ TEST (VeltraMaterialPacking, FirstFitMatchesThePlainScanOnRandomParts)
         { 5, 1000, 76.2, 609.6, 2, 80, false },   // a strip
         { 6, 3000, 600, 400, 5, 60, true },
         { 7, 500, 300, 300, 140, 150, true },     // about two to a shelf
+        { 8, 100, 300, 300, 10, 130, true },
+        { 9, 12, 300, 300, 10, 200, false },
     };
 
     for (const auto& c : cases)
@@ -402,25 +436,37 @@ TEST (VeltraMaterialPacking, FirstFitMatchesThePlainScanOnRandomParts)
             items.push_back (item);
         }
 
-        for (const bool keepOrder : { true, false })
-        {
-            const auto expected = packByPlainScan (items, keepOrder, c.mw, c.mh);
-            const auto actual = packOnMaterial (items, keepOrder, c.mw, c.mh);
-            ASSERT_EQ (actual.size(), expected.size()) << "seed " << c.seed << ", keep order " << keepOrder;
-
-            for (size_t s = 0; s < expected.size(); ++s)
-            {
-                ASSERT_EQ (actual[s].placements.size(), expected[s].placements.size()) << "seed " << c.seed << ", sheet " << s;
-                EXPECT_EQ (actual[s].oversize, expected[s].oversize);
-
-                for (size_t p = 0; p < expected[s].placements.size(); ++p)
-                {
-                    const auto& a = actual[s].placements[p];
-                    const auto& e = expected[s].placements[p];
-                    ASSERT_TRUE (a.item == e.item && a.x == e.x && a.y == e.y && a.rotated == e.rotated)
-                        << "seed " << c.seed << ", keep order " << keepOrder << ", sheet " << s << ", placement " << p;
-                }
-            }
-        }
+        expectThePlainScansPacking (items, c.mw, c.mh, "seed " + std::to_string (c.seed));
     }
+}
+
+TEST (VeltraMaterialPacking, FirstFitMatchesThePlainScanOnEdgeSizes)
+{
+    // Sizes that differ only in their last bits, zero of either sign, sizes below zero and
+    // sizes a hair past the usable square: the sort must order them as the comparison does.
+    const auto usable = 296.0 + VeltraMaterialLayout::tolerance;
+    const double sizes[] { -0.0, 0.0, -3.5, -1e-300, 4.9e-324, 1e-300, 0.1, std::nextafter (0.1, 1.0), 1.0,
+                           std::nextafter (1.0, 0.0), 10.0, 10.0 + 1e-12, 99.99, 100.0, 148.5, 295.999999,
+                           usable, std::nextafter (usable, 1000.0), 1e6 };
+
+    for (const int seed : { 1, 2, 3 })
+    {
+        juce::Random random (seed);
+        std::vector<VeltraNestItem> items;
+
+        for (int i = 0; i < 600; ++i)
+        {
+            VeltraNestItem item;
+            item.width = sizes[random.nextInt ((int) std::size (sizes))];
+            item.height = sizes[random.nextInt ((int) std::size (sizes))];
+            item.keepOrientation = random.nextInt (3) == 0;
+            items.push_back (item);
+        }
+
+        expectThePlainScansPacking (items, 300, 300, "seed " + std::to_string (seed));
+    }
+
+    // One item, and items that are all the same size: no byte of their keys differs.
+    expectThePlainScansPacking ({ box (20, 30) }, 300, 300, "one item");
+    expectThePlainScansPacking (std::vector<VeltraNestItem> (50, box (40, 30)), 300, 300, "equal items");
 }
