@@ -171,12 +171,9 @@ std::vector<Band> split (std::vector<PathsD> layers, double low, double high, do
     return bands;
 }
 
-juce::Path core (const Band& band, double left, double right, double overlap)
+PathsD corePart (const Band& band, const PathsD& polygons)
 {
-    juce::Path rectangle;
-    rectangle.addRectangle ((float) left, (float) (band.low - overlap),
-                            (float) (right - left), (float) (band.high - band.low + 2.0 * overlap));
-    return rectangle;
+    return partBetween (polygons, band.low - seamOverlap, band.high + seamOverlap);
 }
 
 juce::Path join (const std::vector<PathsD>& pieces)
@@ -186,7 +183,7 @@ juce::Path join (const std::vector<PathsD>& pieces)
     for (const auto& polygons : pieces)
         append (joined, polygons);
 
-    // Already a union's results: only the seams are left to join.
+    // Results of unions cut along lines: only the seams are left to join.
     return joined.empty() ? juce::Path() : toPath (unionOf (joined));
 }
 }

@@ -35,11 +35,11 @@ namespace VeltraSceneBands
     */
     std::vector<Band> split (std::vector<PathsD> layers, double low, double high, double margin, size_t bandVertices);
 
-    /** A band's core as a rectangle from left to right, grown by overlap above and below. */
-    juce::Path core (const Band& band, double left, double right, double overlap);
-
     /** Neighbouring cores overlap this much, so that the union leaves no seam between them. */
     constexpr double seamOverlap = 0.05;
+
+    /** The part of a band's result that it answers for: cut to its core, grown by seamOverlap. */
+    PathsD corePart (const Band& band, const PathsD& polygons);
 
     /** The union of the pieces the bands left, each already cut to its core. */
     juce::Path join (const std::vector<PathsD>& pieces);

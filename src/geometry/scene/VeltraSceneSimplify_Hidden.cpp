@@ -152,11 +152,6 @@ namespace
         std::vector<PathsD> grown (bands.size()), keepOut (bands.size()), remaining (bands.size()), cores (bands.size());
         const bool linked = linkWidth > 0.0;
 
-        auto coreOf = [&] (const Band& band)
-        {
-            return toPolygons (core (band, bounds.getX(), bounds.getRight(), seamOverlap));
-        };
-
         parallelFor ((int) bands.size(), [&] (int index)
         {
             const auto& band = bands[(size_t) index];
@@ -166,9 +161,9 @@ namespace
             const auto cut = without (grown[(size_t) index], in.keepOut);
 
             if (linked)
-                remaining[(size_t) index] = overlap (without (in.sheet, cut), coreOf (band));
+                remaining[(size_t) index] = corePart (band, without (in.sheet, cut));
             else
-                cores[(size_t) index] = overlap (cut, coreOf (band));
+                cores[(size_t) index] = corePart (band, cut);
 
             keepOut[(size_t) index] = std::move (in.keepOut);
         });
@@ -197,7 +192,7 @@ namespace
                 rest = openedBeside (grown[(size_t) index], unionOf (taken), halfCut);
             }
 
-            cores[(size_t) index] = overlap (rest, coreOf (band));
+            cores[(size_t) index] = corePart (band, rest);
         });
 
         return join (cores);

@@ -37,10 +37,7 @@ juce::Path openedRegion (const juce::Path& region, const juce::Path& without, do
     {
         const auto& band = bands[(size_t) index];
         const auto whole = openedWhole (toPath (band.layers[0]), toPath (band.layers[1]), shrink, grow);
-
-        if (! whole.isEmpty())
-            opened[(size_t) index] = toPolygons (intersect (whole, VeltraSceneBands::core (band, bounds.getX(), bounds.getRight(),
-                                                                                             VeltraSceneBands::seamOverlap)));
+        opened[(size_t) index] = VeltraSceneBands::corePart (band, toPolygons (whole));
     });
 
     return VeltraSceneBands::join (opened);
