@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <limits>
 
 namespace VeltraSceneSimplify
 {
@@ -126,7 +127,8 @@ namespace
         std::vector<VeltraDesignItem> removed;
     };
 
-    juce::Path regionBehind (SimplifySheet& sheet, const SheetBehind& behind, int action, const Rules& rules)
+    juce::Path regionBehind (SimplifySheet& sheet, const SheetBehind& behind, int action, const Rules& rules,
+                             size_t bandVertices)
     {
         if (action != removeHiddenMaterial)
             return hiddenCuts (behind.material, behind.front, rules);
@@ -139,7 +141,7 @@ namespace
         if (! supportEnds.isEmpty())
             keepOut = unitedWith (keepOut, supportEnds);
 
-        return hiddenMaterial (behind.material, behind.front, keepOut, bridgeWidth * rules.linkWidthFactor, rules);
+        return hiddenMaterial (behind.material, behind.front, keepOut, bridgeWidth * rules.linkWidthFactor, rules, bandVertices);
     }
 
     /** Each sheet's region depends on its own material and what lies in front of it alone. */
@@ -147,11 +149,19 @@ namespace
                            const Rules& rules, const CancelCallback& cancel)
     {
         std::vector<juce::Path> regions (behind.size());
-        auto work = [&] (int i) { regions[(size_t) i] = regionBehind (sheets[behind[(size_t) i].index], behind[(size_t) i], action, rules); };
 
-        // Up to two sheets gain as much from the bands of each as from running side by side,
-        // and a parallelFor inside another runs on one thread.
-        if (behind.size() > 2)
+        // Up to two sheets gain as much from the bands of each as from running side by side.
+        // A parallelFor inside another runs on one thread: sheets side by side are worked out
+        // whole, which takes fewer steps than band by band.
+        const bool sideBySide = behind.size() > 2;
+        const auto bandVertices = sideBySide ? std::numeric_limits<size_t>::max() : hiddenBandVertices;
+
+        auto work = [&] (int i)
+        {
+            regions[(size_t) i] = regionBehind (sheets[behind[(size_t) i].index], behind[(size_t) i], action, rules, bandVertices);
+        };
+
+        if (sideBySide)
         {
             parallelFor ((int) behind.size(), work);
         }
@@ -167,8 +177,11 @@ namespace
         if (! behind.empty())
             throwIfCancelled (cancel);
 
-        for (size_t i = 0; i < behind.size(); ++i)
-            addItemFor (regions[i], sheets[behind[i].index], action, behind[i].removed);
+        // Each item touches its own sheet alone.
+        parallelFor ((int) behind.size(), [&] (int i)
+        {
+            addItemFor (regions[(size_t) i], sheets[behind[(size_t) i].index], action, behind[(size_t) i].removed);
+        });
     }
 }
 
