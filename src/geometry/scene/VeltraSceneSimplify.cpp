@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <exception>
 #include <limits>
 
 namespace VeltraSceneSimplify
@@ -144,6 +145,38 @@ namespace
         return hiddenMaterial (behind.material, behind.front, keepOut, bridgeWidth * rules.linkWidthFactor, rules, bandVertices);
     }
 
+    /**
+        The material of every sheet on the canvas. Each depends on its own design alone, so all
+        are built at once; a failure is reported for the sheet nearest the front, as when they
+        are built one by one from the front.
+    */
+    std::vector<juce::Path> sheetMaterials (const std::vector<SimplifySheet>& sheets, const CancelCallback& cancel)
+    {
+        std::vector<juce::Path> materials (sheets.size());
+        std::vector<std::exception_ptr> failures (sheets.size());
+
+        parallelFor ((int) sheets.size(), [&] (int i)
+        {
+            const auto& sheet = sheets[(size_t) i];
+
+            try
+            {
+                materials[(size_t) i] = simplify (mapped (buildOutlineOrThrow (sheet.design, cancel).material, sheet.sheetToCanvas),
+                                                  canvasSimplify);
+            }
+            catch (...)
+            {
+                failures[(size_t) i] = std::current_exception();
+            }
+        });
+
+        for (auto i = failures.rbegin(); i != failures.rend(); ++i)
+            if (*i != nullptr)
+                std::rethrow_exception (*i);
+
+        return materials;
+    }
+
     /** Each sheet's region depends on its own material and what lies in front of it alone. */
     void addRegionsBehind (std::vector<SimplifySheet>& sheets, std::vector<SheetBehind>& behind, int action,
                            const Rules& rules, const CancelCallback& cancel)
@@ -187,9 +220,8 @@ namespace
 
 void simplifySheets (std::vector<SimplifySheet>& sheets, int action, const Rules& rules, const CancelCallback& cancel)
 {
-    juce::Path front;           // the material of every sheet in front of the one visited
-    juce::Path justInFront;     // the material of the sheet visited before
-    std::vector<SheetBehind> behind;
+    std::vector<std::vector<VeltraDesignItem>> removedItems (sheets.size());
+    std::vector<int> previousPatterns (sheets.size(), -1);
 
     for (auto index = (int) sheets.size() - 1; index >= 0; --index)
     {
@@ -197,20 +229,29 @@ void simplifySheets (std::vector<SimplifySheet>& sheets, int action, const Rules
         throwIfCancelled (cancel);
 
         sheet.keep.assign (sheet.supportSegments.size(), false);
-        const auto removed = takeOutGeneratedItems (sheet.design);
+        const auto& removed = removedItems[(size_t) index] = takeOutGeneratedItems (sheet.design);
         sheet.changed = ! removed.empty();
-        const auto previousPattern = previousPatternOf (removed);
+        const auto previousPattern = previousPatterns[(size_t) index] = previousPatternOf (removed);
 
         // The strong pattern came with the layer in front: it goes with it.
         if (previousPattern >= 0 && action != subtractLayerInFront && sheet.design.textSheet.autoSupports
             && selectSupportPattern (sheet.design.textSheet, previousPattern))
             sheet.changed = true;
+    }
 
-        if (action != removeHiddenMaterial && action != closeHiddenCuts && action != subtractLayerInFront)
-            continue;
+    if (action != removeHiddenMaterial && action != closeHiddenCuts && action != subtractLayerInFront)
+        return;
 
-        const auto material = simplify (mapped (buildOutlineOrThrow (sheet.design, cancel).material, sheet.sheetToCanvas),
-                                        canvasSimplify);
+    const auto materials = sheetMaterials (sheets, cancel);
+    juce::Path front;           // the material of every sheet in front of the one visited
+    juce::Path justInFront;     // the material of the sheet visited before
+    std::vector<SheetBehind> behind;
+
+    for (auto index = (int) sheets.size() - 1; index >= 0; --index)
+    {
+        auto& sheet = sheets[(size_t) index];
+        const auto& material = materials[(size_t) index];
+        const auto& removed = removedItems[(size_t) index];
         const bool placed = determinantOf (sheet.sheetToCanvas) != 0.0f;
 
         if (action == subtractLayerInFront)
@@ -233,8 +274,8 @@ void simplifySheets (std::vector<SimplifySheet>& sheets, int action, const Rules
             throwIfCancelled (cancel);
             addItemFor (cut, sheet, action, removed);
 
-            if (auto* item = layerInFrontItem (sheet.design); item != nullptr && previousPattern >= 0)
-                item->previousSupportPattern = previousPattern;
+            if (auto* item = layerInFrontItem (sheet.design); item != nullptr && previousPatterns[(size_t) index] >= 0)
+                item->previousSupportPattern = previousPatterns[(size_t) index];
 
             justInFront = material;
             continue;
