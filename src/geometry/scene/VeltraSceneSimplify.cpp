@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include <cmath>
+#include <exception>
+#include <limits>
 
 namespace VeltraSceneSimplify
 {
@@ -126,7 +128,8 @@ namespace
         std::vector<VeltraDesignItem> removed;
     };
 
-    juce::Path regionBehind (SimplifySheet& sheet, const SheetBehind& behind, int action, const Rules& rules)
+    juce::Path regionBehind (SimplifySheet& sheet, const SheetBehind& behind, int action, const Rules& rules,
+                             size_t bandVertices)
     {
         if (action != removeHiddenMaterial)
             return hiddenCuts (behind.material, behind.front, rules);
@@ -139,7 +142,39 @@ namespace
         if (! supportEnds.isEmpty())
             keepOut = unitedWith (keepOut, supportEnds);
 
-        return hiddenMaterial (behind.material, behind.front, keepOut, bridgeWidth * rules.linkWidthFactor, rules);
+        return hiddenMaterial (behind.material, behind.front, keepOut, bridgeWidth * rules.linkWidthFactor, rules, bandVertices);
+    }
+
+    /**
+        The material of every sheet on the canvas. Each depends on its own design alone, so all
+        are built at once; a failure is reported for the sheet nearest the front, as when they
+        are built one by one from the front.
+    */
+    std::vector<juce::Path> sheetMaterials (const std::vector<SimplifySheet>& sheets, const CancelCallback& cancel)
+    {
+        std::vector<juce::Path> materials (sheets.size());
+        std::vector<std::exception_ptr> failures (sheets.size());
+
+        parallelFor ((int) sheets.size(), [&] (int i)
+        {
+            const auto& sheet = sheets[(size_t) i];
+
+            try
+            {
+                materials[(size_t) i] = simplify (mapped (buildOutlineOrThrow (sheet.design, cancel).material, sheet.sheetToCanvas),
+                                                  canvasSimplify);
+            }
+            catch (...)
+            {
+                failures[(size_t) i] = std::current_exception();
+            }
+        });
+
+        for (auto i = failures.rbegin(); i != failures.rend(); ++i)
+            if (*i != nullptr)
+                std::rethrow_exception (*i);
+
+        return materials;
     }
 
     /** Each sheet's region depends on its own material and what lies in front of it alone. */
@@ -147,11 +182,19 @@ namespace
                            const Rules& rules, const CancelCallback& cancel)
     {
         std::vector<juce::Path> regions (behind.size());
-        auto work = [&] (int i) { regions[(size_t) i] = regionBehind (sheets[behind[(size_t) i].index], behind[(size_t) i], action, rules); };
 
-        // Up to two sheets gain as much from the bands of each as from running side by side,
-        // and a parallelFor inside another runs on one thread.
-        if (behind.size() > 2)
+        // Up to two sheets gain as much from the bands of each as from running side by side.
+        // A parallelFor inside another runs on one thread: sheets side by side are worked out
+        // whole, which takes fewer steps than band by band.
+        const bool sideBySide = behind.size() > 2;
+        const auto bandVertices = sideBySide ? std::numeric_limits<size_t>::max() : hiddenBandVertices;
+
+        auto work = [&] (int i)
+        {
+            regions[(size_t) i] = regionBehind (sheets[behind[(size_t) i].index], behind[(size_t) i], action, rules, bandVertices);
+        };
+
+        if (sideBySide)
         {
             parallelFor ((int) behind.size(), work);
         }
@@ -167,16 +210,18 @@ namespace
         if (! behind.empty())
             throwIfCancelled (cancel);
 
-        for (size_t i = 0; i < behind.size(); ++i)
-            addItemFor (regions[i], sheets[behind[i].index], action, behind[i].removed);
+        // Each item touches its own sheet alone.
+        parallelFor ((int) behind.size(), [&] (int i)
+        {
+            addItemFor (regions[(size_t) i], sheets[behind[(size_t) i].index], action, behind[(size_t) i].removed);
+        });
     }
 }
 
 void simplifySheets (std::vector<SimplifySheet>& sheets, int action, const Rules& rules, const CancelCallback& cancel)
 {
-    juce::Path front;           // the material of every sheet in front of the one visited
-    juce::Path justInFront;     // the material of the sheet visited before
-    std::vector<SheetBehind> behind;
+    std::vector<std::vector<VeltraDesignItem>> removedItems (sheets.size());
+    std::vector<int> previousPatterns (sheets.size(), -1);
 
     for (auto index = (int) sheets.size() - 1; index >= 0; --index)
     {
@@ -184,20 +229,29 @@ void simplifySheets (std::vector<SimplifySheet>& sheets, int action, const Rules
         throwIfCancelled (cancel);
 
         sheet.keep.assign (sheet.supportSegments.size(), false);
-        const auto removed = takeOutGeneratedItems (sheet.design);
+        const auto& removed = removedItems[(size_t) index] = takeOutGeneratedItems (sheet.design);
         sheet.changed = ! removed.empty();
-        const auto previousPattern = previousPatternOf (removed);
+        const auto previousPattern = previousPatterns[(size_t) index] = previousPatternOf (removed);
 
         // The strong pattern came with the layer in front: it goes with it.
         if (previousPattern >= 0 && action != subtractLayerInFront && sheet.design.textSheet.autoSupports
             && selectSupportPattern (sheet.design.textSheet, previousPattern))
             sheet.changed = true;
+    }
 
-        if (action != removeHiddenMaterial && action != closeHiddenCuts && action != subtractLayerInFront)
-            continue;
+    if (action != removeHiddenMaterial && action != closeHiddenCuts && action != subtractLayerInFront)
+        return;
 
-        const auto material = simplify (mapped (buildOutlineOrThrow (sheet.design, cancel).material, sheet.sheetToCanvas),
-                                        canvasSimplify);
+    const auto materials = sheetMaterials (sheets, cancel);
+    juce::Path front;           // the material of every sheet in front of the one visited
+    juce::Path justInFront;     // the material of the sheet visited before
+    std::vector<SheetBehind> behind;
+
+    for (auto index = (int) sheets.size() - 1; index >= 0; --index)
+    {
+        auto& sheet = sheets[(size_t) index];
+        const auto& material = materials[(size_t) index];
+        const auto& removed = removedItems[(size_t) index];
         const bool placed = determinantOf (sheet.sheetToCanvas) != 0.0f;
 
         if (action == subtractLayerInFront)
@@ -220,8 +274,8 @@ void simplifySheets (std::vector<SimplifySheet>& sheets, int action, const Rules
             throwIfCancelled (cancel);
             addItemFor (cut, sheet, action, removed);
 
-            if (auto* item = layerInFrontItem (sheet.design); item != nullptr && previousPattern >= 0)
-                item->previousSupportPattern = previousPattern;
+            if (auto* item = layerInFrontItem (sheet.design); item != nullptr && previousPatterns[(size_t) index] >= 0)
+                item->previousSupportPattern = previousPatterns[(size_t) index];
 
             justInFront = material;
             continue;

@@ -52,13 +52,17 @@ namespace VeltraSceneSimplify
         pieces as they were opened (keepShrunk) or grown back. */
     juce::Path visibleMaterial (const juce::Path& sheet, const juce::Path& front, const Rules& rules, bool keepShrunk);
 
+    /** Sheets with more vertices than this (with those of what lies behind and of what is seen) are worked out in bands. */
+    constexpr size_t hiddenBandVertices = 20000;
+
     /**
         The region to cut out of the sheet: material behind the front, clear of visible
         material and of keepOut, left with links of linkWidth (0 or less: none) that keep what
-        remains as connected as the sheet was.
+        remains as connected as the sheet was. Large sheets are worked out in horizontal bands
+        of at most bandVertices, on several threads.
     */
     juce::Path hiddenMaterial (const juce::Path& sheet, const juce::Path& front, const juce::Path& keepOut,
-                               double linkWidth, const Rules& rules);
+                               double linkWidth, const Rules& rules, size_t bandVertices = hiddenBandVertices);
 
     /**
         Decides which supports stay (keep gets one flag per segment) and returns the squares of
