@@ -3,7 +3,7 @@
 #include "foundation/KvImageFileLoading.h"
 #include "platform/ui/ImageSavePanel.h"
 #include "platform/ui/KvFileChooserWindow.h"
-#include "widgets/base/KvUncoveredRepaint.h"
+#include "widgets/base/KvModalWindow.h"
 #include "widgets/lookandfeel/KvDialogLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -54,9 +54,7 @@ void PlatformPictureDialogs::choosePrinter (const juce::StringArray& printers, c
         box->setSelectedItemIndex (juce::jmax (0, printers.indexOf (defaultPrinter)), juce::dontSendNotification);
     window.addButton ("Print", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    KvUncoveredRepaint::watch (window);
-
-    const bool print = window.runModalLoop() == 1;
+    const bool print = KvModalWindow::run (window) == 1;
     const auto printer = window.getComboBoxComponent ("printer")->getText();
     window.setLookAndFeel (nullptr);
     chosen (print ? printer : juce::String());

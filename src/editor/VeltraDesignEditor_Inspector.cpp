@@ -297,7 +297,6 @@ void VeltraDesignEditor::layoutInspector()
     if (inspectorContent == nullptr)
         return;
 
-    inspector->setVisible (true);
     const auto contentWidth = inspectorContent->getWidth();
     const auto w = contentWidth - 16;
 
@@ -321,7 +320,8 @@ void VeltraDesignEditor::layoutInspector()
 
     inspectorTitle->setBounds (0, 0, contentWidth, 30);
     inspectorTitle->setVisible (true);
-    int y = 40;
+    constexpr int firstRowY = 40;
+    int y = firstRowY;
 
     const auto* item = selectedDesignItem();
     const VeltraDesignItem* shapeTarget = nullptr;
@@ -423,6 +423,8 @@ void VeltraDesignEditor::layoutInspector()
         placeInspectorRow (placeholder, 110, false, y);
     }
 
+    // An item with nothing to adjust (a stamp, plain artwork) would leave a bare title.
+    inspector->setVisible (y > firstRowY);
     inspectorContent->setSize (contentWidth, y + 8);
 }
 

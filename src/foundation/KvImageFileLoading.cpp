@@ -176,12 +176,3 @@ void rememberChosenImageFolder (juce::PropertySet& settings, const juce::File& c
     settings.setValue (lastDirectoryKey, chosen.getParentDirectory().getFullPathName());
 }
 
-juce::File chooseImageFile (juce::PropertySet& settings)
-{
-    juce::FileChooser chooser ("Open Picture", imageChooserStartFolder (settings), imageFilePatterns);
-    if (! chooser.browseForFileToOpen())
-        return {};
-    const auto chosen = chooser.getResult();
-    rememberChosenImageFolder (settings, chosen);
-    return chosen;
-}

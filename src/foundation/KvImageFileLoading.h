@@ -50,14 +50,8 @@ bool isCameraRawFile (const juce::File& file);
 /** The picture types the open dialog offers. */
 extern const char* const imageFilePatterns;
 
-/**
-    Asks for one picture file, starting in the folder remembered under "LastDirectory"
-    (else the home folder). On a choice the folder is remembered; a cancel returns an
-    empty file and remembers nothing.
-*/
-juce::File chooseImageFile (juce::PropertySet& settings);
-
-/** The folder the dialog starts in. */
+/** The folder the picture chooser starts in: the one remembered under "LastDirectory",
+    else the home folder. */
 juce::File imageChooserStartFolder (const juce::PropertySet& settings);
 
 /** Remembers the folder of a chosen picture. */

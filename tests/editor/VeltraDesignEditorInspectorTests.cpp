@@ -201,6 +201,48 @@ TEST (VeltraDesignEditorInspector, RowsFollowTheSelection)
     EXPECT_EQ (f.find<juce::Label> ("designDimensions")->getText(), "Sheet: 297.00 x 210.00 mm");
 }
 
+TEST (VeltraDesignEditorInspector, AnItemWithNothingToAdjustShowsNoInspector)
+{
+    Fixture f;
+    auto design = DesignEditorTest::designWithItems (1);
+    auto stamp = VeltraDesignItemGeometry::makeItem (VeltraDesignItem::kindClipArt, design.widthMM, design.heightMM);
+    stamp.shapeAsset = "StampShapes/heart";
+    stamp.name = "heart";
+    ASSERT_FALSE (VeltraDesignItemGeometry::hasFrameOptions (stamp));
+    design.items.push_back (stamp);
+    f.open (design);
+    auto& e = *f.editor;
+    auto* inspector = f.find ("designInspector");
+
+    // A stamp has no rows: no bare "ADJUST" box, but the move options still act on it.
+    e.selectItem (1);
+    e.refreshInspector();
+    EXPECT_FALSE (inspector->isVisible());
+    EXPECT_TRUE (f.find ("designFlipHorizontal")->isEnabled());
+    EXPECT_TRUE (f.find ("designMoveSilhouette")->isEnabled());
+    e.layersPanel->updateComponent();
+    e.resized();
+    WidgetTest::keepShot (WidgetTest::paint (e), "editor-stamp-selected-without-inspector");
+
+    // Anything with rows brings it back.
+    struct Case { int index; const char* row; };
+    for (const auto& c : { Case { 0, "designShapeKind" }, Case { -1, "designSupports" } })
+    {
+        e.selectItem (1);
+        e.refreshInspector();
+        e.selectItem (c.index);
+        e.refreshInspector();
+        EXPECT_TRUE (inspector->isVisible()) << c.row;
+        EXPECT_TRUE (f.find (c.row)->isVisible()) << c.row;
+    }
+
+    // The stamp with another item: the note of the selection.
+    e.selectItemsById ({ e.design.items[0].id, e.design.items[1].id });
+    e.refreshInspector();
+    EXPECT_TRUE (inspector->isVisible());
+    EXPECT_TRUE (f.find ("designPlaceholder")->isVisible());
+}
+
 TEST (VeltraDesignEditorInspector, EachToolHasItsHelpLineAndOptions)
 {
     struct Case { int tool; const char* start; const char* option; };

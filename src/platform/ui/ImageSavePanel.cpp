@@ -2,7 +2,7 @@
 
 #include "platform/ui/KvFileChooserWindow.h"
 #include "widgets/base/KvDeferredFocus.h"
-#include "widgets/base/KvUncoveredRepaint.h"
+#include "widgets/base/KvModalWindow.h"
 
 namespace
 {
@@ -271,10 +271,8 @@ int ImageSavePanel::runModal()
     juce::DialogWindow::LaunchOptions options;
     prepareLaunch (options, nullptr);
     std::unique_ptr<juce::DialogWindow> dialog (options.create());
-    KvUncoveredRepaint::watch (*dialog);
-    dialog->setVisible (true);
     focusNameField();
-    return dialog->runModalLoop() == 1 ? 1 : 0;
+    return KvModalWindow::run (*dialog) == 1 ? 1 : 0;
 }
 
 void ImageSavePanel::beginSheetModalForWindow (juce::Component* window, std::function<void (int)> handler)
@@ -284,12 +282,11 @@ void ImageSavePanel::beginSheetModalForWindow (juce::Component* window, std::fun
     prepareLaunch (options, window);
     if (auto* dialog = options.create())
     {
-        KvUncoveredRepaint::watch (*dialog);
-        dialog->enterModalState (true, juce::ModalCallbackFunction::create ([this] (int result)
+        KvModalWindow::enter (*dialog, [this] (int result)
         {
             if (auto pending = std::exchange (completion, nullptr))
                 pending (result == 1 ? 1 : 0);
-        }), true);
+        }, true, window);
 
         focusNameField();
     }

@@ -1,7 +1,7 @@
 #include "platform/ui/KvFileChooserWindow.h"
 
 #include "widgets/base/KvDeferredFocus.h"
-#include "widgets/base/KvUncoveredRepaint.h"
+#include "widgets/base/KvModalWindow.h"
 #include "widgets/lookandfeel/KvDialogLookAndFeel.h"
 
 namespace
@@ -70,8 +70,7 @@ void KvFileChooserWindow::launch (const juce::String& title, Mode mode, const ju
     openChooser = opened;
 
     opened->box.centreWithDefaultSize (nullptr);
-    KvUncoveredRepaint::watch (opened->box);
-    opened->box.enterModalState (true, juce::ModalCallbackFunction::create ([opened, chosen] (int result)
+    KvModalWindow::enter (opened->box, [opened, chosen] (int result)
     {
         const auto file = result != 0 ? opened->browser.getSelectedFile (0) : juce::File();
 
@@ -82,7 +81,7 @@ void KvFileChooserWindow::launch (const juce::String& title, Mode mode, const ju
 
         if (chosen != nullptr)
             chosen (file);
-    }), false);
+    }, false);
 
     // A name can be typed over at once: the field has the focus with its text selected.
     if (auto* field = fileNameField (opened->browser))

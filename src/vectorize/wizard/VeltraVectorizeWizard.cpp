@@ -2,6 +2,7 @@
 
 #include "vectorize/wizard/VeltraVectorizeWizard_Worker.h"
 #include "foundation/KvNamedResources.h"
+#include "platform/ui/KvFileChooserWindow.h"
 #include "widgets/base/KvWidgetImages.h"
 #include "widgets/buttons/KvCheckboxImageButton.h"
 
@@ -150,7 +151,6 @@ VeltraVectorizeWizard::VeltraVectorizeWizard (BuildCallback buildCallback, std::
 VeltraVectorizeWizard::~VeltraVectorizeWizard()
 {
     stopTimer();
-    chooser.reset();
     resetPreview();
     worker.reset();
     controlScroller.setViewedComponent (nullptr, false);
@@ -558,17 +558,13 @@ void VeltraVectorizeWizard::chooseImageFile()
     if (! start.isDirectory())
         start = juce::File::getSpecialLocation (juce::File::userPicturesDirectory);
 
-    chooser = std::make_unique<juce::FileChooser> (title, start, "*.png;*.jpg;*.jpeg;*.gif");
     juce::Component::SafePointer<VeltraVectorizeWizard> self (this);
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [self] (const juce::FileChooser& chosen)
-                          {
-                              if (self == nullptr)
-                                  return;
-                              const auto file = chosen.getResult();
-                              if (file != juce::File())
-                                  self->loadImageFile (file, nullptr);
-                          });
+    KvFileChooserWindow::launch (title, KvFileChooserWindow::Mode::open, start, "*.png;*.jpg;*.jpeg;*.gif",
+                                 [self] (const juce::File& file)
+                                 {
+                                     if (self != nullptr && file != juce::File())
+                                         self->loadImageFile (file, nullptr);
+                                 });
 }
 
 bool VeltraVectorizeWizard::isInterestedInFileDrag (const juce::StringArray& files)

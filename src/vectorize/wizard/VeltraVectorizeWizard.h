@@ -225,8 +225,6 @@ private:
     int historyIndex = 0;
     juce::Image selectionOverlay;
 
-    std::unique_ptr<juce::FileChooser> chooser;
-
     // Controls, in the order the column shows them.
     juce::Label titleLabel { "traceTitle", "Vectorize Image" };
     juce::Label helpLabel { "traceHelp", "Load an image and adjust the preview. Each color becomes one editable piece." };

@@ -1,6 +1,6 @@
 #include "widgets/lookandfeel/KvDialogLookAndFeel.h"
 
-#include "widgets/base/KvUncoveredRepaint.h"
+#include "widgets/base/KvModalWindow.h"
 
 const juce::Colour KvDialogLookAndFeel::ground     { 52, 52, 52 };
 const juce::Colour KvDialogLookAndFeel::panel      { 44, 44, 44 };
@@ -77,17 +77,16 @@ void KvDialogLookAndFeel::showModal (std::unique_ptr<juce::AlertWindow> box, std
     juce::SharedResourcePointer<KvDialogLookAndFeel> look;
     auto* shown = box.release();
     shown->setLookAndFeel (&look.get());
-    KvUncoveredRepaint::watch (*shown);
 
     // The look lives as long as the callback that takes it off the box.
-    shown->enterModalState (true, juce::ModalCallbackFunction::create ([shown, look, done] (int result)
+    KvModalWindow::enter (*shown, [shown, look, done] (int result)
     {
         shown->setLookAndFeel (nullptr);
         delete shown;
 
         if (done != nullptr)
             done (result);
-    }), false);
+    }, false);
 }
 
 void KvDialogLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,

@@ -1,5 +1,7 @@
 #include "vectorize/wizard/WizardTestSupport.h"
 
+#include "platform/ui/KvFileChooserWindow.h"
+
 using namespace WizardTest;
 
 namespace
@@ -302,4 +304,41 @@ TEST_F (WizardBehaviour, EscapeCancelAndDropsFinishOrLoadAsExpected)
     EXPECT_TRUE (wizard->getPendingImageFile().isEmpty());
     wizard->filesDropped ({ file.getFullPathName() }, 0, 0);
     EXPECT_EQ (wizard->getPendingImageFile(), file.getFullPathName());
+}
+
+// Load Image asks through the application's own chooser, the one that keeps above the
+// window it belongs to, starting in the remembered folder; the chosen picture is loaded.
+TEST_F (WizardBehaviour, LoadImageAsksThroughTheApplicationsChooser)
+{
+    const auto chosen = writePng ("load-image-chooser.png", blackSquares (2));
+    wizard->lastOpenDirectory = [folder = chosen.getParentDirectory()] { return folder; };
+
+    auto* load = dynamic_cast<juce::Button*> (wizard->findControl ("traceLoad"));
+    ASSERT_NE (load, nullptr);
+    load->triggerClick();
+    ASSERT_TRUE (runUntil ([] { return KvFileChooserWindow::current() != nullptr; }));
+
+    auto* box = KvFileChooserWindow::current();
+    EXPECT_EQ (box->getName(), "Load Image to Vectorize");
+    juce::FileBrowserComponent* browser = nullptr;
+    std::function<void (juce::Component&)> find = [&] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (browser == nullptr)
+                browser = dynamic_cast<juce::FileBrowserComponent*> (child);
+            find (*child);
+        }
+    };
+    find (*box);
+    ASSERT_NE (browser, nullptr);
+    EXPECT_EQ (browser->getRoot(), chosen.getParentDirectory());
+
+    auto* name = KvFileChooserWindow::fileNameField (*browser);
+    ASSERT_NE (name, nullptr);
+    name->setText (chosen.getFileName());
+    box->exitModalState (1);
+
+    ASSERT_TRUE (runUntil ([] { return KvFileChooserWindow::current() == nullptr; }));
+    EXPECT_EQ (wizard->getPendingImageFile(), chosen.getFullPathName());
 }
