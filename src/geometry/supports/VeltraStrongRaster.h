@@ -4,6 +4,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -81,9 +82,34 @@ namespace VeltraSheetGeometry
         std::vector<std::vector<std::int64_t>> cells;   // row-major
         std::vector<PointBounds> reach;                 // per cell: the whole extent of its edges
 
+        /** A few consecutive entries of a cell's list that follow one another along the outline,
+            with their extent: a search passes over a whole run when its extent is too far. */
+        struct Run
+        {
+            std::uint32_t first = 0, last = 0;          // entries [first, last) of the cell's list
+            PointBounds reach;
+        };
+
+        std::vector<Run> runs;                          // every cell's runs, cell by cell
+        std::vector<std::uint32_t> firstRun;            // per cell, then the total
+
+        /** An entry's edge as the search reads it, worked out once. */
+        struct Entry
+        {
+            double x0 = 0.0, y0 = 0.0, dx = 0.0, dy = 0.0;
+            double lengthSquared = 0.0;
+            double factor = 1.0;                        // the edge factor
+        };
+
+        std::vector<Entry> entries;                     // every cell's list, cell by cell
+        std::vector<std::uint32_t> firstEntry;          // per cell, then the total
+
         size_t cellIndex (int column, int row) const noexcept               { return (size_t) (row * columns + column); }
         const std::vector<std::int64_t>& cell (int column, int row) const  { return cells[cellIndex (column, row)]; }
     };
+
+    /** The most entries of a cell's list that one run of a region grid holds. */
+    constexpr std::uint32_t maxRunLength = 8;
 
     /** Region grids start at this cell size and double until they have at most 512 cells per axis. */
     constexpr double regionGridCellSize = 4.0;

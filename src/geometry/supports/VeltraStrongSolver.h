@@ -389,6 +389,16 @@ namespace VeltraSheetGeometry
         return (float) std::max (4.0 * bridgeWidth, 0.25 * options.stationSpacing);
     }
 
+    /** A run of a region grid's cell waiting in the nearest-point search of one ring. */
+    struct RingRun
+    {
+        double bound = 0.0;             // no bar into the run costs less
+        double leastFactor = 1.0;       // the run's least factors but the edge's
+        size_t cell = 0;
+        std::uint32_t cellPosition = 0; // in the ring's order
+        std::uint32_t run = 0;
+    };
+
     struct StrongSolver
     {
         StrongSolver (const std::vector<StrongRegion>& regionList, const std::vector<RegionGrid>& regionGrids,
@@ -448,5 +458,6 @@ namespace VeltraSheetGeometry
         BarEndIndex crowdIndex;                     // the bars' ends, for crowding
         RegionBoxIndex regionIndex;                 // the regions' boxes, for the nearest targets
         FittedEnds fittedEnds;                      // candidates' ends as fitting left them
+        std::vector<RingRun> ringRuns;              // scratch of the nearest-point search
     };
 }
