@@ -8,7 +8,7 @@
 /** The nearest-point search of the strong supports as it stood before the cells of a region's
     grid were passed over by their reach: every edge of every ring is measured in ring order,
     and the first of equal costs is kept. The tests hold the indexed search to the same choice,
-    bit for bit. */
+    bit for bit, and the ranked candidate list to the one that ranking it whole gives. */
 namespace ReferenceStrongSearch
 {
     using namespace VeltraSheetGeometry;
@@ -139,4 +139,28 @@ namespace ReferenceStrongSearch
         return ties;
     }
 
+    /** keepCandidate as it stood: the whole list ranked again after every change. */
+    inline void keepCandidate (std::vector<BarCandidate>& candidates, double bridgeWidth, const BarCandidate& candidate)
+    {
+        const auto w = (float) bridgeWidth;
+
+        if (! candidate.guided)
+            for (auto& entry : candidates)
+                if (! entry.guided && closerThan (entry.a, candidate.a, w) && closerThan (entry.b, candidate.b, w))
+                {
+                    if (ranksBefore (candidate, entry))
+                    {
+                        entry = candidate;
+                        rankCandidates (candidates);
+                    }
+
+                    return;
+                }
+
+        candidates.push_back (candidate);
+        rankCandidates (candidates);
+
+        if (candidates.size() > maxBarCandidates)
+            candidates.pop_back();
+    }
 }

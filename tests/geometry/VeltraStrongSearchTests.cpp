@@ -180,6 +180,40 @@ TEST (StrongSearch, AmongBarsOfExactlyEqualCostTheFirstInRingOrderIsKept)
     EXPECT_GT (ties, 100) << "the table must hold exact ties";
 }
 
+TEST (StrongSearch, KeepingACandidateRanksTheListAsRankingItWholeWould)
+{
+    // Only the changed entry and what it displaces are moved; ranking is not transitive
+    // within its tolerance, so costs crowd inside 1e-6 of each other and near twins replace
+    // entries in the middle of the list.
+    juce::Random random (4711);
+
+    for (int round = 0; round < 40; ++round)
+    {
+        std::vector<BarCandidate> expected, actual;
+
+        for (int i = 0; i < 400; ++i)
+        {
+            BarCandidate c;
+            c.cost = 10.0 + random.nextInt (30) + 1e-6 * random.nextInt (5) * 0.4;
+            c.centreDistance = random.nextInt (8);
+            c.a = { (float) random.nextInt (60), 0.0f };
+            c.b = { (float) random.nextInt (60), 10.0f };
+            c.guided = random.nextInt (10) == 0;
+            c.q = i;
+
+            ReferenceStrongSearch::keepCandidate (expected, bridgeWidth, c);
+            keepCandidate (actual, bridgeWidth, c);
+
+            ASSERT_EQ (actual.size(), expected.size()) << "round " << round << " candidate " << i;
+
+            for (size_t k = 0; k < expected.size(); ++k)
+                ASSERT_EQ (actual[k].q, expected[k].q) << "round " << round << " candidate " << i << " entry " << k;
+        }
+
+        ASSERT_EQ (actual.size(), maxBarCandidates) << "round " << round;
+    }
+}
+
 TEST (StrongSearch, AStationsCandidatesDependOnTheRegionSetsAloneNotOnTheBarsPlaced)
 {
     // The swap passes collect each station's candidates once and measure them again as bars

@@ -8,7 +8,6 @@ namespace VeltraSheetGeometry
 {
 namespace
 {
-    constexpr double rankTolerance = 1e-6;
     constexpr size_t maxSamplesPerSource = 48;
     constexpr double guidedPrice = 0.5;
     constexpr double measureStep = 0.5;
@@ -516,17 +515,33 @@ namespace
 }
 
 //==============================================================================
-bool ranksBefore (const BarCandidate& u, const BarCandidate& v) noexcept
-{
-    return u.cost < v.cost - rankTolerance
-        || (u.cost < v.cost + rankTolerance && u.centreDistance < v.centreDistance);
-}
-
 void rankCandidates (std::vector<BarCandidate>& candidates)
 {
     for (size_t i = 1; i < candidates.size(); ++i)
         for (size_t j = i; j > 0 && ranksBefore (candidates[j], candidates[j - 1]); --j)
             std::swap (candidates[j], candidates[j - 1]);
+}
+
+namespace
+{
+    /**
+        rankCandidates of a ranked list whose entry at `from` has changed (or been added last):
+        the insertion sort's steps before it move nothing, and once a later step moves
+        nothing, neither do the rest, since every pair after it is as it was.
+    */
+    void rankAfterChange (std::vector<BarCandidate>& candidates, size_t from)
+    {
+        for (size_t i = from; i < candidates.size(); ++i)
+        {
+            size_t j = i;
+
+            for (; j > 0 && ranksBefore (candidates[j], candidates[j - 1]); --j)
+                std::swap (candidates[j], candidates[j - 1]);
+
+            if (j == i && i > from)
+                return;
+        }
+    }
 }
 
 void keepCandidate (std::vector<BarCandidate>& candidates, double bridgeWidth, const BarCandidate& candidate)
@@ -545,7 +560,7 @@ void keepCandidate (std::vector<BarCandidate>& candidates, double bridgeWidth, c
             if (ranksBefore (candidate, *twin))
             {
                 *twin = candidate;
-                rankCandidates (candidates);
+                rankAfterChange (candidates, (size_t) (twin - candidates.begin()));
             }
 
             return;
@@ -553,7 +568,7 @@ void keepCandidate (std::vector<BarCandidate>& candidates, double bridgeWidth, c
     }
 
     candidates.push_back (candidate);
-    rankCandidates (candidates);
+    rankAfterChange (candidates, candidates.size() - 1);
 
     if (candidates.size() > maxBarCandidates)
         candidates.pop_back();

@@ -35,7 +35,13 @@ namespace VeltraSheetGeometry
     };
 
     /** Whether u ranks before v: cheaper by more than 1e-6, or as cheap and nearer the centre. */
-    bool ranksBefore (const BarCandidate& u, const BarCandidate& v) noexcept;
+    inline bool ranksBefore (const BarCandidate& u, const BarCandidate& v) noexcept
+    {
+        constexpr double rankTolerance = 1e-6;
+
+        return u.cost < v.cost - rankTolerance
+            || (u.cost < v.cost + rankTolerance && u.centreDistance < v.centreDistance);
+    }
 
     /** A stable insertion sort in ranking order; safe although the order has a tolerance. */
     void rankCandidates (std::vector<BarCandidate>& candidates);
