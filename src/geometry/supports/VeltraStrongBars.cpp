@@ -189,12 +189,6 @@ namespace
         return p.getDistanceFrom (s + d * u);
     }
 
-    /** The measures of one candidate. */
-    struct BarMeasures
-    {
-        double thin = 1.0, overlap = 0.0, hug = 0.0, aligned = 0.0;
-    };
-
     double hugFraction (const OccupancyRaster& raster, PointF a, PointF b, double width)
     {
         const auto d = b - a;
@@ -475,14 +469,16 @@ namespace
     }
 
     /** Measures every candidate and ranks them by their final cost. */
-    std::vector<BarCandidate> scoreCandidates (StrongSolver& s, const std::vector<BarCandidate>& list, int excludedBar)
+    std::vector<BarCandidate> scoreCandidates (StrongSolver& s, const std::vector<BarCandidate>& list,
+                                               const std::vector<BarMeasures>& measures, int excludedBar)
     {
         std::vector<BarCandidate> scored;
         scored.reserve (list.size());
 
-        for (auto c : list)
+        for (size_t i = 0; i < list.size(); ++i)
         {
-            const auto m = measure (s, c);
+            auto c = list[i];
+            const auto& m = measures[i];
             double pen = m.thin * (1.0 + 2.0 * m.overlap) * (1.0 + 2.0 * m.hug) * (1.0 - 0.5 * m.aligned);
 
             if (s.trace.on())
@@ -758,9 +754,26 @@ BarCandidate chooseBar (StrongSolver& s, const std::vector<std::int64_t>& source
     return chooseBar (s, collectCandidates (s, sources, exclusion, window, axis), excludedBar);
 }
 
+std::vector<BarMeasures> measureCandidates (const StrongSolver& s, const std::vector<BarCandidate>& candidates)
+{
+    std::vector<BarMeasures> measures;
+    measures.reserve (candidates.size());
+
+    for (const auto& c : candidates)
+        measures.push_back (measure (s, c));
+
+    return measures;
+}
+
 BarCandidate chooseBar (StrongSolver& s, const std::vector<BarCandidate>& candidates, int excludedBar)
 {
-    const auto scored = scoreCandidates (s, candidates, excludedBar);
+    return chooseBar (s, candidates, measureCandidates (s, candidates), excludedBar);
+}
+
+BarCandidate chooseBar (StrongSolver& s, const std::vector<BarCandidate>& candidates,
+                        const std::vector<BarMeasures>& measures, int excludedBar)
+{
+    const auto scored = scoreCandidates (s, candidates, measures, excludedBar);
 
     if (scored.empty())
         return {};
