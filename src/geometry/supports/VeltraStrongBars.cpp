@@ -810,7 +810,8 @@ double crowdingFactor (StrongSolver& s, int excludedBar, float x, float y)
     int count = 0;
 
     // Each bar once, though both its ends may be near.
-    std::vector<size_t> seen;
+    auto& seen = s.crowdSeen;
+    seen.clear();
     s.crowdIndex.sync (s.bars);
     s.crowdIndex.forEachNear (p, [&] (size_t k)
     {

@@ -459,5 +459,6 @@ namespace VeltraSheetGeometry
         RegionBoxIndex regionIndex;                 // the regions' boxes, for the nearest targets
         FittedEnds fittedEnds;                      // candidates' ends as fitting left them
         std::vector<RingRun> ringRuns;              // scratch of the nearest-point search
+        std::vector<size_t> crowdSeen;              // scratch of the crowding count
     };
 }
