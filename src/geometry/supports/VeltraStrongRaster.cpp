@@ -58,25 +58,6 @@ void weighBusyEdges (std::vector<StrongRegion>& regions, const PathsD& material)
 }
 
 //==============================================================================
-bool OccupancyRaster::cellOf (double x, double y, int& column, int& row) const noexcept
-{
-    const double c = (x - originX) * scale, r = (y - originY) * scale;
-
-    // Beyond the raster in either direction; also keeps the conversion to int defined.
-    if (! (c > -1.0 && r > -1.0 && c < (double) width && r < (double) height))
-        return false;
-
-    column = (int) c;
-    row = (int) r;
-    return true;
-}
-
-bool OccupancyRaster::occupied (const juce::Image::BitmapData& view, double x, double y) const noexcept
-{
-    int column = 0, row = 0;
-    return cellOf (x, y, column, row) && byteAt (view, column, row) != 0;
-}
-
 void buildOccupancyRaster (OccupancyRaster& raster, const PathsD& material,
                            const std::vector<PathsD>& pieces, double smallHoleLimit)
 {

@@ -52,7 +52,18 @@ namespace VeltraSheetGeometry
         std::unique_ptr<juce::Image::BitmapData> solidView, detailView;
 
         /** The cell of a sheet point, truncated toward zero; false when it lies outside. */
-        bool cellOf (double x, double y, int& column, int& row) const noexcept;
+        bool cellOf (double x, double y, int& column, int& row) const noexcept
+        {
+            const double c = (x - originX) * scale, r = (y - originY) * scale;
+
+            // Beyond the raster in either direction; also keeps the conversion to int defined.
+            if (! (c > -1.0 && r > -1.0 && c < (double) width && r < (double) height))
+                return false;
+
+            column = (int) c;
+            row = (int) r;
+            return true;
+        }
 
         /** The byte of a plane at a cell inside the raster. */
         static juce::uint8 byteAt (const juce::Image::BitmapData& view, int column, int row) noexcept
@@ -61,7 +72,11 @@ namespace VeltraSheetGeometry
         }
 
         /** Whether the point's cell lies inside and is not 0 on the plane. */
-        bool occupied (const juce::Image::BitmapData& view, double x, double y) const noexcept;
+        bool occupied (const juce::Image::BitmapData& view, double x, double y) const noexcept
+        {
+            int column = 0, row = 0;
+            return cellOf (x, y, column, row) && byteAt (view, column, row) != 0;
+        }
     };
 
     /**
