@@ -137,8 +137,13 @@ RegionGrid buildRegionGrid (const StrongRegion& region)
     }
 
     // A run ends where the outline leaves the cell (the next entry is not the next edge).
+    size_t entryCount = 0;
+    for (const auto& list : grid.cells)
+        entryCount += list.size();
+
     grid.firstRun.reserve (grid.cells.size() + 1);
     grid.firstEntry.reserve (grid.cells.size() + 1);
+    grid.entries.reserve (entryCount);
 
     for (const auto& list : grid.cells)
     {
