@@ -598,6 +598,7 @@ void nearestRegionPoint (StrongSolver& s, std::int64_t j, const RegionEdge& prob
 
     const int cx = (int) std::clamp (std::floor ((px - grid.minX) / grid.cellSize), 0.0, (double) grid.columns - 1);
     const int cy = (int) std::clamp (std::floor ((py - grid.minY) / grid.cellSize), 0.0, (double) grid.rows - 1);
+    const auto& runs = s.runsOf (j);
 
     // The first of equal costs in ring order wins: the ring, the cell's place in the ring
     // (row by row, left to right) and the entry's place in the cell. Within a ring the runs
@@ -658,9 +659,9 @@ void nearestRegionPoint (StrongSolver& s, std::int64_t j, const RegionEdge& prob
                 return;
 
             // A run lies in its cell's reach, so the cell's least factors hold for it too.
-            for (auto r = grid.firstRun[c]; r < grid.firstRun[c + 1]; ++r)
+            for (auto r = runs.firstRun[c]; r < runs.firstRun[c + 1]; ++r)
             {
-                const auto& run = grid.runs[r];
+                const auto& run = runs.runs[r];
                 const double runBound = distanceToBox (run.reach, px, py) * leastFactor
                                       * leastAxisFactor (run.reach, px, py) * minEdge;
 
@@ -673,7 +674,7 @@ void nearestRegionPoint (StrongSolver& s, std::int64_t j, const RegionEdge& prob
 
         for (const auto& p : pending)
         {
-            const auto& run = grid.runs[p.run];
+            const auto& run = runs.runs[p.run];
 
             if (! mayWin (p.bound, { k, p.cellPosition, run.first }))
             {
@@ -683,7 +684,7 @@ void nearestRegionPoint (StrongSolver& s, std::int64_t j, const RegionEdge& prob
                 continue;
             }
 
-            const auto* entries = grid.entries.data() + grid.firstEntry[p.cell];
+            const auto* entries = runs.entries.data() + runs.firstEntry[p.cell];
 
             for (auto entry = run.first; entry < run.last; ++entry)
             {

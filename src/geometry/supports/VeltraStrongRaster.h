@@ -97,6 +97,23 @@ namespace VeltraSheetGeometry
         std::vector<std::vector<std::int64_t>> cells;   // row-major
         std::vector<PointBounds> reach;                 // per cell: the whole extent of its edges
 
+        size_t cellIndex (int column, int row) const noexcept               { return (size_t) (row * columns + column); }
+        const std::vector<std::int64_t>& cell (int column, int row) const  { return cells[cellIndex (column, row)]; }
+    };
+
+    /** Region grids start at this cell size and double until they have at most 512 cells per axis. */
+    constexpr double regionGridCellSize = 4.0;
+    constexpr double maxRegionGridCells = 512.0;
+
+    RegionGrid buildRegionGrid (const StrongRegion& region);
+
+    /** One grid per region, in region order. */
+    std::vector<RegionGrid> buildRegionGrids (const std::vector<StrongRegion>& regions);
+
+    /** What the nearest-point search reads of a region grid's cells, made when a search first
+        goes into the grid: most grids of a large sheet are never searched cell by cell. */
+    struct RegionGridRuns
+    {
         /** A few consecutive entries of a cell's list that follow one another along the outline,
             with their extent: a search passes over a whole run when its extent is too far. */
         struct Run
@@ -118,20 +135,11 @@ namespace VeltraSheetGeometry
 
         std::vector<Entry> entries;                     // every cell's list, cell by cell
         std::vector<std::uint32_t> firstEntry;          // per cell, then the total
-
-        size_t cellIndex (int column, int row) const noexcept               { return (size_t) (row * columns + column); }
-        const std::vector<std::int64_t>& cell (int column, int row) const  { return cells[cellIndex (column, row)]; }
     };
 
-    /** The most entries of a cell's list that one run of a region grid holds. */
+    /** The most entries of a cell's list that one run holds. */
     constexpr std::uint32_t maxRunLength = 8;
 
-    /** Region grids start at this cell size and double until they have at most 512 cells per axis. */
-    constexpr double regionGridCellSize = 4.0;
-    constexpr double maxRegionGridCells = 512.0;
-
-    RegionGrid buildRegionGrid (const StrongRegion& region);
-
-    /** One grid per region, in region order. */
-    std::vector<RegionGrid> buildRegionGrids (const std::vector<StrongRegion>& regions);
+    /** The runs and entries of the grid of a region. */
+    RegionGridRuns buildGridRuns (const RegionGrid& grid, const StrongRegion& region);
 }

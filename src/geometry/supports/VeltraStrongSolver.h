@@ -15,6 +15,7 @@
 #include <queue>
 #include <unordered_map>
 #include <limits>
+#include <memory>
 #include <vector>
 
 /**
@@ -429,9 +430,22 @@ namespace VeltraSheetGeometry
             pieceBounds.reserve (pieces.size());
             for (const auto& piece : pieces)
                 pieceBounds.push_back (pathBounds (piece));
+
+            gridRuns.resize (regions.size());
         }
 
         bool attached (std::int64_t region) noexcept      { return sets.find (region) == sets.find (0); }
+
+        /** The runs of region j's grid, made on the first ask. */
+        const RegionGridRuns& runsOf (std::int64_t j)
+        {
+            auto& runs = gridRuns[(size_t) j];
+
+            if (runs == nullptr)
+                runs = std::make_unique<RegionGridRuns> (buildGridRuns (grids[(size_t) j], regions[(size_t) j]));
+
+            return *runs;
+        }
 
         const std::vector<StrongRegion>& regions;
         const std::vector<RegionGrid>& grids;
@@ -458,6 +472,7 @@ namespace VeltraSheetGeometry
         BarEndIndex crowdIndex;                     // the bars' ends, for crowding
         RegionBoxIndex regionIndex;                 // the regions' boxes, for the nearest targets
         FittedEnds fittedEnds;                      // candidates' ends as fitting left them
+        std::vector<std::unique_ptr<RegionGridRuns>> gridRuns;     // per region, once searched
         std::vector<RingRun> ringRuns;              // scratch of the nearest-point search
         std::vector<size_t> crowdSeen;              // scratch of the crowding count
     };
