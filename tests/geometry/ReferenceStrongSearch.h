@@ -146,7 +146,7 @@ namespace ReferenceStrongSearch
 
         if (! candidate.guided)
             for (auto& entry : candidates)
-                if (! entry.guided && closerThan (entry.a, candidate.a, w) && closerThan (entry.b, candidate.b, w))
+                if (! entry.guided && entry.a.getDistanceFrom (candidate.a) < w && entry.b.getDistanceFrom (candidate.b) < w)
                 {
                     if (ranksBefore (candidate, entry))
                     {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 using namespace VeltraSheetGeometry;
 using StrongTestSupport::SolverParts;
@@ -212,6 +214,38 @@ TEST (StrongSearch, KeepingACandidateRanksTheListAsRankingItWholeWould)
 
         ASSERT_EQ (actual.size(), maxBarCandidates) << "round " << round;
     }
+}
+
+TEST (StrongSearch, TheNearnessTestAgreesWithTheFloatDistanceBitForBit)
+{
+    // Points on both sides of the circle, most within a few millionths of it, where the test
+    // must fall back on the distance itself, and a few exactly on it.
+    juce::Random random (1947);
+    int inside = 0, outside = 0;
+
+    for (const float r : { 1.5f, 6.0f, 17.5f, 0.3f })
+        for (int i = 0; i < 50000; ++i)
+        {
+            const juce::Point<float> p ((float) (1000.0 * random.nextDouble() - 500.0), (float) (1000.0 * random.nextDouble() - 500.0));
+            const double angle = juce::MathConstants<double>::twoPi * random.nextDouble();
+            const double spread = i % 3 == 0 ? 1e-2 : i % 3 == 1 ? 1e-5 : 1e-7;
+            const double d = r * (1.0 + spread * (2.0 * random.nextDouble() - 1.0));
+            const juce::Point<float> q ((float) (p.x + d * std::cos (angle)), (float) (p.y + d * std::sin (angle)));
+            const bool expected = p.getDistanceFrom (q) < r;
+
+            ASSERT_EQ (closerThan (p, q, r), expected) << "r " << r << " point " << i;
+            (expected ? inside : outside) += 1;
+        }
+
+    for (const auto& [p, q] : { std::pair<juce::Point<float>, juce::Point<float>> { { 0.0f, 0.0f }, { 3.0f, 4.0f } },
+                                { { 10.0f, 10.0f }, { 13.0f, 14.0f } }, { { 0.0f, 0.0f }, { 5.0f, 0.0f } } })
+    {
+        EXPECT_FALSE (closerThan (p, q, 5.0f));
+        EXPECT_TRUE (closerThan (p, q, std::nextafter (5.0f, 6.0f)));
+    }
+
+    EXPECT_GT (inside, 50000);
+    EXPECT_GT (outside, 50000);
 }
 
 TEST (StrongSearch, AStationsCandidatesDependOnTheRegionSetsAloneNotOnTheBarsPlaced)

@@ -323,11 +323,26 @@ namespace VeltraSheetGeometry
     };
 
     /** Whether p.getDistanceFrom (q) < r, bit for bit: the distance is never below either
-        coordinate's difference, so a point that far along one axis needs no root. */
+        coordinate's difference, so a point that far along one axis needs no root, and the
+        float distance lies within a few units in its last place of the true one, so only a
+        point within two millionths of r from the circle needs it worked out. */
     inline bool closerThan (juce::Point<float> p, juce::Point<float> q, float r) noexcept
     {
         const float dx = p.x - q.x, dy = p.y - q.y;
-        return std::abs (dx) < r && std::abs (dy) < r && p.getDistanceFrom (q) < r;
+
+        if (! (std::abs (dx) < r && std::abs (dy) < r))
+            return false;
+
+        const double squared = (double) dx * (double) dx + (double) dy * (double) dy;
+        const double limit = (double) r * (double) r;
+
+        if (squared < limit * (1.0 - 4e-6))
+            return true;
+
+        if (squared > limit * (1.0 + 4e-6))
+            return false;
+
+        return p.getDistanceFrom (q) < r;
     }
 
     /**
