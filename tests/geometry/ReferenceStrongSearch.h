@@ -6,8 +6,9 @@
 #include <cmath>
 
 /** The nearest-point search of the strong supports as it stood before the cells of a region's
-    grid were passed over by their reach: every edge of every ring is measured. The tests hold
-    the indexed search to the same choice, bit for bit. */
+    grid were passed over by their reach: every edge of every ring is measured in ring order,
+    and the first of equal costs is kept. The tests hold the indexed search to the same choice,
+    bit for bit, and the ranked candidate list to the one that ranking it whole gives. */
 namespace ReferenceStrongSearch
 {
     using namespace VeltraSheetGeometry;
@@ -46,6 +47,30 @@ namespace ReferenceStrongSearch
         return (edge.doubled ? 2.0 : 1.0) * (double) edge.weight;
     }
 
+    /** A bar from the probe's start to its nearest point on edge e of region j. */
+    struct EdgeBar
+    {
+        bool valid = false;         // false where the search passes the edge over
+        double cost = 0.0, q = 1.0, qx = 0.0, qy = 0.0, dist = 0.0;
+    };
+
+    inline EdgeBar barToEdge (const StrongSolver& s, std::int64_t j, const RegionEdge& probe, const RegionEdge& e,
+                              bool anyDirection, bool samePiece, double factor, BarAxis axis) noexcept
+    {
+        const double px = probe.x0, py = probe.y0;
+        const auto nearest = nearestOnSegment (px, py, e.x0, e.y0, e.x1, e.y1);
+        const double qx = nearest.x, qy = nearest.y;
+        const double dx = qx - px, dy = qy - py;
+        const double dist = length (dx, dy);
+
+        if (dist <= 1e-9 || (! anyDirection && offAxis (dx, dy, axis)) || (samePiece && dist < s.erodeWidth))
+            return {};
+
+        const double q = centralityFactor (s, (px + qx) * 0.5, (py + qy) * 0.5) * lengthFactor (s, dist, j)
+                       * axisFactor (dx, dy) * edgeFactor (e) * edgeFactor (probe);
+        return { true, dist * factor * q, q, qx, qy, dist };
+    }
+
     inline void nearestRegionPoint (StrongSolver& s, std::int64_t j, const RegionEdge& probe, bool anyDirection,
                                     bool samePiece, double factor, double cap, BarAxis axis, BarCandidate& candidate)
     {
@@ -80,30 +105,62 @@ namespace ReferenceStrongSearch
                     for (auto index : grid.cell (x, y))
                     {
                         const auto& e = edges[(size_t) index];
-                        const auto nearest = nearestOnSegment (px, py, e.x0, e.y0, e.x1, e.y1);
-                        const double qx = nearest.x, qy = nearest.y;
-                        const double dx = qx - px, dy = qy - py;
-                        const double dist = length (dx, dy);
+                        const auto bar = barToEdge (s, j, probe, e, anyDirection, samePiece, factor, axis);
 
-                        if (dist <= 1e-9 || (! anyDirection && offAxis (dx, dy, axis)) || (samePiece && dist < s.erodeWidth))
+                        if (! bar.valid || bar.dist * factor * edgeFactor (e) * probeFactor >= std::min (candidate.cost, cap))
                             continue;
 
-                        if (dist * factor * edgeFactor (e) * probeFactor >= std::min (candidate.cost, cap))
-                            continue;
-
-                        const double q = centralityFactor (s, (px + qx) * 0.5, (py + qy) * 0.5) * lengthFactor (s, dist, j)
-                                       * axisFactor (dx, dy) * edgeFactor (e) * probeFactor;
-                        const double cost = dist * factor * q;
-
-                        if (cost < std::min (candidate.cost, cap))
+                        if (bar.cost < std::min (candidate.cost, cap))
                         {
-                            candidate.cost = cost;
-                            candidate.q = q;
+                            candidate.cost = bar.cost;
+                            candidate.q = bar.q;
                             candidate.a = { (float) px, (float) py };
-                            candidate.b = { (float) qx, (float) qy };
+                            candidate.b = { (float) bar.qx, (float) bar.qy };
                         }
                     }
                 }
         }
+    }
+
+    /** How many edges of region j other than the chosen one give a bar of exactly the chosen
+        cost to a different point: ties that only the order of the search decides. */
+    inline int tiesWithChoice (const StrongSolver& s, std::int64_t j, const RegionEdge& probe, bool anyDirection,
+                               bool samePiece, double factor, BarAxis axis, const BarCandidate& choice)
+    {
+        int ties = 0;
+
+        for (const auto& e : s.regions[(size_t) j].edges)
+        {
+            const auto bar = barToEdge (s, j, probe, e, anyDirection, samePiece, factor, axis);
+            const juce::Point<float> b { (float) bar.qx, (float) bar.qy };
+            ties += bar.valid && bar.cost == choice.cost && b != choice.b ? 1 : 0;
+        }
+
+        return ties;
+    }
+
+    /** keepCandidate as it stood: the whole list ranked again after every change. */
+    inline void keepCandidate (std::vector<BarCandidate>& candidates, double bridgeWidth, const BarCandidate& candidate)
+    {
+        const auto w = (float) bridgeWidth;
+
+        if (! candidate.guided)
+            for (auto& entry : candidates)
+                if (! entry.guided && entry.a.getDistanceFrom (candidate.a) < w && entry.b.getDistanceFrom (candidate.b) < w)
+                {
+                    if (ranksBefore (candidate, entry))
+                    {
+                        entry = candidate;
+                        rankCandidates (candidates);
+                    }
+
+                    return;
+                }
+
+        candidates.push_back (candidate);
+        rankCandidates (candidates);
+
+        if (candidates.size() > maxBarCandidates)
+            candidates.pop_back();
     }
 }

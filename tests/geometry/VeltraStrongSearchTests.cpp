@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 using namespace VeltraSheetGeometry;
 using StrongTestSupport::SolverParts;
@@ -29,21 +31,43 @@ namespace
         return combine (ClipType::Difference, toPolygons (outline), toPolygons (openings), FillRule::NonZero);
     }
 
-    /** Every search from sample points of the regions to every region gives the reference's choice, bit for bit. */
-    void expectReferenceChoices (const PathsD& material, const std::string& what)
+    /** Square openings 12 mm wide at a 16 mm pitch, each holding a square island, every corner
+        on whole millimetres: many bars cost exactly the same, mirrored about a middle. */
+    PathsD squareLace (int columns, int rows)
+    {
+        using GeometryTestShapes::rectangle;
+        PathsD outline { rectangle (0.0, 0.0, 16.0 * columns + 4.0, 16.0 * rows + 4.0) };
+        PathsD openings, islands;
+
+        for (int row = 0; row < rows; ++row)
+            for (int column = 0; column < columns; ++column)
+            {
+                const double x = 4.0 + 16.0 * column, y = 4.0 + 16.0 * row;
+                openings.push_back (rectangle (x, y, 12.0, 12.0));
+                islands.push_back (rectangle (x + 3.0, y + 3.0, 6.0, 6.0));
+            }
+
+        auto material = combine (ClipType::Difference, outline, openings, FillRule::NonZero);
+        material.insert (material.end(), islands.begin(), islands.end());
+        return material;
+    }
+
+    /** Every search from sample points of the regions to every region gives the reference's
+        choice, bit for bit. Returns how many of the choices tied with another edge's bar. */
+    int expectReferenceChoices (const PathsD& material, const std::string& what, size_t sampleStep = 5)
     {
         SolverParts p (material);
         auto& s = *p.solver;
         const auto& regions = p.parts.regions;
-        ASSERT_GT (regions.size(), 2u) << what;
+        EXPECT_GT (regions.size(), 2u) << what;
 
         struct Search { bool anyDirection; BarAxis axis; double cap; };
         const Search searches[] { { true, {}, noBarCost }, { false, { 1.0, 0.0 }, 20.0 },
                                   { false, { 0.6, 0.8 }, noBarCost }, { true, {}, 4.0 * bridgeWidth } };
-        int found = 0, calls = 0;
+        int found = 0, calls = 0, ties = 0;
 
         for (size_t from = 0; from < regions.size(); ++from)
-            for (size_t k = 0; k < regions[from].sampleEdges.size(); k += 5)
+            for (size_t k = 0; k < regions[from].sampleEdges.size(); k += sampleStep)
             {
                 const auto& probe = regions[from].edges[(size_t) regions[from].sampleEdges[k]];
 
@@ -60,14 +84,22 @@ namespace
                         ++calls;
                         found += expected.isEmpty() ? 0 : 1;
 
-                        ASSERT_TRUE (actual.cost == expected.cost && actual.q == expected.q
+                        if (! expected.isEmpty())
+                            ties += ReferenceStrongSearch::tiesWithChoice (s, (std::int64_t) to, probe, search.anyDirection,
+                                                                           samePiece, factor, search.axis, expected) > 0 ? 1 : 0;
+
+                        EXPECT_TRUE (actual.cost == expected.cost && actual.q == expected.q
                                       && actual.a == expected.a && actual.b == expected.b)
                             << what << ": region " << from << " sample " << k << " to " << to;
+
+                        if (::testing::Test::HasFailure())
+                            return ties;
                     }
             }
 
         // The table must exercise the search, not only its empty answers.
         EXPECT_GT (found, calls / 4) << what;
+        return ties;
     }
 }
 
@@ -140,6 +172,80 @@ TEST (StrongSearch, PassingOverCellsByTheirReachKeepsEveryNearestPointOfTheFullS
     }
 
     expectReferenceChoices (laceMaterial (60.0, 40.0), "lace 60 x 40");
+}
+
+TEST (StrongSearch, AmongBarsOfExactlyEqualCostTheFirstInRingOrderIsKept)
+{
+    // The search measures a ring's edges cheapest bound first, not in ring order: where bars
+    // tie to the last bit, it must still keep the one the ring order meets first.
+    const auto ties = expectReferenceChoices (squareLace (4, 3), "square lace 4 x 3", 1);
+    EXPECT_GT (ties, 100) << "the table must hold exact ties";
+}
+
+TEST (StrongSearch, KeepingACandidateRanksTheListAsRankingItWholeWould)
+{
+    // Only the changed entry and what it displaces are moved; ranking is not transitive
+    // within its tolerance, so costs crowd inside 1e-6 of each other and near twins replace
+    // entries in the middle of the list.
+    juce::Random random (4711);
+
+    for (int round = 0; round < 40; ++round)
+    {
+        std::vector<BarCandidate> expected, actual;
+
+        for (int i = 0; i < 400; ++i)
+        {
+            BarCandidate c;
+            c.cost = 10.0 + random.nextInt (30) + 1e-6 * random.nextInt (5) * 0.4;
+            c.centreDistance = random.nextInt (8);
+            c.a = { (float) random.nextInt (60), 0.0f };
+            c.b = { (float) random.nextInt (60), 10.0f };
+            c.guided = random.nextInt (10) == 0;
+            c.q = i;
+
+            ReferenceStrongSearch::keepCandidate (expected, bridgeWidth, c);
+            keepCandidate (actual, bridgeWidth, c);
+
+            ASSERT_EQ (actual.size(), expected.size()) << "round " << round << " candidate " << i;
+
+            for (size_t k = 0; k < expected.size(); ++k)
+                ASSERT_EQ (actual[k].q, expected[k].q) << "round " << round << " candidate " << i << " entry " << k;
+        }
+
+        ASSERT_EQ (actual.size(), maxBarCandidates) << "round " << round;
+    }
+}
+
+TEST (StrongSearch, TheNearnessTestAgreesWithTheFloatDistanceBitForBit)
+{
+    // Points on both sides of the circle, most within a few millionths of it, where the test
+    // must fall back on the distance itself, and a few exactly on it.
+    juce::Random random (1947);
+    int inside = 0, outside = 0;
+
+    for (const float r : { 1.5f, 6.0f, 17.5f, 0.3f })
+        for (int i = 0; i < 50000; ++i)
+        {
+            const juce::Point<float> p ((float) (1000.0 * random.nextDouble() - 500.0), (float) (1000.0 * random.nextDouble() - 500.0));
+            const double angle = juce::MathConstants<double>::twoPi * random.nextDouble();
+            const double spread = i % 3 == 0 ? 1e-2 : i % 3 == 1 ? 1e-5 : 1e-7;
+            const double d = r * (1.0 + spread * (2.0 * random.nextDouble() - 1.0));
+            const juce::Point<float> q ((float) (p.x + d * std::cos (angle)), (float) (p.y + d * std::sin (angle)));
+            const bool expected = p.getDistanceFrom (q) < r;
+
+            ASSERT_EQ (closerThan (p, q, r), expected) << "r " << r << " point " << i;
+            (expected ? inside : outside) += 1;
+        }
+
+    for (const auto& [p, q] : { std::pair<juce::Point<float>, juce::Point<float>> { { 0.0f, 0.0f }, { 3.0f, 4.0f } },
+                                { { 10.0f, 10.0f }, { 13.0f, 14.0f } }, { { 0.0f, 0.0f }, { 5.0f, 0.0f } } })
+    {
+        EXPECT_FALSE (closerThan (p, q, 5.0f));
+        EXPECT_TRUE (closerThan (p, q, std::nextafter (5.0f, 6.0f)));
+    }
+
+    EXPECT_GT (inside, 50000);
+    EXPECT_GT (outside, 50000);
 }
 
 TEST (StrongSearch, AStationsCandidatesDependOnTheRegionSetsAloneNotOnTheBarsPlaced)

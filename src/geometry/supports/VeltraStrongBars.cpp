@@ -8,7 +8,6 @@ namespace VeltraSheetGeometry
 {
 namespace
 {
-    constexpr double rankTolerance = 1e-6;
     constexpr size_t maxSamplesPerSource = 48;
     constexpr double guidedPrice = 0.5;
     constexpr double measureStep = 0.5;
@@ -24,10 +23,21 @@ namespace
 
     double length (double x, double y) noexcept      { return std::sqrt (x * x + y * y); }
 
+    // std::min and std::max of a list, the first of equal values, without the loop the
+    // compiler makes of a list: these run for every edge of a search.
+    double least (double a, double b) noexcept       { return std::min (a, b); }
+    double most (double a, double b) noexcept        { return std::max (a, b); }
+
+    template <typename... More>
+    double least (double a, double b, More... more) noexcept     { return least (std::min (a, b), more...); }
+
+    template <typename... More>
+    double most (double a, double b, More... more) noexcept      { return most (std::max (a, b), more...); }
+
     /** 1 for a bar along an axis, up to 1.5 at 45 degrees. */
     double axisFactor (double dx, double dy) noexcept
     {
-        return 1.0 + 0.5 * std::min (std::abs (dx), std::abs (dy)) / std::max ({ std::abs (dx), std::abs (dy), 1e-9 });
+        return 1.0 + 0.5 * std::min (std::abs (dx), std::abs (dy)) / most (std::abs (dx), std::abs (dy), 1e-9);
     }
 
     /** Whether (dx, dy) strays more than 45 degrees from the axis. */
@@ -58,7 +68,7 @@ namespace
     double centralityFactor (const StrongSolver& s, double mx, double my) noexcept
     {
         const auto& f = s.regions.front().bounds;
-        return centralityAt (s, std::min ({ mx - f.x, f.x + f.width - mx, my - f.y, f.y + f.height - my }));
+        return centralityAt (s, least (mx - f.x, f.x + f.width - mx, my - f.y, f.y + f.height - my));
     }
 
     /** The least centrality factor of a bar from p to any point of the box: the depth of the
@@ -68,7 +78,19 @@ namespace
         const auto& f = s.regions.front().bounds;
         const double loX = (px + box.minX) * 0.5, hiX = (px + box.maxX) * 0.5;
         const double loY = (py + box.minY) * 0.5, hiY = (py + box.maxY) * 0.5;
-        return centralityAt (s, std::min ({ loX - f.x, f.x + f.width - hiX, loY - f.y, f.y + f.height - hiY }));
+        return centralityAt (s, least (loX - f.x, f.x + f.width - hiX, loY - f.y, f.y + f.height - hiY));
+    }
+
+    /** The least axis factor of a bar from p to any point of the box: 1 when the box reaches
+        across p's row or column, else that of a corner, since the factor only rises and falls
+        once between the two axes. */
+    double leastAxisFactor (const PointBounds& box, double px, double py) noexcept
+    {
+        if ((box.minX <= px && px <= box.maxX) || (box.minY <= py && py <= box.maxY))
+            return 1.0;
+
+        return least (axisFactor (box.minX - px, box.minY - py), axisFactor (box.maxX - px, box.minY - py),
+                      axisFactor (box.minX - px, box.maxY - py), axisFactor (box.maxX - px, box.maxY - py));
     }
 
     double edgeFactor (const RegionEdge& edge) noexcept
@@ -129,7 +151,7 @@ namespace
         if (! box.any)
             return std::numeric_limits<double>::infinity();
 
-        return length (std::max ({ box.minX - px, px - box.maxX, 0.0 }), std::max ({ box.minY - py, py - box.maxY, 0.0 }));
+        return length (most (box.minX - px, px - box.maxX, 0.0), most (box.minY - py, py - box.maxY, 0.0));
     }
 
     // Rounding in a nearest point may put it a hair outside its edge's box: a cell is passed
@@ -166,12 +188,6 @@ namespace
 
         return p.getDistanceFrom (s + d * u);
     }
-
-    /** The measures of one candidate. */
-    struct BarMeasures
-    {
-        double thin = 1.0, overlap = 0.0, hug = 0.0, aligned = 0.0;
-    };
 
     double hugFraction (const OccupancyRaster& raster, PointF a, PointF b, double width)
     {
@@ -453,14 +469,16 @@ namespace
     }
 
     /** Measures every candidate and ranks them by their final cost. */
-    std::vector<BarCandidate> scoreCandidates (StrongSolver& s, const std::vector<BarCandidate>& list, int excludedBar)
+    std::vector<BarCandidate> scoreCandidates (StrongSolver& s, const std::vector<BarCandidate>& list,
+                                               const std::vector<BarMeasures>& measures, int excludedBar)
     {
         std::vector<BarCandidate> scored;
         scored.reserve (list.size());
 
-        for (auto c : list)
+        for (size_t i = 0; i < list.size(); ++i)
         {
-            const auto m = measure (s, c);
+            auto c = list[i];
+            const auto& m = measures[i];
             double pen = m.thin * (1.0 + 2.0 * m.overlap) * (1.0 + 2.0 * m.hug) * (1.0 - 0.5 * m.aligned);
 
             if (s.trace.on())
@@ -493,17 +511,33 @@ namespace
 }
 
 //==============================================================================
-bool ranksBefore (const BarCandidate& u, const BarCandidate& v) noexcept
-{
-    return u.cost < v.cost - rankTolerance
-        || (u.cost < v.cost + rankTolerance && u.centreDistance < v.centreDistance);
-}
-
 void rankCandidates (std::vector<BarCandidate>& candidates)
 {
     for (size_t i = 1; i < candidates.size(); ++i)
         for (size_t j = i; j > 0 && ranksBefore (candidates[j], candidates[j - 1]); --j)
             std::swap (candidates[j], candidates[j - 1]);
+}
+
+namespace
+{
+    /**
+        rankCandidates of a ranked list whose entry at `from` has changed (or been added last):
+        the insertion sort's steps before it move nothing, and once a later step moves
+        nothing, neither do the rest, since every pair after it is as it was.
+    */
+    void rankAfterChange (std::vector<BarCandidate>& candidates, size_t from)
+    {
+        for (size_t i = from; i < candidates.size(); ++i)
+        {
+            size_t j = i;
+
+            for (; j > 0 && ranksBefore (candidates[j], candidates[j - 1]); --j)
+                std::swap (candidates[j], candidates[j - 1]);
+
+            if (j == i && i > from)
+                return;
+        }
+    }
 }
 
 void keepCandidate (std::vector<BarCandidate>& candidates, double bridgeWidth, const BarCandidate& candidate)
@@ -522,7 +556,7 @@ void keepCandidate (std::vector<BarCandidate>& candidates, double bridgeWidth, c
             if (ranksBefore (candidate, *twin))
             {
                 *twin = candidate;
-                rankCandidates (candidates);
+                rankAfterChange (candidates, (size_t) (twin - candidates.begin()));
             }
 
             return;
@@ -530,7 +564,7 @@ void keepCandidate (std::vector<BarCandidate>& candidates, double bridgeWidth, c
     }
 
     candidates.push_back (candidate);
-    rankCandidates (candidates);
+    rankAfterChange (candidates, candidates.size() - 1);
 
     if (candidates.size() > maxBarCandidates)
         candidates.pop_back();
@@ -543,9 +577,10 @@ void nearestRegionPoint (StrongSolver& s, std::int64_t j, const RegionEdge& prob
     const auto& edges = s.regions[(size_t) j].edges;
     const double probeFactor = edgeFactor (probe);
     const double px = probe.x0, py = probe.y0;
+    const double minEdge = s.minEdgeFactor[(size_t) j];
 
-    const double outsideX = std::max ({ grid.minX - px, px - grid.maxX, 0.0 });
-    const double outsideY = std::max ({ grid.minY - py, py - grid.maxY, 0.0 });
+    const double outsideX = most (grid.minX - px, px - grid.maxX, 0.0);
+    const double outsideY = most (grid.minY - py, py - grid.maxY, 0.0);
     const double d0 = length (outsideX, outsideY);
 
     // Every edge lies in the grid's box: no bar into j has lower centrality and length factors
@@ -556,19 +591,44 @@ void nearestRegionPoint (StrongSolver& s, std::int64_t j, const RegionEdge& prob
         box.add (grid.minX, grid.minY);
         box.add (grid.maxX, grid.maxY);
 
-        if (d0 * cellBoundMargin * factor * probeFactor * s.minEdgeFactor[(size_t) j] * leastCentralityFactor (s, box, px, py)
+        if (d0 * cellBoundMargin * factor * probeFactor * minEdge * leastCentralityFactor (s, box, px, py)
               * lengthFactor (s, d0, j) >= std::min (candidate.cost, cap))
             return;
     }
 
     const int cx = (int) std::clamp (std::floor ((px - grid.minX) / grid.cellSize), 0.0, (double) grid.columns - 1);
     const int cy = (int) std::clamp (std::floor ((py - grid.minY) / grid.cellSize), 0.0, (double) grid.rows - 1);
+    const auto& runs = s.runsOf (j);
+
+    // The first of equal costs in ring order wins: the ring, the cell's place in the ring
+    // (row by row, left to right) and the entry's place in the cell. Within a ring the runs
+    // are measured cheapest bound first, so the best bar is found early and prices out the
+    // rest, and every comparison weighs places where costs tie, giving the ring-order choice.
+    struct Place
+    {
+        int ring = -1;
+        std::uint32_t cell = 0, entry = 0;
+
+        bool operator< (const Place& other) const noexcept
+        {
+            return ring != other.ring ? ring < other.ring : cell != other.cell ? cell < other.cell : entry < other.entry;
+        }
+    };
+
+    Place bestPlace;    // the candidate as it came in precedes every edge
+
+    // Whether something that costs at least value, first at place, could still win.
+    auto mayWin = [&] (double value, const Place& place)
+    {
+        return value < cap && (value < candidate.cost || (value == candidate.cost && place < bestPlace));
+    };
+
+    auto& pending = s.ringRuns;
 
     for (int k = 0; k <= std::max (grid.columns, grid.rows); ++k)
     {
         // No edge of this ring or beyond can be cheaper than this.
-        const double bound = ((double) (std::max (k, 1) - 1) * grid.cellSize + d0) * factor * probeFactor
-                           * s.minEdgeFactor[(size_t) j];
+        const double bound = ((double) (std::max (k, 1) - 1) * grid.cellSize + d0) * factor * probeFactor * minEdge;
 
         if (bound >= std::min (candidate.cost, cap))
             break;
@@ -576,8 +636,13 @@ void nearestRegionPoint (StrongSolver& s, std::int64_t j, const RegionEdge& prob
         if (cx - k < 0 && cy - k < 0 && cx + k >= grid.columns && cy + k >= grid.rows)
             break;
 
+        pending.clear();
+        std::uint32_t position = 0;
+
         forEachRingCell (grid, cx, cy, k, [&] (size_t c)
         {
+            const auto cellPosition = position++;
+
             if (grid.cells[c].empty())
                 return;
 
@@ -590,13 +655,42 @@ void nearestRegionPoint (StrongSolver& s, std::int64_t j, const RegionEdge& prob
 
             // When even the reach is too far for the cheapest edge factor, no edge of the cell
             // can lower the cost.
-            if (reachDistance * leastFactor * s.minEdgeFactor[(size_t) j] >= std::min (candidate.cost, cap))
+            if (! mayWin (reachDistance * leastFactor * minEdge, { k, cellPosition, 0 }))
                 return;
 
-            for (auto index : grid.cells[c])
+            // A run lies in its cell's reach, so the cell's least factors hold for it too.
+            for (auto r = runs.firstRun[c]; r < runs.firstRun[c + 1]; ++r)
             {
-                const auto& e = edges[(size_t) index];
-                const auto nearest = nearestOnSegment (px, py, e.x0, e.y0, e.x1, e.y1);
+                const auto& run = runs.runs[r];
+                const double runBound = distanceToBox (run.reach, px, py) * leastFactor
+                                      * leastAxisFactor (run.reach, px, py) * minEdge;
+
+                if (mayWin (runBound, { k, cellPosition, run.first }))
+                    pending.push_back ({ runBound, leastFactor, c, cellPosition, r });
+            }
+        });
+
+        std::sort (pending.begin(), pending.end(), [] (const RingRun& x, const RingRun& y) { return x.bound < y.bound; });
+
+        for (const auto& p : pending)
+        {
+            const auto& run = runs.runs[p.run];
+
+            if (! mayWin (p.bound, { k, p.cellPosition, run.first }))
+            {
+                if (p.bound > candidate.cost || p.bound >= cap)
+                    break;      // the rest are dearer still
+
+                continue;
+            }
+
+            const auto* entries = runs.entries.data() + runs.firstEntry[p.cell];
+
+            for (auto entry = run.first; entry < run.last; ++entry)
+            {
+                const Place place { k, p.cellPosition, entry };
+                const auto& e = entries[entry];
+                const auto nearest = nearestAlong (px, py, e.x0, e.y0, e.dx, e.dy, e.lengthSquared);
                 const double qx = nearest.x, qy = nearest.y;
                 const double dx = qx - px, dy = qy - py;
                 const double dist = length (dx, dy);
@@ -606,25 +700,28 @@ void nearestRegionPoint (StrongSolver& s, std::int64_t j, const RegionEdge& prob
 
                 // The placement factors other than the edge's and the probe's are at least 1,
                 // and the centrality and length factors at least the cell's least.
-                if (dist * factor * edgeFactor (e) * probeFactor >= std::min (candidate.cost, cap))
+                if (! mayWin (dist * factor * e.factor * probeFactor, place))
                     continue;
 
-                if (dist * leastFactor * edgeFactor (e) >= std::min (candidate.cost, cap))
+                const double axisF = axisFactor (dx, dy);
+
+                if (! mayWin (dist * p.leastFactor * axisF * e.factor, place))
                     continue;
 
                 const double q = centralityFactor (s, (px + qx) * 0.5, (py + qy) * 0.5) * lengthFactor (s, dist, j)
-                               * axisFactor (dx, dy) * edgeFactor (e) * probeFactor;
+                               * axisF * e.factor * probeFactor;
                 const double cost = dist * factor * q;
 
-                if (cost < std::min (candidate.cost, cap))
+                if (mayWin (cost, place))
                 {
                     candidate.cost = cost;
                     candidate.q = q;
                     candidate.a = { (float) px, (float) py };
                     candidate.b = { (float) qx, (float) qy };
+                    bestPlace = place;
                 }
             }
-        });
+        }
     }
 }
 
@@ -658,9 +755,26 @@ BarCandidate chooseBar (StrongSolver& s, const std::vector<std::int64_t>& source
     return chooseBar (s, collectCandidates (s, sources, exclusion, window, axis), excludedBar);
 }
 
+std::vector<BarMeasures> measureCandidates (const StrongSolver& s, const std::vector<BarCandidate>& candidates)
+{
+    std::vector<BarMeasures> measures;
+    measures.reserve (candidates.size());
+
+    for (const auto& c : candidates)
+        measures.push_back (measure (s, c));
+
+    return measures;
+}
+
 BarCandidate chooseBar (StrongSolver& s, const std::vector<BarCandidate>& candidates, int excludedBar)
 {
-    const auto scored = scoreCandidates (s, candidates, excludedBar);
+    return chooseBar (s, candidates, measureCandidates (s, candidates), excludedBar);
+}
+
+BarCandidate chooseBar (StrongSolver& s, const std::vector<BarCandidate>& candidates,
+                        const std::vector<BarMeasures>& measures, int excludedBar)
+{
+    const auto scored = scoreCandidates (s, candidates, measures, excludedBar);
 
     if (scored.empty())
         return {};
@@ -697,7 +811,8 @@ double crowdingFactor (StrongSolver& s, int excludedBar, float x, float y)
     int count = 0;
 
     // Each bar once, though both its ends may be near.
-    std::vector<size_t> seen;
+    auto& seen = s.crowdSeen;
+    seen.clear();
     s.crowdIndex.sync (s.bars);
     s.crowdIndex.forEachNear (p, [&] (size_t k)
     {

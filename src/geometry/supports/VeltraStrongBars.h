@@ -35,7 +35,13 @@ namespace VeltraSheetGeometry
     };
 
     /** Whether u ranks before v: cheaper by more than 1e-6, or as cheap and nearer the centre. */
-    bool ranksBefore (const BarCandidate& u, const BarCandidate& v) noexcept;
+    inline bool ranksBefore (const BarCandidate& u, const BarCandidate& v) noexcept
+    {
+        constexpr double rankTolerance = 1e-6;
+
+        return u.cost < v.cost - rankTolerance
+            || (u.cost < v.cost + rankTolerance && u.centreDistance < v.centreDistance);
+    }
 
     /** A stable insertion sort in ranking order; safe although the order has a tolerance. */
     void rankCandidates (std::vector<BarCandidate>& candidates);
@@ -72,6 +78,20 @@ namespace VeltraSheetGeometry
     /** The best bar among collected candidates, measured against the bars placed so far:
         chooseBar's second half. */
     BarCandidate chooseBar (StrongSolver& solver, const std::vector<BarCandidate>& candidates, int excludedBar);
+
+    /** What a candidate's shape measures on the raster and along the guide bridges: nothing
+        placed during a solve changes it. */
+    struct BarMeasures
+    {
+        double thin = 1.0, overlap = 0.0, hug = 0.0, aligned = 0.0;
+    };
+
+    /** The measures of every candidate, in list order. */
+    std::vector<BarMeasures> measureCandidates (const StrongSolver& solver, const std::vector<BarCandidate>& candidates);
+
+    /** chooseBar's second half with the candidates measured already. */
+    BarCandidate chooseBar (StrongSolver& solver, const std::vector<BarCandidate>& candidates,
+                            const std::vector<BarMeasures>& measures, int excludedBar);
 
     /** 1 + 0.5 per other bar or hand-drawn bridge with an end near the point. */
     double crowdingFactor (StrongSolver& solver, int excludedBar, float x, float y);

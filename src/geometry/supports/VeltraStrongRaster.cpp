@@ -58,25 +58,6 @@ void weighBusyEdges (std::vector<StrongRegion>& regions, const PathsD& material)
 }
 
 //==============================================================================
-bool OccupancyRaster::cellOf (double x, double y, int& column, int& row) const noexcept
-{
-    const double c = (x - originX) * scale, r = (y - originY) * scale;
-
-    // Beyond the raster in either direction; also keeps the conversion to int defined.
-    if (! (c > -1.0 && r > -1.0 && c < (double) width && r < (double) height))
-        return false;
-
-    column = (int) c;
-    row = (int) r;
-    return true;
-}
-
-bool OccupancyRaster::occupied (const juce::Image::BitmapData& view, double x, double y) const noexcept
-{
-    int column = 0, row = 0;
-    return cellOf (x, y, column, row) && byteAt (view, column, row) != 0;
-}
-
 void buildOccupancyRaster (OccupancyRaster& raster, const PathsD& material,
                            const std::vector<PathsD>& pieces, double smallHoleLimit)
 {
@@ -167,5 +148,43 @@ std::vector<RegionGrid> buildRegionGrids (const std::vector<StrongRegion>& regio
         grids.push_back (buildRegionGrid (region));
 
     return grids;
+}
+
+RegionGridRuns buildGridRuns (const RegionGrid& grid, const StrongRegion& region)
+{
+    RegionGridRuns runs;
+    size_t entryCount = 0;
+    for (const auto& list : grid.cells)
+        entryCount += list.size();
+
+    runs.firstRun.reserve (grid.cells.size() + 1);
+    runs.firstEntry.reserve (grid.cells.size() + 1);
+    runs.entries.reserve (entryCount);
+
+    // A run ends where the outline leaves the cell (the next entry is not the next edge).
+    for (const auto& list : grid.cells)
+    {
+        runs.firstRun.push_back ((std::uint32_t) runs.runs.size());
+        runs.firstEntry.push_back ((std::uint32_t) runs.entries.size());
+
+        for (std::uint32_t i = 0; i < (std::uint32_t) list.size(); ++i)
+        {
+            if (i == 0 || list[i] != list[i - 1] + 1 || i - runs.runs.back().first >= maxRunLength)
+                runs.runs.push_back ({ i, i, {} });
+
+            auto& run = runs.runs.back();
+            const auto& e = region.edges[(size_t) list[i]];
+            run.last = i + 1;
+            run.reach.add (e.x0, e.y0);
+            run.reach.add (e.x1, e.y1);
+
+            const double dx = e.x1 - e.x0, dy = e.y1 - e.y0;
+            runs.entries.push_back ({ e.x0, e.y0, dx, dy, dx * dx + dy * dy, (e.doubled ? 2.0 : 1.0) * (double) e.weight });
+        }
+    }
+
+    runs.firstRun.push_back ((std::uint32_t) runs.runs.size());
+    runs.firstEntry.push_back ((std::uint32_t) runs.entries.size());
+    return runs;
 }
 }

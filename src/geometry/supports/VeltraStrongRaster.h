@@ -4,6 +4,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -51,7 +52,18 @@ namespace VeltraSheetGeometry
         std::unique_ptr<juce::Image::BitmapData> solidView, detailView;
 
         /** The cell of a sheet point, truncated toward zero; false when it lies outside. */
-        bool cellOf (double x, double y, int& column, int& row) const noexcept;
+        bool cellOf (double x, double y, int& column, int& row) const noexcept
+        {
+            const double c = (x - originX) * scale, r = (y - originY) * scale;
+
+            // Beyond the raster in either direction; also keeps the conversion to int defined.
+            if (! (c > -1.0 && r > -1.0 && c < (double) width && r < (double) height))
+                return false;
+
+            column = (int) c;
+            row = (int) r;
+            return true;
+        }
 
         /** The byte of a plane at a cell inside the raster. */
         static juce::uint8 byteAt (const juce::Image::BitmapData& view, int column, int row) noexcept
@@ -60,7 +72,11 @@ namespace VeltraSheetGeometry
         }
 
         /** Whether the point's cell lies inside and is not 0 on the plane. */
-        bool occupied (const juce::Image::BitmapData& view, double x, double y) const noexcept;
+        bool occupied (const juce::Image::BitmapData& view, double x, double y) const noexcept
+        {
+            int column = 0, row = 0;
+            return cellOf (x, y, column, row) && byteAt (view, column, row) != 0;
+        }
     };
 
     /**
@@ -93,4 +109,37 @@ namespace VeltraSheetGeometry
 
     /** One grid per region, in region order. */
     std::vector<RegionGrid> buildRegionGrids (const std::vector<StrongRegion>& regions);
+
+    /** What the nearest-point search reads of a region grid's cells, made when a search first
+        goes into the grid: most grids of a large sheet are never searched cell by cell. */
+    struct RegionGridRuns
+    {
+        /** A few consecutive entries of a cell's list that follow one another along the outline,
+            with their extent: a search passes over a whole run when its extent is too far. */
+        struct Run
+        {
+            std::uint32_t first = 0, last = 0;          // entries [first, last) of the cell's list
+            PointBounds reach;
+        };
+
+        std::vector<Run> runs;                          // every cell's runs, cell by cell
+        std::vector<std::uint32_t> firstRun;            // per cell, then the total
+
+        /** An entry's edge as the search reads it, worked out once. */
+        struct Entry
+        {
+            double x0 = 0.0, y0 = 0.0, dx = 0.0, dy = 0.0;
+            double lengthSquared = 0.0;
+            double factor = 1.0;                        // the edge factor
+        };
+
+        std::vector<Entry> entries;                     // every cell's list, cell by cell
+        std::vector<std::uint32_t> firstEntry;          // per cell, then the total
+    };
+
+    /** The most entries of a cell's list that one run holds. */
+    constexpr std::uint32_t maxRunLength = 8;
+
+    /** The runs and entries of the grid of a region. */
+    RegionGridRuns buildGridRuns (const RegionGrid& grid, const StrongRegion& region);
 }

@@ -37,17 +37,24 @@ namespace VeltraSheetGeometry
         }
     };
 
-    /** The point of the segment (x0, y0)-(x1, y1) nearest to (px, py); a zero-length segment is its start. */
-    inline juce::Point<double> nearestOnSegment (double px, double py, double x0, double y0, double x1, double y1) noexcept
+    /** The point of the segment from (x0, y0) along (dx, dy) nearest to (px, py), given the
+        segment's squared length; a zero-length segment is its start. */
+    inline juce::Point<double> nearestAlong (double px, double py, double x0, double y0, double dx, double dy,
+                                             double lengthSquared) noexcept
     {
-        const double dx = x1 - x0, dy = y1 - y0;
-        const double lengthSquared = dx * dx + dy * dy;
         double t = 0.0;
 
         if (lengthSquared > 0.0)
             t = std::clamp (((px - x0) * dx + (py - y0) * dy) / lengthSquared, 0.0, 1.0);
 
         return { x0 + t * dx, y0 + t * dy };
+    }
+
+    /** The point of the segment (x0, y0)-(x1, y1) nearest to (px, py); a zero-length segment is its start. */
+    inline juce::Point<double> nearestOnSegment (double px, double py, double x0, double y0, double x1, double y1) noexcept
+    {
+        const double dx = x1 - x0, dy = y1 - y0;
+        return nearestAlong (px, py, x0, y0, dx, dy, dx * dx + dy * dy);
     }
 
     /** One straight piece of a region's outline. */

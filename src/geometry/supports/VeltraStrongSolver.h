@@ -15,6 +15,7 @@
 #include <queue>
 #include <unordered_map>
 #include <limits>
+#include <memory>
 #include <vector>
 
 /**
@@ -322,11 +323,26 @@ namespace VeltraSheetGeometry
     };
 
     /** Whether p.getDistanceFrom (q) < r, bit for bit: the distance is never below either
-        coordinate's difference, so a point that far along one axis needs no root. */
+        coordinate's difference, so a point that far along one axis needs no root, and the
+        float distance lies within a few units in its last place of the true one, so only a
+        point within two millionths of r from the circle needs it worked out. */
     inline bool closerThan (juce::Point<float> p, juce::Point<float> q, float r) noexcept
     {
         const float dx = p.x - q.x, dy = p.y - q.y;
-        return std::abs (dx) < r && std::abs (dy) < r && p.getDistanceFrom (q) < r;
+
+        if (! (std::abs (dx) < r && std::abs (dy) < r))
+            return false;
+
+        const double squared = (double) dx * (double) dx + (double) dy * (double) dy;
+        const double limit = (double) r * (double) r;
+
+        if (squared < limit * (1.0 - 4e-6))
+            return true;
+
+        if (squared > limit * (1.0 + 4e-6))
+            return false;
+
+        return p.getDistanceFrom (q) < r;
     }
 
     /**
@@ -389,6 +405,16 @@ namespace VeltraSheetGeometry
         return (float) std::max (4.0 * bridgeWidth, 0.25 * options.stationSpacing);
     }
 
+    /** A run of a region grid's cell waiting in the nearest-point search of one ring. */
+    struct RingRun
+    {
+        double bound = 0.0;             // no bar into the run costs less
+        double leastFactor = 1.0;       // the run's least factors but the edge's
+        size_t cell = 0;
+        std::uint32_t cellPosition = 0; // in the ring's order
+        std::uint32_t run = 0;
+    };
+
     struct StrongSolver
     {
         StrongSolver (const std::vector<StrongRegion>& regionList, const std::vector<RegionGrid>& regionGrids,
@@ -419,9 +445,22 @@ namespace VeltraSheetGeometry
             pieceBounds.reserve (pieces.size());
             for (const auto& piece : pieces)
                 pieceBounds.push_back (pathBounds (piece));
+
+            gridRuns.resize (regions.size());
         }
 
         bool attached (std::int64_t region) noexcept      { return sets.find (region) == sets.find (0); }
+
+        /** The runs of region j's grid, made on the first ask. */
+        const RegionGridRuns& runsOf (std::int64_t j)
+        {
+            auto& runs = gridRuns[(size_t) j];
+
+            if (runs == nullptr)
+                runs = std::make_unique<RegionGridRuns> (buildGridRuns (grids[(size_t) j], regions[(size_t) j]));
+
+            return *runs;
+        }
 
         const std::vector<StrongRegion>& regions;
         const std::vector<RegionGrid>& grids;
@@ -448,5 +487,8 @@ namespace VeltraSheetGeometry
         BarEndIndex crowdIndex;                     // the bars' ends, for crowding
         RegionBoxIndex regionIndex;                 // the regions' boxes, for the nearest targets
         FittedEnds fittedEnds;                      // candidates' ends as fitting left them
+        std::vector<std::unique_ptr<RegionGridRuns>> gridRuns;     // per region, once searched
+        std::vector<RingRun> ringRuns;              // scratch of the nearest-point search
+        std::vector<size_t> crowdSeen;              // scratch of the crowding count
     };
 }

@@ -140,8 +140,15 @@ namespace
         bool swapped = true;
 
         // A station's candidates depend only on the regions and the region sets, and swaps
-        // leave the sets as they are: each station collects them once for every pass.
-        std::vector<std::optional<std::vector<BarCandidate>>> collected (s.stations.size());
+        // leave the sets as they are: each station collects and measures them once for every
+        // pass.
+        struct Collected
+        {
+            std::vector<BarCandidate> candidates;
+            std::vector<BarMeasures> measures;
+        };
+
+        std::vector<std::optional<Collected>> collected (s.stations.size());
 
         for (int pass = 0; pass < maxSwapPasses && swapped; ++pass)
         {
@@ -167,10 +174,12 @@ namespace
                 {
                     RegionBits exclusion (s.regions.size(), false);
                     exclusion[(size_t) station.region] = true;
-                    collected[k] = collectCandidates (s, { station.region }, exclusion, station.window, station.axis);
+                    auto candidates = collectCandidates (s, { station.region }, exclusion, station.window, station.axis);
+                    auto measures = measureCandidates (s, candidates);
+                    collected[k] = Collected { std::move (candidates), std::move (measures) };
                 }
 
-                const auto c = chooseBar (s, *collected[k], i);
+                const auto c = chooseBar (s, collected[k]->candidates, collected[k]->measures, i);
 
                 if (c.isEmpty() || ! keepsHeldWindows (s, i, c) || ! (c.cost < swapSaving * current))
                     continue;
