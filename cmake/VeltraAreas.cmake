@@ -74,6 +74,9 @@ function(veltra_add_area_tests folder)
     target_compile_definitions(${target}_tests PRIVATE
         VELTRA_TEST_DATA_DIR="${VELTRA_ROOT}/tests/data")
     veltra_precompile_headers(${target}_tests tests)
+    # Every test runs in a program of its own. The sanitizers' metadata gives a program
+    # millions of relocations to apply at each start, and a fixed-address one has none.
+    target_link_options(${target}_tests PRIVATE -no-pie)
     gtest_discover_tests(${target}_tests
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 120
