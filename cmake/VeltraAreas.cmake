@@ -49,6 +49,7 @@ function(veltra_add_area folder)
     target_include_directories(${target} PUBLIC "${VELTRA_ROOT}/src")
     target_link_libraries(${target} PUBLIC veltra_juce ${ARG_LIBRARIES} ${deps})
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    veltra_precompile_headers(${target} library)
 endfunction()
 
 # Tests of a level subfolder (tests/design/layer/) carry the label of the
@@ -72,6 +73,10 @@ function(veltra_add_area_tests folder)
     target_link_libraries(${target}_tests PRIVATE ${target} veltra_test_main ${ARG_LIBRARIES})
     target_compile_definitions(${target}_tests PRIVATE
         VELTRA_TEST_DATA_DIR="${VELTRA_ROOT}/tests/data")
+    veltra_precompile_headers(${target}_tests tests)
+    # Every test runs in a program of its own. The sanitizers' metadata gives a program
+    # millions of relocations to apply at each start, and a fixed-address one has none.
+    target_link_options(${target}_tests PRIVATE -no-pie)
     gtest_discover_tests(${target}_tests
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 120

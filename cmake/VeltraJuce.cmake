@@ -5,6 +5,8 @@ find_package(JUCE CONFIG REQUIRED)
 
 add_library(veltra_juce STATIC)
 
+# Without the framework's recommended config flags, which append "-g -O0" to every Debug
+# compile: the optimisation and debug levels come from the build type's flags alone.
 target_link_libraries(veltra_juce
     PRIVATE
         juce::juce_core
@@ -16,7 +18,6 @@ target_link_libraries(veltra_juce
         juce::juce_opengl
         juce::juce_cryptography
     PUBLIC
-        juce::juce_recommended_config_flags
         PNG::PNG
         JPEG::JPEG
         ZLIB::ZLIB

@@ -3,10 +3,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="${VELTRA_JOBS:-$(nproc)}"
 
 # A fresh clone in another folder reuses the cache: paths are hashed relative to the checkout.
+# pch_defines and time_macros let files compiled with a precompiled header be cached.
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-time_macros,include_file_mtime,include_file_ctime}"
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
 configure_and_build() {
     local build_dir="$1"; shift
