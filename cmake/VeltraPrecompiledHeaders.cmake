@@ -20,6 +20,20 @@ function(veltra_precompile_headers target kind)
     # The libraries that need threads (GIO, GoogleTest) bring -pthread, which defines a
     # macro: on every target, so that they all match the one header.
     target_compile_options(${target} PRIVATE -pthread)
+    # A file that sets the framework's options before including it (its X11 headers, say)
+    # would find the framework already included without them: it compiles on its own.
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+        if(source MATCHES "\\.cpp$")
+            get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${source_dir}")
+            file(STRINGS "${path}" framework_options REGEX "^#define JUCE_")
+            if(framework_options)
+                set_source_files_properties("${path}" TARGET_DIRECTORY ${target}
+                                            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+            endif()
+        endif()
+    endforeach()
     get_property(owner GLOBAL PROPERTY VELTRA_PCH_OWNER_${kind})
     if(owner)
         target_precompile_headers(${target} REUSE_FROM ${owner})
