@@ -8,6 +8,18 @@
 
 namespace VeltraBench
 {
+    /** Default shape items, all at the middle of a framed sheet. */
+    inline VeltraDesign shapesDesign (int count)
+    {
+        VeltraDesign design;
+        design.fullSheet = false;
+
+        for (int i = 0; i < count; ++i)
+            design.items.push_back (VeltraDesignItemGeometry::makeItem (VeltraDesignItem::kindShape, design.widthMM,
+                                                                        design.heightMM));
+        return design;
+    }
+
     /** Shape items on a square grid over a framed sheet, each cell's side times fill wide. */
     inline VeltraDesign gridDesign (int count, float fill)
     {

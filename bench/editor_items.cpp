@@ -8,24 +8,13 @@
 #include "vectorize/VeltraTraceResult.h"
 
 #include "BenchSupport.h"
+#include "EditorBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
 {
-    VeltraDesign designWithShapes (int count)
-    {
-        VeltraDesign design;
-        design.fullSheet = false;
-
-        for (int i = 0; i < count; ++i)
-            design.items.push_back (VeltraDesignItemGeometry::makeItem (VeltraDesignItem::kindShape, design.widthMM,
-                                                                        design.heightMM));
-
-        return design;
-    }
-
     VeltraTraceResult traceOfPieces (int count)
     {
         VeltraTraceResult result;
@@ -49,7 +38,7 @@ namespace
     {
         const auto count = (int) state.range (0);
         const auto trace = traceOfPieces (count);
-        const auto empty = designWithShapes (0);
+        const auto empty = VeltraBench::shapesDesign (0);
         VeltraDesignEditor editor ([] (const VeltraDesign&, const VeltraSheetResult&) {}, [] {});
         editor.setSize (1200, 800);
 
@@ -68,7 +57,7 @@ namespace
     void duplicateSelection (benchmark::State& state)
     {
         const auto count = (int) state.range (0);
-        const auto design = designWithShapes (count);
+        const auto design = VeltraBench::shapesDesign (count);
         VeltraDesignEditor editor ([] (const VeltraDesign&, const VeltraSheetResult&) {}, [] {});
         editor.setSize (1200, 800);
 

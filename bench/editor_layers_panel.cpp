@@ -7,29 +7,19 @@
 #include "editor/VeltraDesignEditorPanels.h"
 
 #include "BenchSupport.h"
+#include "EditorBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
 {
-    VeltraDesign designWithItems (int count)
-    {
-        VeltraDesign design;
-        design.fullSheet = false;
-
-        for (int i = 0; i < count; ++i)
-            design.items.push_back (VeltraDesignItemGeometry::makeItem (VeltraDesignItem::kindShape, design.widthMM,
-                                                                        design.heightMM));
-        return design;
-    }
-
     struct OpenEditor
     {
         explicit OpenEditor (int items)
         {
             editor.setSize (1200, 800);
-            editor.openDesign (designWithItems (items), 0, {}, {}, nullptr, {}, false, {}, false);
+            editor.openDesign (VeltraBench::shapesDesign (items), 0, {}, {}, nullptr, {}, false, {}, false);
         }
 
         VeltraDesignEditor editor { [] (const VeltraDesign&, const VeltraSheetResult&) {}, [] {} };
