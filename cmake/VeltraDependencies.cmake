@@ -15,6 +15,9 @@ pkg_check_modules(VELTRA_POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
 pkg_check_modules(VELTRA_TIFF REQUIRED IMPORTED_TARGET libtiff-4)
 pkg_check_modules(VELTRA_LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
 pkg_check_modules(VELTRA_CAIRO REQUIRED IMPORTED_TARGET cairo)
+# JPEG 2000 pictures are written with the reference codec itself: OpenCV's image codecs
+# would bring some 120 more shared libraries into every program for this one format.
+pkg_check_modules(VELTRA_OPENJPEG REQUIRED IMPORTED_TARGET libopenjp2)
 # The USB serial ports a laser may sit on are listed through udev.
 pkg_check_modules(VELTRA_UDEV REQUIRED IMPORTED_TARGET libudev)
 # The login manager's inhibitor lock keeps the computer awake while a laser runs.
@@ -30,11 +33,11 @@ target_include_directories(veltra_potrace SYSTEM INTERFACE "${VELTRA_POTRACE_INC
 target_link_libraries(veltra_potrace INTERFACE "${VELTRA_POTRACE_LIBRARY}")
 
 # Debian splits OpenCV into per-module packages without a CMake config, so the
-# four modules we use are found one by one.
+# modules we use are found one by one.
 find_path(VELTRA_OPENCV_INCLUDE opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)
 add_library(veltra_opencv INTERFACE)
 target_include_directories(veltra_opencv SYSTEM INTERFACE "${VELTRA_OPENCV_INCLUDE}")
-foreach(module core imgproc imgcodecs dnn)
+foreach(module core imgproc dnn)
     find_library(VELTRA_OPENCV_${module} opencv_${module} REQUIRED)
     target_link_libraries(veltra_opencv INTERFACE "${VELTRA_OPENCV_${module}}")
 endforeach()

@@ -4,15 +4,17 @@
 #include "platform/KvExifSegment.h"
 #include "platform/KvTemporaryFolder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include <png.h>
 #include <jpeglib.h>
 #include <tiffio.h>
-#include <opencv2/imgcodecs.hpp>
+#include <openjpeg.h>
 
 namespace KvImageDestination
 {
@@ -171,34 +173,121 @@ namespace
         return written;
     }
 
+    // The codec writes through callbacks; the JP2 wrapper seeks back to fill in box lengths.
+    struct Jpeg2000Output
+    {
+        std::vector<std::uint8_t> bytes;
+        size_t position = 0;
+
+        static OPJ_SIZE_T write (void* data, OPJ_SIZE_T count, void* user)
+        {
+            auto& out = *static_cast<Jpeg2000Output*> (user);
+            if (out.position + count > out.bytes.size())
+                out.bytes.resize (out.position + count);
+            std::memcpy (out.bytes.data() + out.position, data, count);
+            out.position += count;
+            return count;
+        }
+
+        static OPJ_OFF_T skip (OPJ_OFF_T count, void* user)
+        {
+            auto& out = *static_cast<Jpeg2000Output*> (user);
+            if (count < 0 && (size_t) -count > out.position)
+                return -1;
+            out.position = (size_t) ((OPJ_OFF_T) out.position + count);
+            if (out.position > out.bytes.size())
+                out.bytes.resize (out.position);
+            return count;
+        }
+
+        static OPJ_BOOL seek (OPJ_OFF_T target, void* user)
+        {
+            auto& out = *static_cast<Jpeg2000Output*> (user);
+            if (target < 0)
+                return OPJ_FALSE;
+            out.position = (size_t) target;
+            if (out.position > out.bytes.size())
+                out.bytes.resize (out.position);
+            return OPJ_TRUE;
+        }
+    };
+
+    void ignoreCodecMessage (const char*, void*) {}
+
     bool encodeJpeg2000 (const KvImageRgbaBytes& image, float quality, juce::MemoryBlock& bytes)
     {
-        cv::Mat bgra (image.getHeight(), image.getWidth(), CV_8UC4);
-        for (int y = 0; y < image.getHeight(); ++y)
+        const auto width = (OPJ_UINT32) image.getWidth();
+        const auto height = (OPJ_UINT32) image.getHeight();
+
+        opj_cparameters_t parameters;
+        opj_set_default_encoder_parameters (&parameters);
+        // Quality is a compression ratio from 1:1 (quality 1) to 1000:1, in one layer.
+        parameters.tcp_numlayers = 1;
+        parameters.cp_disto_alloc = 1;
+        parameters.tcp_rates[0] = 1000.0f / (float) juce::jlimit (1, 1000, juce::roundToInt (quality * 1000.0f));
+        // Each wavelet level halves the picture: a small one gets fewer levels rather than no file.
+        while (parameters.numresolution > 1 && (std::min (width, height) >> (parameters.numresolution - 1)) == 0)
+            --parameters.numresolution;
+
+        opj_image_cmptparm_t components[4];
+        std::memset (components, 0, sizeof (components));
+        for (auto& component : components)
         {
-            const auto* source = image.rowPointer (y);
-            auto* target = bgra.ptr<std::uint8_t> (y);
-            for (int x = 0; x < image.getWidth(); ++x)
+            component.dx = component.dy = 1;
+            component.w = width;
+            component.h = height;
+            component.prec = 8;
+            component.sgnd = 0;
+        }
+        std::unique_ptr<opj_image_t, void (*) (opj_image_t*)> picture (opj_image_create (4, components, OPJ_CLRSPC_SRGB),
+                                                                      opj_image_destroy);
+        if (picture == nullptr)
+            return false;
+        picture->x0 = picture->y0 = 0;
+        picture->x1 = width;
+        picture->y1 = height;
+        picture->comps[3].alpha = 1;
+
+        // Our bytes are alpha, red, green, blue; the codec takes one plane per channel.
+        for (OPJ_UINT32 y = 0; y < height; ++y)
+        {
+            const auto* source = image.rowPointer ((int) y);
+            const auto rowStart = (size_t) y * width;
+            for (OPJ_UINT32 x = 0; x < width; ++x)
             {
-                target[x * 4 + 0] = source[x * 4 + 3];
-                target[x * 4 + 1] = source[x * 4 + 2];
-                target[x * 4 + 2] = source[x * 4 + 1];
-                target[x * 4 + 3] = source[x * 4 + 0];
+                picture->comps[0].data[rowStart + x] = source[x * 4 + 1];
+                picture->comps[1].data[rowStart + x] = source[x * 4 + 2];
+                picture->comps[2].data[rowStart + x] = source[x * 4 + 3];
+                picture->comps[3].data[rowStart + x] = source[x * 4 + 0];
             }
         }
-        std::vector<std::uint8_t> encoded;
-        const std::vector<int> parameters { cv::IMWRITE_JPEG2000_COMPRESSION_X1000,
-                                            juce::jlimit (0, 1000, juce::roundToInt (quality * 1000.0f)) };
-        try
-        {
-            if (! cv::imencode (".jp2", bgra, encoded, parameters))
-                return false;
-        }
-        catch (const cv::Exception&)
-        {
+
+        std::unique_ptr<opj_codec_t, void (*) (opj_codec_t*)> codec (opj_create_compress (OPJ_CODEC_JP2), opj_destroy_codec);
+        if (codec == nullptr)
             return false;
-        }
-        bytes.append (encoded.data(), encoded.size());
+        opj_set_error_handler (codec.get(), ignoreCodecMessage, nullptr);
+        opj_set_warning_handler (codec.get(), ignoreCodecMessage, nullptr);
+        opj_set_info_handler (codec.get(), ignoreCodecMessage, nullptr);
+        if (! opj_setup_encoder (codec.get(), &parameters, picture.get()))
+            return false;
+        // Code blocks are independent: every core encodes, and the bytes stay the same.
+        opj_codec_set_threads (codec.get(), juce::SystemStats::getNumCpus());
+
+        Jpeg2000Output output;
+        std::unique_ptr<opj_stream_t, void (*) (opj_stream_t*)> stream (opj_stream_default_create (OPJ_FALSE),
+                                                                       opj_stream_destroy);
+        if (stream == nullptr)
+            return false;
+        opj_stream_set_user_data (stream.get(), &output, nullptr);
+        opj_stream_set_write_function (stream.get(), Jpeg2000Output::write);
+        opj_stream_set_skip_function (stream.get(), Jpeg2000Output::skip);
+        opj_stream_set_seek_function (stream.get(), Jpeg2000Output::seek);
+
+        if (! opj_start_compress (codec.get(), picture.get(), stream.get())
+            || ! opj_encode (codec.get(), stream.get())
+            || ! opj_end_compress (codec.get(), stream.get()))
+            return false;
+        bytes.append (output.bytes.data(), output.bytes.size());
         return true;
     }
 }
