@@ -75,16 +75,19 @@ bool ColorHistoryAddon::saveColorHistory()
 {
     juce::XmlElement xml (fileTag);
 
-    for (size_t i = 0; i < colours.size(); ++i)
+    // Built from the last entry to the first: prepending is constant time, while appending
+    // walks every child so far, which made a full history of 16,384 values quadratic.
+    for (auto i = colours.size(); i-- > 0;)
     {
         const auto entry = colours[i];
         const int channels[] = { alphaOf (entry), redOf (entry), greenOf (entry), blueOf (entry) };
 
-        for (int c = 0; c < 4; ++c)
+        for (int c = 4; c-- > 0;)
         {
-            auto* value = xml.createNewChildElement (entryTag);
+            auto* value = new juce::XmlElement (entryTag);
             value->setAttribute ("name", fileKey (c, (int) i));
             value->setAttribute ("val", channels[c]);
+            xml.prependChildElement (value);
         }
     }
 
