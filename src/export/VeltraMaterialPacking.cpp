@@ -59,9 +59,9 @@ namespace
 
     struct OpenSheet
     {
-        VeltraMaterialSheet sheet;
         std::vector<Shelf> shelves;
         double nextShelf = 0.0;
+        size_t placed = 0;
 
         SheetRoom room() const
         {
@@ -158,27 +158,39 @@ namespace
                 nodes[node] = SheetRoom::merged (nodes[2 * node], nodes[2 * node + 1]);
         }
 
-        /** A sheet at or after `from` such that no sheet between them may take a w x h item,
-            or -1. A subtree's room joins the best figures of its sheets, so it may promise what
-            no one sheet has: the caller tries the sheet and asks again past it. */
+        /** The first sheet at or after `from` that may take a w x h item, or -1. A subtree's
+            room joins the best figures of its sheets, so it may promise what no one sheet has:
+            the walk then leaves that subtree for the next one to its right. */
         long firstFrom (size_t from, double w, double h) const
         {
-            if (from >= count || ! nodes[1].mayTake (w, h, uw, uh))
+            if (from >= count)
                 return -1;
 
-            size_t node = 1;
-            bool onFromPath = true;
+            // The highest subtree whose first sheet is `from`; from there on, in sheet order.
+            auto node = capacity + from;
 
-            // Left whenever the left subtree may take the item, but never left of `from`.
-            for (auto half = capacity / 2; half >= 1; half /= 2)
+            while (node > 1 && (node & 1) == 0)
+                node /= 2;
+
+            for (;;)
             {
-                const bool fromRight = (from & half) != 0;
-                const bool right = (onFromPath && fromRight) || ! nodes[2 * node].mayTake (w, h, uw, uh);
-                onFromPath = onFromPath && right == fromRight;
-                node = 2 * node + (right ? 1 : 0);
-            }
+                if (nodes[node].mayTake (w, h, uw, uh))
+                {
+                    if (node >= capacity)
+                        return node - capacity < count ? (long) (node - capacity) : -1;
 
-            return node - capacity < count ? (long) (node - capacity) : -1;
+                    node *= 2;
+                    continue;
+                }
+
+                while ((node & 1) != 0)
+                    node /= 2;
+
+                if (node == 0)
+                    return -1;
+
+                ++node;
+            }
         }
 
     private:
@@ -328,14 +340,25 @@ std::vector<VeltraMaterialSheet> packOnMaterial (const std::vector<VeltraNestIte
     std::vector<OpenSheet> open;
     OpenSheetIndex index (uw, uh);
 
-    auto place = [] (OpenSheet& target, const Fitting& f, double x, double y)
+    // Placements go to one list in packing order and to their sheets at the end: one
+    // stream of writes rather than one growing list per sheet.
+    std::vector<VeltraNestPlacement> placements;
+    std::vector<std::uint32_t> placedOn;
+    placements.reserve (fitting.size());
+    placedOn.reserve (fitting.size());
+
+    auto place = [&] (size_t sheet, const Fitting& f, double x, double y)
     {
-        target.sheet.placements.push_back ({ f.item, x + marginMM, y + marginMM, f.rotated });
+        placements.push_back ({ f.item, x + marginMM, y + marginMM, f.rotated });
+        placedOn.push_back ((std::uint32_t) sheet);
+        ++open[sheet].placed;
     };
 
     // Tries one sheet's shelves in order, then a new shelf below them.
-    auto tryPlace = [&] (OpenSheet& candidate, const Fitting& f)
+    auto tryPlace = [&] (size_t sheet, const Fitting& f)
     {
+        auto& candidate = open[sheet];
+
         for (size_t si = 0; si < candidate.shelves.size(); ++si)
         {
             auto& shelf = candidate.shelves[si];
@@ -356,7 +379,7 @@ std::vector<VeltraMaterialSheet> packOnMaterial (const std::vector<VeltraNestIte
                 candidate.nextShelf = shelf.top + f.h + gapMM;
             }
 
-            place (candidate, f, shelf.used, shelf.top);
+            place (sheet, f, shelf.used, shelf.top);
             shelf.used += f.w + gapMM;
             return true;
         }
@@ -365,18 +388,20 @@ std::vector<VeltraMaterialSheet> packOnMaterial (const std::vector<VeltraNestIte
             return false;
 
         candidate.shelves.push_back ({ candidate.nextShelf, f.h, f.w + gapMM });
-        place (candidate, f, 0.0, candidate.nextShelf);
+        place (sheet, f, 0.0, candidate.nextShelf);
         candidate.nextShelf += f.h + gapMM;
         return true;
     };
 
+    // The newest sheet stays out of the index until the next one opens: most items land on
+    // it, and then nothing in the index changes.
     for (const auto& f : fitting)
     {
         bool placed = false;
 
         for (auto c = index.firstFrom (0, f.w, f.h); c >= 0; c = index.firstFrom ((size_t) c + 1, f.w, f.h))
         {
-            if (tryPlace (open[(size_t) c], f))
+            if (tryPlace ((size_t) c, f))
             {
                 index.set ((size_t) c, open[(size_t) c].room());
                 placed = true;
@@ -384,23 +409,30 @@ std::vector<VeltraMaterialSheet> packOnMaterial (const std::vector<VeltraNestIte
             }
         }
 
-        if (! placed)
-        {
-            // An empty sheet takes any item that fits the material: its first shelf at the top.
-            OpenSheet fresh;
-            fresh.sheet.width = materialWidth;
-            fresh.sheet.height = materialHeight;
-            tryPlace (fresh, f);
-            index.set (open.size(), fresh.room());
-            open.push_back (std::move (fresh));
-        }
+        if (placed || (! open.empty() && tryPlace (open.size() - 1, f)))
+            continue;
+
+        if (! open.empty())
+            index.set (open.size() - 1, open.back().room());
+
+        // An empty sheet takes any item that fits the material: its first shelf at the top.
+        open.emplace_back();
+        tryPlace (open.size() - 1, f);
     }
 
     std::vector<VeltraMaterialSheet> sheets;
     sheets.reserve (open.size() + tooBig.size());
+    sheets.resize (open.size());
 
-    for (auto& o : open)
-        sheets.push_back (std::move (o.sheet));
+    for (size_t s = 0; s < open.size(); ++s)
+    {
+        sheets[s].width = materialWidth;
+        sheets[s].height = materialHeight;
+        sheets[s].placements.reserve (open[s].placed);
+    }
+
+    for (size_t p = 0; p < placements.size(); ++p)
+        sheets[placedOn[p]].placements.push_back (placements[p]);
 
     for (auto i : tooBig)
     {
