@@ -50,6 +50,12 @@ namespace
                 || (w + leastUsed <= usableWidth && (h <= tallestShelf || lastShelfTop + h <= usableHeight));
         }
 
+        bool operator== (const SheetRoom& o) const
+        {
+            return leastUsed == o.leastUsed && tallestShelf == o.tallestShelf
+                && lastShelfTop == o.lastShelfTop && nextShelf == o.nextShelf;
+        }
+
         static SheetRoom merged (const SheetRoom& a, const SheetRoom& b)
         {
             return { std::min (a.leastUsed, b.leastUsed), std::max (a.tallestShelf, b.tallestShelf),
@@ -138,81 +144,189 @@ namespace
                 pass (&Fitting::h, shift);
     }
 
-    /** A tree over the open sheets, so first fit finds the first sheet that may take an item
-        in one walk from the root instead of trying every sheet. */
+    /** Eight sheets' rooms field by field, so that one pass without a branch per sheet tells
+        which of them may take an item. The pass reads the fields two lanes at a time; single
+        entries are written and read as scalars. */
+    struct RoomGroup
+    {
+        static constexpr size_t size = 8;
+        double leastUsed[size], tallestShelf[size], lastShelfTop[size], nextShelf[size];
+
+        RoomGroup()
+        {
+            std::fill (std::begin (leastUsed), std::end (leastUsed), SheetRoom::none);
+            std::fill (std::begin (tallestShelf), std::end (tallestShelf), -SheetRoom::none);
+            std::fill (std::begin (lastShelfTop), std::end (lastShelfTop), SheetRoom::none);
+            std::fill (std::begin (nextShelf), std::end (nextShelf), SheetRoom::none);
+        }
+
+        SheetRoom at (size_t slot) const
+        {
+            return { leastUsed[slot], tallestShelf[slot], lastShelfTop[slot], nextShelf[slot] };
+        }
+
+        void put (size_t slot, const SheetRoom& room)
+        {
+            leastUsed[slot] = room.leastUsed;
+            tallestShelf[slot] = room.tallestShelf;
+            lastShelfTop[slot] = room.lastShelfTop;
+            nextShelf[slot] = room.nextShelf;
+        }
+
+        /** The best figures of the eight, as SheetRoom::merged joins two. */
+        SheetRoom joined() const
+        {
+            auto lowest = [] (const double (&v)[size])
+            {
+                return std::min (std::min (std::min (v[0], v[1]), std::min (v[2], v[3])),
+                                 std::min (std::min (v[4], v[5]), std::min (v[6], v[7])));
+            };
+
+            auto highest = [] (const double (&v)[size])
+            {
+                return std::max (std::max (std::max (v[0], v[1]), std::max (v[2], v[3])),
+                                 std::max (std::max (v[4], v[5]), std::max (v[6], v[7])));
+            };
+
+            return { lowest (leastUsed), highest (tallestShelf), lowest (lastShelfTop), lowest (nextShelf) };
+        }
+
+        /** Bit i: slot i may take a w x h item, by SheetRoom::mayTake's sums. */
+        unsigned takers (double w, double h, double usableWidth, double usableHeight) const
+        {
+            typedef double Pair __attribute__ ((vector_size (2 * sizeof (double))));
+            typedef std::int64_t PairFlags __attribute__ ((vector_size (2 * sizeof (double))));
+
+            auto pair = [] (const double* v)
+            {
+                Pair p;
+                std::memcpy (&p, v, sizeof (p));
+                return p;
+            };
+
+            unsigned bits = 0;
+
+            for (size_t k = 0; k < size; k += 2)
+            {
+                const PairFlags t = (pair (nextShelf + k) + h <= usableHeight)
+                                  | ((w + pair (leastUsed + k) <= usableWidth)
+                                     & ((h <= pair (tallestShelf + k)) | (pair (lastShelfTop + k) + h <= usableHeight)));
+                bits |= (unsigned) ((t[0] & 1) | (t[1] & 2)) << k;
+            }
+
+            return bits;
+        }
+    };
+
+    /** The open sheets' rooms in groups of eight; above them each group's joined room, again in
+        groups of eight, up to a single group. First fit looks at eight entries a level down
+        from the top, and a change climbs only while it changes a joined room. */
     class OpenSheetIndex
     {
     public:
         OpenSheetIndex (double usableWidth, double usableHeight) : uw (usableWidth), uh (usableHeight) {}
 
+        /** Sheets are set in order: `sheet` is at most the count so far. */
         void set (size_t sheet, const SheetRoom& room)
         {
-            if (sheet >= capacity)
-                grow (std::max<size_t> (sheet + 1, capacity * 2));
-
             count = std::max (count, sheet + 1);
-            auto node = capacity + sheet;
-            nodes[node] = room;
+            auto entry = sheet;
+            auto joined = room;
 
-            for (node /= 2; node >= 1; node /= 2)
-                nodes[node] = SheetRoom::merged (nodes[2 * node], nodes[2 * node + 1]);
+            for (auto& groups : levels)
+            {
+                const auto g = entry / RoomGroup::size, slot = entry % RoomGroup::size;
+
+                if (g == groups.size())
+                    groups.emplace_back();
+                else if (groups[g].at (slot) == joined)
+                    return;
+
+                groups[g].put (slot, joined);
+                joined = groups[g].joined();
+                entry = g;
+            }
+
+            // The top outgrew one group: a level above joins its two.
+            if (levels.back().size() > 1)
+            {
+                std::vector<RoomGroup> above (1);
+
+                for (size_t g = 0; g < levels.back().size(); ++g)
+                    above[0].put (g, levels.back()[g].joined());
+
+                joined = above[0].joined();
+                levels.push_back (std::move (above));
+            }
+
+            top = joined;
         }
 
-        /** The first sheet at or after `from` that may take a w x h item, or -1. A subtree's
-            room joins the best figures of its sheets, so it may promise what no one sheet has:
-            the walk then leaves that subtree for the next one to its right. */
+        /** The first sheet at or after `from` that may take a w x h item, or -1. A joined room
+            holds the best figures of several sheets, so it may promise what no one sheet has:
+            the search then goes on past that group. */
         long firstFrom (size_t from, double w, double h) const
         {
-            if (from >= count)
+            if (from >= count || ! top.mayTake (w, h, uw, uh))
                 return -1;
 
-            // The highest subtree whose first sheet is `from`; from there on, in sheet order.
-            auto node = capacity + from;
+            // The highest entry whose first sheet is `from`; from there on, in sheet order.
+            size_t level = 0, entry = from;
 
-            while (node > 1 && (node & 1) == 0)
-                node /= 2;
+            while (entry % RoomGroup::size == 0 && level + 1 < levels.size())
+            {
+                entry /= RoomGroup::size;
+                ++level;
+            }
 
             for (;;)
             {
-                if (nodes[node].mayTake (w, h, uw, uh))
-                {
-                    if (node >= capacity)
-                        return node - capacity < count ? (long) (node - capacity) : -1;
+                // Up until a group holds a taker at or after the entry...
+                unsigned takers = 0;
 
-                    node *= 2;
-                    continue;
+                for (;; ++level, entry = entry / RoomGroup::size + 1)
+                {
+                    if (level == levels.size())
+                        return -1;
+
+                    const auto& groups = levels[level];
+
+                    if (entry / RoomGroup::size < groups.size())
+                    {
+                        takers = groups[entry / RoomGroup::size].takers (w, h, uw, uh) & (~0u << (entry % RoomGroup::size));
+
+                        if (takers != 0)
+                            break;
+                    }
                 }
 
-                while ((node & 1) != 0)
-                    node /= 2;
+                entry = entry / RoomGroup::size * RoomGroup::size + (size_t) __builtin_ctz (takers);
 
-                if (node == 0)
-                    return -1;
+                // ...then down to the first sheet under it.
+                while (level > 0)
+                {
+                    --level;
+                    entry *= RoomGroup::size;
+                    takers = levels[level][entry / RoomGroup::size].takers (w, h, uw, uh);
 
-                ++node;
+                    if (takers == 0)
+                        break;
+
+                    entry += (size_t) __builtin_ctz (takers);
+                }
+
+                if (takers != 0)
+                    return entry < count ? (long) entry : -1;
+
+                entry += RoomGroup::size;
             }
         }
 
     private:
-        void grow (size_t wanted)
-        {
-            size_t size = 1;
-
-            while (size < wanted)
-                size *= 2;
-
-            std::vector<SheetRoom> bigger (2 * size);
-            std::copy (nodes.begin() + (long) capacity, nodes.begin() + (long) (2 * capacity), bigger.begin() + (long) size);
-            nodes = std::move (bigger);
-            capacity = size;
-
-            for (auto node = capacity - 1; node >= 1; --node)
-                nodes[node] = SheetRoom::merged (nodes[2 * node], nodes[2 * node + 1]);
-        }
-
         double uw, uh;
-        size_t capacity = 0, count = 0;
-        std::vector<SheetRoom> nodes;
+        size_t count = 0;
+        SheetRoom top;
+        std::vector<std::vector<RoomGroup>> levels = std::vector<std::vector<RoomGroup>> (1);
     };
 }
 
