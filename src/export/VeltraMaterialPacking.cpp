@@ -55,12 +55,6 @@ namespace
             return leastUsed == o.leastUsed && tallestShelf == o.tallestShelf
                 && lastShelfTop == o.lastShelfTop && nextShelf == o.nextShelf;
         }
-
-        static SheetRoom merged (const SheetRoom& a, const SheetRoom& b)
-        {
-            return { std::min (a.leastUsed, b.leastUsed), std::max (a.tallestShelf, b.tallestShelf),
-                     std::min (a.lastShelfTop, b.lastShelfTop), std::min (a.nextShelf, b.nextShelf) };
-        }
     };
 
     struct OpenSheet
@@ -173,7 +167,7 @@ namespace
             nextShelf[slot] = room.nextShelf;
         }
 
-        /** The best figures of the eight, as SheetRoom::merged joins two. */
+        /** The best figures of the eight: the least used shelf, the tallest shelf, and so on. */
         SheetRoom joined() const
         {
             auto lowest = [] (const double (&v)[size])
