@@ -95,47 +95,76 @@ namespace
 
     /** Tallest first, then widest, equal ones in their given order: what a stable sort on
         (h, w) gives, by bytes of the keys from the last, so the cost per item does not grow
-        with the count. Bytes that every key shares are skipped. */
+        with the count. Bytes that every key shares are skipped, and each pass counts the
+        next pass's bytes while it moves the items, so the items are read once per pass. */
     void sortTallestFirst (std::vector<Fitting>& fitting)
     {
-        std::uint64_t hSame = ~std::uint64_t { 0 }, wSame = ~std::uint64_t { 0 };
+        if (fitting.size() < 2)
+            return;
 
-        if (! fitting.empty())
+        struct Pass { double Fitting::* value; int shift; };
+        Pass passes[16];
+        int passCount = 0;
+
         {
             const auto h0 = descendingKey (fitting[0].h), w0 = descendingKey (fitting[0].w);
+            std::uint64_t hDiff = 0, wDiff = 0;
 
             for (const auto& f : fitting)
             {
-                hSame &= ~(descendingKey (f.h) ^ h0);
-                wSame &= ~(descendingKey (f.w) ^ w0);
+                hDiff |= descendingKey (f.h) ^ h0;
+                wDiff |= descendingKey (f.w) ^ w0;
             }
+
+            for (int shift = 0; shift < 64; shift += 8)
+                if (((wDiff >> shift) & 0xff) != 0)
+                    passes[passCount++] = { &Fitting::w, shift };
+
+            for (int shift = 0; shift < 64; shift += 8)
+                if (((hDiff >> shift) & 0xff) != 0)
+                    passes[passCount++] = { &Fitting::h, shift };
         }
 
-        std::vector<Fitting> scratch (fitting.size());
+        if (passCount == 0)
+            return;
 
-        auto pass = [&] (double Fitting::* value, int shift)
+        auto digit = [] (const Fitting& f, const Pass& p)
         {
-            std::uint32_t start[257] = {};
+            return (size_t) ((descendingKey (f.*(p.value)) >> p.shift) & 0xff);
+        };
 
-            for (const auto& f : fitting)
-                ++start[((descendingKey (f.*value) >> shift) & 0xff) + 1];
+        std::vector<Fitting> scratch (fitting.size());
+        std::uint32_t starts[2][257] = {};
+
+        for (const auto& f : fitting)
+            ++starts[0][digit (f, passes[0]) + 1];
+
+        for (int p = 0; p < passCount; ++p)
+        {
+            auto& start = starts[p % 2];
+            auto& next = starts[(p + 1) % 2];
 
             for (int b = 1; b < 257; ++b)
                 start[b] += start[b - 1];
 
-            for (const auto& f : fitting)
-                scratch[start[(descendingKey (f.*value) >> shift) & 0xff]++] = f;
+            if (p + 1 < passCount)
+            {
+                std::fill (std::begin (next), std::end (next), 0u);
+
+                for (const auto& f : fitting)
+                {
+                    scratch[start[digit (f, passes[p])]++] = f;
+                    ++next[digit (f, passes[p + 1]) + 1];
+                }
+            }
+            else
+            {
+                for (const auto& f : fitting)
+                    scratch[start[digit (f, passes[p])]++] = f;
+            }
 
             fitting.swap (scratch);
-        };
-
-        for (int shift = 0; shift < 64; shift += 8)
-            if (((~wSame >> shift) & 0xff) != 0)
-                pass (&Fitting::w, shift);
-
-        for (int shift = 0; shift < 64; shift += 8)
-            if (((~hSame >> shift) & 0xff) != 0)
-                pass (&Fitting::h, shift);
+        }
     }
 
     /** Eight sheets' rooms field by field, so that one pass without a branch per sheet tells
