@@ -50,18 +50,18 @@ namespace
                 || (w + leastUsed <= usableWidth && (h <= tallestShelf || lastShelfTop + h <= usableHeight));
         }
 
-        static SheetRoom merged (const SheetRoom& a, const SheetRoom& b)
+        bool operator== (const SheetRoom& o) const
         {
-            return { std::min (a.leastUsed, b.leastUsed), std::max (a.tallestShelf, b.tallestShelf),
-                     std::min (a.lastShelfTop, b.lastShelfTop), std::min (a.nextShelf, b.nextShelf) };
+            return leastUsed == o.leastUsed && tallestShelf == o.tallestShelf
+                && lastShelfTop == o.lastShelfTop && nextShelf == o.nextShelf;
         }
     };
 
     struct OpenSheet
     {
-        VeltraMaterialSheet sheet;
         std::vector<Shelf> shelves;
         double nextShelf = 0.0;
+        size_t placed = 0;
 
         SheetRoom room() const
         {
@@ -95,112 +95,261 @@ namespace
 
     /** Tallest first, then widest, equal ones in their given order: what a stable sort on
         (h, w) gives, by bytes of the keys from the last, so the cost per item does not grow
-        with the count. Bytes that every key shares are skipped. */
+        with the count. Bytes that every key shares are skipped, and each pass counts the
+        next pass's bytes while it moves the items, so the items are read once per pass. */
     void sortTallestFirst (std::vector<Fitting>& fitting)
     {
-        std::uint64_t hSame = ~std::uint64_t { 0 }, wSame = ~std::uint64_t { 0 };
+        if (fitting.size() < 2)
+            return;
 
-        if (! fitting.empty())
+        struct Pass { double Fitting::* value; int shift; };
+        Pass passes[16];
+        int passCount = 0;
+
         {
             const auto h0 = descendingKey (fitting[0].h), w0 = descendingKey (fitting[0].w);
+            std::uint64_t hDiff = 0, wDiff = 0;
 
             for (const auto& f : fitting)
             {
-                hSame &= ~(descendingKey (f.h) ^ h0);
-                wSame &= ~(descendingKey (f.w) ^ w0);
+                hDiff |= descendingKey (f.h) ^ h0;
+                wDiff |= descendingKey (f.w) ^ w0;
             }
+
+            for (int shift = 0; shift < 64; shift += 8)
+                if (((wDiff >> shift) & 0xff) != 0)
+                    passes[passCount++] = { &Fitting::w, shift };
+
+            for (int shift = 0; shift < 64; shift += 8)
+                if (((hDiff >> shift) & 0xff) != 0)
+                    passes[passCount++] = { &Fitting::h, shift };
         }
 
-        std::vector<Fitting> scratch (fitting.size());
+        if (passCount == 0)
+            return;
 
-        auto pass = [&] (double Fitting::* value, int shift)
+        auto digit = [] (const Fitting& f, const Pass& p)
         {
-            std::uint32_t start[257] = {};
+            return (size_t) ((descendingKey (f.*(p.value)) >> p.shift) & 0xff);
+        };
 
-            for (const auto& f : fitting)
-                ++start[((descendingKey (f.*value) >> shift) & 0xff) + 1];
+        std::vector<Fitting> scratch (fitting.size());
+        std::uint32_t starts[2][257] = {};
+
+        for (const auto& f : fitting)
+            ++starts[0][digit (f, passes[0]) + 1];
+
+        for (int p = 0; p < passCount; ++p)
+        {
+            auto& start = starts[p % 2];
+            auto& next = starts[(p + 1) % 2];
 
             for (int b = 1; b < 257; ++b)
                 start[b] += start[b - 1];
 
-            for (const auto& f : fitting)
-                scratch[start[(descendingKey (f.*value) >> shift) & 0xff]++] = f;
+            if (p + 1 < passCount)
+            {
+                std::fill (std::begin (next), std::end (next), 0u);
+
+                for (const auto& f : fitting)
+                {
+                    scratch[start[digit (f, passes[p])]++] = f;
+                    ++next[digit (f, passes[p + 1]) + 1];
+                }
+            }
+            else
+            {
+                for (const auto& f : fitting)
+                    scratch[start[digit (f, passes[p])]++] = f;
+            }
 
             fitting.swap (scratch);
-        };
-
-        for (int shift = 0; shift < 64; shift += 8)
-            if (((~wSame >> shift) & 0xff) != 0)
-                pass (&Fitting::w, shift);
-
-        for (int shift = 0; shift < 64; shift += 8)
-            if (((~hSame >> shift) & 0xff) != 0)
-                pass (&Fitting::h, shift);
+        }
     }
 
-    /** A tree over the open sheets, so first fit finds the first sheet that may take an item
-        in one walk from the root instead of trying every sheet. */
+    /** Eight sheets' rooms field by field, so that one pass without a branch per sheet tells
+        which of them may take an item. The pass reads the fields two lanes at a time; single
+        entries are written and read as scalars. */
+    struct RoomGroup
+    {
+        static constexpr size_t size = 8;
+        double leastUsed[size], tallestShelf[size], lastShelfTop[size], nextShelf[size];
+
+        RoomGroup()
+        {
+            std::fill (std::begin (leastUsed), std::end (leastUsed), SheetRoom::none);
+            std::fill (std::begin (tallestShelf), std::end (tallestShelf), -SheetRoom::none);
+            std::fill (std::begin (lastShelfTop), std::end (lastShelfTop), SheetRoom::none);
+            std::fill (std::begin (nextShelf), std::end (nextShelf), SheetRoom::none);
+        }
+
+        SheetRoom at (size_t slot) const
+        {
+            return { leastUsed[slot], tallestShelf[slot], lastShelfTop[slot], nextShelf[slot] };
+        }
+
+        void put (size_t slot, const SheetRoom& room)
+        {
+            leastUsed[slot] = room.leastUsed;
+            tallestShelf[slot] = room.tallestShelf;
+            lastShelfTop[slot] = room.lastShelfTop;
+            nextShelf[slot] = room.nextShelf;
+        }
+
+        /** The best figures of the eight: the least used shelf, the tallest shelf, and so on. */
+        SheetRoom joined() const
+        {
+            auto lowest = [] (const double (&v)[size])
+            {
+                return std::min (std::min (std::min (v[0], v[1]), std::min (v[2], v[3])),
+                                 std::min (std::min (v[4], v[5]), std::min (v[6], v[7])));
+            };
+
+            auto highest = [] (const double (&v)[size])
+            {
+                return std::max (std::max (std::max (v[0], v[1]), std::max (v[2], v[3])),
+                                 std::max (std::max (v[4], v[5]), std::max (v[6], v[7])));
+            };
+
+            return { lowest (leastUsed), highest (tallestShelf), lowest (lastShelfTop), lowest (nextShelf) };
+        }
+
+        /** Bit i: slot i may take a w x h item, by SheetRoom::mayTake's sums. */
+        unsigned takers (double w, double h, double usableWidth, double usableHeight) const
+        {
+            typedef double Pair __attribute__ ((vector_size (2 * sizeof (double))));
+            typedef std::int64_t PairFlags __attribute__ ((vector_size (2 * sizeof (double))));
+
+            auto pair = [] (const double* v)
+            {
+                Pair p;
+                std::memcpy (&p, v, sizeof (p));
+                return p;
+            };
+
+            unsigned bits = 0;
+
+            for (size_t k = 0; k < size; k += 2)
+            {
+                const PairFlags t = (pair (nextShelf + k) + h <= usableHeight)
+                                  | ((w + pair (leastUsed + k) <= usableWidth)
+                                     & ((h <= pair (tallestShelf + k)) | (pair (lastShelfTop + k) + h <= usableHeight)));
+                bits |= (unsigned) ((t[0] & 1) | (t[1] & 2)) << k;
+            }
+
+            return bits;
+        }
+    };
+
+    /** The open sheets' rooms in groups of eight; above them each group's joined room, again in
+        groups of eight, up to a single group. First fit looks at eight entries a level down
+        from the top, and a change climbs only while it changes a joined room. */
     class OpenSheetIndex
     {
     public:
         OpenSheetIndex (double usableWidth, double usableHeight) : uw (usableWidth), uh (usableHeight) {}
 
+        /** Sheets are set in order: `sheet` is at most the count so far. */
         void set (size_t sheet, const SheetRoom& room)
         {
-            if (sheet >= capacity)
-                grow (std::max<size_t> (sheet + 1, capacity * 2));
-
             count = std::max (count, sheet + 1);
-            auto node = capacity + sheet;
-            nodes[node] = room;
+            auto entry = sheet;
+            auto joined = room;
 
-            for (node /= 2; node >= 1; node /= 2)
-                nodes[node] = SheetRoom::merged (nodes[2 * node], nodes[2 * node + 1]);
-        }
-
-        /** A sheet at or after `from` such that no sheet between them may take a w x h item,
-            or -1. A subtree's room joins the best figures of its sheets, so it may promise what
-            no one sheet has: the caller tries the sheet and asks again past it. */
-        long firstFrom (size_t from, double w, double h) const
-        {
-            if (from >= count || ! nodes[1].mayTake (w, h, uw, uh))
-                return -1;
-
-            size_t node = 1;
-            bool onFromPath = true;
-
-            // Left whenever the left subtree may take the item, but never left of `from`.
-            for (auto half = capacity / 2; half >= 1; half /= 2)
+            for (auto& groups : levels)
             {
-                const bool fromRight = (from & half) != 0;
-                const bool right = (onFromPath && fromRight) || ! nodes[2 * node].mayTake (w, h, uw, uh);
-                onFromPath = onFromPath && right == fromRight;
-                node = 2 * node + (right ? 1 : 0);
+                const auto g = entry / RoomGroup::size, slot = entry % RoomGroup::size;
+
+                if (g == groups.size())
+                    groups.emplace_back();
+                else if (groups[g].at (slot) == joined)
+                    return;
+
+                groups[g].put (slot, joined);
+                joined = groups[g].joined();
+                entry = g;
             }
 
-            return node - capacity < count ? (long) (node - capacity) : -1;
+            // The top outgrew one group: a level above joins its two.
+            if (levels.back().size() > 1)
+            {
+                std::vector<RoomGroup> above (1);
+
+                for (size_t g = 0; g < levels.back().size(); ++g)
+                    above[0].put (g, levels.back()[g].joined());
+
+                joined = above[0].joined();
+                levels.push_back (std::move (above));
+            }
+
+            top = joined;
+        }
+
+        /** The first sheet at or after `from` that may take a w x h item, or -1. A joined room
+            holds the best figures of several sheets, so it may promise what no one sheet has:
+            the search then goes on past that group. */
+        long firstFrom (size_t from, double w, double h) const
+        {
+            if (from >= count || ! top.mayTake (w, h, uw, uh))
+                return -1;
+
+            // The highest entry whose first sheet is `from`; from there on, in sheet order.
+            size_t level = 0, entry = from;
+
+            while (entry % RoomGroup::size == 0 && level + 1 < levels.size())
+            {
+                entry /= RoomGroup::size;
+                ++level;
+            }
+
+            for (;;)
+            {
+                // Up until a group holds a taker at or after the entry...
+                unsigned takers = 0;
+
+                for (;; ++level, entry = entry / RoomGroup::size + 1)
+                {
+                    if (level == levels.size())
+                        return -1;
+
+                    const auto& groups = levels[level];
+
+                    if (entry / RoomGroup::size < groups.size())
+                    {
+                        takers = groups[entry / RoomGroup::size].takers (w, h, uw, uh) & (~0u << (entry % RoomGroup::size));
+
+                        if (takers != 0)
+                            break;
+                    }
+                }
+
+                entry = entry / RoomGroup::size * RoomGroup::size + (size_t) __builtin_ctz (takers);
+
+                // ...then down to the first sheet under it.
+                while (level > 0)
+                {
+                    --level;
+                    entry *= RoomGroup::size;
+                    takers = levels[level][entry / RoomGroup::size].takers (w, h, uw, uh);
+
+                    if (takers == 0)
+                        break;
+
+                    entry += (size_t) __builtin_ctz (takers);
+                }
+
+                if (takers != 0)
+                    return entry < count ? (long) entry : -1;
+
+                entry += RoomGroup::size;
+            }
         }
 
     private:
-        void grow (size_t wanted)
-        {
-            size_t size = 1;
-
-            while (size < wanted)
-                size *= 2;
-
-            std::vector<SheetRoom> bigger (2 * size);
-            std::copy (nodes.begin() + (long) capacity, nodes.begin() + (long) (2 * capacity), bigger.begin() + (long) size);
-            nodes = std::move (bigger);
-            capacity = size;
-
-            for (auto node = capacity - 1; node >= 1; --node)
-                nodes[node] = SheetRoom::merged (nodes[2 * node], nodes[2 * node + 1]);
-        }
-
         double uw, uh;
-        size_t capacity = 0, count = 0;
-        std::vector<SheetRoom> nodes;
+        size_t count = 0;
+        SheetRoom top;
+        std::vector<std::vector<RoomGroup>> levels = std::vector<std::vector<RoomGroup>> (1);
     };
 }
 
@@ -328,14 +477,25 @@ std::vector<VeltraMaterialSheet> packOnMaterial (const std::vector<VeltraNestIte
     std::vector<OpenSheet> open;
     OpenSheetIndex index (uw, uh);
 
-    auto place = [] (OpenSheet& target, const Fitting& f, double x, double y)
+    // Placements go to one list in packing order and to their sheets at the end: one
+    // stream of writes rather than one growing list per sheet.
+    std::vector<VeltraNestPlacement> placements;
+    std::vector<std::uint32_t> placedOn;
+    placements.reserve (fitting.size());
+    placedOn.reserve (fitting.size());
+
+    auto place = [&] (size_t sheet, const Fitting& f, double x, double y)
     {
-        target.sheet.placements.push_back ({ f.item, x + marginMM, y + marginMM, f.rotated });
+        placements.push_back ({ f.item, x + marginMM, y + marginMM, f.rotated });
+        placedOn.push_back ((std::uint32_t) sheet);
+        ++open[sheet].placed;
     };
 
     // Tries one sheet's shelves in order, then a new shelf below them.
-    auto tryPlace = [&] (OpenSheet& candidate, const Fitting& f)
+    auto tryPlace = [&] (size_t sheet, const Fitting& f)
     {
+        auto& candidate = open[sheet];
+
         for (size_t si = 0; si < candidate.shelves.size(); ++si)
         {
             auto& shelf = candidate.shelves[si];
@@ -356,7 +516,7 @@ std::vector<VeltraMaterialSheet> packOnMaterial (const std::vector<VeltraNestIte
                 candidate.nextShelf = shelf.top + f.h + gapMM;
             }
 
-            place (candidate, f, shelf.used, shelf.top);
+            place (sheet, f, shelf.used, shelf.top);
             shelf.used += f.w + gapMM;
             return true;
         }
@@ -365,18 +525,20 @@ std::vector<VeltraMaterialSheet> packOnMaterial (const std::vector<VeltraNestIte
             return false;
 
         candidate.shelves.push_back ({ candidate.nextShelf, f.h, f.w + gapMM });
-        place (candidate, f, 0.0, candidate.nextShelf);
+        place (sheet, f, 0.0, candidate.nextShelf);
         candidate.nextShelf += f.h + gapMM;
         return true;
     };
 
+    // The newest sheet stays out of the index until the next one opens: most items land on
+    // it, and then nothing in the index changes.
     for (const auto& f : fitting)
     {
         bool placed = false;
 
         for (auto c = index.firstFrom (0, f.w, f.h); c >= 0; c = index.firstFrom ((size_t) c + 1, f.w, f.h))
         {
-            if (tryPlace (open[(size_t) c], f))
+            if (tryPlace ((size_t) c, f))
             {
                 index.set ((size_t) c, open[(size_t) c].room());
                 placed = true;
@@ -384,23 +546,30 @@ std::vector<VeltraMaterialSheet> packOnMaterial (const std::vector<VeltraNestIte
             }
         }
 
-        if (! placed)
-        {
-            // An empty sheet takes any item that fits the material: its first shelf at the top.
-            OpenSheet fresh;
-            fresh.sheet.width = materialWidth;
-            fresh.sheet.height = materialHeight;
-            tryPlace (fresh, f);
-            index.set (open.size(), fresh.room());
-            open.push_back (std::move (fresh));
-        }
+        if (placed || (! open.empty() && tryPlace (open.size() - 1, f)))
+            continue;
+
+        if (! open.empty())
+            index.set (open.size() - 1, open.back().room());
+
+        // An empty sheet takes any item that fits the material: its first shelf at the top.
+        open.emplace_back();
+        tryPlace (open.size() - 1, f);
     }
 
     std::vector<VeltraMaterialSheet> sheets;
     sheets.reserve (open.size() + tooBig.size());
+    sheets.resize (open.size());
 
-    for (auto& o : open)
-        sheets.push_back (std::move (o.sheet));
+    for (size_t s = 0; s < open.size(); ++s)
+    {
+        sheets[s].width = materialWidth;
+        sheets[s].height = materialHeight;
+        sheets[s].placements.reserve (open[s].placed);
+    }
+
+    for (size_t p = 0; p < placements.size(); ++p)
+        sheets[placedOn[p]].placements.push_back (placements[p]);
 
     for (auto i : tooBig)
     {

@@ -413,6 +413,7 @@ TEST (VeltraMaterialPacking, FirstFitMatchesThePlainScanOnRandomParts)
         { 7, 500, 300, 300, 140, 150, true },     // about two to a shelf
         { 8, 100, 300, 300, 10, 130, true },
         { 9, 12, 300, 300, 10, 200, false },
+        { 10, 2000, 300, 300, 70, 200, true },   // over 512 sheets, a few items each
     };
 
     for (const auto& c : cases)
