@@ -1,8 +1,10 @@
 #include "geometry/VeltraEachPieceSupports.h"
 #include "geometry/VeltraJoinEndFitting.h"
 #include "geometry/VeltraSupportGeometry.h"
+#include "foundation/KvParallelFor.h"
 
 #include <cmath>
+#include <exception>
 #include <limits>
 
 namespace VeltraSheetGeometry
@@ -148,31 +150,24 @@ namespace
     /** Keeps the candidate among the best, unless a kept one already makes the same join. */
     void keep (std::vector<JoinCandidate>& kept, const JoinCandidate& candidate, float bridgeWidth)
     {
-        // A distance is never shorter than its longer side: most kept joins are ruled out
-        // without measuring it.
-        const auto near = [bridgeWidth] (juce::Point<float> p, juce::Point<float> q)
+        for (size_t k = 0; k < kept.size(); ++k)
         {
-            const auto dx = p.x - q.x, dy = p.y - q.y;
-            return std::abs (dx) < bridgeWidth && std::abs (dy) < bridgeWidth && p.getDistanceFrom (q) < bridgeWidth;
-        };
+            auto& other = kept[k];
 
-        for (auto& other : kept)
-        {
-            if (! (near (other.a, candidate.a) && near (other.b, candidate.b)))
+            if (! (closerThan (other.a, candidate.a, bridgeWidth) && closerThan (other.b, candidate.b, bridgeWidth)))
                 continue;
 
-            if (candidate.cost < other.cost - costTolerance
-                 || (candidate.cost < other.cost + costTolerance && candidate.centreOffset < other.centreOffset))
+            if (candidateBefore (candidate, other))
             {
                 other = candidate;
-                toleranceSort (kept, candidateBefore);
+                toleranceSort (kept, candidateBefore, k);
             }
 
             return;
         }
 
         kept.push_back (candidate);
-        toleranceSort (kept, candidateBefore);
+        toleranceSort (kept, candidateBefore, kept.size() - 1);
 
         if (kept.size() > keptCandidates)
             kept.pop_back();
@@ -385,147 +380,208 @@ PieceProfile pieceProfile (const PathsD& piece, const juce::Rectangle<double>& b
     return profile;
 }
 
+namespace
+{
+    /** findDirectedJoin, asking the given cancel callback (an empty one on a worker thread). */
+    JoinCandidate searchJoin (const EachPieceSearch& search, const std::vector<std::uint64_t>& group,
+                              const std::vector<bool>& inGroup, JoinDirection d, const CancelCallback& cancel)
+    {
+        const bool anyWay = d.dx == 0.0 && d.dy == 0.0;
+        const auto width = (float) search.bridgeWidth;
+        std::vector<JoinCandidate> kept;
+
+        const auto worst = [&kept]
+        {
+            return kept.size() == keptCandidates ? kept.back().cost : farAway;
+        };
+
+        for (const auto source : group)
+        {
+            const auto& box = search.boxes[(size_t) source];
+            const auto origins = anyWay ? search.samples[(size_t) source]
+                                        : facingSamples (search.samples[(size_t) source],
+                                                         d.dx != 0.0 ? search.profilesAlongY[(size_t) source]
+                                                                     : search.profilesAlongX[(size_t) source],
+                                                         d, d.dx != 0.0);
+
+            const auto reach = boxOfPoints (origins);
+            std::vector<std::pair<double, size_t>> targets;
+
+            for (size_t j = 0; j < search.pieces.size(); ++j)
+                if (! inGroup[j])
+                    targets.push_back ({ boxGapSquared (box, search.boxes[j]), j });
+
+            std::sort (targets.begin(), targets.end());
+
+            for (const auto& [key, target] : targets)
+            {
+                if (key >= worst())
+                    break;
+
+                throwIfCancelled (cancel);
+
+                if (origins.empty())
+                    continue;
+
+                // A run of edges gives no candidate when it is as far from the piece as the worst
+                // kept one, as far from the origins (any join is at least that long), or out of the
+                // origins' 45-degree reach ahead; each of its edges would be passed over below.
+                const auto tooFar = [&] (double x0, double y0, double x1, double y1)
+                {
+                    const auto limit = worst();
+
+                    if (boxGap (x0, y0, x1, y1, box) >= limit)
+                        return true;
+
+                    if (boxGap (x0, y0, x1, y1, reach) > limit * (1.0 + sureMargin))
+                        return true;
+
+                    if (anyWay)
+                        return false;
+
+                    const auto gapX = std::max ({ x0 - reach.getRight(), reach.getX() - x1, 0.0 });
+                    const auto gapY = std::max ({ y0 - reach.getBottom(), reach.getY() - y1, 0.0 });
+                    const auto furthestAhead = d.dx > 0.0 ? x1 - reach.getX() : d.dx < 0.0 ? reach.getRight() - x0
+                                             : d.dy > 0.0 ? y1 - reach.getY() : reach.getBottom() - y0;
+                    const auto leastAcross = d.dx != 0.0 ? gapY : gapX;
+                    return furthestAhead + sureReach < std::max (leastAcross, 0.0);
+                };
+
+                const auto targetPiece = target;
+
+                search.edgeRuns[targetPiece].visitInOrder (tooFar, [&] (PointD P, PointD Q, const juce::Rectangle<double>& edgeBox)
+            {
+                    if (boxGapSquared (edgeBox, box) >= worst())
+                        return;
+
+                    const PointD e { Q.x - P.x, Q.y - P.y };
+                    const auto lengthSquared = e.x * e.x + e.y * e.y;
+
+                    // The edge's box, a hair wider so that rounding never puts a point of the edge outside it.
+                    const auto x0 = std::min (P.x, Q.x) - sureReach, x1 = std::max (P.x, Q.x) + sureReach;
+                    const auto y0 = std::min (P.y, Q.y) - sureReach, y1 = std::max (P.y, Q.y) + sureReach;
+
+                    for (const auto& p : origins)
+                    {
+                        // A join is no shorter than its origin's gap to the edge's box, and a slant
+                        // only adds to its cost: an origin that far gives nothing from this edge.
+                        const auto gapX = std::max ({ x0 - p.x, p.x - x1, 0.0 });
+                        const auto gapY = std::max ({ y0 - p.y, p.y - y1, 0.0 });
+
+                        if (gapX * gapX + gapY * gapY > worst() * (1.0 + sureMargin))
+                            continue;
+
+                        double from = 0.0, to = 1.0;
+
+                        if (! anyWay)
+                        {
+                            // Keep the part of the edge within 45 degrees of the direction.
+                            const auto along0 = (P.x - p.x) * d.dx + (P.y - p.y) * d.dy;
+                            const auto along1 = e.x * d.dx + e.y * d.dy;
+                            const auto across0 = (P.x - p.x) * d.dy - (P.y - p.y) * d.dx;
+                            const auto across1 = e.x * d.dy - e.y * d.dx;
+
+                            if (! narrowTo (along0 - across0, along1 - across1, from, to)
+                                 || ! narrowTo (along0 + across0, along1 + across1, from, to))
+                                continue;
+                        }
+
+                        auto s = lengthSquared > 0.0 ? ((p.x - P.x) * e.x + (p.y - P.y) * e.y) / lengthSquared : 0.0;
+                        s = std::clamp (s, from, to);
+
+                        const PointD K { P.x + s * e.x, P.y + s * e.y };
+                        const PointD v { K.x - p.x, K.y - p.y };
+                        auto cost = v.x * v.x + v.y * v.y;
+
+                        if (! anyWay)
+                        {
+                            const auto ahead = v.x * d.dx + v.y * d.dy;
+
+                            if (! (ahead > 1e-9))
+                                continue;
+
+                            const auto slant = std::abs (v.x * d.dy - v.y * d.dx) / ahead;
+                            cost *= (1.0 + slantPenalty * slant) * (1.0 + slantPenalty * slant);
+                        }
+
+                        if (cost >= worst())
+                            continue;
+
+                        JoinCandidate candidate;
+                        candidate.a = { (float) p.x, (float) p.y };
+                        candidate.b = { (float) K.x, (float) K.y };
+                        candidate.pieceA = source;
+                        candidate.pieceB = targetPiece;
+                        candidate.cost = cost;
+                        candidate.centreOffset = d.dx != 0.0 ? std::abs (p.y - box.getCentreY())
+                                                             : std::abs (p.x - box.getCentreX());
+                        keep (kept, candidate, width);
+                    }
+                });
+            }
+        }
+
+        if (kept.empty())
+            return JoinCandidate::none();
+
+        for (const auto& candidate : kept)
+        {
+            const auto join = fitted (search, candidate);
+
+            if (join.b.getDistanceFrom (join.a) < 1e-6f)
+                continue;
+
+            if (endsInside (search, join))
+                return join;
+        }
+
+        return fitted (search, kept.front());
+    }
+
+    /** Both searches of one pair of directions. */
+    struct PairFound
+    {
+        JoinCandidate negative = JoinCandidate::none(), positive = JoinCandidate::none();
+
+        bool any() const noexcept      { return ! negative.isNone() || ! positive.isNone(); }
+    };
+
+    /** What one loose piece's searches of its own found, in the order they are accepted. */
+    struct LooseJoins
+    {
+        PairFound first, second;
+        JoinCandidate anyWay = JoinCandidate::none();
+        std::exception_ptr failure;
+    };
+
+    PairFound searchPair (const EachPieceSearch& search, const std::vector<std::uint64_t>& group,
+                          const std::vector<bool>& inGroup, const DirectionPair& pair, const CancelCallback& cancel)
+    {
+        PairFound found;
+        found.negative = searchJoin (search, group, inGroup, pair.negative, cancel);
+        found.positive = searchJoin (search, group, inGroup, pair.positive, cancel);
+        return found;
+    }
+
+    /** Accepts the pair's joins as the pattern asks; false when the pair found none. */
+    bool acceptPair (EachPieceSearch& search, const PairFound& found, bool both)
+    {
+        if (! both)
+            return acceptCheaper (search, found.negative, found.positive);
+
+        const auto acceptedNegative = acceptJoin (search, found.negative);
+        const auto acceptedPositive = acceptJoin (search, found.positive);
+        return acceptedNegative || acceptedPositive;
+    }
+
+    /** Loose pieces searched per thread between two looks at the cancel callback. */
+    constexpr size_t piecesPerThread = 4;
+}
+
 JoinCandidate findDirectedJoin (EachPieceSearch& search, const std::vector<std::uint64_t>& group,
                                 const std::vector<bool>& inGroup, JoinDirection d)
 {
-    const bool anyWay = d.dx == 0.0 && d.dy == 0.0;
-    const auto width = (float) search.bridgeWidth;
-    std::vector<JoinCandidate> kept;
-
-    const auto worst = [&kept]
-    {
-        return kept.size() == keptCandidates ? kept.back().cost : farAway;
-    };
-
-    for (const auto source : group)
-    {
-        const auto& box = search.boxes[(size_t) source];
-        const auto origins = anyWay ? search.samples[(size_t) source]
-                                    : facingSamples (search.samples[(size_t) source],
-                                                     d.dx != 0.0 ? search.profilesAlongY[(size_t) source]
-                                                                 : search.profilesAlongX[(size_t) source],
-                                                     d, d.dx != 0.0);
-
-        const auto reach = boxOfPoints (origins);
-        std::vector<std::pair<double, size_t>> targets;
-
-        for (size_t j = 0; j < search.pieces.size(); ++j)
-            if (! inGroup[j])
-                targets.push_back ({ boxGapSquared (box, search.boxes[j]), j });
-
-        std::sort (targets.begin(), targets.end());
-
-        for (const auto& [key, target] : targets)
-        {
-            if (key >= worst())
-                break;
-
-            throwIfCancelled (search.cancel);
-
-            if (origins.empty())
-                continue;
-
-            // A run of edges gives no candidate when it is as far from the piece as the worst
-            // kept one, as far from the origins (any join is at least that long), or out of the
-            // origins' 45-degree reach ahead; each of its edges would be passed over below.
-            const auto tooFar = [&] (double x0, double y0, double x1, double y1)
-            {
-                const auto limit = worst();
-
-                if (boxGap (x0, y0, x1, y1, box) >= limit)
-                    return true;
-
-                if (boxGap (x0, y0, x1, y1, reach) > limit * (1.0 + sureMargin))
-                    return true;
-
-                if (anyWay)
-                    return false;
-
-                const auto gapX = std::max ({ x0 - reach.getRight(), reach.getX() - x1, 0.0 });
-                const auto gapY = std::max ({ y0 - reach.getBottom(), reach.getY() - y1, 0.0 });
-                const auto furthestAhead = d.dx > 0.0 ? x1 - reach.getX() : d.dx < 0.0 ? reach.getRight() - x0
-                                         : d.dy > 0.0 ? y1 - reach.getY() : reach.getBottom() - y0;
-                const auto leastAcross = d.dx != 0.0 ? gapY : gapX;
-                return furthestAhead + sureReach < std::max (leastAcross, 0.0);
-            };
-
-            const auto targetPiece = target;
-
-            search.edgeRuns[targetPiece].visitInOrder (tooFar, [&] (PointD P, PointD Q, const juce::Rectangle<double>& edgeBox)
-        {
-                if (boxGapSquared (edgeBox, box) >= worst())
-                    return;
-
-                const PointD e { Q.x - P.x, Q.y - P.y };
-                const auto lengthSquared = e.x * e.x + e.y * e.y;
-
-                for (const auto& p : origins)
-                {
-                    double from = 0.0, to = 1.0;
-
-                    if (! anyWay)
-                    {
-                        // Keep the part of the edge within 45 degrees of the direction.
-                        const auto along0 = (P.x - p.x) * d.dx + (P.y - p.y) * d.dy;
-                        const auto along1 = e.x * d.dx + e.y * d.dy;
-                        const auto across0 = (P.x - p.x) * d.dy - (P.y - p.y) * d.dx;
-                        const auto across1 = e.x * d.dy - e.y * d.dx;
-
-                        if (! narrowTo (along0 - across0, along1 - across1, from, to)
-                             || ! narrowTo (along0 + across0, along1 + across1, from, to))
-                            continue;
-                    }
-
-                    auto s = lengthSquared > 0.0 ? ((p.x - P.x) * e.x + (p.y - P.y) * e.y) / lengthSquared : 0.0;
-                    s = std::clamp (s, from, to);
-
-                    const PointD K { P.x + s * e.x, P.y + s * e.y };
-                    const PointD v { K.x - p.x, K.y - p.y };
-                    auto cost = v.x * v.x + v.y * v.y;
-
-                    if (! anyWay)
-                    {
-                        const auto ahead = v.x * d.dx + v.y * d.dy;
-
-                        if (! (ahead > 1e-9))
-                            continue;
-
-                        const auto slant = std::abs (v.x * d.dy - v.y * d.dx) / ahead;
-                        cost *= (1.0 + slantPenalty * slant) * (1.0 + slantPenalty * slant);
-                    }
-
-                    if (cost >= worst())
-                        continue;
-
-                    JoinCandidate candidate;
-                    candidate.a = { (float) p.x, (float) p.y };
-                    candidate.b = { (float) K.x, (float) K.y };
-                    candidate.pieceA = source;
-                    candidate.pieceB = targetPiece;
-                    candidate.cost = cost;
-                    candidate.centreOffset = d.dx != 0.0 ? std::abs (p.y - box.getCentreY())
-                                                         : std::abs (p.x - box.getCentreX());
-                    keep (kept, candidate, width);
-                }
-            });
-        }
-    }
-
-    if (kept.empty())
-        return JoinCandidate::none();
-
-    for (const auto& candidate : kept)
-    {
-        const auto join = fitted (search, candidate);
-
-        if (join.b.getDistanceFrom (join.a) < 1e-6f)
-            continue;
-
-        if (endsInside (search, join))
-            return join;
-    }
-
-    return fitted (search, kept.front());
+    return searchJoin (search, group, inGroup, d, search.cancel);
 }
 
 bool acceptJoin (EachPieceSearch& search, const JoinCandidate& c)
@@ -543,8 +599,8 @@ bool acceptJoin (EachPieceSearch& search, const JoinCandidate& c)
         if (! samePieces)
             continue;
 
-        if ((j.a.getDistanceFrom (c.b) < reach && j.b.getDistanceFrom (c.a) < reach)
-             || (j.a.getDistanceFrom (c.a) < reach && j.b.getDistanceFrom (c.b) < reach))
+        if ((closerThan (j.a, c.b, reach) && closerThan (j.b, c.a, reach))
+             || (closerThan (j.a, c.a, reach) && closerThan (j.b, c.b, reach)))
         {
             search.unite (c.pieceA, c.pieceB);
             return true;
@@ -577,48 +633,77 @@ std::vector<SupportJoin> joinEachPiece (const std::vector<PathsD>& pieces, bool 
     const auto first = horizontal ? alongX : alongY;
     const auto second = horizontal ? alongY : alongX;
 
+    // A piece's own searches never look at the joins accepted before them: the pieces are
+    // searched on every core, a batch at a time, and their joins accepted in piece order.
+    const auto both = twoBars && ! bothAxes;
+    const auto firstPair = bothAxes ? alongX : first;
+    const auto secondPair = bothAxes ? alongY : second;
+    const auto batchSize = (size_t) std::max (1, parallelThreadCount (std::numeric_limits<int>::max())) * piecesPerThread;
+    std::vector<LooseJoins> batch;
+
+    for (size_t start = 1; start < n; start += batchSize)
+    {
+        throwIfCancelled (cancel);
+        batch.assign (std::min (batchSize, n - start), {});
+
+        parallelFor ((int) batch.size(), [&] (int index)
+        {
+            auto& found = batch[(size_t) index];
+            const auto piece = start + (size_t) index;
+            const std::vector<std::uint64_t> own (1, piece);
+            std::vector<bool> inOwn (n, false);
+            inOwn[piece] = true;
+
+            try
+            {
+                found.first = searchPair (search, own, inOwn, firstPair, {});
+
+                if (bothAxes || ! found.first.any())
+                    found.second = searchPair (search, own, inOwn, secondPair, {});
+
+                if (! found.first.any() && ! found.second.any())
+                    found.anyWay = searchJoin (search, own, inOwn, anyDirection, {});
+            }
+            catch (...)
+            {
+                found.failure = std::current_exception();
+            }
+        });
+
+        // Every loose piece on its own, joins already made by other pieces notwithstanding.
+        for (const auto& found : batch)
+        {
+            if (found.failure != nullptr)
+                std::rethrow_exception (found.failure);
+
+            if (bothAxes)
+            {
+                const auto alongHorizontal = acceptPair (search, found.first, false);
+                const auto alongVertical = acceptPair (search, found.second, false);
+
+                if (! alongHorizontal && ! alongVertical)
+                    acceptJoin (search, found.anyWay);
+
+                continue;
+            }
+
+            if (! acceptPair (search, found.first, both) && ! acceptPair (search, found.second, both))
+                acceptJoin (search, found.anyWay);
+        }
+    }
+
     std::vector<std::uint64_t> group;
     std::vector<bool> inGroup (n, false);
 
-    const auto searchPair = [&] (const DirectionPair& pair, bool both)
+    const auto searchPairOfGroup = [&] (const DirectionPair& pair)
     {
-        const auto negative = findDirectedJoin (search, group, inGroup, pair.negative);
-        const auto positive = findDirectedJoin (search, group, inGroup, pair.positive);
-
-        if (! both)
-            return acceptCheaper (search, negative, positive);
-
-        const auto acceptedNegative = acceptJoin (search, negative);
-        const auto acceptedPositive = acceptJoin (search, positive);
-        return acceptedNegative || acceptedPositive;
+        return acceptPair (search, searchPair (search, group, inGroup, pair, cancel), false);
     };
 
     const auto acceptAnyWay = [&]
     {
-        return acceptJoin (search, findDirectedJoin (search, group, inGroup, anyDirection));
+        return acceptJoin (search, searchJoin (search, group, inGroup, anyDirection, cancel));
     };
-
-    // Every loose piece on its own, joins already made by other pieces notwithstanding.
-    for (size_t i = 1; i < n; ++i)
-    {
-        group.assign (1, i);
-        inGroup.assign (n, false);
-        inGroup[i] = true;
-
-        if (bothAxes)
-        {
-            const auto alongHorizontal = searchPair (alongX, false);
-            const auto alongVertical = searchPair (alongY, false);
-
-            if (! alongHorizontal && ! alongVertical)
-                acceptAnyWay();
-
-            continue;
-        }
-
-        if (! searchPair (first, twoBars) && ! searchPair (second, twoBars))
-            acceptAnyWay();
-    }
 
     // Then whatever is still apart from the body, set by set.
     for (size_t round = 0; round + 1 < n; ++round)
@@ -644,7 +729,7 @@ std::vector<SupportJoin> joinEachPiece (const std::vector<PathsD>& pieces, bool 
                 inGroup[j] = true;
             }
 
-        if (! searchPair (first, false) && ! searchPair (second, false) && ! acceptAnyWay())
+        if (! searchPairOfGroup (first) && ! searchPairOfGroup (second) && ! acceptAnyWay())
             break;
     }
 
