@@ -3,8 +3,10 @@
 #include "geometry/VeltraSupportGeometry.h"
 #include "foundation/KvParallelFor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <limits>
 
 namespace VeltraSheetGeometry
@@ -131,6 +133,33 @@ namespace
         return gentle.empty() ? facing : gentle;
     }
 
+    /**
+        A cost below which no join from p can end in the box [x0, x1] x [y0, y1], which must hold
+        the edge with room for rounding. Along an axis the join stays within 45 degrees of it, so
+        it runs ahead at least as far as across, and it leans at least as much as the box's
+        nearest side across and furthest side ahead allow.
+    */
+    double leastCost (PointD p, double x0, double y0, double x1, double y1, JoinDirection d) noexcept
+    {
+        const auto gapX = std::max ({ x0 - p.x, p.x - x1, 0.0 });
+        const auto gapY = std::max ({ y0 - p.y, p.y - y1, 0.0 });
+
+        if ((d.dx == 0.0) == (d.dy == 0.0))
+            return gapX * gapX + gapY * gapY;
+
+        const auto across = d.dx != 0.0 ? gapY : gapX;
+        const auto nearestAhead = d.dx > 0.0 ? x0 - p.x : d.dx < 0.0 ? p.x - x1 : d.dy > 0.0 ? y0 - p.y : p.y - y1;
+        const auto furthestAhead = d.dx > 0.0 ? x1 - p.x : d.dx < 0.0 ? p.x - x0 : d.dy > 0.0 ? y1 - p.y : p.y - y0;
+
+        // Wholly behind: nothing of the edge lies ahead.
+        if (! (furthestAhead > 0.0))
+            return farAway;
+
+        const auto ahead = std::max ({ nearestAhead, across, 0.0 });
+        const auto lean = 1.0 + slantPenalty * across / furthestAhead;
+        return (ahead * ahead + across * across) * lean * lean;
+    }
+
     /** Narrows [from, to] to the s where c0 + s c1 >= 0; false when nothing is left. */
     bool narrowTo (double c0, double c1, double& from, double& to) noexcept
     {
@@ -150,24 +179,28 @@ namespace
     /** Keeps the candidate among the best, unless a kept one already makes the same join. */
     void keep (std::vector<JoinCandidate>& kept, const JoinCandidate& candidate, float bridgeWidth)
     {
+        const auto before = [] (const JoinCandidate& x, const JoinCandidate& y) { return candidateBefore (x, y); };
+
         for (size_t k = 0; k < kept.size(); ++k)
         {
             auto& other = kept[k];
 
-            if (! (closerThan (other.a, candidate.a, bridgeWidth) && closerThan (other.b, candidate.b, bridgeWidth)))
+            // The target ends lie far apart more often than the source ends: they go first.
+            if (! (std::abs (other.b.x - candidate.b.x) < bridgeWidth && std::abs (other.b.y - candidate.b.y) < bridgeWidth
+                    && closerThan (other.b, candidate.b, bridgeWidth) && closerThan (other.a, candidate.a, bridgeWidth)))
                 continue;
 
-            if (candidateBefore (candidate, other))
+            if (before (candidate, other))
             {
                 other = candidate;
-                toleranceSort (kept, candidateBefore, k);
+                toleranceSort (kept, before, k);
             }
 
             return;
         }
 
         kept.push_back (candidate);
-        toleranceSort (kept, candidateBefore, kept.size() - 1);
+        toleranceSort (kept, before, kept.size() - 1);
 
         if (kept.size() > keptCandidates)
             kept.pop_back();
@@ -411,10 +444,16 @@ namespace
                 if (! inGroup[j])
                     targets.push_back ({ boxGapSquared (box, search.boxes[j]), j });
 
-            std::sort (targets.begin(), targets.end());
+            // Nearest first. The search seldom gets past the first few, so they come off a heap
+            // rather than out of a sort of them all.
+            const auto later = std::greater<std::pair<double, size_t>>();
+            std::make_heap (targets.begin(), targets.end(), later);
 
-            for (const auto& [key, target] : targets)
+            for (auto end = targets.end(); end != targets.begin(); --end)
             {
+                std::pop_heap (targets.begin(), end, later);
+                const auto [key, target] = *(end - 1);
+
                 if (key >= worst())
                     break;
 
@@ -463,12 +502,7 @@ namespace
 
                     for (const auto& p : origins)
                     {
-                        // A join is no shorter than its origin's gap to the edge's box, and a slant
-                        // only adds to its cost: an origin that far gives nothing from this edge.
-                        const auto gapX = std::max ({ x0 - p.x, p.x - x1, 0.0 });
-                        const auto gapY = std::max ({ y0 - p.y, p.y - y1, 0.0 });
-
-                        if (gapX * gapX + gapY * gapY > worst() * (1.0 + sureMargin))
+                        if (leastCost (p, x0, y0, x1, y1, d) > worst() * (1.0 + sureMargin))
                             continue;
 
                         double from = 0.0, to = 1.0;

@@ -247,6 +247,67 @@ TEST (VeltraEachPieceSupports, CandidatesSortByCostThenByCentreOffsetWithoutReor
     EXPECT_EQ (order, (std::vector<std::uint64_t> { 2, 1, 4, 3, 0 }));
 }
 
+TEST (VeltraEachPieceSupports, SortingFromAChangedOrAddedEntryGivesTheWholeSort)
+{
+    // Costs a few tolerances apart, so "before" is not transitive and an entry that moves ahead
+    // can let a later one past those it leaves behind.
+    juce::Random random (47);
+
+    const auto randomCandidate = [&random] (std::uint64_t id)
+    {
+        JoinCandidate c;
+        c.cost = 1.0 + 1e-6 * (double) random.nextInt (6) * 0.5;
+        c.centreOffset = (double) random.nextInt (4);
+        c.pieceB = id;
+        return c;
+    };
+
+    const auto orderOf = [] (const std::vector<JoinCandidate>& list)
+    {
+        std::vector<std::uint64_t> order;
+
+        for (const auto& c : list)
+            order.push_back (c.pieceB);
+
+        return order;
+    };
+
+    int moved = 0;
+
+    for (int trial = 0; trial < 2000; ++trial)
+    {
+        std::vector<JoinCandidate> sorted;
+
+        for (std::uint64_t i = 0; i < 1 + (std::uint64_t) random.nextInt ((int) keptCandidates); ++i)
+            sorted.push_back (randomCandidate (i));
+
+        toleranceSort (sorted, candidateBefore);
+        const auto changed = (size_t) random.nextInt ((int) sorted.size() + 1);
+        auto whole = sorted;
+
+        if (changed == sorted.size())
+            whole.push_back (randomCandidate (100));
+        else
+            whole[changed] = randomCandidate (100);
+
+        auto fromChanged = whole;
+        toleranceSort (whole, candidateBefore);
+        toleranceSort (fromChanged, candidateBefore, changed);
+        ASSERT_EQ (orderOf (fromChanged), orderOf (whole)) << "trial " << trial << ", entry " << changed;
+
+        // Count the lists in which entries other than the changed one change places too.
+        auto others = orderOf (whole), before = orderOf (sorted);
+        others.erase (std::remove (others.begin(), others.end(), (std::uint64_t) 100), others.end());
+
+        if (changed < before.size())
+            before.erase (before.begin() + (std::ptrdiff_t) changed);
+
+        moved += others != before ? 1 : 0;
+    }
+
+    EXPECT_GT (moved, 20);
+}
+
 TEST (VeltraEachPieceSupports, CancellingStopsAtTheFirstTargetVisited)
 {
     int polls = 0;
