@@ -134,31 +134,68 @@ namespace
     }
 
     /**
-        A cost below which no join from p can end in the box [x0, x1] x [y0, y1], which must hold
-        the edge with room for rounding. Along an axis the join stays within 45 degrees of it, so
-        it runs ahead at least as far as across, and it leans at least as much as the box's
-        nearest side across and furthest side ahead allow.
+        A cost below which no join from an origin can end in a box that holds an edge with room
+        for rounding. Along an axis a join stays within 45 degrees of it, so it runs ahead at
+        least as far as across, and it leans at least as much as the box's nearest side across
+        and furthest side ahead allow; any other way only its length counts. Points and boxes
+        are first put in the direction's frame: x ahead, y across.
     */
-    double leastCost (PointD p, double x0, double y0, double x1, double y1, JoinDirection d) noexcept
+    class LeastCost
     {
-        const auto gapX = std::max ({ x0 - p.x, p.x - x1, 0.0 });
-        const auto gapY = std::max ({ y0 - p.y, p.y - y1, 0.0 });
+    public:
+        explicit LeastCost (JoinDirection d) noexcept
+            : alongAxis ((d.dx == 0.0) != (d.dy == 0.0)), aheadIsX (d.dx != 0.0),
+              sign ((d.dx != 0.0 ? d.dx : d.dy) < 0.0 ? -1.0 : 1.0)
+        {}
 
-        if ((d.dx == 0.0) == (d.dy == 0.0))
-            return gapX * gapX + gapY * gapY;
+        struct Box
+        {
+            double x0, y0, x1, y1;
+        };
 
-        const auto across = d.dx != 0.0 ? gapY : gapX;
-        const auto nearestAhead = d.dx > 0.0 ? x0 - p.x : d.dx < 0.0 ? p.x - x1 : d.dy > 0.0 ? y0 - p.y : p.y - y1;
-        const auto furthestAhead = d.dx > 0.0 ? x1 - p.x : d.dx < 0.0 ? p.x - x0 : d.dy > 0.0 ? y1 - p.y : p.y - y0;
+        PointD frameOf (PointD p) const noexcept
+        {
+            if (! alongAxis)
+                return p;
 
-        // Wholly behind: nothing of the edge lies ahead.
-        if (! (furthestAhead > 0.0))
-            return farAway;
+            return aheadIsX ? PointD { sign * p.x, p.y } : PointD { sign * p.y, p.x };
+        }
 
-        const auto ahead = std::max ({ nearestAhead, across, 0.0 });
-        const auto lean = 1.0 + slantPenalty * across / furthestAhead;
-        return (ahead * ahead + across * across) * lean * lean;
-    }
+        Box frameOf (double x0, double y0, double x1, double y1) const noexcept
+        {
+            if (! alongAxis)
+                return { x0, y0, x1, y1 };
+
+            const auto a0 = aheadIsX ? x0 : y0, a1 = aheadIsX ? x1 : y1;
+            const auto c0 = aheadIsX ? y0 : x0, c1 = aheadIsX ? y1 : x1;
+            return sign > 0.0 ? Box { a0, c0, a1, c1 } : Box { -a1, c0, -a0, c1 };
+        }
+
+        double of (PointD p, const Box& b) const noexcept
+        {
+            const auto gapY = std::max (std::max (b.y0 - p.y, p.y - b.y1), 0.0);
+
+            if (! alongAxis)
+            {
+                const auto gapX = std::max (std::max (b.x0 - p.x, p.x - b.x1), 0.0);
+                return gapX * gapX + gapY * gapY;
+            }
+
+            // Wholly behind: nothing of the edge lies ahead.
+            const auto furthestAhead = b.x1 - p.x;
+
+            if (! (furthestAhead > 0.0))
+                return farAway;
+
+            const auto ahead = std::max (b.x0 - p.x, gapY);
+            const auto lean = 1.0 + slantPenalty * gapY / furthestAhead;
+            return (ahead * ahead + gapY * gapY) * lean * lean;
+        }
+
+    private:
+        bool alongAxis, aheadIsX;
+        double sign;
+    };
 
     /** Narrows [from, to] to the s where c0 + s c1 >= 0; false when nothing is left. */
     bool narrowTo (double c0, double c1, double& from, double& to) noexcept
@@ -176,12 +213,20 @@ namespace
         return from <= to;
     }
 
+    /** candidateBefore, for the sorts of the search to inline. */
+    inline bool before (const JoinCandidate& x, const JoinCandidate& y) noexcept
+    {
+        return x.cost < y.cost - costTolerance
+            || (x.cost < y.cost + costTolerance && x.centreOffset < y.centreOffset);
+    }
+
     /** Keeps the candidate among the best, unless a kept one already makes the same join. */
     void keep (std::vector<JoinCandidate>& kept, const JoinCandidate& candidate, float bridgeWidth)
     {
-        const auto before = [] (const JoinCandidate& x, const JoinCandidate& y) { return candidateBefore (x, y); };
+        const auto sooner = [] (const JoinCandidate& x, const JoinCandidate& y) { return before (x, y); };
+        const auto count = kept.size();
 
-        for (size_t k = 0; k < kept.size(); ++k)
+        for (size_t k = 0; k < count; ++k)
         {
             auto& other = kept[k];
 
@@ -193,14 +238,14 @@ namespace
             if (before (candidate, other))
             {
                 other = candidate;
-                toleranceSort (kept, before, k);
+                toleranceSort (kept, sooner, k);
             }
 
             return;
         }
 
         kept.push_back (candidate);
-        toleranceSort (kept, before, kept.size() - 1);
+        toleranceSort (kept, sooner, kept.size() - 1);
 
         if (kept.size() > keptCandidates)
             kept.pop_back();
@@ -279,8 +324,7 @@ bool JoinCandidate::isNone() const noexcept
 
 bool candidateBefore (const JoinCandidate& x, const JoinCandidate& y) noexcept
 {
-    return x.cost < y.cost - costTolerance
-        || (x.cost < y.cost + costTolerance && x.centreOffset < y.centreOffset);
+    return before (x, y);
 }
 
 EachPieceSearch::EachPieceSearch (const std::vector<PathsD>& piecesToJoin, double width, const CancelCallback& cancelToUse)
@@ -428,6 +472,8 @@ namespace
             return kept.size() == keptCandidates ? kept.back().cost : farAway;
         };
 
+        const LeastCost leastCost (d);
+
         for (const auto source : group)
         {
             const auto& box = search.boxes[(size_t) source];
@@ -438,6 +484,12 @@ namespace
                                                          d, d.dx != 0.0);
 
             const auto reach = boxOfPoints (origins);
+            std::vector<PointD> framedOrigins;
+            framedOrigins.reserve (origins.size());
+
+            for (const auto& p : origins)
+                framedOrigins.push_back (leastCost.frameOf (p));
+
             std::vector<std::pair<double, size_t>> targets;
 
             for (size_t j = 0; j < search.pieces.size(); ++j)
@@ -500,10 +552,14 @@ namespace
                     const auto x0 = std::min (P.x, Q.x) - sureReach, x1 = std::max (P.x, Q.x) + sureReach;
                     const auto y0 = std::min (P.y, Q.y) - sureReach, y1 = std::max (P.y, Q.y) + sureReach;
 
-                    for (const auto& p : origins)
+                    const auto framedBox = leastCost.frameOf (x0, y0, x1, y1);
+
+                    for (size_t k = 0; k < origins.size(); ++k)
                     {
-                        if (leastCost (p, x0, y0, x1, y1, d) > worst() * (1.0 + sureMargin))
+                        if (leastCost.of (framedOrigins[k], framedBox) > worst() * (1.0 + sureMargin))
                             continue;
+
+                        const auto& p = origins[k];
 
                         double from = 0.0, to = 1.0;
 
