@@ -491,6 +491,7 @@ namespace
                 framedOrigins.push_back (leastCost.frameOf (p));
 
             std::vector<std::pair<double, size_t>> targets;
+            std::vector<size_t> live;
 
             for (size_t j = 0; j < search.pieces.size(); ++j)
                 if (! inGroup[j])
@@ -540,7 +541,21 @@ namespace
 
                 const auto targetPiece = target;
 
-                search.edgeRuns[targetPiece].visitInOrder (tooFar, [&] (PointD P, PointD Q, const juce::Rectangle<double>& edgeBox)
+                // The origins that could still beat the kept joins somewhere in the run; the run's
+                // box is widened twice as far as an edge's, so that it holds each edge's box.
+                const auto enterRun = [&] (double x0, double y0, double x1, double y1)
+                {
+                    const auto framed = leastCost.frameOf (x0 - 2.0 * sureReach, y0 - 2.0 * sureReach,
+                                                           x1 + 2.0 * sureReach, y1 + 2.0 * sureReach);
+                    const auto limit = worst() * (1.0 + sureMargin);
+                    live.clear();
+
+                    for (size_t k = 0; k < origins.size(); ++k)
+                        if (! (leastCost.of (framedOrigins[k], framed) > limit))
+                            live.push_back (k);
+                };
+
+                search.edgeRuns[targetPiece].visitInOrder (tooFar, enterRun, [&] (PointD P, PointD Q, const juce::Rectangle<double>& edgeBox)
             {
                     if (boxGapSquared (edgeBox, box) >= worst())
                         return;
@@ -554,7 +569,7 @@ namespace
 
                     const auto framedBox = leastCost.frameOf (x0, y0, x1, y1);
 
-                    for (size_t k = 0; k < origins.size(); ++k)
+                    for (const auto k : live)
                     {
                         if (leastCost.of (framedOrigins[k], framedBox) > worst() * (1.0 + sureMargin))
                             continue;

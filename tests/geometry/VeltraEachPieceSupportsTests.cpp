@@ -353,3 +353,36 @@ TEST (VeltraEachPieceSupports, EveryPatternMakesTheJoinsOfThePlainSearchOnRandom
         }
     }
 }
+
+TEST (VeltraEachPieceSupports, EveryPatternMakesTheJoinsOfThePlainSearchOnARegularGridOfRings)
+{
+    using RandomSupportDesigns::regularPolygon;
+
+    // The benchmark's sheet, small: ring openings on an exact grid, each with an island. Its
+    // mirror images tie many joins to the bit, so the search must keep and order them as the
+    // plain search does.
+    for (const int columns : { 3, 6 })
+    {
+        PathsD material { rectangle (0, 0, 300, 300) };
+        const auto pitch = 280.0 / columns;
+
+        for (int i = 0; i < columns * columns; ++i)
+        {
+            const auto cx = 10 + pitch * (i % columns + 0.5), cy = 10 + pitch * (i / columns + 0.5);
+            material.push_back (regularPolygon (cx, cy, pitch * 0.4, 48, 0.0, true));
+            material.push_back (regularPolygon (cx, cy, pitch * 0.2, 48, 0.0, false));
+        }
+
+        const auto pieces = components (unionOf (material));
+        ASSERT_EQ (pieces.size(), (size_t) (columns * columns + 1));
+
+        for (const auto pattern : { 10, 11, 12, 13, 14 })
+        {
+            const auto flags = flagsOf (pattern);
+            const auto expected = ReferenceEachPieceSupports::joinEachPiece (pieces, flags.horizontal, flags.twoBars,
+                                                                             flags.bothAxes, {}, bridgeWidth);
+            RandomSupportDesigns::expectIdenticalJoins (expected, joinsFor (pattern, pieces),
+                                                        std::to_string (columns) + " columns, pattern " + std::to_string (pattern));
+        }
+    }
+}
