@@ -3,6 +3,7 @@
 #include "GeometryTestShapes.h"
 #include "RandomSupportDesigns.h"
 #include "ReferenceEachPieceSupports.h"
+#include "foundation/KvParallelFor.h"
 
 #include <gtest/gtest.h>
 
@@ -314,6 +315,27 @@ TEST (VeltraEachPieceSupports, CancellingStopsAtTheFirstTargetVisited)
     const auto text = runtimeErrorOf ([&] { (void) joinsFor (10, islandInRing(), [&polls] { ++polls; return true; }); });
     EXPECT_EQ (text, "Cancelled");
     EXPECT_EQ (polls, 1);
+}
+
+TEST (VeltraEachPieceSupports, CancellingBetweenPiecesStopsTheSearch)
+{
+    // Many loose pieces are searched a batch at a time (a few per thread, two threads here);
+    // the second look at the callback stops the search.
+    const auto pieces = components (unionOf (RandomSupportDesigns::materialOf (RandomSupportDesigns::designs[4])));
+    ASSERT_GT (pieces.size(), 60u);
+
+    const auto limit = renderThreadLimit();
+    setRenderThreadLimit (2);
+
+    for (const auto pattern : { 10, 14 })
+    {
+        int polls = 0;
+        const auto text = runtimeErrorOf ([&] { (void) joinsFor (pattern, pieces, [&polls] { return ++polls >= 2; }); });
+        EXPECT_EQ (text, "Cancelled") << pattern;
+        EXPECT_EQ (polls, 2) << pattern;
+    }
+
+    setRenderThreadLimit (limit);
 }
 
 TEST (VeltraEachPieceSupports, JoinsStartFromTheGentleSideRatherThanASteepSpike)
