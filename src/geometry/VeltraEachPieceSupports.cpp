@@ -459,9 +459,10 @@ PieceProfile pieceProfile (const PathsD& piece, const juce::Rectangle<double>& b
 
 namespace
 {
-    /** findDirectedJoin, asking the given cancel callback (an empty one on a worker thread). */
-    JoinCandidate searchJoin (const EachPieceSearch& search, const std::vector<std::uint64_t>& group,
-                              const std::vector<bool>& inGroup, JoinDirection d, const CancelCallback& cancel)
+    /** The best candidates of a search, best first, not yet fitted; asks the given cancel
+        callback (an empty one on a worker thread). */
+    std::vector<JoinCandidate> keptCandidatesOf (const EachPieceSearch& search, const std::vector<std::uint64_t>& group,
+                                                 const std::vector<bool>& inGroup, JoinDirection d, const CancelCallback& cancel)
     {
         const bool anyWay = d.dx == 0.0 && d.dy == 0.0;
         const auto width = (float) search.bridgeWidth;
@@ -626,6 +627,12 @@ namespace
             }
         }
 
+        return kept;
+    }
+
+    /** The first kept candidate whose join, once fitted, sits inside both pieces; else the best, fitted. */
+    JoinCandidate chosenJoin (const EachPieceSearch& search, const std::vector<JoinCandidate>& kept)
+    {
         if (kept.empty())
             return JoinCandidate::none();
 
@@ -659,12 +666,32 @@ namespace
         std::exception_ptr failure;
     };
 
+    JoinCandidate searchJoin (const EachPieceSearch& search, const std::vector<std::uint64_t>& group,
+                              const std::vector<bool>& inGroup, JoinDirection d, const CancelCallback& cancel)
+    {
+        return chosenJoin (search, keptCandidatesOf (search, group, inGroup, d, cancel));
+    }
+
+    /**
+        Both searches of a pair. When only the cheaper join counts (not both), the positive one
+        is fitted only if it could come out cheaper: fitting keeps a candidate's cost, so the
+        join chosen costs what one of the kept candidates does.
+    */
     PairFound searchPair (const EachPieceSearch& search, const std::vector<std::uint64_t>& group,
-                          const std::vector<bool>& inGroup, const DirectionPair& pair, const CancelCallback& cancel)
+                          const std::vector<bool>& inGroup, const DirectionPair& pair, bool both,
+                          const CancelCallback& cancel)
     {
         PairFound found;
         found.negative = searchJoin (search, group, inGroup, pair.negative, cancel);
-        found.positive = searchJoin (search, group, inGroup, pair.positive, cancel);
+        const auto positive = keptCandidatesOf (search, group, inGroup, pair.positive, cancel);
+
+        const auto cheaperThanNegative = [&found] (const JoinCandidate& c) { return c.cost < found.negative.cost; };
+
+        if (both || std::any_of (positive.begin(), positive.end(), cheaperThanNegative))
+            found.positive = chosenJoin (search, positive);
+        else if (! positive.empty())
+            found.positive = positive.front();      // found, and no cheaper: never accepted
+
         return found;
     }
 
@@ -761,10 +788,10 @@ std::vector<SupportJoin> joinEachPiece (const std::vector<PathsD>& pieces, bool 
 
             try
             {
-                found.first = searchPair (search, own, inOwn, firstPair, {});
+                found.first = searchPair (search, own, inOwn, firstPair, both, {});
 
                 if (bothAxes || ! found.first.any())
-                    found.second = searchPair (search, own, inOwn, secondPair, {});
+                    found.second = searchPair (search, own, inOwn, secondPair, both, {});
 
                 if (! found.first.any() && ! found.second.any())
                     found.anyWay = searchJoin (search, own, inOwn, anyDirection, {});
@@ -802,7 +829,7 @@ std::vector<SupportJoin> joinEachPiece (const std::vector<PathsD>& pieces, bool 
 
     const auto searchPairOfGroup = [&] (const DirectionPair& pair)
     {
-        return acceptPair (search, searchPair (search, group, inGroup, pair, cancel), false);
+        return acceptPair (search, searchPair (search, group, inGroup, pair, false, cancel), false);
     };
 
     const auto acceptAnyWay = [&]
