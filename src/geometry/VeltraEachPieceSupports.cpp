@@ -1,8 +1,12 @@
 #include "geometry/VeltraEachPieceSupports.h"
 #include "geometry/VeltraJoinEndFitting.h"
 #include "geometry/VeltraSupportGeometry.h"
+#include "foundation/KvParallelFor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <limits>
 
 namespace VeltraSheetGeometry
@@ -129,6 +133,70 @@ namespace
         return gentle.empty() ? facing : gentle;
     }
 
+    /**
+        A cost below which no join from an origin can end in a box that holds an edge with room
+        for rounding. Along an axis a join stays within 45 degrees of it, so it runs ahead at
+        least as far as across, and it leans at least as much as the box's nearest side across
+        and furthest side ahead allow; any other way only its length counts. Points and boxes
+        are first put in the direction's frame: x ahead, y across.
+    */
+    class LeastCost
+    {
+    public:
+        explicit LeastCost (JoinDirection d) noexcept
+            : alongAxis ((d.dx == 0.0) != (d.dy == 0.0)), aheadIsX (d.dx != 0.0),
+              sign ((d.dx != 0.0 ? d.dx : d.dy) < 0.0 ? -1.0 : 1.0)
+        {}
+
+        struct Box
+        {
+            double x0, y0, x1, y1;
+        };
+
+        PointD frameOf (PointD p) const noexcept
+        {
+            if (! alongAxis)
+                return p;
+
+            return aheadIsX ? PointD { sign * p.x, p.y } : PointD { sign * p.y, p.x };
+        }
+
+        Box frameOf (double x0, double y0, double x1, double y1) const noexcept
+        {
+            if (! alongAxis)
+                return { x0, y0, x1, y1 };
+
+            const auto a0 = aheadIsX ? x0 : y0, a1 = aheadIsX ? x1 : y1;
+            const auto c0 = aheadIsX ? y0 : x0, c1 = aheadIsX ? y1 : x1;
+            return sign > 0.0 ? Box { a0, c0, a1, c1 } : Box { -a1, c0, -a0, c1 };
+        }
+
+        double of (PointD p, const Box& b) const noexcept
+        {
+            const auto gapY = std::max (std::max (b.y0 - p.y, p.y - b.y1), 0.0);
+
+            if (! alongAxis)
+            {
+                const auto gapX = std::max (std::max (b.x0 - p.x, p.x - b.x1), 0.0);
+                return gapX * gapX + gapY * gapY;
+            }
+
+            // Wholly behind: nothing of the edge lies ahead.
+            const auto furthestAhead = b.x1 - p.x;
+
+            if (! (furthestAhead > 0.0))
+                return farAway;
+
+            const auto ahead = std::max (b.x0 - p.x, gapY);
+            const auto lean = 1.0 + slantPenalty * gapY / furthestAhead;
+            return (ahead * ahead + gapY * gapY) * lean * lean;
+        }
+
+    private:
+        bool alongAxis, aheadIsX;
+        double sign;
+    };
+
     /** Narrows [from, to] to the s where c0 + s c1 >= 0; false when nothing is left. */
     bool narrowTo (double c0, double c1, double& from, double& to) noexcept
     {
@@ -145,34 +213,39 @@ namespace
         return from <= to;
     }
 
+    /** candidateBefore, for the sorts of the search to inline. */
+    inline bool before (const JoinCandidate& x, const JoinCandidate& y) noexcept
+    {
+        return x.cost < y.cost - costTolerance
+            || (x.cost < y.cost + costTolerance && x.centreOffset < y.centreOffset);
+    }
+
     /** Keeps the candidate among the best, unless a kept one already makes the same join. */
     void keep (std::vector<JoinCandidate>& kept, const JoinCandidate& candidate, float bridgeWidth)
     {
-        // A distance is never shorter than its longer side: most kept joins are ruled out
-        // without measuring it.
-        const auto near = [bridgeWidth] (juce::Point<float> p, juce::Point<float> q)
-        {
-            const auto dx = p.x - q.x, dy = p.y - q.y;
-            return std::abs (dx) < bridgeWidth && std::abs (dy) < bridgeWidth && p.getDistanceFrom (q) < bridgeWidth;
-        };
+        const auto sooner = [] (const JoinCandidate& x, const JoinCandidate& y) { return before (x, y); };
+        const auto count = kept.size();
 
-        for (auto& other : kept)
+        for (size_t k = 0; k < count; ++k)
         {
-            if (! (near (other.a, candidate.a) && near (other.b, candidate.b)))
+            auto& other = kept[k];
+
+            // The target ends lie far apart more often than the source ends: they go first.
+            if (! (std::abs (other.b.x - candidate.b.x) < bridgeWidth && std::abs (other.b.y - candidate.b.y) < bridgeWidth
+                    && closerThan (other.b, candidate.b, bridgeWidth) && closerThan (other.a, candidate.a, bridgeWidth)))
                 continue;
 
-            if (candidate.cost < other.cost - costTolerance
-                 || (candidate.cost < other.cost + costTolerance && candidate.centreOffset < other.centreOffset))
+            if (before (candidate, other))
             {
                 other = candidate;
-                toleranceSort (kept, candidateBefore);
+                toleranceSort (kept, sooner, k);
             }
 
             return;
         }
 
         kept.push_back (candidate);
-        toleranceSort (kept, candidateBefore);
+        toleranceSort (kept, sooner, kept.size() - 1);
 
         if (kept.size() > keptCandidates)
             kept.pop_back();
@@ -251,8 +324,7 @@ bool JoinCandidate::isNone() const noexcept
 
 bool candidateBefore (const JoinCandidate& x, const JoinCandidate& y) noexcept
 {
-    return x.cost < y.cost - costTolerance
-        || (x.cost < y.cost + costTolerance && x.centreOffset < y.centreOffset);
+    return before (x, y);
 }
 
 EachPieceSearch::EachPieceSearch (const std::vector<PathsD>& piecesToJoin, double width, const CancelCallback& cancelToUse)
@@ -385,147 +457,263 @@ PieceProfile pieceProfile (const PathsD& piece, const juce::Rectangle<double>& b
     return profile;
 }
 
+namespace
+{
+    /** The best candidates of a search, best first, not yet fitted; asks the given cancel
+        callback (an empty one on a worker thread). */
+    std::vector<JoinCandidate> keptCandidatesOf (const EachPieceSearch& search, const std::vector<std::uint64_t>& group,
+                                                 const std::vector<bool>& inGroup, JoinDirection d, const CancelCallback& cancel)
+    {
+        const bool anyWay = d.dx == 0.0 && d.dy == 0.0;
+        const auto width = (float) search.bridgeWidth;
+        std::vector<JoinCandidate> kept;
+
+        const auto worst = [&kept]
+        {
+            return kept.size() == keptCandidates ? kept.back().cost : farAway;
+        };
+
+        const LeastCost leastCost (d);
+
+        for (const auto source : group)
+        {
+            const auto& box = search.boxes[(size_t) source];
+            const auto origins = anyWay ? search.samples[(size_t) source]
+                                        : facingSamples (search.samples[(size_t) source],
+                                                         d.dx != 0.0 ? search.profilesAlongY[(size_t) source]
+                                                                     : search.profilesAlongX[(size_t) source],
+                                                         d, d.dx != 0.0);
+
+            const auto reach = boxOfPoints (origins);
+            std::vector<PointD> framedOrigins;
+            framedOrigins.reserve (origins.size());
+
+            for (const auto& p : origins)
+                framedOrigins.push_back (leastCost.frameOf (p));
+
+            std::vector<std::pair<double, size_t>> targets;
+            std::vector<size_t> live;
+
+            for (size_t j = 0; j < search.pieces.size(); ++j)
+                if (! inGroup[j])
+                    targets.push_back ({ boxGapSquared (box, search.boxes[j]), j });
+
+            // Nearest first. The search seldom gets past the first few, so they come off a heap
+            // rather than out of a sort of them all.
+            const auto later = std::greater<std::pair<double, size_t>>();
+            std::make_heap (targets.begin(), targets.end(), later);
+
+            for (auto end = targets.end(); end != targets.begin(); --end)
+            {
+                std::pop_heap (targets.begin(), end, later);
+                const auto [key, target] = *(end - 1);
+
+                if (key >= worst())
+                    break;
+
+                throwIfCancelled (cancel);
+
+                if (origins.empty())
+                    continue;
+
+                // A run of edges gives no candidate when it is as far from the piece as the worst
+                // kept one, as far from the origins (any join is at least that long), or out of the
+                // origins' 45-degree reach ahead; each of its edges would be passed over below.
+                const auto tooFar = [&] (double x0, double y0, double x1, double y1)
+                {
+                    const auto limit = worst();
+
+                    if (boxGap (x0, y0, x1, y1, box) >= limit)
+                        return true;
+
+                    if (boxGap (x0, y0, x1, y1, reach) > limit * (1.0 + sureMargin))
+                        return true;
+
+                    if (anyWay)
+                        return false;
+
+                    const auto gapX = std::max ({ x0 - reach.getRight(), reach.getX() - x1, 0.0 });
+                    const auto gapY = std::max ({ y0 - reach.getBottom(), reach.getY() - y1, 0.0 });
+                    const auto furthestAhead = d.dx > 0.0 ? x1 - reach.getX() : d.dx < 0.0 ? reach.getRight() - x0
+                                             : d.dy > 0.0 ? y1 - reach.getY() : reach.getBottom() - y0;
+                    const auto leastAcross = d.dx != 0.0 ? gapY : gapX;
+                    return furthestAhead + sureReach < std::max (leastAcross, 0.0);
+                };
+
+                const auto targetPiece = target;
+
+                // The origins that could still beat the kept joins somewhere in the run; the run's
+                // box is widened twice as far as an edge's, so that it holds each edge's box.
+                const auto enterRun = [&] (double x0, double y0, double x1, double y1)
+                {
+                    const auto framed = leastCost.frameOf (x0 - 2.0 * sureReach, y0 - 2.0 * sureReach,
+                                                           x1 + 2.0 * sureReach, y1 + 2.0 * sureReach);
+                    const auto limit = worst() * (1.0 + sureMargin);
+                    live.clear();
+
+                    for (size_t k = 0; k < origins.size(); ++k)
+                        if (! (leastCost.of (framedOrigins[k], framed) > limit))
+                            live.push_back (k);
+                };
+
+                search.edgeRuns[targetPiece].visitInOrder (tooFar, enterRun, [&] (PointD P, PointD Q, const juce::Rectangle<double>& edgeBox)
+            {
+                    if (boxGapSquared (edgeBox, box) >= worst())
+                        return;
+
+                    const PointD e { Q.x - P.x, Q.y - P.y };
+                    const auto lengthSquared = e.x * e.x + e.y * e.y;
+
+                    // The edge's box, a hair wider so that rounding never puts a point of the edge outside it.
+                    const auto x0 = std::min (P.x, Q.x) - sureReach, x1 = std::max (P.x, Q.x) + sureReach;
+                    const auto y0 = std::min (P.y, Q.y) - sureReach, y1 = std::max (P.y, Q.y) + sureReach;
+
+                    const auto framedBox = leastCost.frameOf (x0, y0, x1, y1);
+
+                    for (const auto k : live)
+                    {
+                        if (leastCost.of (framedOrigins[k], framedBox) > worst() * (1.0 + sureMargin))
+                            continue;
+
+                        const auto& p = origins[k];
+
+                        double from = 0.0, to = 1.0;
+
+                        if (! anyWay)
+                        {
+                            // Keep the part of the edge within 45 degrees of the direction.
+                            const auto along0 = (P.x - p.x) * d.dx + (P.y - p.y) * d.dy;
+                            const auto along1 = e.x * d.dx + e.y * d.dy;
+                            const auto across0 = (P.x - p.x) * d.dy - (P.y - p.y) * d.dx;
+                            const auto across1 = e.x * d.dy - e.y * d.dx;
+
+                            if (! narrowTo (along0 - across0, along1 - across1, from, to)
+                                 || ! narrowTo (along0 + across0, along1 + across1, from, to))
+                                continue;
+                        }
+
+                        auto s = lengthSquared > 0.0 ? ((p.x - P.x) * e.x + (p.y - P.y) * e.y) / lengthSquared : 0.0;
+                        s = std::clamp (s, from, to);
+
+                        const PointD K { P.x + s * e.x, P.y + s * e.y };
+                        const PointD v { K.x - p.x, K.y - p.y };
+                        auto cost = v.x * v.x + v.y * v.y;
+
+                        if (! anyWay)
+                        {
+                            const auto ahead = v.x * d.dx + v.y * d.dy;
+
+                            if (! (ahead > 1e-9))
+                                continue;
+
+                            const auto slant = std::abs (v.x * d.dy - v.y * d.dx) / ahead;
+                            cost *= (1.0 + slantPenalty * slant) * (1.0 + slantPenalty * slant);
+                        }
+
+                        if (cost >= worst())
+                            continue;
+
+                        JoinCandidate candidate;
+                        candidate.a = { (float) p.x, (float) p.y };
+                        candidate.b = { (float) K.x, (float) K.y };
+                        candidate.pieceA = source;
+                        candidate.pieceB = targetPiece;
+                        candidate.cost = cost;
+                        candidate.centreOffset = d.dx != 0.0 ? std::abs (p.y - box.getCentreY())
+                                                             : std::abs (p.x - box.getCentreX());
+                        keep (kept, candidate, width);
+                    }
+                });
+            }
+        }
+
+        return kept;
+    }
+
+    /** The first kept candidate whose join, once fitted, sits inside both pieces; else the best, fitted. */
+    JoinCandidate chosenJoin (const EachPieceSearch& search, const std::vector<JoinCandidate>& kept)
+    {
+        if (kept.empty())
+            return JoinCandidate::none();
+
+        for (const auto& candidate : kept)
+        {
+            const auto join = fitted (search, candidate);
+
+            if (join.b.getDistanceFrom (join.a) < 1e-6f)
+                continue;
+
+            if (endsInside (search, join))
+                return join;
+        }
+
+        return fitted (search, kept.front());
+    }
+
+    /** Both searches of one pair of directions. */
+    struct PairFound
+    {
+        JoinCandidate negative = JoinCandidate::none(), positive = JoinCandidate::none();
+
+        bool any() const noexcept      { return ! negative.isNone() || ! positive.isNone(); }
+    };
+
+    /** What one loose piece's searches of its own found, in the order they are accepted. */
+    struct LooseJoins
+    {
+        PairFound first, second;
+        JoinCandidate anyWay = JoinCandidate::none();
+        std::exception_ptr failure;
+    };
+
+    JoinCandidate searchJoin (const EachPieceSearch& search, const std::vector<std::uint64_t>& group,
+                              const std::vector<bool>& inGroup, JoinDirection d, const CancelCallback& cancel)
+    {
+        return chosenJoin (search, keptCandidatesOf (search, group, inGroup, d, cancel));
+    }
+
+    /**
+        Both searches of a pair. When only the cheaper join counts (not both), the positive one
+        is fitted only if it could come out cheaper: fitting keeps a candidate's cost, so the
+        join chosen costs what one of the kept candidates does.
+    */
+    PairFound searchPair (const EachPieceSearch& search, const std::vector<std::uint64_t>& group,
+                          const std::vector<bool>& inGroup, const DirectionPair& pair, bool both,
+                          const CancelCallback& cancel)
+    {
+        PairFound found;
+        found.negative = searchJoin (search, group, inGroup, pair.negative, cancel);
+        const auto positive = keptCandidatesOf (search, group, inGroup, pair.positive, cancel);
+
+        const auto cheaperThanNegative = [&found] (const JoinCandidate& c) { return c.cost < found.negative.cost; };
+
+        if (both || std::any_of (positive.begin(), positive.end(), cheaperThanNegative))
+            found.positive = chosenJoin (search, positive);
+        else if (! positive.empty())
+            found.positive = positive.front();      // found, and no cheaper: never accepted
+
+        return found;
+    }
+
+    /** Accepts the pair's joins as the pattern asks; false when the pair found none. */
+    bool acceptPair (EachPieceSearch& search, const PairFound& found, bool both)
+    {
+        if (! both)
+            return acceptCheaper (search, found.negative, found.positive);
+
+        const auto acceptedNegative = acceptJoin (search, found.negative);
+        const auto acceptedPositive = acceptJoin (search, found.positive);
+        return acceptedNegative || acceptedPositive;
+    }
+
+    /** Loose pieces searched per thread between two looks at the cancel callback. */
+    constexpr size_t piecesPerThread = 4;
+}
+
 JoinCandidate findDirectedJoin (EachPieceSearch& search, const std::vector<std::uint64_t>& group,
                                 const std::vector<bool>& inGroup, JoinDirection d)
 {
-    const bool anyWay = d.dx == 0.0 && d.dy == 0.0;
-    const auto width = (float) search.bridgeWidth;
-    std::vector<JoinCandidate> kept;
-
-    const auto worst = [&kept]
-    {
-        return kept.size() == keptCandidates ? kept.back().cost : farAway;
-    };
-
-    for (const auto source : group)
-    {
-        const auto& box = search.boxes[(size_t) source];
-        const auto origins = anyWay ? search.samples[(size_t) source]
-                                    : facingSamples (search.samples[(size_t) source],
-                                                     d.dx != 0.0 ? search.profilesAlongY[(size_t) source]
-                                                                 : search.profilesAlongX[(size_t) source],
-                                                     d, d.dx != 0.0);
-
-        const auto reach = boxOfPoints (origins);
-        std::vector<std::pair<double, size_t>> targets;
-
-        for (size_t j = 0; j < search.pieces.size(); ++j)
-            if (! inGroup[j])
-                targets.push_back ({ boxGapSquared (box, search.boxes[j]), j });
-
-        std::sort (targets.begin(), targets.end());
-
-        for (const auto& [key, target] : targets)
-        {
-            if (key >= worst())
-                break;
-
-            throwIfCancelled (search.cancel);
-
-            if (origins.empty())
-                continue;
-
-            // A run of edges gives no candidate when it is as far from the piece as the worst
-            // kept one, as far from the origins (any join is at least that long), or out of the
-            // origins' 45-degree reach ahead; each of its edges would be passed over below.
-            const auto tooFar = [&] (double x0, double y0, double x1, double y1)
-            {
-                const auto limit = worst();
-
-                if (boxGap (x0, y0, x1, y1, box) >= limit)
-                    return true;
-
-                if (boxGap (x0, y0, x1, y1, reach) > limit * (1.0 + sureMargin))
-                    return true;
-
-                if (anyWay)
-                    return false;
-
-                const auto gapX = std::max ({ x0 - reach.getRight(), reach.getX() - x1, 0.0 });
-                const auto gapY = std::max ({ y0 - reach.getBottom(), reach.getY() - y1, 0.0 });
-                const auto furthestAhead = d.dx > 0.0 ? x1 - reach.getX() : d.dx < 0.0 ? reach.getRight() - x0
-                                         : d.dy > 0.0 ? y1 - reach.getY() : reach.getBottom() - y0;
-                const auto leastAcross = d.dx != 0.0 ? gapY : gapX;
-                return furthestAhead + sureReach < std::max (leastAcross, 0.0);
-            };
-
-            const auto targetPiece = target;
-
-            search.edgeRuns[targetPiece].visitInOrder (tooFar, [&] (PointD P, PointD Q, const juce::Rectangle<double>& edgeBox)
-        {
-                if (boxGapSquared (edgeBox, box) >= worst())
-                    return;
-
-                const PointD e { Q.x - P.x, Q.y - P.y };
-                const auto lengthSquared = e.x * e.x + e.y * e.y;
-
-                for (const auto& p : origins)
-                {
-                    double from = 0.0, to = 1.0;
-
-                    if (! anyWay)
-                    {
-                        // Keep the part of the edge within 45 degrees of the direction.
-                        const auto along0 = (P.x - p.x) * d.dx + (P.y - p.y) * d.dy;
-                        const auto along1 = e.x * d.dx + e.y * d.dy;
-                        const auto across0 = (P.x - p.x) * d.dy - (P.y - p.y) * d.dx;
-                        const auto across1 = e.x * d.dy - e.y * d.dx;
-
-                        if (! narrowTo (along0 - across0, along1 - across1, from, to)
-                             || ! narrowTo (along0 + across0, along1 + across1, from, to))
-                            continue;
-                    }
-
-                    auto s = lengthSquared > 0.0 ? ((p.x - P.x) * e.x + (p.y - P.y) * e.y) / lengthSquared : 0.0;
-                    s = std::clamp (s, from, to);
-
-                    const PointD K { P.x + s * e.x, P.y + s * e.y };
-                    const PointD v { K.x - p.x, K.y - p.y };
-                    auto cost = v.x * v.x + v.y * v.y;
-
-                    if (! anyWay)
-                    {
-                        const auto ahead = v.x * d.dx + v.y * d.dy;
-
-                        if (! (ahead > 1e-9))
-                            continue;
-
-                        const auto slant = std::abs (v.x * d.dy - v.y * d.dx) / ahead;
-                        cost *= (1.0 + slantPenalty * slant) * (1.0 + slantPenalty * slant);
-                    }
-
-                    if (cost >= worst())
-                        continue;
-
-                    JoinCandidate candidate;
-                    candidate.a = { (float) p.x, (float) p.y };
-                    candidate.b = { (float) K.x, (float) K.y };
-                    candidate.pieceA = source;
-                    candidate.pieceB = targetPiece;
-                    candidate.cost = cost;
-                    candidate.centreOffset = d.dx != 0.0 ? std::abs (p.y - box.getCentreY())
-                                                         : std::abs (p.x - box.getCentreX());
-                    keep (kept, candidate, width);
-                }
-            });
-        }
-    }
-
-    if (kept.empty())
-        return JoinCandidate::none();
-
-    for (const auto& candidate : kept)
-    {
-        const auto join = fitted (search, candidate);
-
-        if (join.b.getDistanceFrom (join.a) < 1e-6f)
-            continue;
-
-        if (endsInside (search, join))
-            return join;
-    }
-
-    return fitted (search, kept.front());
+    return searchJoin (search, group, inGroup, d, search.cancel);
 }
 
 bool acceptJoin (EachPieceSearch& search, const JoinCandidate& c)
@@ -543,8 +731,8 @@ bool acceptJoin (EachPieceSearch& search, const JoinCandidate& c)
         if (! samePieces)
             continue;
 
-        if ((j.a.getDistanceFrom (c.b) < reach && j.b.getDistanceFrom (c.a) < reach)
-             || (j.a.getDistanceFrom (c.a) < reach && j.b.getDistanceFrom (c.b) < reach))
+        if ((closerThan (j.a, c.b, reach) && closerThan (j.b, c.a, reach))
+             || (closerThan (j.a, c.a, reach) && closerThan (j.b, c.b, reach)))
         {
             search.unite (c.pieceA, c.pieceB);
             return true;
@@ -577,48 +765,77 @@ std::vector<SupportJoin> joinEachPiece (const std::vector<PathsD>& pieces, bool 
     const auto first = horizontal ? alongX : alongY;
     const auto second = horizontal ? alongY : alongX;
 
+    // A piece's own searches never look at the joins accepted before them: the pieces are
+    // searched on every core, a batch at a time, and their joins accepted in piece order.
+    const auto both = twoBars && ! bothAxes;
+    const auto firstPair = bothAxes ? alongX : first;
+    const auto secondPair = bothAxes ? alongY : second;
+    const auto batchSize = (size_t) std::max (1, parallelThreadCount (std::numeric_limits<int>::max())) * piecesPerThread;
+    std::vector<LooseJoins> batch;
+
+    for (size_t start = 1; start < n; start += batchSize)
+    {
+        throwIfCancelled (cancel);
+        batch.assign (std::min (batchSize, n - start), {});
+
+        parallelFor ((int) batch.size(), [&] (int index)
+        {
+            auto& found = batch[(size_t) index];
+            const auto piece = start + (size_t) index;
+            const std::vector<std::uint64_t> own (1, piece);
+            std::vector<bool> inOwn (n, false);
+            inOwn[piece] = true;
+
+            try
+            {
+                found.first = searchPair (search, own, inOwn, firstPair, both, {});
+
+                if (bothAxes || ! found.first.any())
+                    found.second = searchPair (search, own, inOwn, secondPair, both, {});
+
+                if (! found.first.any() && ! found.second.any())
+                    found.anyWay = searchJoin (search, own, inOwn, anyDirection, {});
+            }
+            catch (...)
+            {
+                found.failure = std::current_exception();
+            }
+        });
+
+        // Every loose piece on its own, joins already made by other pieces notwithstanding.
+        for (const auto& found : batch)
+        {
+            if (found.failure != nullptr)
+                std::rethrow_exception (found.failure);
+
+            if (bothAxes)
+            {
+                const auto alongHorizontal = acceptPair (search, found.first, false);
+                const auto alongVertical = acceptPair (search, found.second, false);
+
+                if (! alongHorizontal && ! alongVertical)
+                    acceptJoin (search, found.anyWay);
+
+                continue;
+            }
+
+            if (! acceptPair (search, found.first, both) && ! acceptPair (search, found.second, both))
+                acceptJoin (search, found.anyWay);
+        }
+    }
+
     std::vector<std::uint64_t> group;
     std::vector<bool> inGroup (n, false);
 
-    const auto searchPair = [&] (const DirectionPair& pair, bool both)
+    const auto searchPairOfGroup = [&] (const DirectionPair& pair)
     {
-        const auto negative = findDirectedJoin (search, group, inGroup, pair.negative);
-        const auto positive = findDirectedJoin (search, group, inGroup, pair.positive);
-
-        if (! both)
-            return acceptCheaper (search, negative, positive);
-
-        const auto acceptedNegative = acceptJoin (search, negative);
-        const auto acceptedPositive = acceptJoin (search, positive);
-        return acceptedNegative || acceptedPositive;
+        return acceptPair (search, searchPair (search, group, inGroup, pair, false, cancel), false);
     };
 
     const auto acceptAnyWay = [&]
     {
-        return acceptJoin (search, findDirectedJoin (search, group, inGroup, anyDirection));
+        return acceptJoin (search, searchJoin (search, group, inGroup, anyDirection, cancel));
     };
-
-    // Every loose piece on its own, joins already made by other pieces notwithstanding.
-    for (size_t i = 1; i < n; ++i)
-    {
-        group.assign (1, i);
-        inGroup.assign (n, false);
-        inGroup[i] = true;
-
-        if (bothAxes)
-        {
-            const auto alongHorizontal = searchPair (alongX, false);
-            const auto alongVertical = searchPair (alongY, false);
-
-            if (! alongHorizontal && ! alongVertical)
-                acceptAnyWay();
-
-            continue;
-        }
-
-        if (! searchPair (first, twoBars) && ! searchPair (second, twoBars))
-            acceptAnyWay();
-    }
 
     // Then whatever is still apart from the body, set by set.
     for (size_t round = 0; round + 1 < n; ++round)
@@ -644,7 +861,7 @@ std::vector<SupportJoin> joinEachPiece (const std::vector<PathsD>& pieces, bool 
                 inGroup[j] = true;
             }
 
-        if (! searchPair (first, false) && ! searchPair (second, false) && ! acceptAnyWay())
+        if (! searchPairOfGroup (first) && ! searchPairOfGroup (second) && ! acceptAnyWay())
             break;
     }
 

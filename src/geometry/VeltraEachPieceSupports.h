@@ -54,12 +54,13 @@ namespace VeltraSheetGeometry
         explicit PieceEdgeRuns (const PathsD& piece);
 
         /** Calls visit (p, q, edgeBox) for the edges in order, skipping runs whose box is
-            tooFar (box) at the time they come up. */
-        template <typename TooFar, typename Visit>
-        void visitInOrder (TooFar&& tooFar, Visit&& visit) const
+            tooFar (box) at the time they come up; enterRun (box) before the edges of each run
+            that is not skipped. */
+        template <typename TooFar, typename EnterRun, typename Visit>
+        void visitInOrder (TooFar&& tooFar, EnterRun&& enterRun, Visit&& visit) const
         {
             if (! edges.empty())
-                visitNode (1, 0, leafCount, tooFar, visit);
+                visitNode (1, 0, leafCount, tooFar, enterRun, visit);
         }
 
     private:
@@ -80,8 +81,8 @@ namespace VeltraSheetGeometry
         std::vector<Bounds> nodes;      // a complete tree over the runs, root at 1
         size_t leafCount = 1;
 
-        template <typename TooFar, typename Visit>
-        void visitNode (size_t node, size_t first, size_t last, TooFar& tooFar, Visit& visit) const
+        template <typename TooFar, typename EnterRun, typename Visit>
+        void visitNode (size_t node, size_t first, size_t last, TooFar& tooFar, EnterRun& enterRun, Visit& visit) const
         {
             const auto begin = first * runLength;
 
@@ -95,6 +96,8 @@ namespace VeltraSheetGeometry
 
             if (last - first == 1)
             {
+                enterRun (b.x0, b.y0, b.x1, b.y1);
+
                 for (auto e = begin; e < std::min (begin + runLength, edges.size()); ++e)
                     visit (edges[e].p, edges[e].q, edges[e].box);
 
@@ -102,8 +105,8 @@ namespace VeltraSheetGeometry
             }
 
             const auto middle = (first + last) / 2;
-            visitNode (2 * node, first, middle, tooFar, visit);
-            visitNode (2 * node + 1, middle, last, tooFar, visit);
+            visitNode (2 * node, first, middle, tooFar, enterRun, visit);
+            visitNode (2 * node + 1, middle, last, tooFar, enterRun, visit);
         }
     };
 

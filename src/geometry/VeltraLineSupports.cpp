@@ -1,10 +1,12 @@
 #include "geometry/VeltraLineSupports.h"
 #include "geometry/VeltraJoinEndFitting.h"
 #include "geometry/VeltraSupportGeometry.h"
+#include "foundation/KvParallelFor.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 #include <limits>
 
 namespace VeltraSheetGeometry
@@ -250,8 +252,8 @@ namespace
         EdgeBands bandsAcrossY, bandsAcrossX;
     };
 
-    std::array<BarCandidate, 4> castBars (const PathsD& all, const BarBody& body, double bridgeWidth,
-                                          const CancelCallback& cancel)
+    /** The four bars of a group as cast, straight from the anchor to the body, ends not yet fitted. */
+    std::array<BarCandidate, 4> castBars (const PathsD& all, const BarBody& body, const CancelCallback& cancel)
     {
         std::array<BarCandidate, 4> bars;
         const auto bounds = toPath (all).getBounds();
@@ -267,14 +269,22 @@ namespace
                 continue;
 
             const auto u = directionVectors[(size_t) d];
-            auto a = juce::Point<float> ((float) anchor.x, (float) anchor.y);
-            auto b = juce::Point<float> ((float) (anchor.x + s * u.x), (float) (anchor.y + s * u.y));
-            fitJoinEnds (a, b, u, all, body.piece, bridgeWidth, nullptr, &body.bounds);
-            bars[(size_t) d] = { a, b, s };
+            bars[(size_t) d] = { { (float) anchor.x, (float) anchor.y },
+                                 { (float) (anchor.x + s * u.x), (float) (anchor.y + s * u.y) }, s };
         }
 
         return bars;
     }
+
+    /** The bars one group casts, or what stopped it. */
+    struct GroupBars
+    {
+        std::vector<SupportJoin> bars;
+        std::exception_ptr failure;
+    };
+
+    /** Groups cast per thread between two looks at the cancel callback. */
+    constexpr size_t groupsPerThread = 4;
 
     /** Which of the four bars a group gets under the pattern. */
     std::vector<int> chooseBars (int pattern, const std::array<BarCandidate, 4>& bars)
@@ -526,28 +536,60 @@ std::vector<SupportJoin> lineSupports (int supportPattern, const std::vector<Pat
         return joins;
 
     const BarBody body (pieces.front());
+    std::vector<const PieceGroup*> unheld;
 
     for (const auto& group : groups)
+        if (! group.indices.empty() && rootOf (parents, group.indices.front()) != rootOf (parents, 0))
+            unheld.push_back (&group);
+
+    // Each group casts its bars on its own, so a batch of groups runs on every core; their bars
+    // are then added in group order. Only the bars the pattern takes are fitted to the pieces.
+    const auto batchSize = (size_t) std::max (1, parallelThreadCount (std::numeric_limits<int>::max())) * groupsPerThread;
+    std::vector<GroupBars> batch;
+
+    for (size_t start = 0; start < unheld.size(); start += batchSize)
     {
-        if (group.indices.empty() || rootOf (parents, group.indices.front()) == rootOf (parents, 0))
-            continue;
+        throwIfCancelled (cancel);
+        batch.assign (std::min (batchSize, unheld.size() - start), {});
 
-        PathsD all;
-
-        for (const auto& part : group.pieces)
-            append (all, part);
-
-        const auto bars = castBars (all, body, bridgeWidth, cancel);
-
-        for (const auto d : chooseBars (supportPattern, bars))
+        parallelFor ((int) batch.size(), [&] (int index)
         {
-            SupportJoin bar;
-            bar.a = bars[(size_t) d].a;
-            bar.b = bars[(size_t) d].b;
-            bar.pieceA = 1;
-            bar.pieceB = 0;
-            bar.width = 1.0f;
-            joins.push_back (bar);
+            auto& cast = batch[(size_t) index];
+
+            try
+            {
+                PathsD all;
+
+                for (const auto& part : unheld[start + (size_t) index]->pieces)
+                    append (all, part);
+
+                const auto bars = castBars (all, body, {});
+
+                for (const auto d : chooseBars (supportPattern, bars))
+                {
+                    SupportJoin bar;
+                    bar.a = bars[(size_t) d].a;
+                    bar.b = bars[(size_t) d].b;
+                    fitJoinEnds (bar.a, bar.b, directionVectors[(size_t) d], all, body.piece, bridgeWidth,
+                                 nullptr, &body.bounds);
+                    bar.pieceA = 1;
+                    bar.pieceB = 0;
+                    bar.width = 1.0f;
+                    cast.bars.push_back (bar);
+                }
+            }
+            catch (...)
+            {
+                cast.failure = std::current_exception();
+            }
+        });
+
+        for (const auto& cast : batch)
+        {
+            if (cast.failure != nullptr)
+                std::rethrow_exception (cast.failure);
+
+            joins.insert (joins.end(), cast.bars.begin(), cast.bars.end());
         }
     }
 

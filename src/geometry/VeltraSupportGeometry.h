@@ -3,6 +3,7 @@
 #include "geometry/VeltraSheetGeometry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 /** Small measurements the support solvers share. */
@@ -27,11 +28,15 @@ namespace VeltraSheetGeometry
         Sorts stably with a "before" test that may compare with a tolerance and so need not be
         a strict weak order, which std::sort requires. Each entry moves ahead only past the
         entries it is strictly before, so equal-looking entries keep their order.
+
+        When the first sortedPrefix entries are, unchanged, the start of an earlier sort, the
+        passes over them would move nothing and are left out: after changing or adding one
+        entry, sorting from its index gives what sorting the whole list gives.
     */
     template <typename Entry, typename Before>
-    void toleranceSort (std::vector<Entry>& entries, Before&& before)
+    void toleranceSort (std::vector<Entry>& entries, Before&& before, size_t sortedPrefix = 1)
     {
-        for (size_t i = 1; i < entries.size(); ++i)
+        for (size_t i = std::max<size_t> (sortedPrefix, 1); i < entries.size(); ++i)
         {
             auto j = i;
 
@@ -41,5 +46,28 @@ namespace VeltraSheetGeometry
                 --j;
             }
         }
+    }
+
+    /** Whether p.getDistanceFrom (q) < r, bit for bit: the distance is never below either
+        coordinate's difference, so a point that far along one axis needs no root, and the
+        float distance lies within a few units in its last place of the true one, so only a
+        point within two millionths of r from the circle needs it worked out. */
+    inline bool closerThan (juce::Point<float> p, juce::Point<float> q, float r) noexcept
+    {
+        const float dx = p.x - q.x, dy = p.y - q.y;
+
+        if (! (std::abs (dx) < r && std::abs (dy) < r))
+            return false;
+
+        const double squared = (double) dx * (double) dx + (double) dy * (double) dy;
+        const double limit = (double) r * (double) r;
+
+        if (squared < limit * (1.0 - 4e-6))
+            return true;
+
+        if (squared > limit * (1.0 + 4e-6))
+            return false;
+
+        return p.getDistanceFrom (q) < r;
     }
 }

@@ -3,6 +3,7 @@
 #include "GeometryTestShapes.h"
 #include "RandomSupportDesigns.h"
 #include "ReferenceEachPieceSupports.h"
+#include "foundation/KvParallelFor.h"
 
 #include <gtest/gtest.h>
 
@@ -247,12 +248,94 @@ TEST (VeltraEachPieceSupports, CandidatesSortByCostThenByCentreOffsetWithoutReor
     EXPECT_EQ (order, (std::vector<std::uint64_t> { 2, 1, 4, 3, 0 }));
 }
 
+TEST (VeltraEachPieceSupports, SortingFromAChangedOrAddedEntryGivesTheWholeSort)
+{
+    // Costs a few tolerances apart, so "before" is not transitive and an entry that moves ahead
+    // can let a later one past those it leaves behind.
+    juce::Random random (47);
+
+    const auto randomCandidate = [&random] (std::uint64_t id)
+    {
+        JoinCandidate c;
+        c.cost = 1.0 + 1e-6 * (double) random.nextInt (6) * 0.5;
+        c.centreOffset = (double) random.nextInt (4);
+        c.pieceB = id;
+        return c;
+    };
+
+    const auto orderOf = [] (const std::vector<JoinCandidate>& list)
+    {
+        std::vector<std::uint64_t> order;
+
+        for (const auto& c : list)
+            order.push_back (c.pieceB);
+
+        return order;
+    };
+
+    int moved = 0;
+
+    for (int trial = 0; trial < 2000; ++trial)
+    {
+        std::vector<JoinCandidate> sorted;
+
+        for (std::uint64_t i = 0; i < 1 + (std::uint64_t) random.nextInt ((int) keptCandidates); ++i)
+            sorted.push_back (randomCandidate (i));
+
+        toleranceSort (sorted, candidateBefore);
+        const auto changed = (size_t) random.nextInt ((int) sorted.size() + 1);
+        auto whole = sorted;
+
+        if (changed == sorted.size())
+            whole.push_back (randomCandidate (100));
+        else
+            whole[changed] = randomCandidate (100);
+
+        auto fromChanged = whole;
+        toleranceSort (whole, candidateBefore);
+        toleranceSort (fromChanged, candidateBefore, changed);
+        ASSERT_EQ (orderOf (fromChanged), orderOf (whole)) << "trial " << trial << ", entry " << changed;
+
+        // Count the lists in which entries other than the changed one change places too.
+        auto others = orderOf (whole), before = orderOf (sorted);
+        others.erase (std::remove (others.begin(), others.end(), (std::uint64_t) 100), others.end());
+
+        if (changed < before.size())
+            before.erase (before.begin() + (std::ptrdiff_t) changed);
+
+        moved += others != before ? 1 : 0;
+    }
+
+    EXPECT_GT (moved, 20);
+}
+
 TEST (VeltraEachPieceSupports, CancellingStopsAtTheFirstTargetVisited)
 {
     int polls = 0;
     const auto text = runtimeErrorOf ([&] { (void) joinsFor (10, islandInRing(), [&polls] { ++polls; return true; }); });
     EXPECT_EQ (text, "Cancelled");
     EXPECT_EQ (polls, 1);
+}
+
+TEST (VeltraEachPieceSupports, CancellingBetweenPiecesStopsTheSearch)
+{
+    // Many loose pieces are searched a batch at a time (a few per thread, two threads here);
+    // the second look at the callback stops the search.
+    const auto pieces = components (unionOf (RandomSupportDesigns::materialOf (RandomSupportDesigns::designs[4])));
+    ASSERT_GT (pieces.size(), 60u);
+
+    const auto limit = renderThreadLimit();
+    setRenderThreadLimit (2);
+
+    for (const auto pattern : { 10, 14 })
+    {
+        int polls = 0;
+        const auto text = runtimeErrorOf ([&] { (void) joinsFor (pattern, pieces, [&polls] { return ++polls >= 2; }); });
+        EXPECT_EQ (text, "Cancelled") << pattern;
+        EXPECT_EQ (polls, 2) << pattern;
+    }
+
+    setRenderThreadLimit (limit);
 }
 
 TEST (VeltraEachPieceSupports, JoinsStartFromTheGentleSideRatherThanASteepSpike)
@@ -289,6 +372,39 @@ TEST (VeltraEachPieceSupports, EveryPatternMakesTheJoinsOfThePlainSearchOnRandom
                                                                              flags.bothAxes, {}, bridgeWidth);
             RandomSupportDesigns::expectIdenticalJoins (expected, joinsFor (pattern, pieces),
                                                         "seed " + std::to_string (design.seed) + ", pattern " + std::to_string (pattern));
+        }
+    }
+}
+
+TEST (VeltraEachPieceSupports, EveryPatternMakesTheJoinsOfThePlainSearchOnARegularGridOfRings)
+{
+    using RandomSupportDesigns::regularPolygon;
+
+    // The benchmark's sheet, small: ring openings on an exact grid, each with an island. Its
+    // mirror images tie many joins to the bit, so the search must keep and order them as the
+    // plain search does.
+    for (const int columns : { 3, 6 })
+    {
+        PathsD material { rectangle (0, 0, 300, 300) };
+        const auto pitch = 280.0 / columns;
+
+        for (int i = 0; i < columns * columns; ++i)
+        {
+            const auto cx = 10 + pitch * (i % columns + 0.5), cy = 10 + pitch * (i / columns + 0.5);
+            material.push_back (regularPolygon (cx, cy, pitch * 0.4, 48, 0.0, true));
+            material.push_back (regularPolygon (cx, cy, pitch * 0.2, 48, 0.0, false));
+        }
+
+        const auto pieces = components (unionOf (material));
+        ASSERT_EQ (pieces.size(), (size_t) (columns * columns + 1));
+
+        for (const auto pattern : { 10, 11, 12, 13, 14 })
+        {
+            const auto flags = flagsOf (pattern);
+            const auto expected = ReferenceEachPieceSupports::joinEachPiece (pieces, flags.horizontal, flags.twoBars,
+                                                                             flags.bothAxes, {}, bridgeWidth);
+            RandomSupportDesigns::expectIdenticalJoins (expected, joinsFor (pattern, pieces),
+                                                        std::to_string (columns) + " columns, pattern " + std::to_string (pattern));
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "geometry/supports/VeltraStrongRegions.h"
 #include "geometry/VeltraPieceJoining.h"
 #include "geometry/VeltraSupportDispatch.h"
+#include "geometry/VeltraSupportGeometry.h"
 
 #include <algorithm>
 #include <array>
@@ -321,29 +322,6 @@ namespace VeltraSheetGeometry
         int column (double x) const noexcept   { return (int) std::clamp (std::floor ((x - minX) / cell), 0.0, (double) columns - 1); }
         int row (double y) const noexcept      { return (int) std::clamp (std::floor ((y - minY) / cell), 0.0, (double) rows - 1); }
     };
-
-    /** Whether p.getDistanceFrom (q) < r, bit for bit: the distance is never below either
-        coordinate's difference, so a point that far along one axis needs no root, and the
-        float distance lies within a few units in its last place of the true one, so only a
-        point within two millionths of r from the circle needs it worked out. */
-    inline bool closerThan (juce::Point<float> p, juce::Point<float> q, float r) noexcept
-    {
-        const float dx = p.x - q.x, dy = p.y - q.y;
-
-        if (! (std::abs (dx) < r && std::abs (dy) < r))
-            return false;
-
-        const double squared = (double) dx * (double) dx + (double) dy * (double) dy;
-        const double limit = (double) r * (double) r;
-
-        if (squared < limit * (1.0 - 4e-6))
-            return true;
-
-        if (squared > limit * (1.0 + 4e-6))
-            return false;
-
-        return p.getDistanceFrom (q) < r;
-    }
 
     /**
         The ends that fitting gave a candidate, by its ends before fitting (bit for bit) and its
