@@ -117,6 +117,7 @@ TEST (StrongSearch, TheRegionIndexGivesTheRegionsInTheOrderOfSortingTheirGaps)
         SolverParts p (materials[m]);
         const auto& regions = p.parts.regions;
         RegionBoxIndex index (regions);
+        RegionBoxIndex::Visits visits;
 
         // The sample boxes of the regions, points, and boxes partly or wholly off the sheet.
         std::vector<PointBounds> boxes;
@@ -146,13 +147,13 @@ TEST (StrongSearch, TheRegionIndexGivesTheRegionsInTheOrderOfSortingTheirGaps)
                 expected.push_back ({ RegionBoxIndex::gap (regions[j].bounds, boxes[b]), (std::int64_t) j });
 
             std::sort (expected.begin(), expected.end());
-            index.forEachByGap (boxes[b], [&] (double d, std::int64_t j) { actual.push_back ({ d, j }); return true; });
+            index.forEachByGap (boxes[b], visits, [&] (double d, std::int64_t j) { actual.push_back ({ d, j }); return true; });
             ASSERT_EQ (actual, expected) << "material " << m << " box " << b;
 
             // Stopped early, it gives the same first ones and no more.
             const auto wanted = std::min<size_t> (expected.size(), 1 + b % 7);
             std::vector<std::pair<double, std::int64_t>> first;
-            index.forEachByGap (boxes[b], [&] (double d, std::int64_t j) { first.push_back ({ d, j }); return first.size() < wanted; });
+            index.forEachByGap (boxes[b], visits, [&] (double d, std::int64_t j) { first.push_back ({ d, j }); return first.size() < wanted; });
             const std::vector<std::pair<double, std::int64_t>> nearest (expected.begin(), expected.begin() + (std::ptrdiff_t) wanted);
             ASSERT_EQ (first, nearest)
                 << "material " << m << " box " << b;

@@ -98,9 +98,9 @@ namespace
         return (edge.doubled ? 2.0 : 1.0) * (double) edge.weight;
     }
 
-    double sizeFactor (StrongSolver& s, std::int64_t j)
+    double sizeFactor (const StrongSolver& s, const CandidateSearch& search, std::int64_t j)
     {
-        if (s.attached (j))
+        if (search.attached[(size_t) j])
             return 1.0;
 
         const auto& box = s.regions[(size_t) j].bounds;
@@ -113,10 +113,10 @@ namespace
     }
 
     /** Small loose regions are never targets: they are held from their own stations. */
-    bool tooSmallToTarget (StrongSolver& s, std::int64_t j)
+    bool tooSmallToTarget (const StrongSolver& s, const CandidateSearch& search, std::int64_t j)
     {
         const auto& box = s.regions[(size_t) j].bounds;
-        return j != 0 && ! s.attached (j) && std::max (box.width, box.height) < s.options.minSpan;
+        return j != 0 && ! search.attached[(size_t) j] && std::max (box.width, box.height) < s.options.minSpan;
     }
 
     BarCandidate emptyCandidate (std::int64_t regionA, std::int64_t regionB)
@@ -348,7 +348,7 @@ namespace
         return thinned;
     }
 
-    void collectNearest (StrongSolver& s, std::int64_t source, const std::vector<size_t>& samples,
+    void collectNearest (const StrongSolver& s, CandidateSearch& search, std::int64_t source, const std::vector<size_t>& samples,
                          const RegionBits& exclusion, BarAxis axis, juce::Point<double> centre,
                          std::vector<BarCandidate>& list)
     {
@@ -364,9 +364,9 @@ namespace
 
         auto worst = [&] { return list.size() == maxBarCandidates ? list.back().cost : noBarCost; };
 
-        s.regionIndex.forEachByGap (box, [&] (double distance, std::int64_t j)
+        s.regionIndex.forEachByGap (box, search.visits, [&] (double distance, std::int64_t j)
         {
-            if (exclusion[(size_t) j] || tooSmallToTarget (s, j))
+            if (exclusion[(size_t) j] || tooSmallToTarget (s, search, j))
                 return true;
 
             // Targets come nearest first and every factor is at least 1: once the distance
@@ -374,20 +374,22 @@ namespace
             if (distance >= worst())
                 return false;
 
-            const double factor = sizeFactor (s, j) * pieceFactor (s, source, j);
+            const double factor = sizeFactor (s, search, j) * pieceFactor (s, source, j);
 
             // No bar into j can cost less than this; the search would find nothing to keep.
             if (distance * factor * minProbeFactor * s.minEdgeFactor[(size_t) j] >= worst())
                 return true;
 
-            throwIfCancelled (s.cancel);
+            if (search.pollsCancel)
+                throwIfCancelled (s.cancel);
+
             const bool samePiece = s.regions[(size_t) j].piece == region.piece;
 
             for (auto index : samples)
             {
                 const auto& probe = region.edges[index];
                 auto candidate = emptyCandidate (source, j);
-                nearestRegionPoint (s, j, probe, axis.isAny(), samePiece, factor, worst(), axis, candidate);
+                nearestRegionPoint (s, search.ringRuns, j, probe, axis.isAny(), samePiece, factor, worst(), axis, candidate);
 
                 if (! candidate.isEmpty())
                 {
@@ -401,11 +403,11 @@ namespace
     }
 
     /** The point of region j nearest to p within the bridge width, if any. */
-    std::optional<PointF> landingNear (StrongSolver& s, std::int64_t j, PointF p)
+    std::optional<PointF> landingNear (const StrongSolver& s, CandidateSearch& search, std::int64_t j, PointF p)
     {
         const RegionEdge probe { (double) p.x, (double) p.y, (double) p.x, (double) p.y, false, 1.0f };
         auto candidate = emptyCandidate (j, j);
-        nearestRegionPoint (s, j, probe, true, false, 1.0, 4.0 * s.bridgeWidth, {}, candidate);
+        nearestRegionPoint (s, search.ringRuns, j, probe, true, false, 1.0, 4.0 * s.bridgeWidth, {}, candidate);
 
         if (candidate.isEmpty() || (double) candidate.b.getDistanceFrom (p) > s.bridgeWidth)
             return {};
@@ -413,7 +415,7 @@ namespace
         return candidate.b;
     }
 
-    void collectGuided (StrongSolver& s, std::int64_t source, const RegionBits& exclusion,
+    void collectGuided (const StrongSolver& s, CandidateSearch& search, std::int64_t source, const RegionBits& exclusion,
                         const std::optional<StrongRect>& window, BarAxis axis, juce::Point<double> centre,
                         std::vector<BarCandidate>& list)
     {
@@ -430,7 +432,7 @@ namespace
                 if ((window && ! window->grown (w).contains (e.x, e.y)) || ! region.bounds.grown (w).contains (e.x, e.y))
                     continue;
 
-                const auto b0 = landingNear (s, source, e);
+                const auto b0 = landingNear (s, search, source, e);
                 if (! b0)
                     continue;
 
@@ -438,10 +440,10 @@ namespace
                 {
                     const auto target = (std::int64_t) j2;
 
-                    if (exclusion[j2] || ! s.regions[j2].bounds.grown (w).contains (o.x, o.y) || tooSmallToTarget (s, target))
+                    if (exclusion[j2] || ! s.regions[j2].bounds.grown (w).contains (o.x, o.y) || tooSmallToTarget (s, search, target))
                         continue;
 
-                    const auto b2 = landingNear (s, target, o);
+                    const auto b2 = landingNear (s, search, target, o);
                     if (! b2)
                         continue;
 
@@ -459,7 +461,7 @@ namespace
                     c.regionB = target;
                     c.q = centralityFactor (s, ((double) b0->x + b2->x) * 0.5, ((double) b0->y + b2->y) * 0.5)
                         * axisFactor (vx, vy) * guidedPrice * lengthFactor (s, barLength, target);
-                    c.cost = sizeFactor (s, target) * pieceFactor (s, source, target) * barLength * c.q;
+                    c.cost = sizeFactor (s, search, target) * pieceFactor (s, source, target) * barLength * c.q;
                     c.centreDistance = length (b0->x - centre.x, b0->y - centre.y);
                     c.guided = true;
                     keepCandidate (list, w, c);
@@ -573,6 +575,12 @@ void keepCandidate (std::vector<BarCandidate>& candidates, double bridgeWidth, c
 void nearestRegionPoint (StrongSolver& s, std::int64_t j, const RegionEdge& probe, bool anyDirection,
                          bool samePiece, double factor, double cap, BarAxis axis, BarCandidate& candidate)
 {
+    nearestRegionPoint (s, s.search.ringRuns, j, probe, anyDirection, samePiece, factor, cap, axis, candidate);
+}
+
+void nearestRegionPoint (const StrongSolver& s, std::vector<RingRun>& pending, std::int64_t j, const RegionEdge& probe,
+                         bool anyDirection, bool samePiece, double factor, double cap, BarAxis axis, BarCandidate& candidate)
+{
     const auto& grid = s.grids[(size_t) j];
     const auto& edges = s.regions[(size_t) j].edges;
     const double probeFactor = edgeFactor (probe);
@@ -622,8 +630,6 @@ void nearestRegionPoint (StrongSolver& s, std::int64_t j, const RegionEdge& prob
     {
         return value < cap && (value < candidate.cost || (value == candidate.cost && place < bestPlace));
     };
-
-    auto& pending = s.ringRuns;
 
     for (int k = 0; k <= std::max (grid.columns, grid.rows); ++k)
     {
@@ -728,6 +734,14 @@ void nearestRegionPoint (StrongSolver& s, std::int64_t j, const RegionEdge& prob
 std::vector<BarCandidate> collectCandidates (StrongSolver& s, const std::vector<std::int64_t>& sources,
                                             const RegionBits& exclusion, std::optional<StrongRect> window, BarAxis axis)
 {
+    s.findAttached (s.search.attached);
+    return collectCandidates (s, s.search, sources, exclusion, window, axis);
+}
+
+std::vector<BarCandidate> collectCandidates (const StrongSolver& s, CandidateSearch& search,
+                                            const std::vector<std::int64_t>& sources, const RegionBits& exclusion,
+                                            std::optional<StrongRect> window, BarAxis axis)
+{
     std::vector<BarCandidate> list;
 
     for (auto source : sources)
@@ -742,8 +756,8 @@ std::vector<BarCandidate> collectCandidates (StrongSolver& s, const std::vector<
                                    : juce::Point<double> (region.bounds.x + region.bounds.width * 0.5,
                                                           region.bounds.y + region.bounds.height * 0.5);
 
-        collectNearest (s, source, samples, exclusion, axis, centre, list);
-        collectGuided (s, source, exclusion, window, axis, centre, list);
+        collectNearest (s, search, source, samples, exclusion, axis, centre, list);
+        collectGuided (s, search, source, exclusion, window, axis, centre, list);
     }
 
     return list;

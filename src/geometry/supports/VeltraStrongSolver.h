@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 /**
@@ -185,7 +186,15 @@ namespace VeltraSheetGeometry
     class RegionBoxIndex
     {
     public:
-        explicit RegionBoxIndex (const std::vector<StrongRegion>& regionList) : regions (regionList), seen (regionList.size(), 0)
+        /** The regions one search has met so far: every search that may run beside another
+            keeps its own. */
+        struct Visits
+        {
+            std::vector<unsigned> seen;
+            unsigned stamp = 0;
+        };
+
+        explicit RegionBoxIndex (const std::vector<StrongRegion>& regionList) : regions (regionList)
         {
             PointBounds all;
 
@@ -233,14 +242,16 @@ namespace VeltraSheetGeometry
         /** Calls visit (gap, region) for the regions in the order of sorting (gap, region)
             pairs, until visit answers false. */
         template <typename Visit>
-        void forEachByGap (const PointBounds& box, Visit&& visit)
+        void forEachByGap (const PointBounds& box, Visits& visits, Visit&& visit) const
         {
             using Entry = std::pair<double, std::int64_t>;
             std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> pending;
+            auto& seen = visits.seen;
+            auto& stamp = visits.stamp;
 
-            if (++stamp == 0)
+            if (seen.size() != regions.size() || ++stamp == 0)
             {
-                std::fill (seen.begin(), seen.end(), 0);
+                seen.assign (regions.size(), 0);
                 stamp = 1;
             }
 
@@ -315,8 +326,6 @@ namespace VeltraSheetGeometry
         int columns = 1, rows = 1;
         std::vector<std::vector<std::int64_t>> cells;   // row-major
         std::vector<std::int64_t> everywhere;
-        std::vector<unsigned> seen;
-        unsigned stamp = 0;
 
         int column (double x) const noexcept   { return (int) std::clamp (std::floor ((x - minX) / cell), 0.0, (double) columns - 1); }
         int row (double y) const noexcept      { return (int) std::clamp (std::floor ((y - minY) / cell), 0.0, (double) rows - 1); }
@@ -415,6 +424,18 @@ namespace VeltraSheetGeometry
         std::uint32_t run = 0;
     };
 
+    /**
+        What one candidate search works with besides the solver: the region sets as they stood
+        when it began, and its scratch. Searches with one each may run side by side on one solver.
+    */
+    struct CandidateSearch
+    {
+        RegionBits attached;                // per region: whether it hangs on the frame
+        std::vector<RingRun> ringRuns;      // of the nearest-point search
+        RegionBoxIndex::Visits visits;      // of the nearest-target search
+        bool pollsCancel = true;            // only the solve's own thread asks the callback
+    };
+
     struct StrongSolver
     {
         StrongSolver (const std::vector<StrongRegion>& regionList, const std::vector<RegionGrid>& regionGrids,
@@ -447,17 +468,27 @@ namespace VeltraSheetGeometry
                 pieceBounds.push_back (pathBounds (piece));
 
             gridRuns.resize (regions.size());
+            gridRunsMade = std::make_unique<std::once_flag[]> (regions.size());
         }
 
-        bool attached (std::int64_t region) noexcept      { return sets.find (region) == sets.find (0); }
+        /** Which regions hang on the frame now, one flag per region. */
+        void findAttached (RegionBits& flags)
+        {
+            flags.assign (regions.size(), false);
+            const auto frame = regions.empty() ? 0 : sets.find (0);
 
-        /** The runs of region j's grid, made on the first ask. */
-        const RegionGridRuns& runsOf (std::int64_t j)
+            for (size_t i = 0; i < regions.size(); ++i)
+                flags[i] = sets.find ((std::int64_t) i) == frame;
+        }
+
+        /** The runs of region j's grid, made on the first ask (by whichever search asks first). */
+        const RegionGridRuns& runsOf (std::int64_t j) const
         {
             auto& runs = gridRuns[(size_t) j];
-
-            if (runs == nullptr)
+            std::call_once (gridRunsMade[(size_t) j], [&]
+            {
                 runs = std::make_unique<RegionGridRuns> (buildGridRuns (grids[(size_t) j], regions[(size_t) j]));
+            });
 
             return *runs;
         }
@@ -487,8 +518,9 @@ namespace VeltraSheetGeometry
         BarEndIndex crowdIndex;                     // the bars' ends, for crowding
         RegionBoxIndex regionIndex;                 // the regions' boxes, for the nearest targets
         FittedEnds fittedEnds;                      // candidates' ends as fitting left them
-        std::vector<std::unique_ptr<RegionGridRuns>> gridRuns;     // per region, once searched
-        std::vector<RingRun> ringRuns;              // scratch of the nearest-point search
+        mutable std::vector<std::unique_ptr<RegionGridRuns>> gridRuns;     // per region, once searched
+        std::unique_ptr<std::once_flag[]> gridRunsMade;
+        CandidateSearch search;                     // of the searches on the solve's own thread
         std::vector<size_t> crowdSeen;              // scratch of the crowding count
     };
 }
