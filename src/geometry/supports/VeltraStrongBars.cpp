@@ -593,16 +593,13 @@ void nearestRegionPoint (const StrongSolver& s, std::vector<RingRun>& pending, s
 
     // Every edge lies in the grid's box: no bar into j has lower centrality and length factors
     // than that box allows, nor any bar a shorter length than the gap to it.
-    if (! edges.empty())
-    {
-        PointBounds box;
-        box.add (grid.minX, grid.minY);
-        box.add (grid.maxX, grid.maxY);
+    PointBounds gridBox;
+    gridBox.add (grid.minX, grid.minY);
+    gridBox.add (grid.maxX, grid.maxY);
+    const double leastBarFactor = cellBoundMargin * factor * probeFactor * minEdge * leastCentralityFactor (s, gridBox, px, py);
 
-        if (d0 * cellBoundMargin * factor * probeFactor * minEdge * leastCentralityFactor (s, box, px, py)
-              * lengthFactor (s, d0, j) >= std::min (candidate.cost, cap))
-            return;
-    }
+    if (! edges.empty() && d0 * leastBarFactor * lengthFactor (s, d0, j) >= std::min (candidate.cost, cap))
+        return;
 
     const int cx = (int) std::clamp (std::floor ((px - grid.minX) / grid.cellSize), 0.0, (double) grid.columns - 1);
     const int cy = (int) std::clamp (std::floor ((py - grid.minY) / grid.cellSize), 0.0, (double) grid.rows - 1);
@@ -631,12 +628,19 @@ void nearestRegionPoint (const StrongSolver& s, std::vector<RingRun>& pending, s
         return value < cap && (value < candidate.cost || (value == candidate.cost && place < bestPlace));
     };
 
-    for (int k = 0; k <= std::max (grid.columns, grid.rows); ++k)
+    // The rings nearer than the nearest cell with edges hold nothing: the search starts past
+    // them, where the ring-by-ring search would have come to the same bound.
+    for (int k = runs.emptyRings[grid.cellIndex (cx, cy)]; k <= std::max (grid.columns, grid.rows); ++k)
     {
-        // No edge of this ring or beyond can be cheaper than this.
-        const double bound = ((double) (std::max (k, 1) - 1) * grid.cellSize + d0) * factor * probeFactor * minEdge;
+        // The search ends at the first ring whose bound reaches the best cost, and sooner when
+        // no edge of this ring or beyond can be cheaper: none lies nearer than the ring or the
+        // grid's box, nor has lower factors than that box allows.
+        const double ringDistance = (double) (std::max (k, 1) - 1) * grid.cellSize;
+        const double bound = (ringDistance + d0) * factor * probeFactor * minEdge;
+        const double nearest = std::max (ringDistance, d0);
 
-        if (bound >= std::min (candidate.cost, cap))
+        if (bound >= std::min (candidate.cost, cap)
+             || nearest * leastBarFactor * lengthFactor (s, nearest, j) >= std::min (candidate.cost, cap))
             break;
 
         if (cx - k < 0 && cy - k < 0 && cx + k >= grid.columns && cy + k >= grid.rows)
