@@ -872,13 +872,15 @@ double overlapFraction (const OccupancyRaster& raster, juce::Point<float> a, juc
     return samples > 0 ? (double) counted / samples : 0.0;
 }
 
-bool crossesSupports (const StrongSolver& s, int excludedBar, float ax, float ay, float bx, float by)
+bool crossesSupports (StrongSolver& s, int excludedBar, float ax, float ay, float bx, float by)
 {
     const PointF a (ax, ay), b (bx, by);
 
-    for (size_t i = 0; i < s.bars.size(); ++i)
-        if ((int) i != excludedBar && properlyCross (a, b, s.bars[i].a, s.bars[i].b))
-            return true;
+    // Two segments that cross have boxes that meet.
+    s.crossIndex.sync (s.bars);
+
+    if (s.crossIndex.anyNear (a, b, [&] (size_t i) { return (int) i != excludedBar && properlyCross (a, b, s.bars[i].a, s.bars[i].b); }))
+        return true;
 
     for (const auto& g : s.guide)
         if (properlyCross (a, b, { g.x1, g.y1 }, { g.x2, g.y2 }))

@@ -111,5 +111,5 @@ namespace VeltraSheetGeometry
     double overlapFraction (const OccupancyRaster& raster, juce::Point<float> a, juce::Point<float> b, double bridgeWidth);
 
     /** Whether a-b properly crosses a placed bar (but excludedBar) or a guide bridge. */
-    bool crossesSupports (const StrongSolver& solver, int excludedBar, float ax, float ay, float bx, float by);
+    bool crossesSupports (StrongSolver& solver, int excludedBar, float ax, float ay, float bx, float by);
 }

@@ -179,6 +179,123 @@ namespace VeltraSheetGeometry
     };
 
     /**
+        The bars by the cells of a grid that their boxes cover, so a crossing test measures
+        only the bars whose boxes meet the candidate's instead of every bar. Bars are taken in
+        by sync as the list grows; a bar replaced in place is moved with replace. A bar whose
+        box covers very many cells is measured for every test.
+    */
+    class BarBoxIndex
+    {
+    public:
+        explicit BarBoxIndex (float cellSize) : cell (std::max (cellSize, 1e-3f)) {}
+
+        void sync (const std::vector<SupportJoin>& bars)
+        {
+            for (; indexed < bars.size(); ++indexed)
+                add (bars[indexed], indexed);
+        }
+
+        void replace (size_t bar, const SupportJoin& before, const SupportJoin& after)
+        {
+            if (bar >= indexed)
+                return;
+
+            auto drop = [bar] (std::vector<size_t>& list)
+            {
+                if (auto it = std::find (list.begin(), list.end(), bar); it != list.end())
+                    list.erase (it);
+            };
+
+            if (const auto box = boxOf (before.a, before.b); box.cellCount() > maxCellsPerBar)
+                drop (everywhere);
+            else
+                box.forEach ([&] (unsigned long long k) { drop (cells[k]); });
+
+            add (after, bar);
+        }
+
+        /** Whether test (bar) answers true for a bar whose box meets the box of a-b; a bar
+            may be tested more than once. False when there are no bars to test. */
+        template <typename Test>
+        bool anyNear (juce::Point<float> a, juce::Point<float> b, Test&& test) const
+        {
+            for (auto k : everywhere)
+                if (test (k))
+                    return true;
+
+            const auto box = boxOf (a, b);
+
+            if (box.cellCount() > (long long) cells.size())
+            {
+                // Fewer cells hold bars than the box covers: every cell is measured instead.
+                for (const auto& [key, list] : cells)
+                    for (auto k : list)
+                        if (test (k))
+                            return true;
+
+                return false;
+            }
+
+            bool found = false;
+            box.forEach ([&] (unsigned long long key)
+            {
+                if (found)
+                    return;
+
+                if (auto it = cells.find (key); it != cells.end())
+                    for (auto k : it->second)
+                        if (test (k))
+                        {
+                            found = true;
+                            return;
+                        }
+            });
+
+            return found;
+        }
+
+    private:
+        static constexpr long long maxCellsPerBar = 4096;
+
+        struct CellBox
+        {
+            long long x0, y0, x1, y1;
+
+            long long cellCount() const noexcept     { return (x1 - x0 + 1) * (y1 - y0 + 1); }
+
+            template <typename Visit>
+            void forEach (Visit&& visit) const
+            {
+                for (auto y = y0; y <= y1; ++y)
+                    for (auto x = x0; x <= x1; ++x)
+                        visit (((unsigned long long) (x & 0xffffffffLL) << 32) | (unsigned long long) (y & 0xffffffffLL));
+            }
+        };
+
+        float cell;
+        size_t indexed = 0;
+        std::unordered_map<unsigned long long, std::vector<size_t>> cells;
+        std::vector<size_t> everywhere;
+
+        long long cellOf (float v) const noexcept     { return (long long) std::floor ((double) v / cell); }
+
+        CellBox boxOf (juce::Point<float> a, juce::Point<float> b) const noexcept
+        {
+            return { cellOf (std::min (a.x, b.x)), cellOf (std::min (a.y, b.y)), cellOf (std::max (a.x, b.x)), cellOf (std::max (a.y, b.y)) };
+        }
+
+        void add (const SupportJoin& bar, size_t index)
+        {
+            const auto box = boxOf (bar.a, bar.b);
+
+            if (box.cellCount() > maxCellsPerBar)
+                everywhere.push_back (index);
+            else
+                box.forEach ([&] (unsigned long long k) { cells[k].push_back (index); });
+        }
+    };
+
+    /**
         The regions' boxes in a grid, so a search for the nearest regions to a box looks at the
         cells around it ring by ring instead of measuring every region. Regions whose box spans
         many cells (the frame) are measured for every search.
@@ -448,7 +565,8 @@ namespace VeltraSheetGeometry
               pieceTests (pieceInsideTests), options (strongOptions), bridgeWidth (width), erodeWidth (erosion),
               holding (holdingSegments), guide (guideSegments), cancel (cancelCallback), trace (solveTrace),
               bars (barList), sets (regionList.size()), barEnds (regionList.size()),
-              crowdIndex (crowdingRadius (strongOptions, width)), regionIndex (regionList)
+              crowdIndex (crowdingRadius (strongOptions, width)), crossIndex (crowdingRadius (strongOptions, width)),
+              regionIndex (regionList)
         {
             // The cheapest edge factor of each region bounds every bar into it from below.
             for (const auto& region : regions)
@@ -516,6 +634,7 @@ namespace VeltraSheetGeometry
         std::vector<double> minEdgeFactor;         // per region
         std::vector<PolygonBounds> pieceBounds;     // per piece, per polygon
         BarEndIndex crowdIndex;                     // the bars' ends, for crowding
+        BarBoxIndex crossIndex;                     // the bars' boxes, for crossings
         RegionBoxIndex regionIndex;                 // the regions' boxes, for the nearest targets
         FittedEnds fittedEnds;                      // candidates' ends as fitting left them
         mutable std::vector<std::unique_ptr<RegionGridRuns>> gridRuns;     // per region, once searched

@@ -218,6 +218,7 @@ namespace
                 // The bar (a reference into the list) is replaced in place.
                 const SupportJoin replacement { c.a, c.b, (std::uint64_t) c.regionA, (std::uint64_t) c.regionB, 1.0f };
                 s.crowdIndex.replace ((size_t) i, s.bars[(size_t) i], replacement);
+                s.crossIndex.replace ((size_t) i, s.bars[(size_t) i], replacement);
                 s.bars[(size_t) i] = replacement;
                 s.q[(size_t) i] = c.q;
                 s.pen[(size_t) i] = c.pen;
