@@ -1,10 +1,15 @@
 #include "geometry/supports/VeltraStrongRaster.h"
 
+#include "foundation/KvParallelFor.h"
+
 namespace VeltraSheetGeometry
 {
 namespace
 {
     constexpr double minRasterExtent = 1.0;
+
+    /** Edges weighed in one go by one core. */
+    constexpr size_t edgesPerStretch = 512;
 
     /** The outline of the material within busyRadius of (mx, my); a segment in several cells counts once per cell. */
     double outlineNear (const SegmentGrid& grid, double mx, double my)
@@ -48,13 +53,33 @@ void weighBusyEdges (std::vector<StrongRegion>& regions, const PathsD& material)
 {
     const auto grid = buildSegmentGrid (material, busyRadius);
 
-    for (auto& region : regions)
+    // Every edge is weighed on its own: the edges go to the cores in stretches of a region,
+    // so the frame's many edges are shared out too.
+    struct Stretch
     {
-        for (auto& edge : region.edges)
-            edge.weight = busyEdgeWeight (outlineNear (grid, edge.midX(), edge.midY()));
+        StrongRegion* region;
+        size_t first, last;
+    };
 
+    std::vector<Stretch> stretches;
+
+    for (auto& region : regions)
+        for (size_t first = 0; first < region.edges.size(); first += edgesPerStretch)
+            stretches.push_back ({ &region, first, std::min (first + edgesPerStretch, region.edges.size()) });
+
+    parallelFor ((int) stretches.size(), [&] (int k)
+    {
+        const auto& stretch = stretches[(size_t) k];
+
+        for (auto i = stretch.first; i < stretch.last; ++i)
+        {
+            auto& edge = stretch.region->edges[i];
+            edge.weight = busyEdgeWeight (outlineNear (grid, edge.midX(), edge.midY()));
+        }
+    });
+
+    for (auto& region : regions)
         region.bounds = startPointBox (region.edges);
-    }
 }
 
 //==============================================================================
