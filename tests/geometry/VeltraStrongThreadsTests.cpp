@@ -28,6 +28,25 @@ namespace
         return combine (ClipType::Difference, toPolygons (outline), toPolygons (openings), FillRule::NonZero);
     }
 
+    /** Ring openings with an island in each, cut from a frame: the frame's outline runs round
+        every ring, enough edges for its searches to go to every core. */
+    PathsD ringsWithIslands (int columns, int rows)
+    {
+        juce::Path rings;
+        rings.setUsingNonZeroWinding (false);
+
+        for (int i = 0; i < columns * rows; ++i)
+        {
+            const float cx = 10.0f + 14.0f * (float) (i % columns), cy = 10.0f + 14.0f * (float) (i / columns);
+            rings.addEllipse (cx - 5.6f, cy - 5.6f, 11.2f, 11.2f);
+            rings.addEllipse (cx - 2.8f, cy - 2.8f, 5.6f, 5.6f);
+        }
+
+        juce::Path outline;
+        outline.addRectangle (0.0f, 0.0f, 14.0f * (float) columns + 6.0f, 14.0f * (float) rows + 6.0f);
+        return combine (ClipType::Difference, toPolygons (outline), toPolygons (rings), FillRule::EvenOdd);
+    }
+
     struct Solve
     {
         std::vector<SupportJoin> bars;
@@ -53,6 +72,8 @@ TEST (StrongThreads, TheSolveChoosesTheSameBarsOnAnyNumberOfThreads)
         { "lace 40 x 40, pitch 8", lace (40.0, 40.0, 8.0, 7.2), strongerOptions (1.0), {} },
         { "lace 60 x 40 with guides", lace (60.0, 40.0, 10.0, 9.0), strongOptions(),
           { { 20.0f, 20.0f, 20.0f, 35.0f }, { 40.0f, 12.0f, 52.0f, 12.0f } } },
+        { "rings 5 x 4, strong", ringsWithIslands (5, 4), strongOptions(), {} },
+        { "rings 5 x 4, stronger", ringsWithIslands (5, 4), strongerOptions (1.0), {} },
     };
 
     // Islands in a few openings, and pieces strewn across one wide opening.
@@ -82,4 +103,8 @@ TEST (StrongThreads, TheSolveChoosesTheSameBarsOnAnyNumberOfThreads)
 
     // The table must make the swap passes swap, not only look.
     EXPECT_GT (swaps, 0);
+
+    // And hold a frame with outline enough (1,000 edges) for its searches to share the cores.
+    StrongTestSupport::SolverParts rings (ringsWithIslands (5, 4));
+    EXPECT_GE (rings.parts.regions.front().edges.size(), 1000u);
 }

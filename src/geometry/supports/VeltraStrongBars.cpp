@@ -1,6 +1,8 @@
 #include "geometry/supports/VeltraStrongBars.h"
 #include "geometry/VeltraJoinEndFitting.h"
 
+#include "foundation/KvParallelFor.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +11,8 @@ namespace VeltraSheetGeometry
 namespace
 {
     constexpr size_t maxSamplesPerSource = 48;
+    /** Targets with fewer edges are searched from every sample on one thread. */
+    constexpr size_t edgesWorthThreads = 1000;
     constexpr double guidedPrice = 0.5;
     constexpr double measureStep = 0.5;
     constexpr double overlapStep = 0.25;
@@ -385,17 +389,42 @@ namespace
 
             const bool samePiece = s.regions[(size_t) j].piece == region.piece;
 
-            for (auto index : samples)
+            auto keep = [&] (BarCandidate candidate, const RegionEdge& probe)
             {
-                const auto& probe = region.edges[index];
-                auto candidate = emptyCandidate (source, j);
-                nearestRegionPoint (s, search.ringRuns, j, probe, axis.isAny(), samePiece, factor, worst(), axis, candidate);
-
                 if (! candidate.isEmpty())
                 {
                     candidate.centreDistance = length (probe.x0 - centre.x, probe.y0 - centre.y);
                     keepCandidate (list, s.bridgeWidth, candidate);
                 }
+            };
+
+            // While the list cannot fill up during this target, no search has a cap and none
+            // depends on another: a large target's are worked out side by side, then kept in
+            // order.
+            if (list.size() + samples.size() <= maxBarCandidates && s.regions[(size_t) j].edges.size() >= edgesWorthThreads
+                 && parallelThreadCount ((int) samples.size()) > 1)
+            {
+                std::vector<BarCandidate> found (samples.size(), emptyCandidate (source, j));
+
+                parallelFor ((int) samples.size(), [&] (int k)
+                {
+                    std::vector<RingRun> scratch;
+                    nearestRegionPoint (s, scratch, j, region.edges[samples[(size_t) k]], axis.isAny(), samePiece, factor,
+                                        noBarCost, axis, found[(size_t) k]);
+                });
+
+                for (size_t k = 0; k < samples.size(); ++k)
+                    keep (found[k], region.edges[samples[k]]);
+
+                return true;
+            }
+
+            for (auto index : samples)
+            {
+                const auto& probe = region.edges[index];
+                auto candidate = emptyCandidate (source, j);
+                nearestRegionPoint (s, search.ringRuns, j, probe, axis.isAny(), samePiece, factor, worst(), axis, candidate);
+                keep (candidate, probe);
             }
 
             return true;
