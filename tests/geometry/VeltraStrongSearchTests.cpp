@@ -373,3 +373,45 @@ TEST (StrongSearch, ASearchFromDeepInsideTheFrameFindsTheReferenceBar)
 
     EXPECT_GT (found, calls / 3);
 }
+
+TEST (StrongSearch, EndsFittedAheadAreThoseTheChoiceFits)
+{
+    // The swap passes find the likeliest candidates of each station fitted already: each must
+    // sit under the key of its candidate with the ends a choice of that candidate fits.
+    for (const auto& [material, what] : { std::pair<PathsD, std::string> { laceMaterial (60.0, 40.0), "lace 60 x 40" },
+                                          { squareLace (3, 2), "square lace 3 x 2" } })
+    {
+        SolverParts solved (material), bare (material);
+        auto& s = *solved.solver;
+        reachStage (s);
+        ASSERT_FALSE (s.stations.empty()) << what;
+        size_t fitted = 0;
+
+        for (const auto& station : s.stations)
+        {
+            RegionBits exclusion (solved.parts.regions.size(), false);
+            exclusion[(size_t) station.region] = true;
+            const auto candidates = collectCandidates (s, { station.region }, exclusion, station.window, station.axis);
+            const auto measures = measureCandidates (s, candidates);
+
+            for (const auto& fit : fitLikelyBars (s, candidates, measures))
+            {
+                const auto it = std::find_if (candidates.begin(), candidates.end(), [&] (const BarCandidate& c)
+                {
+                    return FittedEnds::Key (c.a, c.b, (size_t) solved.parts.regions[(size_t) c.regionA].piece,
+                                            (size_t) solved.parts.regions[(size_t) c.regionB].piece) == fit.key;
+                });
+
+                ASSERT_NE (it, candidates.end()) << what << ": station of region " << station.region;
+
+                // A solver that never fitted anything fits the candidate as its only choice.
+                bare.solver->fittedEnds = FittedEnds();
+                const auto chosen = chooseBar (*bare.solver, { *it }, { measures[(size_t) (it - candidates.begin())] }, -1);
+                EXPECT_TRUE (chosen.a == fit.a && chosen.b == fit.b) << what << ": station of region " << station.region;
+                fitted += (fit.a != it->a || fit.b != it->b) ? 1 : 0;
+            }
+        }
+
+        EXPECT_GT (fitted, 0u) << what << ": some fit must move an end";
+    }
+}
