@@ -479,3 +479,59 @@ TEST (StrongStations, CrossingsFoundThroughTheBarBoxesAreThoseOfEveryBar)
     EXPECT_GT (crossings, tests / 20);
     EXPECT_LT (crossings, tests - tests / 20);
 }
+
+TEST (StrongStations, CrowdingThroughTheEndIndexCountsWhatEveryBarCounts)
+{
+    // Bar ends over the regions (kept in an array of cells) and beyond them (hashed), bars
+    // moved in place as swaps move them, and points on both sides.
+    StrongTestSupport::SolverParts parts (StrongTestSupport::frameAround (30.0, 10.0));
+    auto& s = *parts.solver;
+    const auto r = crowdingRadius (s.options, s.bridgeWidth);
+    juce::Random random (47);
+    using PointF = juce::Point<float>;
+
+    auto point = [&] { return PointF (-60.0f + 220.0f * random.nextFloat(), -60.0f + 180.0f * random.nextFloat()); };
+    auto near = [&] (PointF p) { return p + PointF (2.0f * r * (random.nextFloat() - 0.5f), 2.0f * r * (random.nextFloat() - 0.5f)); };
+
+    auto reference = [&] (int excluded, PointF p)
+    {
+        int count = 0;
+
+        for (size_t k = 0; k < s.bars.size(); ++k)
+            if ((int) k != excluded && (closerThan (s.bars[k].a, p, r) || closerThan (s.bars[k].b, p, r)))
+                ++count;
+
+        return 1.0 + 0.5 * count;
+    };
+
+    int crowded = 0, tests = 0;
+
+    for (int round = 0; round < 80; ++round)
+    {
+        const auto a = point();
+        s.bars.push_back ({ a, near (near (a)), 1, 0 });
+
+        if (round % 5 == 4)
+        {
+            const auto k = (size_t) random.nextInt ((int) s.bars.size());
+            const auto c = point();
+            const SupportJoin moved { c, near (c), 1, 0 };
+            s.crowdIndex.sync (s.bars);
+            s.crowdIndex.replace (k, s.bars[k], moved);
+            s.bars[k] = moved;
+        }
+
+        for (int t = 0; t < 50; ++t)
+        {
+            const auto& bar = s.bars[(size_t) random.nextInt ((int) s.bars.size())];
+            const auto p = t % 3 == 0 ? point() : near (t % 2 == 0 ? bar.a : bar.b);
+            const int excluded = t % 4 == 0 ? random.nextInt ((int) s.bars.size()) : -1;
+            const auto expected = reference (excluded, p);
+            crowded += expected > 1.5 ? 1 : 0;
+            ++tests;
+            ASSERT_EQ (crowdingFactor (s, excluded, p.x, p.y), expected) << "round " << round << " test " << t;
+        }
+    }
+
+    EXPECT_GT (crowded, tests / 10);
+}

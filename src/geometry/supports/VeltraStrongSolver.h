@@ -104,15 +104,49 @@ namespace VeltraSheetGeometry
     /** One flag per region (or bar). */
     using RegionBits = std::vector<bool>;
 
+    /** The box around every region's box. */
+    inline PointBounds regionsExtent (const std::vector<StrongRegion>& regions) noexcept
+    {
+        PointBounds all;
+
+        for (const auto& r : regions)
+        {
+            all.add (r.bounds.x, r.bounds.y);
+            all.add (r.bounds.x + r.bounds.width, r.bounds.y + r.bounds.height);
+        }
+
+        return all;
+    }
+
     /**
-        The bars with an end near a point: bar ends hashed by cells of the crowding radius, so
-        a question looks at the 3 x 3 cells around the point instead of at every bar. Bars are
-        taken in by sync as the list grows; a bar replaced in place is moved with replace.
+        The bars with an end near a point: bar ends by cells of the crowding radius, so a
+        question looks at the 3 x 3 cells around the point instead of at every bar. The cells
+        over the extent given (the regions', where bars end) lie in one array, the rest are
+        hashed. Bars are taken in by sync as the list grows; a bar replaced in place is moved
+        with replace.
     */
     class BarEndIndex
     {
     public:
-        explicit BarEndIndex (float radius) : cell (std::max (radius, 1e-3f)) {}
+        explicit BarEndIndex (float radius, const PointBounds& extent = {}) : cell (std::max (radius, 1e-3f))
+        {
+            // Far out or broken extents keep every cell hashed.
+            if (! extent.any || ! (std::max ({ std::abs (extent.minX), std::abs (extent.maxX), std::abs (extent.minY),
+                                               std::abs (extent.maxY) }) < 1e9))
+                return;
+
+            const auto [x0, y0] = cellOf ({ (float) extent.minX, (float) extent.minY });
+            const auto [x1, y1] = cellOf ({ (float) extent.maxX, (float) extent.maxY });
+
+            if ((x1 - x0 + 3) * (y1 - y0 + 3) > maxArrayCells)
+                return;
+
+            arrayX = x0 - 1;
+            arrayY = y0 - 1;
+            arrayColumns = x1 - x0 + 3;
+            arrayRows = y1 - y0 + 3;
+            array.resize ((size_t) (arrayColumns * arrayRows));
+        }
 
         void sync (const std::vector<SupportJoin>& bars)
         {
@@ -142,15 +176,40 @@ namespace VeltraSheetGeometry
 
             for (long long y = cy - 1; y <= cy + 1; ++y)
                 for (long long x = cx - 1; x <= cx + 1; ++x)
-                    if (auto it = cells.find (key (x, y)); it != cells.end())
+                {
+                    if (inArray (x, y))
+                    {
+                        for (auto k : array[arrayIndex (x, y)])
+                            visit (k);
+                    }
+                    else if (auto it = cells.find (key (x, y)); it != cells.end())
+                    {
                         for (auto k : it->second)
                             visit (k);
+                    }
+                }
         }
 
     private:
+        static constexpr long long maxArrayCells = 1 << 20;
+
         float cell;
         size_t indexed = 0;
         std::unordered_map<unsigned long long, std::vector<size_t>> cells;
+        std::vector<std::vector<size_t>> array;
+        long long arrayX = 0, arrayY = 0, arrayColumns = 0, arrayRows = 0;
+
+        bool inArray (long long x, long long y) const noexcept
+        {
+            return x >= arrayX && y >= arrayY && x < arrayX + arrayColumns && y < arrayY + arrayRows;
+        }
+
+        size_t arrayIndex (long long x, long long y) const noexcept    { return (size_t) ((y - arrayY) * arrayColumns + (x - arrayX)); }
+
+        std::vector<size_t>& listAt (long long x, long long y)
+        {
+            return inArray (x, y) ? array[arrayIndex (x, y)] : cells[key (x, y)];
+        }
 
         std::pair<long long, long long> cellOf (juce::Point<float> p) const noexcept
         {
@@ -165,13 +224,13 @@ namespace VeltraSheetGeometry
         void add (juce::Point<float> p, size_t bar)
         {
             const auto [x, y] = cellOf (p);
-            cells[key (x, y)].push_back (bar);
+            listAt (x, y).push_back (bar);
         }
 
         void remove (juce::Point<float> p, size_t bar)
         {
             const auto [x, y] = cellOf (p);
-            auto& list = cells[key (x, y)];
+            auto& list = listAt (x, y);
 
             if (auto it = std::find (list.begin(), list.end(), bar); it != list.end())
                 list.erase (it);
@@ -313,13 +372,7 @@ namespace VeltraSheetGeometry
 
         explicit RegionBoxIndex (const std::vector<StrongRegion>& regionList) : regions (regionList)
         {
-            PointBounds all;
-
-            for (const auto& r : regions)
-            {
-                all.add (r.bounds.x, r.bounds.y);
-                all.add (r.bounds.x + r.bounds.width, r.bounds.y + r.bounds.height);
-            }
+            const auto all = regionsExtent (regions);
 
             minX = all.minX;
             minY = all.minY;
@@ -565,7 +618,7 @@ namespace VeltraSheetGeometry
               pieceTests (pieceInsideTests), options (strongOptions), bridgeWidth (width), erodeWidth (erosion),
               holding (holdingSegments), guide (guideSegments), cancel (cancelCallback), trace (solveTrace),
               bars (barList), sets (regionList.size()), barEnds (regionList.size()),
-              crowdIndex (crowdingRadius (strongOptions, width)), crossIndex (crowdingRadius (strongOptions, width)),
+              crowdIndex (crowdingRadius (strongOptions, width), regionsExtent (regionList)), crossIndex (crowdingRadius (strongOptions, width)),
               regionIndex (regionList)
         {
             // The cheapest edge factor of each region bounds every bar into it from below.
