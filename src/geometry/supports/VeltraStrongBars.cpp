@@ -11,8 +11,6 @@ namespace VeltraSheetGeometry
 namespace
 {
     constexpr size_t maxSamplesPerSource = 48;
-    /** Candidates of a station fitted ahead of its choice. */
-    constexpr size_t likelyBars = 2;
     /** Targets with fewer edges are searched from every sample on one thread. */
     constexpr size_t edgesWorthThreads = 1000;
     constexpr double guidedPrice = 0.5;
@@ -285,15 +283,8 @@ namespace
         return juce::String ((juce::int64) c.regionB) + " " + pointText (c.a) + "->" + pointText (c.b);
     }
 
-    /** The key under which the candidate's fitted ends are kept. */
-    FittedEnds::Key fitKey (const StrongSolver& s, const BarCandidate& r) noexcept
-    {
-        return { r.a, r.b, (size_t) s.regions[(size_t) r.regionA].piece, (size_t) s.regions[(size_t) r.regionB].piece };
-    }
-
-    /** Moves the candidate's ends onto the material of the two pieces it joins, without the
-        store of fitted ends; a candidate without length stays as it is. */
-    void fitEndsAnew (const StrongSolver& s, BarCandidate& r)
+    /** Moves the candidate's ends onto the material of the two pieces it joins. */
+    void fitEnds (StrongSolver& s, BarCandidate& r)
     {
         const auto d = r.b - r.a;
 
@@ -310,16 +301,7 @@ namespace
             u = d / r.a.getDistanceFrom (r.b);
 
         const auto pieceA = (size_t) s.regions[(size_t) r.regionA].piece, pieceB = (size_t) s.regions[(size_t) r.regionB].piece;
-        fitJoinEnds (r.a, r.b, u, s.pieces[pieceA], s.pieces[pieceB], s.bridgeWidth, &s.pieceBounds[pieceA], &s.pieceBounds[pieceB]);
-    }
-
-    /** fitEndsAnew through the store of fitted ends. */
-    void fitEnds (StrongSolver& s, BarCandidate& r)
-    {
-        if (! (r.a.getDistanceFrom (r.b) > 1e-6f))
-            return;
-
-        const auto key = fitKey (s, r);
+        const FittedEnds::Key key { r.a, r.b, pieceA, pieceB };
 
         if (const auto* fitted = s.fittedEnds.find (key))
         {
@@ -328,25 +310,8 @@ namespace
             return;
         }
 
-        fitEndsAnew (s, r);
+        fitJoinEnds (r.a, r.b, u, s.pieces[pieceA], s.pieces[pieceB], s.bridgeWidth, &s.pieceBounds[pieceA], &s.pieceBounds[pieceB]);
         s.fittedEnds.add (key, r.a, r.b);
-    }
-
-    /** Whether a candidate overlaps or hugs material too much. */
-    bool badMeasures (const BarMeasures& m) noexcept
-    {
-        return m.overlap > overlapLimit || m.hug > hugLimit;
-    }
-
-    /** The penalty of a candidate's measures, before its crossings. */
-    double measuredPenalty (const BarMeasures& m) noexcept
-    {
-        double pen = m.thin * (1.0 + 2.0 * m.overlap) * (1.0 + 2.0 * m.hug) * (1.0 - 0.5 * m.aligned);
-
-        if (badMeasures (m))
-            pen *= badBarPenalty;
-
-        return pen;
     }
 
     /** Whether the bar's four corners, 0.45 W aside and 0.1 beyond its ends, lie in its pieces. */
@@ -545,7 +510,7 @@ namespace
         {
             auto c = list[i];
             const auto& m = measures[i];
-            double pen = measuredPenalty (m);
+            double pen = m.thin * (1.0 + 2.0 * m.overlap) * (1.0 + 2.0 * m.hug) * (1.0 - 0.5 * m.aligned);
 
             if (s.trace.on())
                 s.trace.write ("        measured to " + barText (c) + " thin " + plainNumber (m.thin)
@@ -553,7 +518,7 @@ namespace
                                + " aligned " + fixedNumber (m.aligned, 2)
                                + (crossesSupports (s, excludedBar, c.a.x, c.a.y, c.b.x, c.b.y) ? " crosses" : ""));
 
-            if (! badMeasures (m) && crossesSupports (s, excludedBar, c.a.x, c.a.y, c.b.x, c.b.y))
+            if (m.overlap > overlapLimit || m.hug > hugLimit || crossesSupports (s, excludedBar, c.a.x, c.a.y, c.b.x, c.b.y))
                 pen *= badBarPenalty;
 
             c.pen = pen;
@@ -951,42 +916,5 @@ bool crossesSupports (StrongSolver& s, int excludedBar, float ax, float ay, floa
             return true;
 
     return false;
-}
-
-//==============================================================================
-std::vector<FittedBar> fitLikelyBars (const StrongSolver& s, const std::vector<BarCandidate>& candidates,
-                                      const std::vector<BarMeasures>& measures)
-{
-    // Crowding and crossings only raise a cost, and most choices fall on the cheapest by its
-    // measures: those few are fitted ahead.
-    std::vector<std::pair<double, size_t>> costs;
-
-    for (size_t i = 0; i < candidates.size(); ++i)
-        costs.push_back ({ candidates[i].cost * measuredPenalty (measures[i]), i });
-
-    const auto count = std::min (costs.size(), likelyBars);
-    std::partial_sort (costs.begin(), costs.begin() + (std::ptrdiff_t) count, costs.end());
-    std::vector<FittedBar> fits;
-
-    for (size_t k = 0; k < count; ++k)
-    {
-        auto r = candidates[costs[k].second];
-
-        if (! (r.a.getDistanceFrom (r.b) > 1e-6f))
-            continue;
-
-        const auto key = fitKey (s, r);
-        fitEndsAnew (s, r);
-        fits.push_back ({ key, r.a, r.b });
-    }
-
-    return fits;
-}
-
-void rememberFits (StrongSolver& s, const std::vector<FittedBar>& fits)
-{
-    for (const auto& f : fits)
-        if (s.fittedEnds.find (f.key) == nullptr)
-            s.fittedEnds.add (f.key, f.a, f.b);
 }
 }

@@ -104,24 +104,6 @@ namespace VeltraSheetGeometry
     BarCandidate chooseBar (StrongSolver& solver, const std::vector<BarCandidate>& candidates,
                             const std::vector<BarMeasures>& measures, int excludedBar);
 
-    /** A candidate's ends as fitting leaves them, under the key of its ends before. */
-    struct FittedBar
-    {
-        FittedEnds::Key key;
-        juce::Point<float> a, b;
-    };
-
-    /**
-        The fitted ends of the few candidates likeliest to be chosen (the cheapest by their cost
-        and measures), worked out without the solver's store of fitted ends, so that stations
-        may do it side by side; rememberFits puts them in the store.
-    */
-    std::vector<FittedBar> fitLikelyBars (const StrongSolver& solver, const std::vector<BarCandidate>& candidates,
-                                          const std::vector<BarMeasures>& measures);
-
-    /** Stores fitted ends that the store does not hold yet. */
-    void rememberFits (StrongSolver& solver, const std::vector<FittedBar>& fits);
-
     /** 1 + 0.5 per other bar or hand-drawn bridge with an end near the point. */
     double crowdingFactor (StrongSolver& solver, int excludedBar, float x, float y);
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <thread>
-#include <utility>
 
 namespace VeltraSheetGeometry
 {
@@ -142,7 +141,6 @@ namespace
     {
         std::vector<BarCandidate> candidates;
         std::vector<BarMeasures> measures;
-        std::vector<FittedBar> fits;        // of the likeliest choices
     };
 
     /**
@@ -176,13 +174,7 @@ namespace
             auto& c = collected[(size_t) k];
             c.candidates = collectCandidates (s, search, { station.region }, exclusion, station.window, station.axis);
             c.measures = measureCandidates (s, c.candidates);
-            c.fits = fitLikelyBars (s, c.candidates, c.measures);
         });
-
-        // A fit depends on the candidate alone: the passes find in the store what they would
-        // have worked out.
-        for (auto& c : collected)
-            rememberFits (s, std::exchange (c.fits, {}));
 
         return collected;
     }
