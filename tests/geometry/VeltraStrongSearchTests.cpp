@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 using namespace VeltraSheetGeometry;
@@ -157,6 +158,13 @@ TEST (StrongSearch, TheRegionIndexGivesTheRegionsInTheOrderOfSortingTheirGaps)
             const std::vector<std::pair<double, std::int64_t>> nearest (expected.begin(), expected.begin() + (std::ptrdiff_t) wanted);
             ASSERT_EQ (first, nearest)
                 << "material " << m << " box " << b;
+
+            // Regions left out are passed over, the rest come in the same order.
+            auto leftIn = [b] (std::int64_t j) { return (j + (std::int64_t) b) % 3 != 0; };
+            std::vector<std::pair<double, std::int64_t>> kept, some;
+            std::copy_if (expected.begin(), expected.end(), std::back_inserter (kept), [&] (const auto& e) { return leftIn (e.second); });
+            index.forEachByGap (boxes[b], visits, leftIn, [&] (double d, std::int64_t j) { some.push_back ({ d, j }); return true; });
+            ASSERT_EQ (some, kept) << "material " << m << " box " << b;
         }
     }
 }

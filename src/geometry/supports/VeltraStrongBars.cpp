@@ -368,11 +368,11 @@ namespace
 
         auto worst = [&] { return list.size() == maxBarCandidates ? list.back().cost : noBarCost; };
 
-        s.regionIndex.forEachByGap (box, search.visits, [&] (double distance, std::int64_t j)
-        {
-            if (exclusion[(size_t) j] || tooSmallToTarget (s, search, j))
-                return true;
+        // Regions that are never targets are left out before the walk orders them.
+        auto target = [&] (std::int64_t j) { return ! exclusion[(size_t) j] && ! tooSmallToTarget (s, search, j); };
 
+        s.regionIndex.forEachByGap (box, search.visits, target, [&] (double distance, std::int64_t j)
+        {
             // Targets come nearest first and every factor is at least 1: once the distance
             // alone reaches the dearest kept candidate, no later target can enter the list.
             if (distance >= worst())

@@ -414,6 +414,14 @@ namespace VeltraSheetGeometry
         template <typename Visit>
         void forEachByGap (const PointBounds& box, Visits& visits, Visit&& visit) const
         {
+            forEachByGap (box, visits, [] (std::int64_t) { return true; }, visit);
+        }
+
+        /** forEachByGap over the regions that wanted (region) answers true for; the others
+            are never ordered. */
+        template <typename Wanted, typename Visit>
+        void forEachByGap (const PointBounds& box, Visits& visits, Wanted&& wanted, Visit&& visit) const
+        {
             using Entry = std::pair<double, std::int64_t>;
             std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> pending;
             auto& seen = visits.seen;
@@ -430,7 +438,9 @@ namespace VeltraSheetGeometry
                 if (seen[(size_t) j] != stamp)
                 {
                     seen[(size_t) j] = stamp;
-                    pending.push ({ gap (regions[(size_t) j].bounds, box), j });
+
+                    if (wanted (j))
+                        pending.push ({ gap (regions[(size_t) j].bounds, box), j });
                 }
             };
 
