@@ -120,8 +120,9 @@ namespace
         return total > 0.0 ? open / total : 1.0;
     }
 
-    /** Landed ends handed to each thread per batch: enough to keep every core busy between cancel polls. */
-    constexpr size_t endsPerThread = 4;
+    /** Landed ends handed to each thread per batch: enough to keep every core busy between
+        cancel polls, and batches few enough that little time goes waiting for each one's last end. */
+    constexpr size_t endsPerThread = 16;
 
     /** One landed end of a bar waiting for its fillets, and what they add. */
     struct BarEnd

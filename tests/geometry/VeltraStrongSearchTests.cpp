@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 using namespace VeltraSheetGeometry;
@@ -117,6 +118,7 @@ TEST (StrongSearch, TheRegionIndexGivesTheRegionsInTheOrderOfSortingTheirGaps)
         SolverParts p (materials[m]);
         const auto& regions = p.parts.regions;
         RegionBoxIndex index (regions);
+        RegionBoxIndex::Visits visits;
 
         // The sample boxes of the regions, points, and boxes partly or wholly off the sheet.
         std::vector<PointBounds> boxes;
@@ -146,16 +148,23 @@ TEST (StrongSearch, TheRegionIndexGivesTheRegionsInTheOrderOfSortingTheirGaps)
                 expected.push_back ({ RegionBoxIndex::gap (regions[j].bounds, boxes[b]), (std::int64_t) j });
 
             std::sort (expected.begin(), expected.end());
-            index.forEachByGap (boxes[b], [&] (double d, std::int64_t j) { actual.push_back ({ d, j }); return true; });
+            index.forEachByGap (boxes[b], visits, [&] (double d, std::int64_t j) { actual.push_back ({ d, j }); return true; });
             ASSERT_EQ (actual, expected) << "material " << m << " box " << b;
 
             // Stopped early, it gives the same first ones and no more.
             const auto wanted = std::min<size_t> (expected.size(), 1 + b % 7);
             std::vector<std::pair<double, std::int64_t>> first;
-            index.forEachByGap (boxes[b], [&] (double d, std::int64_t j) { first.push_back ({ d, j }); return first.size() < wanted; });
+            index.forEachByGap (boxes[b], visits, [&] (double d, std::int64_t j) { first.push_back ({ d, j }); return first.size() < wanted; });
             const std::vector<std::pair<double, std::int64_t>> nearest (expected.begin(), expected.begin() + (std::ptrdiff_t) wanted);
             ASSERT_EQ (first, nearest)
                 << "material " << m << " box " << b;
+
+            // Regions left out are passed over, the rest come in the same order.
+            auto leftIn = [b] (std::int64_t j) { return (j + (std::int64_t) b) % 3 != 0; };
+            std::vector<std::pair<double, std::int64_t>> kept, some;
+            std::copy_if (expected.begin(), expected.end(), std::back_inserter (kept), [&] (const auto& e) { return leftIn (e.second); });
+            index.forEachByGap (boxes[b], visits, leftIn, [&] (double d, std::int64_t j) { some.push_back ({ d, j }); return true; });
+            ASSERT_EQ (some, kept) << "material " << m << " box " << b;
         }
     }
 }
@@ -295,4 +304,80 @@ TEST (StrongSearch, AStationsCandidatesDependOnTheRegionSetsAloneNotOnTheBarsPla
 
         EXPECT_GT (kept, s.stations.size()) << what;
     }
+}
+
+TEST (StrongSearch, EachCellKnowsHowManyRingsAroundItHoldNoEdge)
+{
+    std::vector<std::pair<PathsD, std::string>> materials { { laceMaterial (120.0, 60.0), "lace 120 x 60" },
+                                                            { squareLace (3, 2), "square lace 3 x 2" } };
+
+    for (const auto& design : RandomSupportDesigns::designs)
+        if (design.openings <= 25)
+            materials.push_back ({ RandomSupportDesigns::materialOf (design), "design " + std::to_string (design.seed) });
+
+    size_t farCells = 0;
+
+    for (const auto& [material, what] : materials)
+    {
+        SolverParts p (material);
+
+        for (size_t r = 0; r < p.grids.size(); ++r)
+        {
+            const auto& grid = p.grids[r];
+            const auto rings = emptyRingsOf (grid);
+            ASSERT_EQ (rings.size(), grid.cells.size()) << what;
+
+            for (int y = 0; y < grid.rows; ++y)
+                for (int x = 0; x < grid.columns; ++x)
+                {
+                    // The chessboard distance to the nearest cell with edges, one by one.
+                    int nearest = std::max (grid.columns, grid.rows) + 1;
+
+                    for (int v = 0; v < grid.rows; ++v)
+                        for (int u = 0; u < grid.columns; ++u)
+                            if (! grid.cell (u, v).empty())
+                                nearest = std::min (nearest, std::max (std::abs (u - x), std::abs (v - y)));
+
+                    farCells += nearest >= 3 ? 1 : 0;
+                    ASSERT_EQ (rings[grid.cellIndex (x, y)], nearest) << what << ": region " << r << " cell " << x << ", " << y;
+                }
+        }
+    }
+
+    EXPECT_GT (farCells, 100u) << "the table must hold cells far from every edge";
+}
+
+TEST (StrongSearch, ASearchFromDeepInsideTheFrameFindsTheReferenceBar)
+{
+    // A wide lace leaves the frame's grid empty for many rings around its middle: the search
+    // starts at the first ring with edges and stops once the ring, with the least factors of
+    // the frame's box, costs more than the best bar. Probes beside the sheet come at the grid
+    // from outside its box, where the rings lie farther than their bound says.
+    SolverParts p (laceMaterial (200.0, 120.0));
+    auto& s = *p.solver;
+    const double caps[] { noBarCost, 60.0, 4.0 * bridgeWidth };
+    const BarAxis axes[] { {}, { 1.0, 0.0 }, { 0.6, 0.8 } };
+    int found = 0, calls = 0;
+
+    for (double y = -17.5; y < 140.0; y += 5.0)
+        for (double x = -17.5; x < 220.0; x += 5.0)
+        {
+            const RegionEdge probe { x, y, x, y, false, 1.0f };
+
+            for (const auto cap : caps)
+                for (const auto& axis : axes)
+                {
+                    BarCandidate expected, actual;
+                    ReferenceStrongSearch::nearestRegionPoint (s, 0, probe, axis.isAny(), false, 1.0, cap, axis, expected);
+                    nearestRegionPoint (s, 0, probe, axis.isAny(), false, 1.0, cap, axis, actual);
+                    ++calls;
+                    found += expected.isEmpty() ? 0 : 1;
+
+                    ASSERT_TRUE (actual.cost == expected.cost && actual.q == expected.q
+                                  && actual.a == expected.a && actual.b == expected.b)
+                        << "probe " << x << ", " << y << " cap " << cap;
+                }
+        }
+
+    EXPECT_GT (found, calls / 3);
 }

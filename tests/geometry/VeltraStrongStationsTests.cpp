@@ -414,3 +414,124 @@ TEST (StrongStations, ASwapMustKeepEveryEndOfTheBarInTheWindowsItHolds)
         EXPECT_TRUE (sameEnds (s.bars[0], k.swapped ? c.a : fixture.held.a, k.swapped ? c.b : fixture.held.b));
     }
 }
+
+TEST (StrongStations, CrossingsFoundThroughTheBarBoxesAreThoseOfEveryBar)
+{
+    // Short bars, bars over many cells and over more than the index keeps per bar, bars moved
+    // in place as swaps move them, and tests along short and sheet-wide candidates.
+    EmptySolver fixture;
+    auto s = fixture.solver();
+    juce::Random random (4711);
+    using PointF = juce::Point<float>;
+
+    auto cross = [] (PointF u, PointF v)    { return u.x * v.y - u.y * v.x; };
+    auto reference = [&] (int excluded, PointF a, PointF b)
+    {
+        for (size_t i = 0; i < s.bars.size(); ++i)
+        {
+            const auto p = s.bars[i].a, q = s.bars[i].b;
+            const auto d = b - a, e = q - p;
+
+            if ((int) i != excluded && cross (d, p - a) * cross (d, q - a) < 0.0f && cross (e, a - p) * cross (e, b - p) < 0.0f)
+                return true;
+        }
+
+        return false;
+    };
+
+    auto point = [&] (float span) { return PointF (span * random.nextFloat(), span * random.nextFloat()); };
+    auto segment = [&] (float reach)
+    {
+        const auto a = point (300.0f);
+        return std::make_pair (a, a + PointF (reach * (random.nextFloat() - 0.5f), reach * (random.nextFloat() - 0.5f)));
+    };
+
+    int crossings = 0, tests = 0;
+
+    for (int round = 0; round < 60; ++round)
+    {
+        const float reach = round % 10 == 0 ? 1200.0f : round % 3 == 0 ? 80.0f : 12.0f;
+        const auto [a, b] = segment (reach);
+        s.bars.push_back ({ a, b, 1, 0 });
+
+        if (round % 4 == 3)
+        {
+            // Moved in place, as a swap moves it.
+            const auto k = (size_t) random.nextInt ((int) s.bars.size());
+            const auto [c, d] = segment (reach);
+            const SupportJoin moved { c, d, 1, 0 };
+            s.crossIndex.sync (s.bars);
+            s.crossIndex.replace (k, s.bars[k], moved);
+            s.bars[k] = moved;
+        }
+
+        for (int t = 0; t < 200; ++t)
+        {
+            const auto [p, q] = segment (t % 50 == 0 ? 900.0f : 20.0f);
+            const int excluded = t % 7 == 0 ? random.nextInt ((int) s.bars.size()) : -1;
+            const bool expected = reference (excluded, p, q);
+            crossings += expected ? 1 : 0;
+            ++tests;
+            ASSERT_EQ (crossesSupports (s, excluded, p.x, p.y, q.x, q.y), expected) << "round " << round << " test " << t;
+        }
+    }
+
+    EXPECT_GT (crossings, tests / 20);
+    EXPECT_LT (crossings, tests - tests / 20);
+}
+
+TEST (StrongStations, CrowdingThroughTheEndIndexCountsWhatEveryBarCounts)
+{
+    // Bar ends over the regions (kept in an array of cells) and beyond them (hashed), bars
+    // moved in place as swaps move them, and points on both sides.
+    StrongTestSupport::SolverParts parts (StrongTestSupport::frameAround (30.0, 10.0));
+    auto& s = *parts.solver;
+    const auto r = crowdingRadius (s.options, s.bridgeWidth);
+    juce::Random random (47);
+    using PointF = juce::Point<float>;
+
+    auto point = [&] { return PointF (-60.0f + 220.0f * random.nextFloat(), -60.0f + 180.0f * random.nextFloat()); };
+    auto near = [&] (PointF p) { return p + PointF (2.0f * r * (random.nextFloat() - 0.5f), 2.0f * r * (random.nextFloat() - 0.5f)); };
+
+    auto reference = [&] (int excluded, PointF p)
+    {
+        int count = 0;
+
+        for (size_t k = 0; k < s.bars.size(); ++k)
+            if ((int) k != excluded && (closerThan (s.bars[k].a, p, r) || closerThan (s.bars[k].b, p, r)))
+                ++count;
+
+        return 1.0 + 0.5 * count;
+    };
+
+    int crowded = 0, tests = 0;
+
+    for (int round = 0; round < 80; ++round)
+    {
+        const auto a = point();
+        s.bars.push_back ({ a, near (near (a)), 1, 0 });
+
+        if (round % 5 == 4)
+        {
+            const auto k = (size_t) random.nextInt ((int) s.bars.size());
+            const auto c = point();
+            const SupportJoin moved { c, near (c), 1, 0 };
+            s.crowdIndex.sync (s.bars);
+            s.crowdIndex.replace (k, s.bars[k], moved);
+            s.bars[k] = moved;
+        }
+
+        for (int t = 0; t < 50; ++t)
+        {
+            const auto& bar = s.bars[(size_t) random.nextInt ((int) s.bars.size())];
+            const auto p = t % 3 == 0 ? point() : near (t % 2 == 0 ? bar.a : bar.b);
+            const int excluded = t % 4 == 0 ? random.nextInt ((int) s.bars.size()) : -1;
+            const auto expected = reference (excluded, p);
+            crowded += expected > 1.5 ? 1 : 0;
+            ++tests;
+            ASSERT_EQ (crowdingFactor (s, excluded, p.x, p.y), expected) << "round " << round << " test " << t;
+        }
+    }
+
+    EXPECT_GT (crowded, tests / 10);
+}

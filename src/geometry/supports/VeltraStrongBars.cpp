@@ -1,6 +1,8 @@
 #include "geometry/supports/VeltraStrongBars.h"
 #include "geometry/VeltraJoinEndFitting.h"
 
+#include "foundation/KvParallelFor.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +11,8 @@ namespace VeltraSheetGeometry
 namespace
 {
     constexpr size_t maxSamplesPerSource = 48;
+    /** Targets with fewer edges are searched from every sample on one thread. */
+    constexpr size_t edgesWorthThreads = 1000;
     constexpr double guidedPrice = 0.5;
     constexpr double measureStep = 0.5;
     constexpr double overlapStep = 0.25;
@@ -98,9 +102,9 @@ namespace
         return (edge.doubled ? 2.0 : 1.0) * (double) edge.weight;
     }
 
-    double sizeFactor (StrongSolver& s, std::int64_t j)
+    double sizeFactor (const StrongSolver& s, const CandidateSearch& search, std::int64_t j)
     {
-        if (s.attached (j))
+        if (search.attached[(size_t) j])
             return 1.0;
 
         const auto& box = s.regions[(size_t) j].bounds;
@@ -113,10 +117,10 @@ namespace
     }
 
     /** Small loose regions are never targets: they are held from their own stations. */
-    bool tooSmallToTarget (StrongSolver& s, std::int64_t j)
+    bool tooSmallToTarget (const StrongSolver& s, const CandidateSearch& search, std::int64_t j)
     {
         const auto& box = s.regions[(size_t) j].bounds;
-        return j != 0 && ! s.attached (j) && std::max (box.width, box.height) < s.options.minSpan;
+        return j != 0 && ! search.attached[(size_t) j] && std::max (box.width, box.height) < s.options.minSpan;
     }
 
     BarCandidate emptyCandidate (std::int64_t regionA, std::int64_t regionB)
@@ -348,7 +352,7 @@ namespace
         return thinned;
     }
 
-    void collectNearest (StrongSolver& s, std::int64_t source, const std::vector<size_t>& samples,
+    void collectNearest (const StrongSolver& s, CandidateSearch& search, std::int64_t source, const std::vector<size_t>& samples,
                          const RegionBits& exclusion, BarAxis axis, juce::Point<double> centre,
                          std::vector<BarCandidate>& list)
     {
@@ -364,36 +368,63 @@ namespace
 
         auto worst = [&] { return list.size() == maxBarCandidates ? list.back().cost : noBarCost; };
 
-        s.regionIndex.forEachByGap (box, [&] (double distance, std::int64_t j)
-        {
-            if (exclusion[(size_t) j] || tooSmallToTarget (s, j))
-                return true;
+        // Regions that are never targets are left out before the walk orders them.
+        auto target = [&] (std::int64_t j) { return ! exclusion[(size_t) j] && ! tooSmallToTarget (s, search, j); };
 
+        s.regionIndex.forEachByGap (box, search.visits, target, [&] (double distance, std::int64_t j)
+        {
             // Targets come nearest first and every factor is at least 1: once the distance
             // alone reaches the dearest kept candidate, no later target can enter the list.
             if (distance >= worst())
                 return false;
 
-            const double factor = sizeFactor (s, j) * pieceFactor (s, source, j);
+            const double factor = sizeFactor (s, search, j) * pieceFactor (s, source, j);
 
             // No bar into j can cost less than this; the search would find nothing to keep.
             if (distance * factor * minProbeFactor * s.minEdgeFactor[(size_t) j] >= worst())
                 return true;
 
-            throwIfCancelled (s.cancel);
+            if (search.pollsCancel)
+                throwIfCancelled (s.cancel);
+
             const bool samePiece = s.regions[(size_t) j].piece == region.piece;
 
-            for (auto index : samples)
+            auto keep = [&] (BarCandidate candidate, const RegionEdge& probe)
             {
-                const auto& probe = region.edges[index];
-                auto candidate = emptyCandidate (source, j);
-                nearestRegionPoint (s, j, probe, axis.isAny(), samePiece, factor, worst(), axis, candidate);
-
                 if (! candidate.isEmpty())
                 {
                     candidate.centreDistance = length (probe.x0 - centre.x, probe.y0 - centre.y);
                     keepCandidate (list, s.bridgeWidth, candidate);
                 }
+            };
+
+            // While the list cannot fill up during this target, no search has a cap and none
+            // depends on another: a large target's are worked out side by side, then kept in
+            // order.
+            if (list.size() + samples.size() <= maxBarCandidates && s.regions[(size_t) j].edges.size() >= edgesWorthThreads
+                 && parallelThreadCount ((int) samples.size()) > 1)
+            {
+                std::vector<BarCandidate> found (samples.size(), emptyCandidate (source, j));
+
+                parallelFor ((int) samples.size(), [&] (int k)
+                {
+                    std::vector<RingRun> scratch;
+                    nearestRegionPoint (s, scratch, j, region.edges[samples[(size_t) k]], axis.isAny(), samePiece, factor,
+                                        noBarCost, axis, found[(size_t) k]);
+                });
+
+                for (size_t k = 0; k < samples.size(); ++k)
+                    keep (found[k], region.edges[samples[k]]);
+
+                return true;
+            }
+
+            for (auto index : samples)
+            {
+                const auto& probe = region.edges[index];
+                auto candidate = emptyCandidate (source, j);
+                nearestRegionPoint (s, search.ringRuns, j, probe, axis.isAny(), samePiece, factor, worst(), axis, candidate);
+                keep (candidate, probe);
             }
 
             return true;
@@ -401,11 +432,11 @@ namespace
     }
 
     /** The point of region j nearest to p within the bridge width, if any. */
-    std::optional<PointF> landingNear (StrongSolver& s, std::int64_t j, PointF p)
+    std::optional<PointF> landingNear (const StrongSolver& s, CandidateSearch& search, std::int64_t j, PointF p)
     {
         const RegionEdge probe { (double) p.x, (double) p.y, (double) p.x, (double) p.y, false, 1.0f };
         auto candidate = emptyCandidate (j, j);
-        nearestRegionPoint (s, j, probe, true, false, 1.0, 4.0 * s.bridgeWidth, {}, candidate);
+        nearestRegionPoint (s, search.ringRuns, j, probe, true, false, 1.0, 4.0 * s.bridgeWidth, {}, candidate);
 
         if (candidate.isEmpty() || (double) candidate.b.getDistanceFrom (p) > s.bridgeWidth)
             return {};
@@ -413,7 +444,7 @@ namespace
         return candidate.b;
     }
 
-    void collectGuided (StrongSolver& s, std::int64_t source, const RegionBits& exclusion,
+    void collectGuided (const StrongSolver& s, CandidateSearch& search, std::int64_t source, const RegionBits& exclusion,
                         const std::optional<StrongRect>& window, BarAxis axis, juce::Point<double> centre,
                         std::vector<BarCandidate>& list)
     {
@@ -430,7 +461,7 @@ namespace
                 if ((window && ! window->grown (w).contains (e.x, e.y)) || ! region.bounds.grown (w).contains (e.x, e.y))
                     continue;
 
-                const auto b0 = landingNear (s, source, e);
+                const auto b0 = landingNear (s, search, source, e);
                 if (! b0)
                     continue;
 
@@ -438,10 +469,10 @@ namespace
                 {
                     const auto target = (std::int64_t) j2;
 
-                    if (exclusion[j2] || ! s.regions[j2].bounds.grown (w).contains (o.x, o.y) || tooSmallToTarget (s, target))
+                    if (exclusion[j2] || ! s.regions[j2].bounds.grown (w).contains (o.x, o.y) || tooSmallToTarget (s, search, target))
                         continue;
 
-                    const auto b2 = landingNear (s, target, o);
+                    const auto b2 = landingNear (s, search, target, o);
                     if (! b2)
                         continue;
 
@@ -459,7 +490,7 @@ namespace
                     c.regionB = target;
                     c.q = centralityFactor (s, ((double) b0->x + b2->x) * 0.5, ((double) b0->y + b2->y) * 0.5)
                         * axisFactor (vx, vy) * guidedPrice * lengthFactor (s, barLength, target);
-                    c.cost = sizeFactor (s, target) * pieceFactor (s, source, target) * barLength * c.q;
+                    c.cost = sizeFactor (s, search, target) * pieceFactor (s, source, target) * barLength * c.q;
                     c.centreDistance = length (b0->x - centre.x, b0->y - centre.y);
                     c.guided = true;
                     keepCandidate (list, w, c);
@@ -573,6 +604,12 @@ void keepCandidate (std::vector<BarCandidate>& candidates, double bridgeWidth, c
 void nearestRegionPoint (StrongSolver& s, std::int64_t j, const RegionEdge& probe, bool anyDirection,
                          bool samePiece, double factor, double cap, BarAxis axis, BarCandidate& candidate)
 {
+    nearestRegionPoint (s, s.search.ringRuns, j, probe, anyDirection, samePiece, factor, cap, axis, candidate);
+}
+
+void nearestRegionPoint (const StrongSolver& s, std::vector<RingRun>& pending, std::int64_t j, const RegionEdge& probe,
+                         bool anyDirection, bool samePiece, double factor, double cap, BarAxis axis, BarCandidate& candidate)
+{
     const auto& grid = s.grids[(size_t) j];
     const auto& edges = s.regions[(size_t) j].edges;
     const double probeFactor = edgeFactor (probe);
@@ -585,16 +622,13 @@ void nearestRegionPoint (StrongSolver& s, std::int64_t j, const RegionEdge& prob
 
     // Every edge lies in the grid's box: no bar into j has lower centrality and length factors
     // than that box allows, nor any bar a shorter length than the gap to it.
-    if (! edges.empty())
-    {
-        PointBounds box;
-        box.add (grid.minX, grid.minY);
-        box.add (grid.maxX, grid.maxY);
+    PointBounds gridBox;
+    gridBox.add (grid.minX, grid.minY);
+    gridBox.add (grid.maxX, grid.maxY);
+    const double leastBarFactor = cellBoundMargin * factor * probeFactor * minEdge * leastCentralityFactor (s, gridBox, px, py);
 
-        if (d0 * cellBoundMargin * factor * probeFactor * minEdge * leastCentralityFactor (s, box, px, py)
-              * lengthFactor (s, d0, j) >= std::min (candidate.cost, cap))
-            return;
-    }
+    if (! edges.empty() && d0 * leastBarFactor * lengthFactor (s, d0, j) >= std::min (candidate.cost, cap))
+        return;
 
     const int cx = (int) std::clamp (std::floor ((px - grid.minX) / grid.cellSize), 0.0, (double) grid.columns - 1);
     const int cy = (int) std::clamp (std::floor ((py - grid.minY) / grid.cellSize), 0.0, (double) grid.rows - 1);
@@ -623,14 +657,19 @@ void nearestRegionPoint (StrongSolver& s, std::int64_t j, const RegionEdge& prob
         return value < cap && (value < candidate.cost || (value == candidate.cost && place < bestPlace));
     };
 
-    auto& pending = s.ringRuns;
-
-    for (int k = 0; k <= std::max (grid.columns, grid.rows); ++k)
+    // The rings nearer than the nearest cell with edges hold nothing: the search starts past
+    // them, where the ring-by-ring search would have come to the same bound.
+    for (int k = runs.emptyRings[grid.cellIndex (cx, cy)]; k <= std::max (grid.columns, grid.rows); ++k)
     {
-        // No edge of this ring or beyond can be cheaper than this.
-        const double bound = ((double) (std::max (k, 1) - 1) * grid.cellSize + d0) * factor * probeFactor * minEdge;
+        // The search ends at the first ring whose bound reaches the best cost, and sooner when
+        // no edge of this ring or beyond can be cheaper: none lies nearer than the ring or the
+        // grid's box, nor has lower factors than that box allows.
+        const double ringDistance = (double) (std::max (k, 1) - 1) * grid.cellSize;
+        const double bound = (ringDistance + d0) * factor * probeFactor * minEdge;
+        const double nearest = std::max (ringDistance, d0);
 
-        if (bound >= std::min (candidate.cost, cap))
+        if (bound >= std::min (candidate.cost, cap)
+             || nearest * leastBarFactor * lengthFactor (s, nearest, j) >= std::min (candidate.cost, cap))
             break;
 
         if (cx - k < 0 && cy - k < 0 && cx + k >= grid.columns && cy + k >= grid.rows)
@@ -728,6 +767,14 @@ void nearestRegionPoint (StrongSolver& s, std::int64_t j, const RegionEdge& prob
 std::vector<BarCandidate> collectCandidates (StrongSolver& s, const std::vector<std::int64_t>& sources,
                                             const RegionBits& exclusion, std::optional<StrongRect> window, BarAxis axis)
 {
+    s.findAttached (s.search.attached);
+    return collectCandidates (s, s.search, sources, exclusion, window, axis);
+}
+
+std::vector<BarCandidate> collectCandidates (const StrongSolver& s, CandidateSearch& search,
+                                            const std::vector<std::int64_t>& sources, const RegionBits& exclusion,
+                                            std::optional<StrongRect> window, BarAxis axis)
+{
     std::vector<BarCandidate> list;
 
     for (auto source : sources)
@@ -742,8 +789,8 @@ std::vector<BarCandidate> collectCandidates (StrongSolver& s, const std::vector<
                                    : juce::Point<double> (region.bounds.x + region.bounds.width * 0.5,
                                                           region.bounds.y + region.bounds.height * 0.5);
 
-        collectNearest (s, source, samples, exclusion, axis, centre, list);
-        collectGuided (s, source, exclusion, window, axis, centre, list);
+        collectNearest (s, search, source, samples, exclusion, axis, centre, list);
+        collectGuided (s, search, source, exclusion, window, axis, centre, list);
     }
 
     return list;
@@ -854,13 +901,15 @@ double overlapFraction (const OccupancyRaster& raster, juce::Point<float> a, juc
     return samples > 0 ? (double) counted / samples : 0.0;
 }
 
-bool crossesSupports (const StrongSolver& s, int excludedBar, float ax, float ay, float bx, float by)
+bool crossesSupports (StrongSolver& s, int excludedBar, float ax, float ay, float bx, float by)
 {
     const PointF a (ax, ay), b (bx, by);
 
-    for (size_t i = 0; i < s.bars.size(); ++i)
-        if ((int) i != excludedBar && properlyCross (a, b, s.bars[i].a, s.bars[i].b))
-            return true;
+    // Two segments that cross have boxes that meet.
+    s.crossIndex.sync (s.bars);
+
+    if (s.crossIndex.anyNear (a, b, [&] (size_t i) { return (int) i != excludedBar && properlyCross (a, b, s.bars[i].a, s.bars[i].b); }))
+        return true;
 
     for (const auto& g : s.guide)
         if (properlyCross (a, b, { g.x1, g.y1 }, { g.x2, g.y2 }))

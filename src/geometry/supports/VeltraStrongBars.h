@@ -56,6 +56,11 @@ namespace VeltraSheetGeometry
     void nearestRegionPoint (StrongSolver& solver, std::int64_t j, const RegionEdge& probe, bool anyDirection,
                              bool samePiece, double factor, double cap, BarAxis axis, BarCandidate& candidate);
 
+    /** nearestRegionPoint with scratch of its own, for searches side by side. */
+    void nearestRegionPoint (const StrongSolver& solver, std::vector<RingRun>& scratch, std::int64_t j,
+                             const RegionEdge& probe, bool anyDirection, bool samePiece, double factor, double cap,
+                             BarAxis axis, BarCandidate& candidate);
+
     /**
         The best bar from the sources to a region outside the exclusion set, or the empty
         candidate. The window, when given, limits the sample points; the axis, when not (0, 0),
@@ -74,6 +79,12 @@ namespace VeltraSheetGeometry
     std::vector<BarCandidate> collectCandidates (StrongSolver& solver, const std::vector<std::int64_t>& sources,
                                                  const RegionBits& exclusion, std::optional<StrongRect> window,
                                                  BarAxis axis);
+
+    /** collectCandidates with the region sets and scratch of the search: searches with one
+        each may run side by side on one solver. */
+    std::vector<BarCandidate> collectCandidates (const StrongSolver& solver, CandidateSearch& search,
+                                                 const std::vector<std::int64_t>& sources, const RegionBits& exclusion,
+                                                 std::optional<StrongRect> window, BarAxis axis);
 
     /** The best bar among collected candidates, measured against the bars placed so far:
         chooseBar's second half. */
@@ -100,5 +111,5 @@ namespace VeltraSheetGeometry
     double overlapFraction (const OccupancyRaster& raster, juce::Point<float> a, juce::Point<float> b, double bridgeWidth);
 
     /** Whether a-b properly crosses a placed bar (but excludedBar) or a guide bridge. */
-    bool crossesSupports (const StrongSolver& solver, int excludedBar, float ax, float ay, float bx, float by);
+    bool crossesSupports (StrongSolver& solver, int excludedBar, float ax, float ay, float bx, float by);
 }

@@ -1,10 +1,15 @@
 #include "geometry/supports/VeltraStrongRaster.h"
 
+#include "foundation/KvParallelFor.h"
+
 namespace VeltraSheetGeometry
 {
 namespace
 {
     constexpr double minRasterExtent = 1.0;
+
+    /** Edges weighed in one go by one core. */
+    constexpr size_t edgesPerStretch = 512;
 
     /** The outline of the material within busyRadius of (mx, my); a segment in several cells counts once per cell. */
     double outlineNear (const SegmentGrid& grid, double mx, double my)
@@ -48,13 +53,33 @@ void weighBusyEdges (std::vector<StrongRegion>& regions, const PathsD& material)
 {
     const auto grid = buildSegmentGrid (material, busyRadius);
 
-    for (auto& region : regions)
+    // Every edge is weighed on its own: the edges go to the cores in stretches of a region,
+    // so the frame's many edges are shared out too.
+    struct Stretch
     {
-        for (auto& edge : region.edges)
-            edge.weight = busyEdgeWeight (outlineNear (grid, edge.midX(), edge.midY()));
+        StrongRegion* region;
+        size_t first, last;
+    };
 
+    std::vector<Stretch> stretches;
+
+    for (auto& region : regions)
+        for (size_t first = 0; first < region.edges.size(); first += edgesPerStretch)
+            stretches.push_back ({ &region, first, std::min (first + edgesPerStretch, region.edges.size()) });
+
+    parallelFor ((int) stretches.size(), [&] (int k)
+    {
+        const auto& stretch = stretches[(size_t) k];
+
+        for (auto i = stretch.first; i < stretch.last; ++i)
+        {
+            auto& edge = stretch.region->edges[i];
+            edge.weight = busyEdgeWeight (outlineNear (grid, edge.midX(), edge.midY()));
+        }
+    });
+
+    for (auto& region : regions)
         region.bounds = startPointBox (region.edges);
-    }
 }
 
 //==============================================================================
@@ -185,6 +210,48 @@ RegionGridRuns buildGridRuns (const RegionGrid& grid, const StrongRegion& region
 
     runs.firstRun.push_back ((std::uint32_t) runs.runs.size());
     runs.firstEntry.push_back ((std::uint32_t) runs.entries.size());
+    runs.emptyRings = emptyRingsOf (grid);
     return runs;
+}
+
+std::vector<std::int32_t> emptyRingsOf (const RegionGrid& grid)
+{
+    const int columns = grid.columns, rows = grid.rows;
+    const std::int32_t none = std::max (columns, rows) + 1;
+    std::vector<std::int32_t> d (grid.cells.size(), none);
+
+    for (size_t c = 0; c < grid.cells.size(); ++c)
+        if (! grid.cells[c].empty())
+            d[c] = 0;
+
+    auto at = [&] (int x, int y) -> std::int32_t&   { return d[grid.cellIndex (x, y)]; };
+
+    // The two passes of the chessboard distance transform: the neighbours before a cell in
+    // row order, then those after it in reverse order.
+    auto relax = [&] (int x, int y, int nx, int ny)
+    {
+        if (nx >= 0 && nx < columns && ny >= 0 && ny < rows)
+            at (x, y) = std::min (at (x, y), std::min (at (nx, ny), none - 1) + 1);
+    };
+
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x)
+        {
+            relax (x, y, x - 1, y);
+            relax (x, y, x - 1, y - 1);
+            relax (x, y, x, y - 1);
+            relax (x, y, x + 1, y - 1);
+        }
+
+    for (int y = rows - 1; y >= 0; --y)
+        for (int x = columns - 1; x >= 0; --x)
+        {
+            relax (x, y, x + 1, y);
+            relax (x, y, x + 1, y + 1);
+            relax (x, y, x, y + 1);
+            relax (x, y, x - 1, y + 1);
+        }
+
+    return d;
 }
 }

@@ -135,6 +135,11 @@ namespace VeltraSheetGeometry
 
         std::vector<Entry> entries;                     // every cell's list, cell by cell
         std::vector<std::uint32_t> firstEntry;          // per cell, then the total
+
+        /** Per cell, the rings around it that hold no edge (the chessboard distance to the
+            nearest cell with edges): a search from there may start at that ring. Every cell
+            of a grid without edges holds the number of rings past the grid's extent. */
+        std::vector<std::int32_t> emptyRings;
     };
 
     /** The most entries of a cell's list that one run holds. */
@@ -142,4 +147,8 @@ namespace VeltraSheetGeometry
 
     /** The runs and entries of the grid of a region. */
     RegionGridRuns buildGridRuns (const RegionGrid& grid, const StrongRegion& region);
+
+    /** Per cell of the grid, the chessboard distance to the nearest cell with edges; with
+        none, max (columns, rows) + 1 everywhere. */
+    std::vector<std::int32_t> emptyRingsOf (const RegionGrid& grid);
 }

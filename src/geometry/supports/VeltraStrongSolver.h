@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 /**
@@ -104,15 +105,49 @@ namespace VeltraSheetGeometry
     /** One flag per region (or bar). */
     using RegionBits = std::vector<bool>;
 
+    /** The box around every region's box. */
+    inline PointBounds regionsExtent (const std::vector<StrongRegion>& regions) noexcept
+    {
+        PointBounds all;
+
+        for (const auto& r : regions)
+        {
+            all.add (r.bounds.x, r.bounds.y);
+            all.add (r.bounds.x + r.bounds.width, r.bounds.y + r.bounds.height);
+        }
+
+        return all;
+    }
+
     /**
-        The bars with an end near a point: bar ends hashed by cells of the crowding radius, so
-        a question looks at the 3 x 3 cells around the point instead of at every bar. Bars are
-        taken in by sync as the list grows; a bar replaced in place is moved with replace.
+        The bars with an end near a point: bar ends by cells of the crowding radius, so a
+        question looks at the 3 x 3 cells around the point instead of at every bar. The cells
+        over the extent given (the regions', where bars end) lie in one array, the rest are
+        hashed. Bars are taken in by sync as the list grows; a bar replaced in place is moved
+        with replace.
     */
     class BarEndIndex
     {
     public:
-        explicit BarEndIndex (float radius) : cell (std::max (radius, 1e-3f)) {}
+        explicit BarEndIndex (float radius, const PointBounds& extent = {}) : cell (std::max (radius, 1e-3f))
+        {
+            // Far out or broken extents keep every cell hashed.
+            if (! extent.any || ! (std::max ({ std::abs (extent.minX), std::abs (extent.maxX), std::abs (extent.minY),
+                                               std::abs (extent.maxY) }) < 1e9))
+                return;
+
+            const auto [x0, y0] = cellOf ({ (float) extent.minX, (float) extent.minY });
+            const auto [x1, y1] = cellOf ({ (float) extent.maxX, (float) extent.maxY });
+
+            if ((x1 - x0 + 3) * (y1 - y0 + 3) > maxArrayCells)
+                return;
+
+            arrayX = x0 - 1;
+            arrayY = y0 - 1;
+            arrayColumns = x1 - x0 + 3;
+            arrayRows = y1 - y0 + 3;
+            array.resize ((size_t) (arrayColumns * arrayRows));
+        }
 
         void sync (const std::vector<SupportJoin>& bars)
         {
@@ -142,15 +177,40 @@ namespace VeltraSheetGeometry
 
             for (long long y = cy - 1; y <= cy + 1; ++y)
                 for (long long x = cx - 1; x <= cx + 1; ++x)
-                    if (auto it = cells.find (key (x, y)); it != cells.end())
+                {
+                    if (inArray (x, y))
+                    {
+                        for (auto k : array[arrayIndex (x, y)])
+                            visit (k);
+                    }
+                    else if (auto it = cells.find (key (x, y)); it != cells.end())
+                    {
                         for (auto k : it->second)
                             visit (k);
+                    }
+                }
         }
 
     private:
+        static constexpr long long maxArrayCells = 1 << 20;
+
         float cell;
         size_t indexed = 0;
         std::unordered_map<unsigned long long, std::vector<size_t>> cells;
+        std::vector<std::vector<size_t>> array;
+        long long arrayX = 0, arrayY = 0, arrayColumns = 0, arrayRows = 0;
+
+        bool inArray (long long x, long long y) const noexcept
+        {
+            return x >= arrayX && y >= arrayY && x < arrayX + arrayColumns && y < arrayY + arrayRows;
+        }
+
+        size_t arrayIndex (long long x, long long y) const noexcept    { return (size_t) ((y - arrayY) * arrayColumns + (x - arrayX)); }
+
+        std::vector<size_t>& listAt (long long x, long long y)
+        {
+            return inArray (x, y) ? array[arrayIndex (x, y)] : cells[key (x, y)];
+        }
 
         std::pair<long long, long long> cellOf (juce::Point<float> p) const noexcept
         {
@@ -165,16 +225,133 @@ namespace VeltraSheetGeometry
         void add (juce::Point<float> p, size_t bar)
         {
             const auto [x, y] = cellOf (p);
-            cells[key (x, y)].push_back (bar);
+            listAt (x, y).push_back (bar);
         }
 
         void remove (juce::Point<float> p, size_t bar)
         {
             const auto [x, y] = cellOf (p);
-            auto& list = cells[key (x, y)];
+            auto& list = listAt (x, y);
 
             if (auto it = std::find (list.begin(), list.end(), bar); it != list.end())
                 list.erase (it);
+        }
+    };
+
+    /**
+        The bars by the cells of a grid that their boxes cover, so a crossing test measures
+        only the bars whose boxes meet the candidate's instead of every bar. Bars are taken in
+        by sync as the list grows; a bar replaced in place is moved with replace. A bar whose
+        box covers very many cells is measured for every test.
+    */
+    class BarBoxIndex
+    {
+    public:
+        explicit BarBoxIndex (float cellSize) : cell (std::max (cellSize, 1e-3f)) {}
+
+        void sync (const std::vector<SupportJoin>& bars)
+        {
+            for (; indexed < bars.size(); ++indexed)
+                add (bars[indexed], indexed);
+        }
+
+        void replace (size_t bar, const SupportJoin& before, const SupportJoin& after)
+        {
+            if (bar >= indexed)
+                return;
+
+            auto drop = [bar] (std::vector<size_t>& list)
+            {
+                if (auto it = std::find (list.begin(), list.end(), bar); it != list.end())
+                    list.erase (it);
+            };
+
+            if (const auto box = boxOf (before.a, before.b); box.cellCount() > maxCellsPerBar)
+                drop (everywhere);
+            else
+                box.forEach ([&] (unsigned long long k) { drop (cells[k]); });
+
+            add (after, bar);
+        }
+
+        /** Whether test (bar) answers true for a bar whose box meets the box of a-b; a bar
+            may be tested more than once. False when there are no bars to test. */
+        template <typename Test>
+        bool anyNear (juce::Point<float> a, juce::Point<float> b, Test&& test) const
+        {
+            for (auto k : everywhere)
+                if (test (k))
+                    return true;
+
+            const auto box = boxOf (a, b);
+
+            if (box.cellCount() > (long long) cells.size())
+            {
+                // Fewer cells hold bars than the box covers: every cell is measured instead.
+                for (const auto& [key, list] : cells)
+                    for (auto k : list)
+                        if (test (k))
+                            return true;
+
+                return false;
+            }
+
+            bool found = false;
+            box.forEach ([&] (unsigned long long key)
+            {
+                if (found)
+                    return;
+
+                if (auto it = cells.find (key); it != cells.end())
+                    for (auto k : it->second)
+                        if (test (k))
+                        {
+                            found = true;
+                            return;
+                        }
+            });
+
+            return found;
+        }
+
+    private:
+        static constexpr long long maxCellsPerBar = 4096;
+
+        struct CellBox
+        {
+            long long x0, y0, x1, y1;
+
+            long long cellCount() const noexcept     { return (x1 - x0 + 1) * (y1 - y0 + 1); }
+
+            template <typename Visit>
+            void forEach (Visit&& visit) const
+            {
+                for (auto y = y0; y <= y1; ++y)
+                    for (auto x = x0; x <= x1; ++x)
+                        visit (((unsigned long long) (x & 0xffffffffLL) << 32) | (unsigned long long) (y & 0xffffffffLL));
+            }
+        };
+
+        float cell;
+        size_t indexed = 0;
+        std::unordered_map<unsigned long long, std::vector<size_t>> cells;
+        std::vector<size_t> everywhere;
+
+        long long cellOf (float v) const noexcept     { return (long long) std::floor ((double) v / cell); }
+
+        CellBox boxOf (juce::Point<float> a, juce::Point<float> b) const noexcept
+        {
+            return { cellOf (std::min (a.x, b.x)), cellOf (std::min (a.y, b.y)), cellOf (std::max (a.x, b.x)), cellOf (std::max (a.y, b.y)) };
+        }
+
+        void add (const SupportJoin& bar, size_t index)
+        {
+            const auto box = boxOf (bar.a, bar.b);
+
+            if (box.cellCount() > maxCellsPerBar)
+                everywhere.push_back (index);
+            else
+                box.forEach ([&] (unsigned long long k) { cells[k].push_back (index); });
         }
     };
 
@@ -186,15 +363,17 @@ namespace VeltraSheetGeometry
     class RegionBoxIndex
     {
     public:
-        explicit RegionBoxIndex (const std::vector<StrongRegion>& regionList) : regions (regionList), seen (regionList.size(), 0)
+        /** The regions one search has met so far: every search that may run beside another
+            keeps its own. */
+        struct Visits
         {
-            PointBounds all;
+            std::vector<unsigned> seen;
+            unsigned stamp = 0;
+        };
 
-            for (const auto& r : regions)
-            {
-                all.add (r.bounds.x, r.bounds.y);
-                all.add (r.bounds.x + r.bounds.width, r.bounds.y + r.bounds.height);
-            }
+        explicit RegionBoxIndex (const std::vector<StrongRegion>& regionList) : regions (regionList)
+        {
+            const auto all = regionsExtent (regions);
 
             minX = all.minX;
             minY = all.minY;
@@ -234,14 +413,24 @@ namespace VeltraSheetGeometry
         /** Calls visit (gap, region) for the regions in the order of sorting (gap, region)
             pairs, until visit answers false. */
         template <typename Visit>
-        void forEachByGap (const PointBounds& box, Visit&& visit)
+        void forEachByGap (const PointBounds& box, Visits& visits, Visit&& visit) const
+        {
+            forEachByGap (box, visits, [] (std::int64_t) { return true; }, visit);
+        }
+
+        /** forEachByGap over the regions that wanted (region) answers true for; the others
+            are never ordered. */
+        template <typename Wanted, typename Visit>
+        void forEachByGap (const PointBounds& box, Visits& visits, Wanted&& wanted, Visit&& visit) const
         {
             using Entry = std::pair<double, std::int64_t>;
             std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> pending;
+            auto& seen = visits.seen;
+            auto& stamp = visits.stamp;
 
-            if (++stamp == 0)
+            if (seen.size() != regions.size() || ++stamp == 0)
             {
-                std::fill (seen.begin(), seen.end(), 0);
+                seen.assign (regions.size(), 0);
                 stamp = 1;
             }
 
@@ -250,7 +439,9 @@ namespace VeltraSheetGeometry
                 if (seen[(size_t) j] != stamp)
                 {
                     seen[(size_t) j] = stamp;
-                    pending.push ({ gap (regions[(size_t) j].bounds, box), j });
+
+                    if (wanted (j))
+                        pending.push ({ gap (regions[(size_t) j].bounds, box), j });
                 }
             };
 
@@ -316,8 +507,6 @@ namespace VeltraSheetGeometry
         int columns = 1, rows = 1;
         std::vector<std::vector<std::int64_t>> cells;   // row-major
         std::vector<std::int64_t> everywhere;
-        std::vector<unsigned> seen;
-        unsigned stamp = 0;
 
         int column (double x) const noexcept   { return (int) std::clamp (std::floor ((x - minX) / cell), 0.0, (double) columns - 1); }
         int row (double y) const noexcept      { return (int) std::clamp (std::floor ((y - minY) / cell), 0.0, (double) rows - 1); }
@@ -393,6 +582,18 @@ namespace VeltraSheetGeometry
         std::uint32_t run = 0;
     };
 
+    /**
+        What one candidate search works with besides the solver: the region sets as they stood
+        when it began, and its scratch. Searches with one each may run side by side on one solver.
+    */
+    struct CandidateSearch
+    {
+        RegionBits attached;                // per region: whether it hangs on the frame
+        std::vector<RingRun> ringRuns;      // of the nearest-point search
+        RegionBoxIndex::Visits visits;      // of the nearest-target search
+        bool pollsCancel = true;            // only the solve's own thread asks the callback
+    };
+
     struct StrongSolver
     {
         StrongSolver (const std::vector<StrongRegion>& regionList, const std::vector<RegionGrid>& regionGrids,
@@ -405,7 +606,8 @@ namespace VeltraSheetGeometry
               pieceTests (pieceInsideTests), options (strongOptions), bridgeWidth (width), erodeWidth (erosion),
               holding (holdingSegments), guide (guideSegments), cancel (cancelCallback), trace (solveTrace),
               bars (barList), sets (regionList.size()), barEnds (regionList.size()),
-              crowdIndex (crowdingRadius (strongOptions, width)), regionIndex (regionList)
+              crowdIndex (crowdingRadius (strongOptions, width), regionsExtent (regionList)), crossIndex (crowdingRadius (strongOptions, width)),
+              regionIndex (regionList)
         {
             // The cheapest edge factor of each region bounds every bar into it from below.
             for (const auto& region : regions)
@@ -425,17 +627,27 @@ namespace VeltraSheetGeometry
                 pieceBounds.push_back (pathBounds (piece));
 
             gridRuns.resize (regions.size());
+            gridRunsMade = std::make_unique<std::once_flag[]> (regions.size());
         }
 
-        bool attached (std::int64_t region) noexcept      { return sets.find (region) == sets.find (0); }
+        /** Which regions hang on the frame now, one flag per region. */
+        void findAttached (RegionBits& flags)
+        {
+            flags.assign (regions.size(), false);
+            const auto frame = regions.empty() ? 0 : sets.find (0);
 
-        /** The runs of region j's grid, made on the first ask. */
-        const RegionGridRuns& runsOf (std::int64_t j)
+            for (size_t i = 0; i < regions.size(); ++i)
+                flags[i] = sets.find ((std::int64_t) i) == frame;
+        }
+
+        /** The runs of region j's grid, made on the first ask (by whichever search asks first). */
+        const RegionGridRuns& runsOf (std::int64_t j) const
         {
             auto& runs = gridRuns[(size_t) j];
-
-            if (runs == nullptr)
+            std::call_once (gridRunsMade[(size_t) j], [&]
+            {
                 runs = std::make_unique<RegionGridRuns> (buildGridRuns (grids[(size_t) j], regions[(size_t) j]));
+            });
 
             return *runs;
         }
@@ -463,10 +675,12 @@ namespace VeltraSheetGeometry
         std::vector<double> minEdgeFactor;         // per region
         std::vector<PolygonBounds> pieceBounds;     // per piece, per polygon
         BarEndIndex crowdIndex;                     // the bars' ends, for crowding
+        BarBoxIndex crossIndex;                     // the bars' boxes, for crossings
         RegionBoxIndex regionIndex;                 // the regions' boxes, for the nearest targets
         FittedEnds fittedEnds;                      // candidates' ends as fitting left them
-        std::vector<std::unique_ptr<RegionGridRuns>> gridRuns;     // per region, once searched
-        std::vector<RingRun> ringRuns;              // scratch of the nearest-point search
+        mutable std::vector<std::unique_ptr<RegionGridRuns>> gridRuns;     // per region, once searched
+        std::unique_ptr<std::once_flag[]> gridRunsMade;
+        CandidateSearch search;                     // of the searches on the solve's own thread
         std::vector<size_t> crowdSeen;              // scratch of the crowding count
     };
 }

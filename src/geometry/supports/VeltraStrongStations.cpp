@@ -1,8 +1,10 @@
 #include "geometry/supports/VeltraStrongStations.h"
 
+#include "foundation/KvParallelFor.h"
+
 #include <algorithm>
 #include <cmath>
-#include <optional>
+#include <thread>
 
 namespace VeltraSheetGeometry
 {
@@ -134,21 +136,54 @@ namespace
         return true;
     }
 
+    /** A station's candidates and what they measure. */
+    struct Collected
+    {
+        std::vector<BarCandidate> candidates;
+        std::vector<BarMeasures> measures;
+    };
+
+    /**
+        The candidates of every station that has a bar, collected and measured side by side:
+        they depend only on the regions and the region sets, and swaps leave the sets as they
+        are, so each station's serve every pass.
+    */
+    std::vector<Collected> collectStations (StrongSolver& s)
+    {
+        std::vector<Collected> collected (s.stations.size());
+        RegionBits attached;
+        s.findAttached (attached);
+        const auto solveThread = std::this_thread::get_id();
+
+        parallelFor ((int) s.stations.size(), [&] (int k)
+        {
+            const auto& station = s.stations[(size_t) k];
+
+            if (station.bar < 0)
+                return;
+
+            CandidateSearch search;
+            search.attached = attached;
+            search.pollsCancel = std::this_thread::get_id() == solveThread;
+
+            if (search.pollsCancel)
+                throwIfCancelled (s.cancel);
+
+            RegionBits exclusion (s.regions.size(), false);
+            exclusion[(size_t) station.region] = true;
+            auto& c = collected[(size_t) k];
+            c.candidates = collectCandidates (s, search, { station.region }, exclusion, station.window, station.axis);
+            c.measures = measureCandidates (s, c.candidates);
+        });
+
+        return collected;
+    }
+
     void swapBars (StrongSolver& s)
     {
         const auto w = (float) s.bridgeWidth;
         bool swapped = true;
-
-        // A station's candidates depend only on the regions and the region sets, and swaps
-        // leave the sets as they are: each station collects and measures them once for every
-        // pass.
-        struct Collected
-        {
-            std::vector<BarCandidate> candidates;
-            std::vector<BarMeasures> measures;
-        };
-
-        std::vector<std::optional<Collected>> collected (s.stations.size());
+        const auto collected = collectStations (s);
 
         for (int pass = 0; pass < maxSwapPasses && swapped; ++pass)
         {
@@ -170,16 +205,7 @@ namespace
                                   * s.q[(size_t) i] * s.pen[(size_t) i];
                 const double current = crowdingFactor (s, i, bar.a.x, bar.a.y) * base * crowdingFactor (s, i, bar.b.x, bar.b.y);
 
-                if (! collected[k])
-                {
-                    RegionBits exclusion (s.regions.size(), false);
-                    exclusion[(size_t) station.region] = true;
-                    auto candidates = collectCandidates (s, { station.region }, exclusion, station.window, station.axis);
-                    auto measures = measureCandidates (s, candidates);
-                    collected[k] = Collected { std::move (candidates), std::move (measures) };
-                }
-
-                const auto c = chooseBar (s, collected[k]->candidates, collected[k]->measures, i);
+                const auto c = chooseBar (s, collected[k].candidates, collected[k].measures, i);
 
                 if (c.isEmpty() || ! keepsHeldWindows (s, i, c) || ! (c.cost < swapSaving * current))
                     continue;
@@ -192,6 +218,7 @@ namespace
                 // The bar (a reference into the list) is replaced in place.
                 const SupportJoin replacement { c.a, c.b, (std::uint64_t) c.regionA, (std::uint64_t) c.regionB, 1.0f };
                 s.crowdIndex.replace ((size_t) i, s.bars[(size_t) i], replacement);
+                s.crossIndex.replace ((size_t) i, s.bars[(size_t) i], replacement);
                 s.bars[(size_t) i] = replacement;
                 s.q[(size_t) i] = c.q;
                 s.pen[(size_t) i] = c.pen;
