@@ -1,5 +1,8 @@
 #include "foundation/ImageRGBAPixelData.h"
 #include "foundation/KvImageRgbaBytes.h"
+#include "foundation/KvParallelFor.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -26,7 +29,19 @@ ImageRGBAPixelData::ImageRGBAPixelData (const KvImageRgbaBytes& sourceImage)
 {
     const auto numPixels = (size_t) width * (size_t) std::max (height, 1);
     data.calloc (numPixels * 4);
-    premultiply (sourceImage.getPixels(), data.get(), (size_t) width * (size_t) height);
+
+    // Each pixel stands alone: a large picture converts in blocks on every core.
+    constexpr size_t blockPixels = (size_t) 1 << 16;
+    const auto pixelCount = (size_t) width * (size_t) height;
+    const auto blocks = (int) ((pixelCount + blockPixels - 1) / blockPixels);
+    const auto* in = sourceImage.getPixels();
+    auto* out = data.get();
+
+    parallelFor (blocks, [&] (int block)
+    {
+        const auto first = (size_t) block * blockPixels;
+        premultiply (in + first * 4, out + first * 4, std::min (blockPixels, pixelCount - first));
+    });
 }
 
 ImageRGBAPixelData::~ImageRGBAPixelData() = default;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <atomic>
 #include <functional>
 
@@ -280,6 +282,25 @@ TEST (KvImageRgbaBytes, PremultipliedCopiesAndRegionWritesAgreeByteForByte)
         EXPECT_EQ (sharedData.data, noCopy.getPixels());
         EXPECT_EQ (rawPixel (shared, 0, 0), c.expected) << c.a;
     }
+}
+
+TEST (KvImageRgbaBytes, ALargeCopyConvertsEveryBlockAsARegionWriteDoes)
+{
+    // 401 x 347 is 139,147 pixels: two whole blocks of the parallel conversion and a part one.
+    KvImageRgbaBytes image (401, 347);
+    juce::Random random (7);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth() * 4; ++x)
+            image.rowPointer (y)[x] = (std::uint8_t) random.nextInt (256);
+
+    const auto copy = image.toImage();
+    juce::Image written (juce::Image::ARGB, image.getWidth(), image.getHeight(), true);
+    image.writeToImage (written, nullptr, false);
+
+    const juce::Image::BitmapData a (copy, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b (written, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < image.getHeight(); ++y)
+        ASSERT_EQ (std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) image.getWidth() * 4), 0) << "row " << y;
 }
 
 TEST (KvImageRgbaBytes, FrameworkImagesCanBeDrawnInto)

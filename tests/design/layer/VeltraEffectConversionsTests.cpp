@@ -3,6 +3,9 @@
 #include "design/layer/DesignLayerTestSupport.h"
 #include "design/VeltraDesignItemGeometry.h"
 #include "geometry/VeltraDesignSheet.h"
+#include "render/RenderThreadCap.h"
+
+#include <cstring>
 
 namespace
 {
@@ -99,6 +102,62 @@ TEST_F (Conversions, ASheetFramePictureKeepsWithinItsLimits)
     auto vector = placed (VeltraEffect::kindVector);
     EXPECT_EQ (vector->imageToSheetFrame (document).getWidth(), 600);
     EXPECT_FALSE (layer->imageToSheetFrame ({}).isValid());
+}
+
+TEST_F (Conversions, ASheetFrameDrawnInBandsIsTheOneDrawingByteForByte)
+{
+    // A busy picture and placements that scale, turn and mirror the sheet.
+    juce::Image document (juce::Image::ARGB, 600, 400, true);
+    {
+        juce::Graphics g (document);
+        juce::Random random (3);
+        for (int i = 0; i < 300; ++i)
+        {
+            g.setColour (juce::Colour ((juce::uint32) random.nextInt()).withAlpha ((float) random.nextDouble()));
+            g.fillEllipse ((float) random.nextInt (600), (float) random.nextInt (400), 3.0f + (float) random.nextInt (60),
+                           3.0f + (float) random.nextInt (40));
+        }
+    }
+
+    struct Case { float cx, cy, sx, sy, turn; };
+    const Case cases[] = {
+        { 300.0f, 200.0f, 600.0f, 400.0f, 0.0f },
+        { 150.0f, 200.0f, 300.0f, 400.0f, 0.0f },
+        { 310.5f, 190.25f, 420.0f, 260.0f, 0.37f },
+        { 280.0f, 210.0f, -350.0f, 240.0f, 1.9f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.sx) + " x " + juce::String (c.sy) + " turned " + juce::String (c.turn));
+        auto layer = placed (VeltraEffect::kindDesign);
+        ASSERT_TRUE (layer->applyDesign (makeDesign (0), unresolvedResult(), true));
+        layer->getPlacement().center = KvPoint::at (c.cx, c.cy);
+        layer->getPlacement().scale = KvPoint::at (c.sx, c.sy);
+        layer->getPlacement().orientation = c.turn;
+        layer->getPlacement().recomputeCorners();
+
+        juce::Image single, banded;
+        {
+            const RenderThreadCap one (1);
+            single = layer->imageToSheetFrame (document);
+        }
+        {
+            const RenderThreadCap any (0);
+            banded = layer->imageToSheetFrame (document);
+        }
+
+        ASSERT_EQ (single.getBounds(), banded.getBounds());
+        const juce::Image::BitmapData a (single, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData b (banded, juce::Image::BitmapData::readOnly);
+        auto drawn = false;
+        for (int y = 0; y < single.getHeight(); ++y)
+        {
+            ASSERT_EQ (std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) single.getWidth() * 4), 0) << "row " << y;
+            drawn = drawn || a.getLinePointer (y)[(single.getWidth() / 2) * 4 + 3] != 0;
+        }
+        EXPECT_TRUE (drawn) << "the frame shows the picture";
+    }
 }
 
 TEST_F (Conversions, ATraceBecomesAnImageGroupOfColouredPieces)
