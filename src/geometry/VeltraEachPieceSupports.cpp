@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <functional>
 #include <limits>
 
@@ -231,8 +230,7 @@ namespace
             auto& other = kept[k];
 
             // The target ends lie far apart more often than the source ends: they go first.
-            if (! (std::abs (other.b.x - candidate.b.x) < bridgeWidth && std::abs (other.b.y - candidate.b.y) < bridgeWidth
-                    && closerThan (other.b, candidate.b, bridgeWidth) && closerThan (other.a, candidate.a, bridgeWidth)))
+            if (! (closerThan (other.b, candidate.b, bridgeWidth) && closerThan (other.a, candidate.a, bridgeWidth)))
                 continue;
 
             if (before (candidate, other))
@@ -663,7 +661,6 @@ namespace
     {
         PairFound first, second;
         JoinCandidate anyWay = JoinCandidate::none();
-        std::exception_ptr failure;
     };
 
     JoinCandidate searchJoin (const EachPieceSearch& search, const std::vector<std::uint64_t>& group,
@@ -770,59 +767,45 @@ std::vector<SupportJoin> joinEachPiece (const std::vector<PathsD>& pieces, bool 
     const auto both = twoBars && ! bothAxes;
     const auto firstPair = bothAxes ? alongX : first;
     const auto secondPair = bothAxes ? alongY : second;
-    const auto batchSize = (size_t) std::max (1, parallelThreadCount (std::numeric_limits<int>::max())) * piecesPerThread;
-    std::vector<LooseJoins> batch;
 
-    for (size_t start = 1; start < n; start += batchSize)
+    const auto searchLoose = [&] (size_t index)
     {
-        throwIfCancelled (cancel);
-        batch.assign (std::min (batchSize, n - start), {});
+        LooseJoins found;
+        const auto piece = index + 1;
+        const std::vector<std::uint64_t> own (1, piece);
+        std::vector<bool> inOwn (n, false);
+        inOwn[piece] = true;
 
-        parallelFor ((int) batch.size(), [&] (int index)
+        found.first = searchPair (search, own, inOwn, firstPair, both, {});
+
+        if (bothAxes || ! found.first.any())
+            found.second = searchPair (search, own, inOwn, secondPair, both, {});
+
+        if (! found.first.any() && ! found.second.any())
+            found.anyWay = searchJoin (search, own, inOwn, anyDirection, {});
+
+        return found;
+    };
+
+    // Every loose piece on its own, joins already made by other pieces notwithstanding.
+    const auto acceptLoose = [&] (size_t, const LooseJoins& found)
+    {
+        if (bothAxes)
         {
-            auto& found = batch[(size_t) index];
-            const auto piece = start + (size_t) index;
-            const std::vector<std::uint64_t> own (1, piece);
-            std::vector<bool> inOwn (n, false);
-            inOwn[piece] = true;
+            const auto alongHorizontal = acceptPair (search, found.first, false);
+            const auto alongVertical = acceptPair (search, found.second, false);
 
-            try
-            {
-                found.first = searchPair (search, own, inOwn, firstPair, both, {});
-
-                if (bothAxes || ! found.first.any())
-                    found.second = searchPair (search, own, inOwn, secondPair, both, {});
-
-                if (! found.first.any() && ! found.second.any())
-                    found.anyWay = searchJoin (search, own, inOwn, anyDirection, {});
-            }
-            catch (...)
-            {
-                found.failure = std::current_exception();
-            }
-        });
-
-        // Every loose piece on its own, joins already made by other pieces notwithstanding.
-        for (const auto& found : batch)
-        {
-            if (found.failure != nullptr)
-                std::rethrow_exception (found.failure);
-
-            if (bothAxes)
-            {
-                const auto alongHorizontal = acceptPair (search, found.first, false);
-                const auto alongVertical = acceptPair (search, found.second, false);
-
-                if (! alongHorizontal && ! alongVertical)
-                    acceptJoin (search, found.anyWay);
-
-                continue;
-            }
-
-            if (! acceptPair (search, found.first, both) && ! acceptPair (search, found.second, both))
+            if (! alongHorizontal && ! alongVertical)
                 acceptJoin (search, found.anyWay);
+
+            return;
         }
-    }
+
+        if (! acceptPair (search, found.first, both) && ! acceptPair (search, found.second, both))
+            acceptJoin (search, found.anyWay);
+    };
+
+    inOrderOnEveryCore<LooseJoins> (n - 1, piecesPerThread, cancel, searchLoose, acceptLoose);
 
     std::vector<std::uint64_t> group;
     std::vector<bool> inGroup (n, false);

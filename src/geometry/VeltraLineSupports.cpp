@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <exception>
 #include <limits>
 
 namespace VeltraSheetGeometry
@@ -135,17 +134,13 @@ namespace
         return i;
     }
 
-    /** Calls visit (p, q) for every edge, the closing ones included, asking cancel once per polygon. */
+    /** Calls visit (p, q) for every edge, the closing ones included. */
     template <typename Visitor>
-    void forEachEdge (const PathsD& polygons, const CancelCallback& cancel, Visitor&& visit)
+    void forEachEdge (const PathsD& polygons, Visitor&& visit)
     {
         for (const auto& polygon : polygons)
-        {
-            throwIfCancelled (cancel);
-
             for (size_t i = 0; i < polygon.size(); ++i)
                 visit (polygon[i], polygon[(i + 1) % polygon.size()]);
-        }
     }
 
     struct BarCandidate
@@ -157,7 +152,7 @@ namespace
     };
 
     /** The point of the outline nearest to the centre line, furthest out in the direction. */
-    PointD anchorOf (const PathsD& all, int direction, double line, const CancelCallback& cancel)
+    PointD anchorOf (const PathsD& all, int direction, double line)
     {
         const auto furtherOut = [direction] (double along, double than)
         {
@@ -167,7 +162,7 @@ namespace
         PointD best { 0.0, 0.0 };
         double bestGap = noBar;
 
-        forEachEdge (all, cancel, [&] (PointD p, PointD q)
+        forEachEdge (all, [&] (PointD p, PointD q)
         {
             const auto pAcross = acrossOf (p, direction), qAcross = acrossOf (q, direction);
             double t;
@@ -199,7 +194,7 @@ namespace
     }
 
     /** The distance from the anchor to the body's first edge ahead, or noBar. */
-    double rayToBody (PointD anchor, int direction, const EdgeBands& body, const CancelCallback& cancel)
+    double rayToBody (PointD anchor, int direction, const EdgeBands& body)
     {
         const auto anchorAlong = alongOf (anchor, direction);
         const auto anchorAcross = acrossOf (anchor, direction);
@@ -214,8 +209,6 @@ namespace
         };
 
         // The nearest crossing is the same whichever order the edges come in.
-        throwIfCancelled (cancel);
-
         for (const auto& [p, q] : body.near (anchorAcross))
         {
             const auto pAcross = acrossOf (p, direction), qAcross = acrossOf (q, direction);
@@ -253,7 +246,7 @@ namespace
     };
 
     /** The four bars of a group as cast, straight from the anchor to the body, ends not yet fitted. */
-    std::array<BarCandidate, 4> castBars (const PathsD& all, const BarBody& body, const CancelCallback& cancel)
+    std::array<BarCandidate, 4> castBars (const PathsD& all, const BarBody& body)
     {
         std::array<BarCandidate, 4> bars;
         const auto bounds = toPath (all).getBounds();
@@ -262,8 +255,8 @@ namespace
         {
             const auto line = isHorizontal (d) ? bounds.getY() + bounds.getHeight() * 0.5f
                                                : bounds.getX() + bounds.getWidth() * 0.5f;
-            const auto anchor = anchorOf (all, d, (double) line, cancel);
-            const auto s = rayToBody (anchor, d, isHorizontal (d) ? body.bandsAcrossY : body.bandsAcrossX, cancel);
+            const auto anchor = anchorOf (all, d, (double) line);
+            const auto s = rayToBody (anchor, d, isHorizontal (d) ? body.bandsAcrossY : body.bandsAcrossX);
 
             if (s >= noBar)
                 continue;
@@ -275,13 +268,6 @@ namespace
 
         return bars;
     }
-
-    /** The bars one group casts, or what stopped it. */
-    struct GroupBars
-    {
-        std::vector<SupportJoin> bars;
-        std::exception_ptr failure;
-    };
 
     /** Groups cast per thread between two looks at the cancel callback. */
     constexpr size_t groupsPerThread = 4;
@@ -544,54 +530,36 @@ std::vector<SupportJoin> lineSupports (int supportPattern, const std::vector<Pat
 
     // Each group casts its bars on its own, so a batch of groups runs on every core; their bars
     // are then added in group order. Only the bars the pattern takes are fitted to the pieces.
-    const auto batchSize = (size_t) std::max (1, parallelThreadCount (std::numeric_limits<int>::max())) * groupsPerThread;
-    std::vector<GroupBars> batch;
-
-    for (size_t start = 0; start < unheld.size(); start += batchSize)
+    const auto castGroup = [&] (size_t index)
     {
-        throwIfCancelled (cancel);
-        batch.assign (std::min (batchSize, unheld.size() - start), {});
+        std::vector<SupportJoin> cast;
+        PathsD all;
 
-        parallelFor ((int) batch.size(), [&] (int index)
+        for (const auto& part : unheld[index]->pieces)
+            append (all, part);
+
+        const auto bars = castBars (all, body);
+
+        for (const auto d : chooseBars (supportPattern, bars))
         {
-            auto& cast = batch[(size_t) index];
-
-            try
-            {
-                PathsD all;
-
-                for (const auto& part : unheld[start + (size_t) index]->pieces)
-                    append (all, part);
-
-                const auto bars = castBars (all, body, {});
-
-                for (const auto d : chooseBars (supportPattern, bars))
-                {
-                    SupportJoin bar;
-                    bar.a = bars[(size_t) d].a;
-                    bar.b = bars[(size_t) d].b;
-                    fitJoinEnds (bar.a, bar.b, directionVectors[(size_t) d], all, body.piece, bridgeWidth,
-                                 nullptr, &body.bounds);
-                    bar.pieceA = 1;
-                    bar.pieceB = 0;
-                    bar.width = 1.0f;
-                    cast.bars.push_back (bar);
-                }
-            }
-            catch (...)
-            {
-                cast.failure = std::current_exception();
-            }
-        });
-
-        for (const auto& cast : batch)
-        {
-            if (cast.failure != nullptr)
-                std::rethrow_exception (cast.failure);
-
-            joins.insert (joins.end(), cast.bars.begin(), cast.bars.end());
+            SupportJoin bar;
+            bar.a = bars[(size_t) d].a;
+            bar.b = bars[(size_t) d].b;
+            fitJoinEnds (bar.a, bar.b, directionVectors[(size_t) d], all, body.piece, bridgeWidth, nullptr, &body.bounds);
+            bar.pieceA = 1;
+            bar.pieceB = 0;
+            bar.width = 1.0f;
+            cast.push_back (bar);
         }
-    }
+
+        return cast;
+    };
+
+    inOrderOnEveryCore<std::vector<SupportJoin>> (unheld.size(), groupsPerThread, cancel, castGroup,
+                                                  [&joins] (size_t, const std::vector<SupportJoin>& cast)
+                                                  {
+                                                      joins.insert (joins.end(), cast.begin(), cast.end());
+                                                  });
 
     return joins;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "geometry/VeltraSheetGeometry.h"
+#include "foundation/KvParallelFor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <limits>
 #include <vector>
 
 /** Small measurements the support solvers share. */
@@ -44,6 +47,49 @@ namespace VeltraSheetGeometry
             {
                 std::swap (entries[j], entries[j - 1]);
                 --j;
+            }
+        }
+    }
+
+    /**
+        Works out items 0 .. count - 1 on every core, perThread items a thread per batch, and
+        hands each result to take (index, result) in index order, as if the items had been
+        worked out one after the other. cancel is asked on the calling thread before each
+        batch (work runs without one); an item that threw rethrows when its turn comes, after
+        every earlier item has been taken.
+    */
+    template <typename Result, typename Work, typename Take>
+    void inOrderOnEveryCore (size_t count, size_t perThread, const CancelCallback& cancel, Work&& work, Take&& take)
+    {
+        const auto batchSize = (size_t) std::max (1, parallelThreadCount (std::numeric_limits<int>::max())) * perThread;
+        std::vector<Result> results;
+        std::vector<std::exception_ptr> failures;
+
+        for (size_t start = 0; start < count; start += batchSize)
+        {
+            throwIfCancelled (cancel);
+            const auto size = std::min (batchSize, count - start);
+            results.assign (size, Result());
+            failures.assign (size, nullptr);
+
+            parallelFor ((int) size, [&] (int index)
+            {
+                try
+                {
+                    results[(size_t) index] = work (start + (size_t) index);
+                }
+                catch (...)
+                {
+                    failures[(size_t) index] = std::current_exception();
+                }
+            });
+
+            for (size_t i = 0; i < size; ++i)
+            {
+                if (failures[i] != nullptr)
+                    std::rethrow_exception (failures[i]);
+
+                take (start + i, results[i]);
             }
         }
     }
