@@ -481,15 +481,6 @@ juce::Image VeltraEffect::imageToSheetFrame (const juce::Image& documentImage) c
     const auto threads = parallelThreadCount (outHeight / minimumBandRows);
     const auto bands = threads <= 1 ? 1 : std::min (threads * 2, outHeight / minimumBandRows);
 
-    if (bands == 1)
-    {
-        frame.clear (frame.getBounds());
-        juce::Graphics g (frame);
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImageTransformed (documentImage, transform);
-        return frame;
-    }
-
     // Each band draws through a view of its own: one image's change listeners must not be
     // told from several threads at once.
     const juce::Image::BitmapData pixels (frame, juce::Image::BitmapData::readWrite);
