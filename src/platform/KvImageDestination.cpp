@@ -1,12 +1,14 @@
 #include "platform/KvImageDestination.h"
 
 #include "foundation/KvImageDecoders.h"
+#include "foundation/KvParallelFor.h"
 #include "platform/KvExifSegment.h"
 #include "platform/KvTemporaryFolder.h"
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -192,23 +194,22 @@ namespace
         static OPJ_OFF_T skip (OPJ_OFF_T count, void* user)
         {
             auto& out = *static_cast<Jpeg2000Output*> (user);
-            if (count < 0 && (size_t) -count > out.position)
-                return -1;
-            out.position = (size_t) ((OPJ_OFF_T) out.position + count);
-            if (out.position > out.bytes.size())
-                out.bytes.resize (out.position);
-            return count;
+            return out.moveTo ((OPJ_OFF_T) out.position + count) ? count : -1;
         }
 
         static OPJ_BOOL seek (OPJ_OFF_T target, void* user)
         {
-            auto& out = *static_cast<Jpeg2000Output*> (user);
+            return static_cast<Jpeg2000Output*> (user)->moveTo (target) ? OPJ_TRUE : OPJ_FALSE;
+        }
+
+        bool moveTo (OPJ_OFF_T target)
+        {
             if (target < 0)
-                return OPJ_FALSE;
-            out.position = (size_t) target;
-            if (out.position > out.bytes.size())
-                out.bytes.resize (out.position);
-            return OPJ_TRUE;
+                return false;
+            position = (size_t) target;
+            if (position > bytes.size())
+                bytes.resize (position);
+            return true;
         }
     };
 
@@ -271,7 +272,7 @@ namespace
         if (! opj_setup_encoder (codec.get(), &parameters, picture.get()))
             return false;
         // Code blocks are independent: every core encodes, and the bytes stay the same.
-        opj_codec_set_threads (codec.get(), juce::SystemStats::getNumCpus());
+        opj_codec_set_threads (codec.get(), parallelThreadCount (std::numeric_limits<int>::max()));
 
         Jpeg2000Output output;
         std::unique_ptr<opj_stream_t, void (*) (opj_stream_t*)> stream (opj_stream_default_create (OPJ_FALSE),
