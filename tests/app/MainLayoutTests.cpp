@@ -335,8 +335,7 @@ TEST_F (MainLayoutTest, TheArrowsSlideThePanelAndASecondPressWhileSlidingIsIgnor
     EXPECT_TRUE (app.isEffectPanelSliding());
     EXPECT_FALSE (readSettings (userSettings()).getBoolValue ("effectControlComponentOpened", true));
 
-    runFor (600);
-    EXPECT_FALSE (app.isEffectPanelSliding());
+    EXPECT_TRUE (runUntil ([&app] { return ! app.isEffectPanelSliding(); }, 20000));
     EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (1024, 33, 256, 580)) << "moved once, out of sight";
     EXPECT_EQ (app.getDocumentView()->getWidth(), 1025) << "the view takes the room";
     EXPECT_TRUE (show->isVisible());
@@ -354,7 +353,7 @@ TEST_F (MainLayoutTest, TheArrowsSlideThePanelAndASecondPressWhileSlidingIsIgnor
     app.buttonClicked (show);
     app.buttonClicked (show);
     app.buttonClicked (hide);
-    runFor (600);
+    EXPECT_TRUE (runUntil ([&app] { return ! app.isEffectPanelSliding(); }, 20000));
     EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (768, 33, 256, 580));
     EXPECT_TRUE (readSettings (userSettings()).getBoolValue ("effectControlComponentOpened", false));
     EXPECT_TRUE (hide->isVisible());
@@ -1020,8 +1019,7 @@ TEST_F (MainLayoutTest, PreferencesSlideDownModalAndDoneSlidesThemAwayForGood)
     EXPECT_EQ (app.getPreferencesPanel(), panel);
     EXPECT_TRUE (app.isTimerRunning (GenericAppComponent::preferencesClosedTimer));
     EXPECT_EQ (panel->getBounds(), leaving);
-    runFor (600);
-    EXPECT_EQ (app.getPreferencesPanel(), nullptr);
+    EXPECT_TRUE (runUntil ([&app] { return app.getPreferencesPanel() == nullptr; }, 20000));
     EXPECT_FALSE (app.isModalActive());
     EXPECT_TRUE (app.areMenuButtonsEnabled());
 }
@@ -1087,11 +1085,17 @@ TEST_F (MainLayoutTest, AHostQuitAsksQuitOrApplyAndACancelLetsPopUpsCloseAgain)
         auto* alert = dynamic_cast<KvPluginAlertComponent*> (app.findChildWithID ("pluginQuitAlert"));
         ASSERT_NE (alert, nullptr);
         EXPECT_FALSE (app.confirmPluginQuit()) << "one alert at a time";
-        runFor (500);
 
+        // A click while the alert slides is ignored, so wait for the slide rather than a set time.
+        ASSERT_TRUE (runUntil ([alert] { return ! alert->isSliding(); }, 20000)) << c.answer;
         auto* answer = juce::String (c.answer) == "cancel" ? alert->getCancelButton() : alert->getQuitButton();
         alert->buttonClicked (answer);
-        runFor (900);
+
+        if (c.quits)
+            EXPECT_TRUE (runUntil ([&hostQuits] { return hostQuits == 1; }, 20000));
+        else
+            EXPECT_TRUE (runUntil ([&app] { return app.findChildWithID ("pluginQuitAlert") == nullptr; }, 20000))
+                << "a cancelled alert goes";
 
         EXPECT_EQ (hostQuits, c.quits ? 1 : 0) << c.answer;
         EXPECT_EQ (app.isQuitPending(), c.stillPending) << c.answer;

@@ -34,6 +34,22 @@ namespace
                 && (! needsFrame || (bool) peer->getFrameSizeIfPresent());
         }
 
+        void waitUntilStill()
+        {
+            auto last = window->getBounds();
+            auto stillSince = juce::Time::getMillisecondCounter();
+            runUntil ([&]
+            {
+                const auto now = juce::Time::getMillisecondCounter();
+                if (window->getBounds() != last)
+                {
+                    last = window->getBounds();
+                    stillSince = now;
+                }
+                return now - stillSince >= 400;
+            }, 10000);
+        }
+
         /** Sizes the window to 1280 x 720, then opens it twice more from the state each
             launch leaves: the size stays, and so does the place after the first launch. */
         void roundTrip (bool needsFrame)
@@ -56,8 +72,9 @@ namespace
                 open();
                 ASSERT_TRUE (runUntil ([&] { return settled (needsFrame); }, 20000));
 
-                // The window manager may still move the window once it has framed it.
-                runUntil ([this] { return window->getWidth() != 1280 || window->getHeight() != 720; }, 300);
+                // The window manager may still move the window once it has framed it; on a
+                // busy machine that can come late, so wait until it has stood still a while.
+                waitUntilStill();
 
                 EXPECT_EQ (window->getWidth(), 1280) << "launch " << launch << " from \"" << state << "\"";
                 EXPECT_EQ (window->getHeight(), 720) << "launch " << launch << " from \"" << state << "\"";
