@@ -1,4 +1,5 @@
 #include "foundation/KvParallelDeflate.h"
+#include "foundation/KvParallelFor.h"
 
 #include <zlib.h>
 
@@ -45,7 +46,8 @@ namespace KvParallelDeflate
                         failed = true;
             };
 
-            const auto threadCount = std::min<size_t> (count, std::max (1u, std::thread::hardware_concurrency()));
+            // The same count as every other loop, so the thread limit and the CPU quota hold here too.
+            const auto threadCount = (size_t) std::max (1, parallelThreadCount ((int) std::min<size_t> (count, 1u << 30)));
             std::vector<std::thread> threads;
 
             for (size_t t = 1; t < threadCount; ++t)
