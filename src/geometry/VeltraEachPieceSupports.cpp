@@ -236,14 +236,14 @@ namespace
             if (before (candidate, other))
             {
                 other = candidate;
-                toleranceSort (kept, sooner, k);
+                toleranceResort (kept, sooner, k);
             }
 
             return;
         }
 
         kept.push_back (candidate);
-        toleranceSort (kept, sooner, kept.size() - 1);
+        toleranceResort (kept, sooner, kept.size() - 1);
 
         if (kept.size() > keptCandidates)
             kept.pop_back();

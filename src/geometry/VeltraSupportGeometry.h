@@ -31,23 +31,33 @@ namespace VeltraSheetGeometry
         Sorts stably with a "before" test that may compare with a tolerance and so need not be
         a strict weak order, which std::sort requires. Each entry moves ahead only past the
         entries it is strictly before, so equal-looking entries keep their order.
-
-        When the first sortedPrefix entries are, unchanged, the start of an earlier sort, the
-        passes over them would move nothing and are left out: after changing or adding one
-        entry, sorting from its index gives what sorting the whole list gives.
     */
     template <typename Entry, typename Before>
-    void toleranceSort (std::vector<Entry>& entries, Before&& before, size_t sortedPrefix = 1)
+    void toleranceSort (std::vector<Entry>& entries, Before&& before)
     {
-        for (size_t i = std::max<size_t> (sortedPrefix, 1); i < entries.size(); ++i)
+        for (size_t i = 1; i < entries.size(); ++i)
+            for (auto j = i; j > 0 && before (entries[j], entries[j - 1]); --j)
+                std::swap (entries[j], entries[j - 1]);
+    }
+
+    /**
+        toleranceSort of a list it sorted before, but for the entry at `changed` (changed in
+        place, or added last): gives what sorting the whole list gives. The steps before that
+        entry would move nothing, and once a later step moves nothing, neither do the rest,
+        since every pair after it is as the earlier sort left it.
+    */
+    template <typename Entry, typename Before>
+    void toleranceResort (std::vector<Entry>& entries, Before&& before, size_t changed)
+    {
+        for (auto i = std::max<size_t> (changed, 1); i < entries.size(); ++i)
         {
             auto j = i;
 
-            while (j > 0 && before (entries[j], entries[j - 1]))
-            {
+            for (; j > 0 && before (entries[j], entries[j - 1]); --j)
                 std::swap (entries[j], entries[j - 1]);
-                --j;
-            }
+
+            if (j == i && i > changed)
+                return;
         }
     }
 

@@ -3,7 +3,7 @@
 #include "GeometryTestShapes.h"
 #include "RandomSupportDesigns.h"
 #include "ReferenceEachPieceSupports.h"
-#include "foundation/KvParallelFor.h"
+#include "support/ScopedThreadLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -293,7 +293,7 @@ TEST (VeltraEachPieceSupports, SortingFromAChangedOrAddedEntryGivesTheWholeSort)
 
         auto fromChanged = whole;
         toleranceSort (whole, candidateBefore);
-        toleranceSort (fromChanged, candidateBefore, changed);
+        toleranceResort (fromChanged, candidateBefore, changed);
         ASSERT_EQ (orderOf (fromChanged), orderOf (whole)) << "trial " << trial << ", entry " << changed;
 
         // Count the lists in which entries other than the changed one change places too.
@@ -324,8 +324,7 @@ TEST (VeltraEachPieceSupports, CancellingBetweenPiecesStopsTheSearch)
     const auto pieces = components (unionOf (RandomSupportDesigns::materialOf (RandomSupportDesigns::designs[4])));
     ASSERT_GT (pieces.size(), 60u);
 
-    const auto limit = renderThreadLimit();
-    setRenderThreadLimit (2);
+    VeltraTest::ScopedThreadLimit limit (2);
 
     for (const auto pattern : { 10, 14 })
     {
@@ -334,8 +333,6 @@ TEST (VeltraEachPieceSupports, CancellingBetweenPiecesStopsTheSearch)
         EXPECT_EQ (text, "Cancelled") << pattern;
         EXPECT_EQ (polls, 2) << pattern;
     }
-
-    setRenderThreadLimit (limit);
 }
 
 TEST (VeltraEachPieceSupports, JoinsStartFromTheGentleSideRatherThanASteepSpike)

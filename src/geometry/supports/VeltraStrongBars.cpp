@@ -97,11 +97,6 @@ namespace
                       axisFactor (box.minX - px, box.maxY - py), axisFactor (box.maxX - px, box.maxY - py));
     }
 
-    double edgeFactor (const RegionEdge& edge) noexcept
-    {
-        return (edge.doubled ? 2.0 : 1.0) * (double) edge.weight;
-    }
-
     double sizeFactor (const StrongSolver& s, const CandidateSearch& search, std::int64_t j)
     {
         if (search.attached[(size_t) j])
@@ -363,7 +358,7 @@ namespace
         for (auto index : samples)
         {
             box.add (region.edges[index].x0, region.edges[index].y0);
-            minProbeFactor = std::min (minProbeFactor, edgeFactor (region.edges[index]));
+            minProbeFactor = std::min (minProbeFactor, region.edges[index].factor());
         }
 
         auto worst = [&] { return list.size() == maxBarCandidates ? list.back().cost : noBarCost; };
@@ -544,31 +539,7 @@ namespace
 //==============================================================================
 void rankCandidates (std::vector<BarCandidate>& candidates)
 {
-    for (size_t i = 1; i < candidates.size(); ++i)
-        for (size_t j = i; j > 0 && ranksBefore (candidates[j], candidates[j - 1]); --j)
-            std::swap (candidates[j], candidates[j - 1]);
-}
-
-namespace
-{
-    /**
-        rankCandidates of a ranked list whose entry at `from` has changed (or been added last):
-        the insertion sort's steps before it move nothing, and once a later step moves
-        nothing, neither do the rest, since every pair after it is as it was.
-    */
-    void rankAfterChange (std::vector<BarCandidate>& candidates, size_t from)
-    {
-        for (size_t i = from; i < candidates.size(); ++i)
-        {
-            size_t j = i;
-
-            for (; j > 0 && ranksBefore (candidates[j], candidates[j - 1]); --j)
-                std::swap (candidates[j], candidates[j - 1]);
-
-            if (j == i && i > from)
-                return;
-        }
-    }
+    toleranceSort (candidates, ranksBefore);
 }
 
 void keepCandidate (std::vector<BarCandidate>& candidates, double bridgeWidth, const BarCandidate& candidate)
@@ -587,7 +558,7 @@ void keepCandidate (std::vector<BarCandidate>& candidates, double bridgeWidth, c
             if (ranksBefore (candidate, *twin))
             {
                 *twin = candidate;
-                rankAfterChange (candidates, (size_t) (twin - candidates.begin()));
+                toleranceResort (candidates, ranksBefore, (size_t) (twin - candidates.begin()));
             }
 
             return;
@@ -595,7 +566,7 @@ void keepCandidate (std::vector<BarCandidate>& candidates, double bridgeWidth, c
     }
 
     candidates.push_back (candidate);
-    rankAfterChange (candidates, candidates.size() - 1);
+    toleranceResort (candidates, ranksBefore, candidates.size() - 1);
 
     if (candidates.size() > maxBarCandidates)
         candidates.pop_back();
@@ -612,7 +583,7 @@ void nearestRegionPoint (const StrongSolver& s, std::vector<RingRun>& pending, s
 {
     const auto& grid = s.grids[(size_t) j];
     const auto& edges = s.regions[(size_t) j].edges;
-    const double probeFactor = edgeFactor (probe);
+    const double probeFactor = probe.factor();
     const double px = probe.x0, py = probe.y0;
     const double minEdge = s.minEdgeFactor[(size_t) j];
 

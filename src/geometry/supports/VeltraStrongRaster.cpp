@@ -204,7 +204,7 @@ RegionGridRuns buildGridRuns (const RegionGrid& grid, const StrongRegion& region
             run.reach.add (e.x1, e.y1);
 
             const double dx = e.x1 - e.x0, dy = e.y1 - e.y0;
-            runs.entries.push_back ({ e.x0, e.y0, dx, dy, dx * dx + dy * dy, (e.doubled ? 2.0 : 1.0) * (double) e.weight });
+            runs.entries.push_back ({ e.x0, e.y0, dx, dy, dx * dx + dy * dy, e.factor() });
         }
     }
 

@@ -67,6 +67,9 @@ namespace VeltraSheetGeometry
         double length() const noexcept          { return std::hypot (x1 - x0, y1 - y0); }
         double midX() const noexcept            { return (x0 + x1) * 0.5; }
         double midY() const noexcept            { return (y0 + y1) * 0.5; }
+
+        /** What a bar ending on the edge pays for it: its weight, twice over on a hole. */
+        double factor() const noexcept          { return (doubled ? 2.0 : 1.0) * (double) weight; }
     };
 
     /** A solid part of the material that the bars hold as one. */

@@ -119,6 +119,12 @@ namespace VeltraSheetGeometry
         return all;
     }
 
+    /** The hash key of a cell of the bar indexes' grids. */
+    inline unsigned long long barCellKey (long long x, long long y) noexcept
+    {
+        return ((unsigned long long) (x & 0xffffffffLL) << 32) | (unsigned long long) (y & 0xffffffffLL);
+    }
+
     /**
         The bars with an end near a point: bar ends by cells of the crowding radius, so a
         question looks at the 3 x 3 cells around the point instead of at every bar. The cells
@@ -183,7 +189,7 @@ namespace VeltraSheetGeometry
                         for (auto k : array[arrayIndex (x, y)])
                             visit (k);
                     }
-                    else if (auto it = cells.find (key (x, y)); it != cells.end())
+                    else if (auto it = cells.find (barCellKey (x, y)); it != cells.end())
                     {
                         for (auto k : it->second)
                             visit (k);
@@ -209,17 +215,12 @@ namespace VeltraSheetGeometry
 
         std::vector<size_t>& listAt (long long x, long long y)
         {
-            return inArray (x, y) ? array[arrayIndex (x, y)] : cells[key (x, y)];
+            return inArray (x, y) ? array[arrayIndex (x, y)] : cells[barCellKey (x, y)];
         }
 
         std::pair<long long, long long> cellOf (juce::Point<float> p) const noexcept
         {
             return { (long long) std::floor ((double) p.x / cell), (long long) std::floor ((double) p.y / cell) };
-        }
-
-        static unsigned long long key (long long x, long long y) noexcept
-        {
-            return ((unsigned long long) (x & 0xffffffffLL) << 32) | (unsigned long long) (y & 0xffffffffLL);
         }
 
         void add (juce::Point<float> p, size_t bar)
@@ -328,7 +329,7 @@ namespace VeltraSheetGeometry
             {
                 for (auto y = y0; y <= y1; ++y)
                     for (auto x = x0; x <= x1; ++x)
-                        visit (((unsigned long long) (x & 0xffffffffLL) << 32) | (unsigned long long) (y & 0xffffffffLL));
+                        visit (barCellKey (x, y));
             }
         };
 
@@ -615,7 +616,7 @@ namespace VeltraSheetGeometry
                 double lowest = region.edges.empty() ? 1.0 : std::numeric_limits<double>::max();
 
                 for (const auto& e : region.edges)
-                    lowest = std::min (lowest, (e.doubled ? 2.0 : 1.0) * (double) e.weight);
+                    lowest = std::min (lowest, e.factor());
 
                 minEdgeFactor.push_back (lowest);
             }
