@@ -2,8 +2,6 @@
 #include "foundation/KvImageRgbaBytes.h"
 #include "foundation/KvParallelFor.h"
 
-#include <algorithm>
-
 namespace
 {
     void fillBitmapData (juce::Image::BitmapData& bitmap, std::uint8_t* start, int width, int height,
@@ -30,17 +28,14 @@ ImageRGBAPixelData::ImageRGBAPixelData (const KvImageRgbaBytes& sourceImage)
     const auto numPixels = (size_t) width * (size_t) std::max (height, 1);
     data.calloc (numPixels * 4);
 
-    // Each pixel stands alone: a large picture converts in blocks on every core.
-    constexpr size_t blockPixels = (size_t) 1 << 16;
-    const auto pixelCount = (size_t) width * (size_t) height;
-    const auto blocks = (int) ((pixelCount + blockPixels - 1) / blockPixels);
+    // Each pixel stands alone: a large picture converts in bands on every core.
     const auto* in = sourceImage.getPixels();
     auto* out = data.get();
 
-    parallelFor (blocks, [&] (int block)
+    KvParallelFor::forEachBand (height, width, (std::int64_t) 1 << 16, [&] (int first, int end)
     {
-        const auto first = (size_t) block * blockPixels;
-        premultiply (in + first * 4, out + first * 4, std::min (blockPixels, pixelCount - first));
+        const auto offset = (size_t) first * (size_t) width * 4;
+        premultiply (in + offset, out + offset, (size_t) (end - first) * (size_t) width);
     });
 }
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <vector>
 
 namespace KvParallelDeflate
@@ -36,27 +35,14 @@ namespace KvParallelDeflate
         template <typename Work>
         bool onAllCores (size_t count, Work&& work)
         {
-            std::atomic<size_t> next { 0 };
             std::atomic<bool> failed { false };
 
-            auto run = [&]
+            // Once a call has failed, the rest are passed over.
+            parallelFor ((int) count, [&] (int i)
             {
-                for (size_t i; ! failed && (i = next++) < count;)
-                    if (! work (i))
-                        failed = true;
-            };
-
-            // The same count as every other loop, so the thread limit and the CPU quota hold here too.
-            const auto threadCount = (size_t) std::max (1, parallelThreadCount ((int) std::min<size_t> (count, 1u << 30)));
-            std::vector<std::thread> threads;
-
-            for (size_t t = 1; t < threadCount; ++t)
-                threads.emplace_back (run);
-
-            run();
-
-            for (auto& thread : threads)
-                thread.join();
+                if (! failed && ! work ((size_t) i))
+                    failed = true;
+            });
 
             return ! failed;
         }

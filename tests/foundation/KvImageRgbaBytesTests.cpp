@@ -286,7 +286,7 @@ TEST (KvImageRgbaBytes, PremultipliedCopiesAndRegionWritesAgreeByteForByte)
 
 TEST (KvImageRgbaBytes, ALargeCopyConvertsEveryBlockAsARegionWriteDoes)
 {
-    // 401 x 347 is 139,147 pixels: two whole blocks of the parallel conversion and a part one.
+    // 401 x 347 is 139,147 pixels: the parallel conversion splits it in two bands of rows.
     KvImageRgbaBytes image (401, 347);
     juce::Random random (7);
     for (int y = 0; y < image.getHeight(); ++y)
