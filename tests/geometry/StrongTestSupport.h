@@ -99,6 +99,22 @@ namespace StrongTestSupport
         std::unique_ptr<VeltraSheetGeometry::StrongSolver> solver;
     };
 
+    /** Round openings at a pitch inside a 5 mm border; by default 9 mm across at 10 mm, webs
+        thin enough to fall apart. */
+    inline PathsD laceMaterial (double width, double height, double pitch = 10.0, double opening = 9.0)
+    {
+        using namespace VeltraSheetGeometry;
+        juce::Path openings, outline;
+
+        for (double y = 5.0; y + pitch <= height - 5.0 + 1e-9; y += pitch)
+            for (double x = 5.0; x + pitch <= width - 5.0 + 1e-9; x += pitch)
+                openings.addEllipse ((float) (x + (pitch - opening) / 2), (float) (y + (pitch - opening) / 2),
+                                     (float) opening, (float) opening);
+
+        outline.addRectangle (0.0f, 0.0f, (float) width, (float) height);
+        return combine (ClipType::Difference, toPolygons (outline), toPolygons (openings), FillRule::NonZero);
+    }
+
     /** A frame ring 100 x 60 (10 wide) around a loose w x h block in its opening. */
     inline PathsD frameAround (double w, double h)
     {

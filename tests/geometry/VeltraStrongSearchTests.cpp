@@ -14,23 +14,11 @@
 
 using namespace VeltraSheetGeometry;
 using StrongTestSupport::SolverParts;
+using StrongTestSupport::laceMaterial;
 
 namespace
 {
     constexpr double bridgeWidth = 1.5;
-
-    /** Round openings 9 mm across at a 10 mm pitch inside a 5 mm border: webs thin enough to fall apart. */
-    PathsD laceMaterial (double width, double height)
-    {
-        juce::Path openings, outline;
-
-        for (double y = 5.0; y + 10.0 <= height - 5.0 + 1e-9; y += 10.0)
-            for (double x = 5.0; x + 10.0 <= width - 5.0 + 1e-9; x += 10.0)
-                openings.addEllipse ((float) x + 0.5f, (float) y + 0.5f, 9.0f, 9.0f);
-
-        outline.addRectangle (0.0f, 0.0f, (float) width, (float) height);
-        return combine (ClipType::Difference, toPolygons (outline), toPolygons (openings), FillRule::NonZero);
-    }
 
     /** Square openings 12 mm wide at a 16 mm pitch, each holding a square island, every corner
         on whole millimetres: many bars cost exactly the same, mirrored about a middle. */

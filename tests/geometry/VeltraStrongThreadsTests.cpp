@@ -11,23 +11,10 @@
 // the same order, on any number of threads.
 
 using namespace VeltraSheetGeometry;
+using StrongTestSupport::laceMaterial;
 
 namespace
 {
-    /** Round openings at a pitch that leaves webs thin enough to fall apart. */
-    PathsD lace (double width, double height, double pitch, double opening)
-    {
-        juce::Path openings, outline;
-
-        for (double y = 5.0; y + pitch <= height - 5.0 + 1e-9; y += pitch)
-            for (double x = 5.0; x + pitch <= width - 5.0 + 1e-9; x += pitch)
-                openings.addEllipse ((float) (x + (pitch - opening) / 2), (float) (y + (pitch - opening) / 2),
-                                     (float) opening, (float) opening);
-
-        outline.addRectangle (0.0f, 0.0f, (float) width, (float) height);
-        return combine (ClipType::Difference, toPolygons (outline), toPolygons (openings), FillRule::NonZero);
-    }
-
     /** Ring openings with an island in each, cut from a frame: the frame's outline runs round
         every ring, enough edges for its searches to go to every core. */
     PathsD ringsWithIslands (int columns, int rows)
@@ -68,9 +55,9 @@ TEST (StrongThreads, TheSolveChoosesTheSameBarsOnAnyNumberOfThreads)
 {
     struct Case { std::string what; PathsD material; StrongOptions options; std::vector<SupportSegment> guide; };
     std::vector<Case> cases {
-        { "lace 60 x 40", lace (60.0, 40.0, 10.0, 9.0), strongerOptions (1.0), {} },
-        { "lace 40 x 40, pitch 8", lace (40.0, 40.0, 8.0, 7.2), strongerOptions (1.0), {} },
-        { "lace 60 x 40 with guides", lace (60.0, 40.0, 10.0, 9.0), strongOptions(),
+        { "lace 60 x 40", laceMaterial (60.0, 40.0), strongerOptions (1.0), {} },
+        { "lace 40 x 40, pitch 8", laceMaterial (40.0, 40.0, 8.0, 7.2), strongerOptions (1.0), {} },
+        { "lace 60 x 40 with guides", laceMaterial (60.0, 40.0), strongOptions(),
           { { 20.0f, 20.0f, 20.0f, 35.0f }, { 40.0f, 12.0f, 52.0f, 12.0f } } },
         { "rings 5 x 4, strong", ringsWithIslands (5, 4), strongOptions(), {} },
         { "rings 5 x 4, stronger", ringsWithIslands (5, 4), strongerOptions (1.0), {} },
