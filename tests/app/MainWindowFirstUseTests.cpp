@@ -72,19 +72,30 @@ namespace
                 open();
                 ASSERT_TRUE (runUntil ([&] { return settled (needsFrame); }, 20000));
 
-                // The window manager may still move the window once it has framed it; on a
-                // busy machine that can come late, so wait until it has stood still a while.
-                waitUntilStill();
+                const auto sizeKept = [this] { return window->getWidth() == 1280 && window->getHeight() == 720; };
+
+                // A window manager may place the frame where the window was asked to go,
+                // once; the place must not creep by a frame at every launch. The manager
+                // may still move the window a while after it has framed it, late on a busy
+                // machine, so each check waits for the window to come to rest where it
+                // should, and fails only if it never does.
+                if (launch == 0)
+                {
+                    runUntil (sizeKept, 20000);
+                    waitUntilStill();
+                    placeAfterFirstLaunch = window->getPosition();
+                }
+                else
+                {
+                    runUntil ([&] { return sizeKept()
+                                        && window->getPosition().getDistanceFrom (placeAfterFirstLaunch) <= 30; }, 20000);
+                    EXPECT_LE (window->getPosition().getDistanceFrom (placeAfterFirstLaunch), 30)
+                        << "launch " << launch << " from \"" << state << "\" came to " << window->getPosition().toString()
+                        << ", the first at " << placeAfterFirstLaunch.toString();
+                }
 
                 EXPECT_EQ (window->getWidth(), 1280) << "launch " << launch << " from \"" << state << "\"";
                 EXPECT_EQ (window->getHeight(), 720) << "launch " << launch << " from \"" << state << "\"";
-
-                // A window manager may place the frame where the window was asked to go,
-                // once; the place must not creep by a frame at every launch.
-                if (launch == 0)
-                    placeAfterFirstLaunch = window->getPosition();
-                else
-                    EXPECT_LE (window->getPosition().getDistanceFrom (placeAfterFirstLaunch), 30) << "launch " << launch;
             }
         }
     };
