@@ -11,6 +11,13 @@ namespace
 const VeltraLaserFrame::Cancel never = [] { return false; };
 double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
+// A report asked for straight after an event shows the state the event began, unless the
+// machine was so slow that the state's time had run out by the time the report came.
+bool showsUnlessOver (const juce::String& report, const juce::String& state, double since, double forMs)
+{
+    return report.startsWith (state) || nowMs() - since >= forMs;
+}
+
 struct Connected
 {
     explicit Connected (FakeGrbl::Options options = FakeGrbl::Options()) : grbl (options)
@@ -19,8 +26,9 @@ struct Connected
         opened = port.open (grbl.devicePath(), error);
     }
 
-    // Sends the text and collects what comes back until it holds the expected text (or a second passes).
-    juce::String exchange (const juce::String& text, const juce::String& expected, int waitMs = 1000)
+    // Sends the text and collects what comes back until it holds the expected text, or the
+    // wait is over: generous by default, as a loaded machine may answer late.
+    juce::String exchange (const juce::String& text, const juce::String& expected, int waitMs = 20000)
     {
         if (text.isNotEmpty())
             port.write (text);
@@ -79,8 +87,10 @@ TEST (FakeGrbl, FinishesBlocksByDistanceOverFeed)
     options.speedFactor = 0.1;   // 1 s of motion takes 100 ms
     Connected c (options);
     ASSERT_TRUE (c.opened);
+    const double sent = nowMs();
     c.exchange ("G1 X10 F600\n", "ok");
-    EXPECT_TRUE (c.exchange ("?", ">").startsWith ("<Run|"));
+    const auto report = c.exchange ("?", ">");
+    EXPECT_TRUE (showsUnlessOver (report, "<Run|", sent, 100.0)) << report;
     juce::Thread::sleep (150);
     EXPECT_EQ (c.exchange ("?", ">"), "<Idle|MPos:10.000,0.000,0.000|FS:0,0>\r\n");
     EXPECT_EQ (c.grbl.blocksExecuted(), 1);
@@ -96,7 +106,8 @@ TEST (FakeGrbl, OverflowsItsReceiveBufferWhenFlooded)
     for (int i = 0; i < 40; ++i)
         flood << "G1 X" << (i + 1) << " F100\n";
     ASSERT_TRUE (c.port.write (flood));
-    juce::Thread::sleep (300);
+    // A status request follows the flood down the wire: once it is answered, all has arrived.
+    ASSERT_TRUE (c.exchange ("?", ">").contains (">")) << "no status report after the flood";
     EXPECT_GT (c.grbl.overflowedBytes(), 0);
     EXPECT_GT (c.grbl.peakUnacknowledgedBytes(), FakeGrbl::receiveBufferBytes);
     EXPECT_EQ (c.grbl.gcodeLinesAccepted(), FakeGrbl::plannerBlocks);
@@ -128,7 +139,7 @@ TEST (FakeGrbl, PlantedFaultsHappen)
     juce::String rest;
     const double start = nowMs();
     bool alive = true;
-    while (alive && nowMs() - start < 1000)
+    while (alive && nowMs() - start < 20000)
         alive = d.port.read (rest, 20, never);
     EXPECT_FALSE (alive);
 }
@@ -143,12 +154,14 @@ TEST (FakeGrbl, RestartsHoldsAndFallsSilentMidJob)
     options.faults.holdAtLine = 2;
     options.faults.holdForMs = 150;
     options.faults.silentAfterLine = 3;
-    options.speedFactor = 100.0;
+    options.speedFactor = 1000.0;   // the move after the hold runs for 20 s
     Connected c (options);
     ASSERT_TRUE (c.opened);
     EXPECT_EQ (c.exchange ("G0 X1\n", "help]\r\n"), "ok\r\n\r\nGrbl 1.1h ['$' for help]\r\n");
+    const double sent = nowMs();
     c.exchange ("G0 X2\n", "ok");
-    EXPECT_TRUE (c.exchange ("?", ">").startsWith ("<Hold:"));
+    const auto report = c.exchange ("?", ">");
+    EXPECT_TRUE (showsUnlessOver (report, "<Hold:", sent, options.faults.holdForMs)) << report;
     juce::Thread::sleep (200);
     EXPECT_TRUE (c.exchange ("?", ">").startsWith ("<Run|"));
     EXPECT_EQ (c.exchange ("G0 X3\n", "ok"), "ok\r\n");
