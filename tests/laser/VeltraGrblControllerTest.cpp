@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
+#include <thread>
 
 namespace
 {
@@ -23,6 +25,18 @@ HandshakeTimes bannerWait (int milliseconds)
     HandshakeTimes times;
     times.bannerWaitMs = milliseconds;
     return times;
+}
+
+/** Long enough for a board that boots on opening to print its banner on a loaded machine. */
+constexpr int bootedBannerWaitMs = 20000;
+
+/** Waits until the condition holds, for up to 20 s; answers the condition. */
+bool waitUntil (const std::function<bool()>& condition)
+{
+    const auto end = juce::Time::getMillisecondCounter() + 20000;
+    while (! condition() && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (5);
+    return condition();
 }
 
 FakeGrbl::Options withSettings (std::map<int, std::string> changes, double speedFactor = 0.05)
@@ -83,18 +97,16 @@ TEST (VeltraGrblController, ABoardThatResetsOnOpeningPassesCheckDeviceAndRunsASh
     FakeGrbl grbl (options);
 
     const auto check = VeltraLaserDiscovery::checkDevice (VeltraLaserDiscovery::usbSerial, grbl.devicePath(),
-                                                          never, bannerWait (1000));
+                                                          never, bannerWait (bootedBannerWaitMs));
     EXPECT_EQ (check.message, "Verified GRBL controller - firmware 1.1h.20190825 at " + grbl.devicePath()
                                 + " - laser mode on");
     EXPECT_EQ (grbl.resetsOnOpen(), 1);
     EXPECT_EQ (grbl.receivedBytes(), "$I\n$$\n") << "nothing went out before the banner";
 
     // The board must see the port closed before it can see it opened again.
-    for (int i = 0; i < 1000 && grbl.portHeld(); ++i)
-        juce::Thread::sleep (5);
-    ASSERT_FALSE (grbl.portHeld());
+    ASSERT_TRUE (waitUntil ([&] { return ! grbl.portHeld(); })) << "the board never saw the port closed";
     LaserDriverRecorder recorder;
-    runPort (grbl.devicePath(), planOf (sampleSheet ({})), never, recorder.callback(), bannerWait (1000));
+    runPort (grbl.devicePath(), planOf (sampleSheet ({})), never, recorder.callback(), bannerWait (bootedBannerWaitMs));
     EXPECT_EQ (recorder.finished().message, "Sheet finished. Device is idle.");
     EXPECT_EQ (grbl.resetsOnOpen(), 2);
     EXPECT_EQ (grbl.overflowedBytes(), 0);
@@ -103,10 +115,17 @@ TEST (VeltraGrblController, ABoardThatResetsOnOpeningPassesCheckDeviceAndRunsASh
 TEST (VeltraGrblController, AnIdentityRequestLostInTheBootLoaderIsSentOnceMore)
 {
     FakeGrbl::Options options;
-    options.resetOnOpenMs = 400.0;
+    options.resetOnOpenMs = 60000.0;   // boots when told
     FakeGrbl grbl (options);
-    // The banner comes after "$I" went out, into the boot loader.
-    const auto device = checkedDevice (grbl, bannerWait (100));
+    // The banner comes once "$I" went out, into the boot loader.
+    auto times = bannerWait (100);
+    times.identityMs = 20000;
+    VeltraLaserDiscovery::Device device;
+    std::thread check ([&] { device = checkedDevice (grbl, times); });
+    const bool asked = waitUntil ([&] { return grbl.receivedBytes() == "$I\n"; });
+    grbl.finishBooting();
+    check.join();
+    ASSERT_TRUE (asked) << "no identity request reached the boot loader: " << grbl.receivedBytes();
     EXPECT_TRUE (device.verified);
     EXPECT_EQ (grbl.receivedBytes(), "$I\n$I\n$$\n");
     EXPECT_EQ (grbl.gcodeLinesAccepted(), 0);

@@ -110,6 +110,13 @@ void FakeGrbl::resume()   { const std::lock_guard<std::mutex> g (lock); realtime
 void FakeGrbl::openDoor() { const std::lock_guard<std::mutex> g (lock); door = true; }
 void FakeGrbl::goSilent() { const std::lock_guard<std::mutex> g (lock); silent = true; }
 
+void FakeGrbl::finishBooting()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    if (bootUntil >= 0.0)
+        bootUntil = nowMs();
+}
+
 void FakeGrbl::raiseAlarm (int code)
 {
     const std::lock_guard<std::mutex> guard (lock);

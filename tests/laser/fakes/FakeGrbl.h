@@ -94,6 +94,8 @@ public:
     void sendBytes (const std::string& bytes);
     /** Stops answering anything. */
     void goSilent();
+    /** In the resets-on-open mode: a boot under way ends now, with its banner. */
+    void finishBooting();
 
     // What happened.
     std::string receivedBytes() const;
