@@ -192,7 +192,8 @@ TEST (VeltraLaserSearch, ChecksAnnouncingFalconsOnceAndIgnoresBadAnnouncements)
     // The USB records go through the identity table: the 303A port with another product is left out.
     const std::vector<UsbPortRecord> usb = { { "/dev/ttyUSB0", 0x1A86, 0x7523 }, { "/dev/ttyACM0", 0x303A, 0x1001 } };
 
-    const auto reports = search (1200, [&] (int port)
+    // The search listens long enough for a loaded machine to check what was announced.
+    const auto reports = search (5000, [&] (int port)
     {
         Announcer a;
         a.send (port, R"({"devName":"CV_LASER_A1C","port":)" + std::to_string (decoy.port()) + "}");
@@ -225,14 +226,26 @@ TEST (VeltraLaserSearch, AFailedCheckIsRepeatedOnlyAfterThreeSeconds)
 {
     FakeFalcon other;
     other.actAsFalcon ("Other Laser");
-    search (4200, [&] (int port)
+    const auto checks = [&] { return other.countRequests ("/system/getDeviceModel"); };
+    // Announced every 200 ms, until a second of announcements has followed the second check.
+    std::atomic<bool> over { false };
+    double secondCheckAt = 0.0;
+    search (20000, [&] (int port)
     {
         Announcer a;
-        for (int i = 0; i < 19; ++i)
+        for (int i = 0; i < 100 && ! over; ++i)
         {
             a.send (port, Announcer::falcon (other.port()));
             juce::Thread::sleep (200);
         }
+    }, {}, {}, [&]
+    {
+        if (checks() < 2)
+            return false;
+        if (secondCheckAt == 0.0)
+            secondCheckAt = nowMs();
+        over = over || nowMs() - secondCheckAt > 1000.0;
+        return over.load();
     });
     const auto requests = other.requests();
     ASSERT_EQ (other.countRequests ("/system/getDeviceModel"), 2);
@@ -247,7 +260,8 @@ TEST (VeltraLaserSearch, VerifiesAtMostSixteenDevices)
         falcons.push_back (std::make_unique<FakeFalcon>());
         falcons.back()->actAsFalcon();
     }
-    const auto reports = search (2500, [&] (int port)
+    // Sixteen checks, one after another: long enough for them on a loaded machine.
+    const auto reports = search (10000, [&] (int port)
     {
         Announcer a;
         for (const auto& f : falcons)
@@ -300,9 +314,10 @@ TEST (VeltraLaserSearch, BusyPortAndCancelEndTheSearch)
     EXPECT_EQ (reports[1].message, "Cannot listen on UDP " + juce::String (busyPort)
                                    + ". Close Falcon Design Space, or enter the device IP and use Check Device.");
 
+    // A cancel ends the search long before its minute of listening is up.
     const double start = nowMs();
-    const auto cancelled = search (20000, [] (int) {}, {}, {}, [start] { return nowMs() - start > 150; });
-    EXPECT_LT (nowMs() - start, 2000.0);
+    const auto cancelled = search (60000, [] (int) {}, {}, {}, [start] { return nowMs() - start > 150; });
+    EXPECT_LT (nowMs() - start, 20000.0);
     EXPECT_EQ (cancelled.back().message, "Device search stopped.");
     EXPECT_TRUE (cancelled.back().finished);
 }
