@@ -2,6 +2,7 @@
 #include "laser/dialog/VeltraLaserDialog.h"
 
 #include "support/KeepShot.h"
+#include "widgets/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -31,9 +32,7 @@ namespace
         /** Lets the preview worker's answer arrive. */
         static bool waitForPreview (VeltraLaserDialog& dialog)
         {
-            for (int i = 0; i < 2000 && dialog.getPreview().updating; ++i)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-            return ! dialog.getPreview().updating;
+            return WidgetTest::runLoopUntil ([&dialog] { return ! dialog.getPreview().updating; });
         }
     };
 }
@@ -189,8 +188,7 @@ TEST_F (LaserDialogTest, CloseHandsOverTheSetupAndEscapeDoesNot)
             EXPECT_TRUE (dialog.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
         else
             dynamic_cast<juce::Button*> (dialog.findChildWithID ("laserCancel"))->triggerClick();
-        for (int i = 0; i < 200 && closes == 0; ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        WidgetTest::runLoopUntil ([&closes] { return closes > 0; });
 
         EXPECT_EQ (closes, 1);
         EXPECT_EQ (savedSetup.isEmpty(), escape);
