@@ -1,6 +1,7 @@
 #include "export/VeltraBoxPictureDialog.h"
 
 #include "ScopedWoodPack.h"
+#include "widgets/WidgetTestSupport.h"
 #include "widgets/segments/SegmentController.h"
 
 #include "../support/KeepShot.h"
@@ -37,18 +38,6 @@ namespace
             changed.wait (hold, [this] { return open; });
         }
     };
-
-    bool runUntil (std::function<bool()> condition, int limitMs = 5000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-        return true;
-    }
 
     struct BoxDialogTest : public ::testing::Test
     {
@@ -220,7 +209,7 @@ TEST_F (BoxDialogTest, UntouchedSpacerShowsTheMaterialAndSavesNone)
     EXPECT_EQ (spacer.getTextFromValue (spacer.getValue()), "3.0 mm");
 
     dialog->getSaveButton().triggerClick();
-    ASSERT_TRUE (runUntil ([this] { return ! saved.empty(); }));
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([this] { return ! saved.empty(); }));
     EXPECT_EQ (saved.back().spacerMM, 0.0);
 
     spacer.setValue (4.5, juce::sendNotificationSync);
@@ -281,7 +270,7 @@ TEST_F (BoxDialogTest, LongSummaryGrowsTheDialog)
 TEST_F (BoxDialogTest, ReturnSavesAndEscapeCancelsAlsoDuringARender)
 {
     auto dialog = make (true);
-    ASSERT_TRUE (runUntil ([&] { return dialog->isRendering(); }));
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return dialog->isRendering(); }));
 
     EXPECT_TRUE (dialog->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
     EXPECT_TRUE (dialog->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
@@ -295,7 +284,7 @@ TEST_F (BoxDialogTest, SliderBurstAsksForOneRenderAfterItSettles)
 {
     latch->release();
     auto dialog = make (false);
-    ASSERT_TRUE (runUntil ([&] { return ! prepared.empty() && ! dialog->isRendering(); }));
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return ! prepared.empty() && ! dialog->isRendering(); }));
     prepared.clear();
 
     auto& slider = *child<VeltraDimensionSlider> (*dialog, "boxPictureLightSpread").slider;
@@ -304,7 +293,7 @@ TEST_F (BoxDialogTest, SliderBurstAsksForOneRenderAfterItSettles)
     EXPECT_TRUE (dialog->isSettling());
     EXPECT_TRUE (prepared.empty()) << "no render during the burst";
 
-    ASSERT_TRUE (runUntil ([&] { return ! dialog->isRendering() && ! dialog->isSettling(); }));
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return ! dialog->isRendering() && ! dialog->isSettling(); }));
     ASSERT_EQ (prepared.size(), 1u);
     EXPECT_DOUBLE_EQ (prepared[0].lightSpread, 0.5);
     EXPECT_EQ (dialog->getPreview().image.getPixelAt (1, 1), pictureColour);
@@ -313,7 +302,7 @@ TEST_F (BoxDialogTest, SliderBurstAsksForOneRenderAfterItSettles)
 TEST_F (BoxDialogTest, ChangesDuringARenderGiveExactlyOneMoreOfTheLastState)
 {
     auto dialog = make (false);
-    ASSERT_TRUE (runUntil ([&] { return dialog->isRendering(); }));
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return dialog->isRendering(); }));
     EXPECT_TRUE (dialog->getSpinner().isVisible());
     EXPECT_TRUE (dialog->getSpinner().isTurning());
 
@@ -321,13 +310,13 @@ TEST_F (BoxDialogTest, ChangesDuringARenderGiveExactlyOneMoreOfTheLastState)
     for (int change = 0; change < 5; ++change)
     {
         view.segmentChanged (change % 2, nullptr);
-        ASSERT_TRUE (runUntil ([&] { return dialog->isRenderQueued(); }));
+        ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return dialog->isRenderQueued(); }));
     }
     view.segmentChanged (0, nullptr);
-    ASSERT_TRUE (runUntil ([&] { return ! dialog->isSettling(); }));
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return ! dialog->isSettling(); }));
 
     latch->release();
-    ASSERT_TRUE (runUntil ([&] { return ! dialog->isRendering() && ! dialog->isSettling(); }));
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return ! dialog->isRendering() && ! dialog->isSettling(); }));
     ASSERT_EQ (prepared.size(), 2u);
     EXPECT_EQ (prepared[1].view, 0);
     EXPECT_FALSE (dialog->getSpinner().isVisible());
@@ -342,7 +331,7 @@ TEST_F (BoxDialogTest, NothingToPictureShowsTheModesMessage)
     {
         prepared.clear();
         auto dialog = make (papercut);
-        ASSERT_TRUE (runUntil ([&] { return ! prepared.empty(); }));
+        ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return ! prepared.empty(); }));
         EXPECT_EQ (dialog->getPreview().message,
                    papercut ? "There is no papercut to frame. Show at least one sheet."
                             : "There is nothing to put together as a box. Show at least one sheet.");
@@ -356,13 +345,13 @@ TEST_F (BoxDialogTest, NothingToPictureShowsTheModesMessage)
 TEST_F (BoxDialogTest, ChainedRenderFindingNothingStopsTheSpinner)
 {
     auto dialog = make (false);
-    ASSERT_TRUE (runUntil ([&] { return dialog->isRendering(); }));
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return dialog->isRendering(); }));
     child<KvLabelSegmentController> (*dialog, "boxPictureView").segmentChanged (0, nullptr);
-    ASSERT_TRUE (runUntil ([&] { return dialog->isRenderQueued(); }));
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return dialog->isRenderQueued(); }));
 
     nothingToPicture = true;
     latch->release();
-    ASSERT_TRUE (runUntil ([&] { return ! dialog->isRendering(); }));
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return ! dialog->isRendering(); }));
     EXPECT_FALSE (dialog->getSpinner().isVisible());
     EXPECT_FALSE (dialog->getSpinner().isTurning());
     EXPECT_FALSE (dialog->isPolling());
@@ -372,21 +361,21 @@ TEST_F (BoxDialogTest, HiddenDialogStartsNoRenderAndQueuesNone)
 {
     auto dialog = make (false);
     dialog->setVisible (false);
-    ASSERT_TRUE (runUntil ([&] { return ! dialog->isSettling(); }));
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return ! dialog->isSettling(); }));
     EXPECT_TRUE (prepared.empty());
     EXPECT_FALSE (dialog->isRendering());
     EXPECT_FALSE (dialog->isRenderQueued());
 
     dialog->setVisible (true);
     child<KvCheckbox> (*dialog, "boxPictureLights").toggle();
-    ASSERT_TRUE (runUntil ([&] { return dialog->isRendering(); }));
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return dialog->isRendering(); }));
     dialog->setVisible (false);
     child<KvCheckbox> (*dialog, "boxPictureLights").toggle();
-    ASSERT_TRUE (runUntil ([&] { return ! dialog->isSettling(); }));
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return ! dialog->isSettling(); }));
     EXPECT_FALSE (dialog->isRenderQueued()) << "a change while hidden queues nothing";
 
     latch->release();
-    ASSERT_TRUE (runUntil ([&] { return ! dialog->isRendering(); }));
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return ! dialog->isRendering(); }));
     EXPECT_TRUE (dialog->getPreview().image.isValid()) << "a render ending while hidden is still taken";
     EXPECT_FALSE (dialog->isRenderQueued());
     EXPECT_EQ (prepared.size(), 1u);
@@ -395,8 +384,8 @@ TEST_F (BoxDialogTest, HiddenDialogStartsNoRenderAndQueuesNone)
 TEST_F (BoxDialogTest, DestroyingMidRenderWaitsForTheRenderAndLeavesNothingRunning)
 {
     auto dialog = make (false);
-    ASSERT_TRUE (runUntil ([&] { return dialog->isRendering(); }));
-    ASSERT_TRUE (runUntil ([&] { const std::lock_guard<std::mutex> hold (latch->lock); return latch->started == 1; }));
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return dialog->isRendering(); }));
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { const std::lock_guard<std::mutex> hold (latch->lock); return latch->started == 1; }));
 
     // The held render is let go once the dialog has started to go; the destructor waits for it.
     std::atomic<bool> going { false };
@@ -443,7 +432,7 @@ TEST_F (BoxDialogTest, Screenshots)
     for (bool papercut : { false, true })
     {
         auto dialog = make (papercut);
-        ASSERT_TRUE (runUntil ([&] { return dialog->getPreview().image.isValid(); }));
+        ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return dialog->getPreview().image.isValid(); }));
         keepShotPng (dialog->createComponentSnapshot (dialog->getLocalBounds()),
                      papercut ? "box_picture_dialog_papercut" : "box_picture_dialog_box");
     }

@@ -1,6 +1,7 @@
 #include "export/VeltraSvgExportDialog.h"
 
 #include "export/VeltraBoxParts.h"
+#include "widgets/WidgetTestSupport.h"
 #include "widgets/base/KvLabel.h"
 
 #include <gtest/gtest.h>
@@ -272,7 +273,7 @@ TEST_F (DialogTest, ThePictureButtonAndTheKeysReachTheOwner)
     EXPECT_EQ (picture.getBounds(), juce::Rectangle<int> (54, 128, 200, 28));
     EXPECT_EQ (picture.getLabel()->getText(), "Papercut Lightbox...");
     picture.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    WidgetTest::runLoopUntil ([&pictures] { return ! pictures.empty(); });
     EXPECT_EQ (pictures, std::vector<int> { 3 });
 
     dialog->getStyleBox().setSelectedId (1, juce::sendNotificationSync);
