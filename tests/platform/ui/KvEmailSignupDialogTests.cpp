@@ -151,13 +151,17 @@ TEST_F (Signup, ASecondClickWhileSlidingDoesNothing)
 
 TEST_F (Signup, TheDialogIsGoneBeforeASlowServerReplies)
 {
-    server.setHandler ([] (const FakeFalcon::Request&) { return FakeFalcon::Reply::json ("ok", 3000); });
+    constexpr int replyDelayMs = 6000;
+    server.setHandler ([] (const FakeFalcon::Request&) { return FakeFalcon::Reply::json ("ok", replyDelayMs); });
     auto dialog = open();
     dialog->getAddressBox()->setText ("slow@example.com", false);
     WidgetTest::clickButton (*dialog->getOkButton());
 
-    const auto start = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (waitGone (dialog));
-    EXPECT_TRUE (WidgetTest::runLoopUntil ([this] { return signupRequests() == 1; }));
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u) << "the window never waited for the reply";
+    const auto goneAt = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([this] { return signupRequests() == 1; }));
+    // The server answers a while after the request came, on the same clock: the window went before.
+    for (const auto& r : server.requests())
+        if (juce::String (r.path).startsWith (KvEmailSignupDialog::signupPath))
+            EXPECT_LT (goneAt, r.timeMs + replyDelayMs) << "the window waited for the reply";
 }
