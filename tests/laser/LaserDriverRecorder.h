@@ -58,6 +58,15 @@ struct LaserDriverRecorder
         return false;
     }
 
+    /** From another thread than the driver's: waits up to 20 s for the message; answers whether it came. */
+    bool waitToSee (const juce::String& message) const
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 20000;
+        while (! saw (message) && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (5);
+        return saw (message);
+    }
+
     std::vector<VeltraLaserFrame::Update> all() const
     {
         const std::lock_guard<std::mutex> guard (lock);

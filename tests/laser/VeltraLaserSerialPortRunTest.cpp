@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 using namespace VeltraLaserSerial;
@@ -160,13 +162,20 @@ TEST (VeltraGrblOnPort, ShowsAHoldOnTheDeviceAndGoesOn)
 {
     auto options = fast (1.0);
     options.faults.holdAtLine = 5;
-    options.faults.holdForMs = 1200;
+    options.faults.holdForMs = 600000;
     FakeGrbl grbl (options);
     LaserDriverRecorder recorder;
+    const juce::String holdMessage = "The device paused the job (feed hold). Resume it on the device, or press Stop.";
+    // The hold lasts until the driver has shown it, however late that comes on a loaded machine.
+    std::thread resumer ([&]
+    {
+        recorder.waitToSee (holdMessage);
+        grbl.resume();
+    });
     EXPECT_EQ (runOn (grbl, sheetOf (20, "G1 F3000"), recorder).message, "Sheet finished. Device is idle.");
+    resumer.join();
     const auto messages = recorder.messages();
-    const auto held = std::find (messages.begin(), messages.end(),
-                                 "The device paused the job (feed hold). Resume it on the device, or press Stop.");
+    const auto held = std::find (messages.begin(), messages.end(), holdMessage);
     ASSERT_NE (held, messages.end());
     EXPECT_EQ (*(held + 1), "Processing sheet - engraving first, outside cut last.");
     EXPECT_EQ (grbl.gcodeLinesAccepted(), 23);
