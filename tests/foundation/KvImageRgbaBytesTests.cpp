@@ -592,11 +592,12 @@ TEST (KvMemoryBlockText, UsesTheFrameworkAlphabetLeastSignificantBitsFirst)
 
 namespace
 {
-    // The largest single block the process asked for since the last reset.
-    std::atomic<size_t> largestAllocation { 0 };
+    // The largest single block, and all the bytes, the process asked for since the last reset.
+    std::atomic<size_t> largestAllocation { 0 }, allocatedBytes { 0 };
 
     void noteAllocation (const volatile void*, size_t size)
     {
+        allocatedBytes += size;
         auto seen = largestAllocation.load();
         while (size > seen && ! largestAllocation.compare_exchange_weak (seen, size)) {}
     }
@@ -633,13 +634,13 @@ TEST (KvImageRgbaBytes, TinyInputsClaimingHugePicturesAreRefusedWithoutAllocatin
     for (const auto& c : cases)
     {
         largestAllocation = 0;
-        const auto start = juce::Time::getMillisecondCounterHiRes();
+        allocatedBytes = 0;
         EXPECT_FALSE (c.load()) << c.what;
-        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
 
         EXPECT_LT (largestAllocation.load(), (size_t) 1 << 20) << c.what;
-        // Generous even on a loaded machine: before, these took seconds.
-        EXPECT_LT (elapsed, 10.0) << c.what;
+        // Before, these took seconds; work that grows with the claimed size shows as memory
+        // taken piece by piece, whatever the machine's speed.
+        EXPECT_LT (allocatedBytes.load(), (size_t) 1 << 20) << c.what << ": " << allocatedBytes.load() << " bytes";
     }
   #else
     GTEST_SKIP() << "counts allocations through the address sanitizer's hooks";
