@@ -107,14 +107,16 @@ TEST (VeltraLaserCheckDevice, RetriesAModelQueryThatTimedOutOnce)
     FakeFalcon falcon;
     falcon.actAsFalcon();
     falcon.queueReply ("/system/getDeviceModel", FakeFalcon::Reply::silence());
+    const double start = nowMs();
     const auto result = checkDevice (falconHttp, falcon.endpoint(), never);
     EXPECT_EQ (result.message, "Verified Creality Falcon A1C - firmware V1.2.3 at " + falcon.endpoint());
     const auto requests = falcon.requests();
     ASSERT_GE (requests.size(), 2u);
     EXPECT_EQ (requests[0].path, "/system/getDeviceModel");
     EXPECT_EQ (requests[1].path, "/system/getDeviceModel");
-    // 2.2 s of waiting for the reply, then half a second before the second try.
-    EXPECT_GE (requests[1].timeMs - requests[0].timeMs, 2200.0 + 450.0);
+    // 2.2 s of waiting for the reply, then half a second before the second try. Timed from
+    // before the first request went out: its arrival may come late on a loaded machine.
+    EXPECT_GE (requests[1].timeMs - start, 2200.0 + 500.0);
 
     // Failing twice reports the client's error.
     FakeFalcon mute;
@@ -229,10 +231,11 @@ TEST (VeltraLaserSearch, AFailedCheckIsRepeatedOnlyAfterThreeSeconds)
     const auto checks = [&] { return other.countRequests ("/system/getDeviceModel"); };
     // Announced every 200 ms, until a second of announcements has followed the second check.
     std::atomic<bool> over { false };
-    double secondCheckAt = 0.0;
+    double firstAnnouncedAt = 0.0, secondCheckAt = 0.0;
     search (20000, [&] (int port)
     {
         Announcer a;
+        firstAnnouncedAt = nowMs();
         for (int i = 0; i < 100 && ! over; ++i)
         {
             a.send (port, Announcer::falcon (other.port()));
@@ -249,7 +252,8 @@ TEST (VeltraLaserSearch, AFailedCheckIsRepeatedOnlyAfterThreeSeconds)
     });
     const auto requests = other.requests();
     ASSERT_EQ (other.countRequests ("/system/getDeviceModel"), 2);
-    EXPECT_GE (requests[1].timeMs - requests[0].timeMs, 2950.0);
+    // Timed from before the first check began: its request may arrive late on a loaded machine.
+    EXPECT_GE (requests[1].timeMs - firstAnnouncedAt, 3000.0);
 }
 
 TEST (VeltraLaserSearch, VerifiesAtMostSixteenDevices)
