@@ -247,7 +247,7 @@ TEST_F (LayerPanelActions, NothingHappensWithoutADocument)
 
     panel->getRemoveLayerButton()->triggerClick();
     panel->getAddLayerButton()->triggerClick();
-    WidgetTest::runLoop (50);
+    ASSERT_TRUE (WidgetTest::runPostedMessages()) << "the clicks were never handled";
     EXPECT_EQ (manager.getNumLayers(), 4);
     EXPECT_EQ (panel->getAddPopover(), nullptr);
 
