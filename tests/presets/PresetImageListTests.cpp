@@ -366,7 +366,7 @@ TEST (PresetImageList, HoldingOneSecondWithADocumentEntersEditModeAndPicksNothin
 
     f.host.documentOpen = true;
     f.list->mouseDown (VeltraTest::mouseAt (*ash, { 20.0f, 20.0f }));
-    ASSERT_TRUE (runLoopUntil ([&] { return f.list->isEditing(); }, 5000));
+    ASSERT_TRUE (runLoopUntil ([&] { return f.list->isEditing(); }));
     f.list->buttonClicked (ash);
     f.list->mouseUp (VeltraTest::mouseAt (*ash, { 20.0f, 20.0f }));
 

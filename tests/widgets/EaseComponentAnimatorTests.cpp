@@ -47,7 +47,7 @@ TEST (EaseComponentAnimator, LandsOnItsTargetAndStopsWhenDone)
         seen.addIfNotAlreadyThere (scene.child.getBounds());
         return ! animator.isAnimating (&scene.child);
     }));
-    WidgetTest::runLoopUntil ([&] { return counter.changes >= 2; }, 1000);
+    WidgetTest::runLoopUntil ([&] { return counter.changes >= 2; });
 
     EXPECT_EQ (scene.child.getBounds(), target);
     EXPECT_TRUE (scene.child.isVisible());
@@ -70,7 +70,7 @@ TEST (EaseComponentAnimator, ASecondCallOnTheSameComponentRedirectsItsOneTask)
 
     EXPECT_EQ (animator.getComponentDestination (&scene.child), second);
     ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return ! animator.isAnimating (&scene.child); }));
-    WidgetTest::runLoopUntil ([&] { return counter.changes >= 2; }, 1000);
+    WidgetTest::runLoopUntil ([&] { return counter.changes >= 2; });
     EXPECT_EQ (scene.child.getBounds(), second);
     EXPECT_NEAR (scene.child.getAlpha(), 0.5f, 1.0f / 255.0f);
     EXPECT_EQ (counter.changes, 2) << "still one task: one added, one removed";
@@ -92,7 +92,7 @@ TEST (EaseComponentAnimator, AComponentDeletedMidAnimationEndsItsTaskQuietly)
         WidgetTest::runLoop (40);
         child.reset();
 
-        ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return parent.getNumChildComponents() == 0; }, 1000)) << proxy;
+        ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return parent.getNumChildComponents() == 0; })) << proxy;
     }
 }
 
