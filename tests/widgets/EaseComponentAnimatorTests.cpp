@@ -63,8 +63,10 @@ TEST (EaseComponentAnimator, ASecondCallOnTheSameComponentRedirectsItsOneTask)
     ChangeCounter counter;
     animator.addChangeListener (&counter);
 
+    const auto start = scene.child.getBounds();
     animator.animateComponent (&scene.child, { 500, 400, 100, 50 }, 2000, false, KvEaseKind::backIn, 1.0f, 0.5, 0.5);
-    WidgetTest::runLoop (40);
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return scene.child.getBounds() != start; })) << "it never set off";
+    ASSERT_TRUE (animator.isAnimating (&scene.child)) << "the first task ended before the second came";
     const juce::Rectangle<int> second (0, 0, 100, 50);
     animator.animateComponent (&scene.child, second, 100, false, 3, 0.5f, 0.5, 0.5);
 
