@@ -193,7 +193,7 @@ TEST (KvFunItem, AnEditRequestOfAnItemDeletedMeanwhileDoesNothing)
     item->openEditMenu();
     item.reset();
 
-    WidgetTest::runLoop (100);
+    ASSERT_TRUE (WidgetTest::runPostedMessages()) << "the edit request never arrived";
     EXPECT_EQ (host.modalCount, 0);
 }
 
