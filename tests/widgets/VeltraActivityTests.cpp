@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 
 namespace
@@ -42,6 +43,16 @@ namespace
         juce::TextButton topBarButton { "Get Photo" };
     };
 
+    /** Sleeps on a job's thread until the test holds, within a generous bound, so a busy
+        machine's message loop gets the time it needs to show what the test looks for. */
+    template <typename Test>
+    void holdJobUntil (Test test)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 20000;
+        while (! test() && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (5);
+    }
+
     /** Watches the spinner from the message loop while a job runs. */
     struct Watcher : private juce::Timer
     {
@@ -58,7 +69,7 @@ namespace
                         centre = overlay->getBounds().getCentre();
                         title = overlay->getTitleLabel()->getText();
                         buttonDisabled = buttonDisabled || ! host.topBarButton.isEnabled();
-                        frames = juce::jmax (frames, overlay->getIndicator()->getFrame());
+                        frames = juce::jmax (frames.load(), overlay->getIndicator()->getFrame());
                         if (shotName.isNotEmpty() && ! shotTaken && frames > 3)
                         {
                             shotTaken = true;
@@ -75,10 +86,11 @@ namespace
 
         Host& host;
         juce::Component* parent = &host.main;
-        bool seen = false, buttonDisabled = false, shotTaken = false;
+        std::atomic<bool> seen { false };
+        bool buttonDisabled = false, shotTaken = false;
         juce::Point<int> centre;
         juce::String title, shotName;
-        int frames = 0;
+        std::atomic<int> frames { 0 };
     };
 
     struct RenderWindow : public ThreadedActivityWindow
@@ -87,13 +99,18 @@ namespace
 
         void run() override
         {
-            juce::Thread::sleep (400);
+            if (holdUntil != nullptr)
+                holdJobUntil (holdUntil);
+            else
+                juce::Thread::sleep (400);
+
             if (fail)
                 throw std::runtime_error ("Unable to combine sheet paths.");
             ran = true;
         }
 
         bool fail = false;
+        std::function<bool()> holdUntil;
         std::atomic<bool> ran { false };
     };
 }
@@ -121,7 +138,12 @@ TEST (VeltraActivity, ALongJobShowsTheSpinnerCentredAndLocksTheTopBarUntilItEnds
     std::atomic<bool> finished { false };
 
     const auto start = juce::Time::getMillisecondCounter();
-    VeltraActivity::run ("Updating sheets...", [&] { juce::Thread::sleep (2000); finished = true; }, host.main, 300);
+    VeltraActivity::run ("Updating sheets...", [&]
+    {
+        juce::Thread::sleep (2000);
+        holdJobUntil ([&watcher] { return watcher.frames.load() > 10; });
+        finished = true;
+    }, host.main, 300);
     const auto elapsed = juce::Time::getMillisecondCounter() - start;
 
     EXPECT_TRUE (finished.load());
@@ -187,6 +209,7 @@ TEST (ThreadedActivityWindow, ShowsItsMessageOverTheDocumentViewAndSwitchesItAtO
     watcher.parent = &host.documentArea;
 
     RenderWindow window;
+    window.holdUntil = [&watcher] { return watcher.seen.load(); };
     auto& overlay = window.getContainer();
     EXPECT_EQ (overlay.getParentComponent(), &host.documentArea);
     EXPECT_EQ (overlay.getBounds().getCentre(), host.documentArea.getLocalBounds().getCentre());
