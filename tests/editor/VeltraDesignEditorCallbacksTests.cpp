@@ -226,9 +226,7 @@ TEST (VeltraDesignEditorCallbacks, RefreshingTheControlsFeedsNothingBack)
     e.refreshInspector();
 
     // Whatever the refresh posted has arrived.
-    auto flushed = std::make_shared<bool> (false);
-    juce::MessageManager::callAsync ([flushed] { *flushed = true; });
-    ASSERT_TRUE (DesignEditorTest::runUntil ([flushed] { return *flushed; }));
+    ASSERT_TRUE (WidgetTest::runPostedMessages());
     EXPECT_EQ (e.supports->getSelectedId(), 23);
     EXPECT_EQ (e.undoHistory.size(), moreSteps);
     EXPECT_EQ (e.generation, laterGeneration);

@@ -406,9 +406,7 @@ TEST (VeltraDesignEditorLayersPanel, TheLayersAboveSliderReportsOnceOnReleaseInP
     ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return counter.reports > 0; }));
 
     // Messages posted after the release have all arrived: still one report.
-    auto flushed = std::make_shared<bool> (false);
-    juce::MessageManager::callAsync ([flushed] { *flushed = true; });
-    ASSERT_TRUE (WidgetTest::runLoopUntil ([flushed] { return *flushed; }));
+    ASSERT_TRUE (WidgetTest::runPostedMessages());
     EXPECT_EQ (counter.reports, 1);
     EXPECT_NEAR (f.editor->aboveOpacity, (float) slider->getValue(), 1.0e-6f);
     EXPECT_NE (f.editor->aboveOpacity, 0.5f);

@@ -18,7 +18,7 @@ namespace
             ASSERT_EQ (panel->getPressedRow(), row);
 
             if (hold)
-                ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return panel->isDragArmed(); }, 3000));
+                ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return panel->isDragArmed(); }));
 
             juce::int64 t = 1000;
             juce::Point<int> last = at;
@@ -92,7 +92,7 @@ TEST_F (LayerDrag, AQuickMoveScrollsAndAPressOnAControlOrTheBackgroundNeverDrags
     EXPECT_FALSE (panel->isRowDragging());
     panel->mouseUp (event (*row, { 10, -100 }, { 10, 20 }, {}, 1060));
     EXPECT_EQ (stackNames (manager), before);
-    EXPECT_TRUE (WidgetTest::runLoopUntil ([&] { return ! panel->isTimerRunning (LayerController::commitTimer); }, 500));
+    EXPECT_TRUE (WidgetTest::runLoopUntil ([&] { return ! panel->isTimerRunning (LayerController::commitTimer); }));
 
     struct Case { const char* what; juce::Component* on; };
     const Case cases[] = {

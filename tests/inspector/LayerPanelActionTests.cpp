@@ -247,7 +247,7 @@ TEST_F (LayerPanelActions, NothingHappensWithoutADocument)
 
     panel->getRemoveLayerButton()->triggerClick();
     panel->getAddLayerButton()->triggerClick();
-    WidgetTest::runLoop (50);
+    ASSERT_TRUE (WidgetTest::runPostedMessages()) << "the clicks were never handled";
     EXPECT_EQ (manager.getNumLayers(), 4);
     EXPECT_EQ (panel->getAddPopover(), nullptr);
 
@@ -267,7 +267,7 @@ TEST_F (LayerPanelActions, RowsFollowAStackChangedElsewhere)
     panel->mouseDown (click (*stale, { 10, 10 }));
     EXPECT_EQ (panel->getPressedRow(), nullptr);
     stale->visibilityToggle->triggerClick();
-    ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return ! panel->rowsAreStale(); }, 2000));
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return ! panel->rowsAreStale(); }));
     EXPECT_EQ (rowNames (*panel).joinIntoString (" "), "Background A C");
     EXPECT_FALSE (panel->rowsAreStale());
     EXPECT_EQ (callback.undos, 0);
@@ -280,5 +280,5 @@ TEST_F (LayerPanelActions, RowsFollowAStackChangedElsewhere)
 
     manager.selectLayer (layerNamed ("A"), true);
     ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return rowOf ("A")->backgroundPicture->getImage().getPixelAt (10, 40)
-                                                          == juce::Colour (141, 210, 219); }, 2000));
+                                                          == juce::Colour (141, 210, 219); }));
 }

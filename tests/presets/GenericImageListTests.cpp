@@ -189,7 +189,7 @@ TEST (GenericImageList, AChoiceIsReportedAfterTheCloseWhenAutoCloseIsOn)
 
         const auto clicked = juce::Time::getMillisecondCounter();
         f.list->getItemButton (2)->triggerClick();
-        ASSERT_TRUE (runLoopUntil ([&] { return ! f.recorder.chosen.empty(); }, 5000)) << c.autoClose;
+        ASSERT_TRUE (runLoopUntil ([&] { return ! f.recorder.chosen.empty(); })) << c.autoClose;
 
         EXPECT_EQ (f.recorder.chosen, std::vector<int> { 2 });
         EXPECT_EQ (f.list->getSelectedIndex(), 2);

@@ -84,9 +84,10 @@ namespace
             return nullptr;
         }
 
-        bool picturesArrived() const
+        /** Runs the loop until the loader is idle and the pictures it posted have arrived. */
+        bool picturesArrived()
         {
-            return ! list->arePicturesLoading();
+            return runLoopUntil ([this] { return ! list->arePicturesLoading(); }) && WidgetTest::runPostedMessages();
         }
 
         Host host;
@@ -212,8 +213,7 @@ TEST (PresetImageList, PicturesArriveInTheBackgroundAndABadOffsetLeavesOnlyTheNa
 
     f.list->rebuild();
     ASSERT_EQ (f.list->getButtons().size(), 3);
-    ASSERT_TRUE (runLoopUntil ([&] { return f.picturesArrived(); }, 10000));
-    WidgetTest::runLoop (50);
+    ASSERT_TRUE (f.picturesArrived()) << "the pictures never arrived";
 
     VeltraTest::offerFuzzSeed ("presets_thumbnail", &veltraFuzzPresetsThumbnail, "bad_offset",
                                juce::MemoryBlock (bad.getData(), bad.getDataSize()));
@@ -366,7 +366,7 @@ TEST (PresetImageList, HoldingOneSecondWithADocumentEntersEditModeAndPicksNothin
 
     f.host.documentOpen = true;
     f.list->mouseDown (VeltraTest::mouseAt (*ash, { 20.0f, 20.0f }));
-    ASSERT_TRUE (runLoopUntil ([&] { return f.list->isEditing(); }, 5000));
+    ASSERT_TRUE (runLoopUntil ([&] { return f.list->isEditing(); }));
     f.list->buttonClicked (ash);
     f.list->mouseUp (VeltraTest::mouseAt (*ash, { 20.0f, 20.0f }));
 
@@ -387,8 +387,7 @@ TEST (PresetImageList, RenderedPicturesAreKeptAndShown)
 {
     Fixture f ("Rendered", { "Ash.pre", "Birch.pre" });
     f.list->rebuild();
-    ASSERT_TRUE (runLoopUntil ([&] { return f.picturesArrived(); }, 10000));
-    WidgetTest::runLoop (30);
+    ASSERT_TRUE (f.picturesArrived()) << "the pictures never arrived";
 
     KvImageRgbaBytes picture (30, 30);
     picture.fill (0xff00ff00u);
@@ -400,7 +399,6 @@ TEST (PresetImageList, RenderedPicturesAreKeptAndShown)
 
     // A rebuild keeps the rendered picture in place of the stored one.
     f.list->rebuild();
-    ASSERT_TRUE (runLoopUntil ([&] { return f.picturesArrived(); }, 10000));
-    WidgetTest::runLoop (30);
+    ASSERT_TRUE (f.picturesArrived()) << "the pictures never arrived";
     EXPECT_EQ (f.buttonNamed ("Birch")->getNormalImage().getWidth(), 30);
 }

@@ -64,7 +64,7 @@ TEST (PresetManagerRow, TheArrowsStepFourFifthsOfTheViewOrSixtyClampedAtTheEnd)
         for (int expected : c.positions)
         {
             bar.buttonClicked (bar.getRightArrowButton());
-            EXPECT_TRUE (runLoopUntil ([&] { return scroller->getViewPositionX() == expected; }, 5000))
+            EXPECT_TRUE (runLoopUntil ([&] { return scroller->getViewPositionX() == expected; }))
                 << c.view << " px view: at " << scroller->getViewPositionX() << ", expected " << expected;
         }
 
@@ -73,7 +73,7 @@ TEST (PresetManagerRow, TheArrowsStepFourFifthsOfTheViewOrSixtyClampedAtTheEnd)
 
         bar.buttonClicked (bar.getLeftArrowButton());
         const int back = juce::jmax (0, c.positions.getLast() - juce::jmax (c.view * 4 / 5, 60));
-        EXPECT_TRUE (runLoopUntil ([&] { return scroller->getViewPositionX() == back; }, 5000));
+        EXPECT_TRUE (runLoopUntil ([&] { return scroller->getViewPositionX() == back; }));
     }
 }
 
@@ -94,7 +94,7 @@ TEST (PresetManagerRow, AnEffectSegmentThatMustScrollIsReportedOnceTheRowRests)
     f.clickSegment (9);
     EXPECT_EQ (f.recorder.effects.size(), 1);
 
-    EXPECT_TRUE (runLoopUntil ([&] { return f.recorder.effects.size() == 2; }, 5000));
+    EXPECT_TRUE (runLoopUntil ([&] { return f.recorder.effects.size() == 2; }));
     EXPECT_EQ (f.recorder.effects, juce::Array<int> ({ 0, 9 }));
     EXPECT_FALSE (bar.isTimerRunning (PresetManager::effectTimer));
 
@@ -336,11 +336,11 @@ TEST (PresetManagerDock, ThePendingPresetAppliesOnTheRealClock)
     bar.setClockForTesting ([] { return juce::Time::getMillisecondCounterHiRes(); });
 
     bar.buttonClicked (bar.getExpandTab());
-    EXPECT_TRUE (runLoopUntil ([&] { return bar.getProgress() == 1.0f; }, 5000));
+    EXPECT_TRUE (runLoopUntil ([&] { return bar.getProgress() == 1.0f; }));
 
     const auto path = root().getChildFile ("Cards/Card 2.pre").getFullPathName();
     bar.presetClicked (path);
-    EXPECT_TRUE (runLoopUntil ([&] { return f.recorder.chosen.size() == 1; }, 5000));
+    EXPECT_TRUE (runLoopUntil ([&] { return f.recorder.chosen.size() == 1; }));
     EXPECT_EQ (bar.getProgress(), 0.0f);
     EXPECT_EQ (f.recorder.chosen, juce::StringArray (path));
 }
@@ -371,7 +371,7 @@ TEST (PresetManagerDock, OnlyAComponentOutsideTheBarThatIsNoCallOutCollapsesIt)
 
     // The grid goes once that is safe.
     EXPECT_TRUE (bar.isGridMode());
-    EXPECT_TRUE (runLoopUntil ([&] { return ! bar.isGridMode(); }, 5000));
+    EXPECT_TRUE (runLoopUntil ([&] { return ! bar.isGridMode(); }));
 }
 
 TEST (PresetManagerDock, PanelAndTabReturnAboveTheSiblingsThatWereBelowThem)
@@ -425,7 +425,7 @@ TEST (PresetManagerDock, SlidingMovesTheDockAndRecordsWhetherTheBarIsOut)
     EXPECT_FALSE (bar.getExpandTab()->isVisible()) << "the tab goes with a dock below the edge";
 
     bar.slidePanelOut();
-    EXPECT_TRUE (runLoopUntil ([&] { return settings.containsKey (PresetManager::openedSettingsKey); }, 5000));
+    EXPECT_TRUE (runLoopUntil ([&] { return settings.containsKey (PresetManager::openedSettingsKey); }));
     EXPECT_TRUE (settings.getBoolValue (PresetManager::openedSettingsKey, false));
     EXPECT_EQ (kvGetRelativeBounds (*dock), "0, parent.height - 155, left + parent.width, top + 155");
     EXPECT_EQ (dock->getY(), 650);
@@ -438,7 +438,7 @@ TEST (PresetManagerDock, SlidingMovesTheDockAndRecordsWhetherTheBarIsOut)
     bar.setExpanded (true, false);
     bar.slidePanelIn();
     EXPECT_FALSE (bar.isExpanded()) << "sliding away collapses first";
-    EXPECT_TRUE (runLoopUntil ([&] { return ! settings.getBoolValue (PresetManager::openedSettingsKey, true); }, 5000));
+    EXPECT_TRUE (runLoopUntil ([&] { return ! settings.getBoolValue (PresetManager::openedSettingsKey, true); }));
     EXPECT_EQ (kvGetRelativeBounds (*dock), "0, parent.height, left + parent.width, top + 155");
     EXPECT_EQ (dock->getY(), 805);
     EXPECT_GT (f.host.saves, saves);
@@ -453,7 +453,7 @@ TEST (PresetManagerDock, AResizedDockRelaysTheGridLater)
     bar.getDock()->setSize (900, 155);
     EXPECT_TRUE (bar.isTimerRunning (PresetManager::gridFollowUpTimer));
     EXPECT_EQ (bar.getWidth(), 900);
-    EXPECT_TRUE (runLoopUntil ([&] { return ! bar.isTimerRunning (PresetManager::gridFollowUpTimer); }, 5000));
+    EXPECT_TRUE (runLoopUntil ([&] { return ! bar.isTimerRunning (PresetManager::gridFollowUpTimer); }));
     EXPECT_TRUE (bar.isGridMode());
     EXPECT_EQ (bar.getPresetImageList()->getWidth(), 900);
 }

@@ -110,7 +110,7 @@ TEST (PresetSegmentController, ClickingASegmentMovesTheHighlightAndReportsOnce)
 
     // The highlighted segment ignores clicks.
     first->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (WidgetTest::runPostedMessages()) << "the click was never handled";
     EXPECT_TRUE (f.recorder.clicks.empty());
 
     f.controller.buttonClicked (third);
@@ -122,7 +122,7 @@ TEST (PresetSegmentController, ClickingASegmentMovesTheHighlightAndReportsOnce)
     EXPECT_TRUE (third->getNormalImage() == f.down);
 
     third->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (WidgetTest::runPostedMessages()) << "the click was never handled";
     EXPECT_EQ (f.recorder.clicks, std::vector<int> { 2 });
 
     // Selecting by code never reports.

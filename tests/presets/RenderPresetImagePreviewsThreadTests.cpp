@@ -210,7 +210,7 @@ TEST (RenderPresetImagePreviewsThread, RendersOnlyPresetsWithoutAPictureAndNothi
 
     ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return delivered.paths.size() == 3; }, 20000));
     thread.waitForThreadToExit (-1);
-    WidgetTest::runLoop (20);
+    ASSERT_TRUE (WidgetTest::runPostedMessages()) << "what the thread posted never arrived";
 
     const juce::StringArray expected { blue.getFullPathName(), xml.getFullPathName(), garbage.getFullPathName() };
     EXPECT_EQ (delivered.paths, expected);
@@ -264,7 +264,7 @@ TEST (RenderPresetImagePreviewsThread, NothingIsRenderedWithoutAnEffectLayerOrAP
     withoutPicture.startThread();
     withoutPicture.waitForThreadToExit (-1);
 
-    WidgetTest::runLoop (20);
+    ASSERT_TRUE (WidgetTest::runPostedMessages()) << "what the threads posted never arrived";
     EXPECT_EQ (withoutLayer.getRenderedCount() + withoutPicture.getRenderedCount(), 0);
     EXPECT_TRUE (delivered.paths.isEmpty());
 }

@@ -154,7 +154,7 @@ TEST (EffectPanelPicture, SamplePanelAboveAToolStripWithThePanTool)
 
     panel.addToDesktop (0);
     panel.setVisible (true);
-    WidgetTest::runLoopUntil ([&] { return host.main.getNumChildComponents() == 4; }, 3000);  // the bubble has gone
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return host.main.getNumChildComponents() == 4; })) << "the tab's bubble never went";
     WidgetTest::runLoop (100);
 
     ASSERT_EQ (pages.getSelectedIndex(), 1);

@@ -364,7 +364,7 @@ TEST_F (LayerToolFixture, TheEditButtonOpensTheCallOutOnlyAfterTheMouseHandlingR
     release ({ b1.x, b1.y });
     EXPECT_EQ (item.editCallOut, nullptr);
 
-    ASSERT_TRUE (WidgetTest::runLoopUntil ([&item] { return item.editCallOut != nullptr; }, 5000));
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([&item] { return item.editCallOut != nullptr; }));
     item.editCallOut->inputAttemptWhenModal();
     EXPECT_EQ (widgets.modalCount, 0);
     WidgetTest::runLoop (30);

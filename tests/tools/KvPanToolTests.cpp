@@ -27,7 +27,7 @@ namespace
 
         ~PanFixture() override { tool.setToolActive (false); }
 
-        bool settle() { return WidgetTest::runLoopUntil ([this] { return ! view.isAnimating(); }, 5000); }
+        bool settle() { return WidgetTest::runLoopUntil ([this] { return ! view.isAnimating(); }); }
 
         float viewFit() const
         {

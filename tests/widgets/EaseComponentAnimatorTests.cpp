@@ -47,7 +47,7 @@ TEST (EaseComponentAnimator, LandsOnItsTargetAndStopsWhenDone)
         seen.addIfNotAlreadyThere (scene.child.getBounds());
         return ! animator.isAnimating (&scene.child);
     }));
-    WidgetTest::runLoopUntil ([&] { return counter.changes >= 2; }, 1000);
+    WidgetTest::runLoopUntil ([&] { return counter.changes >= 2; });
 
     EXPECT_EQ (scene.child.getBounds(), target);
     EXPECT_TRUE (scene.child.isVisible());
@@ -63,14 +63,16 @@ TEST (EaseComponentAnimator, ASecondCallOnTheSameComponentRedirectsItsOneTask)
     ChangeCounter counter;
     animator.addChangeListener (&counter);
 
+    const auto start = scene.child.getBounds();
     animator.animateComponent (&scene.child, { 500, 400, 100, 50 }, 2000, false, KvEaseKind::backIn, 1.0f, 0.5, 0.5);
-    WidgetTest::runLoop (40);
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return scene.child.getBounds() != start; })) << "it never set off";
+    ASSERT_TRUE (animator.isAnimating (&scene.child)) << "the first task ended before the second came";
     const juce::Rectangle<int> second (0, 0, 100, 50);
     animator.animateComponent (&scene.child, second, 100, false, 3, 0.5f, 0.5, 0.5);
 
     EXPECT_EQ (animator.getComponentDestination (&scene.child), second);
     ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return ! animator.isAnimating (&scene.child); }));
-    WidgetTest::runLoopUntil ([&] { return counter.changes >= 2; }, 1000);
+    WidgetTest::runLoopUntil ([&] { return counter.changes >= 2; });
     EXPECT_EQ (scene.child.getBounds(), second);
     EXPECT_NEAR (scene.child.getAlpha(), 0.5f, 1.0f / 255.0f);
     EXPECT_EQ (counter.changes, 2) << "still one task: one added, one removed";
@@ -92,7 +94,7 @@ TEST (EaseComponentAnimator, AComponentDeletedMidAnimationEndsItsTaskQuietly)
         WidgetTest::runLoop (40);
         child.reset();
 
-        ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return parent.getNumChildComponents() == 0; }, 1000)) << proxy;
+        ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return parent.getNumChildComponents() == 0; })) << proxy;
     }
 }
 

@@ -55,6 +55,13 @@ namespace
         }
         ~ColorPicker() override { host.main.removeFromDesktop(); }
 
+        /** Clicks the chip and runs the loop until its call-out has opened. */
+        static bool openCallOut (KvColorPicker& picker)
+        {
+            picker.triggerClick();
+            return WidgetTest::runLoopUntil ([&picker] { return picker.getCallOut() != nullptr; });
+        }
+
         juce::MouseEvent upOnView (juce::Point<float> p)
         {
             const auto now = juce::Time::getCurrentTime();
@@ -88,9 +95,7 @@ TEST_F (ColorPicker, TheEyedropperPicksOpaqueWithAlphaOffAndClosesOnAClickBeside
     Picks picks;
     picker.callback = &picks;
 
-    picker.triggerClick();
-    WidgetTest::runLoop (20);
-    ASSERT_NE (picker.getCallOut(), nullptr);
+    ASSERT_TRUE (openCallOut (picker)) << "the click never opened the call-out";
     EXPECT_TRUE (picker.getCallOut()->isCurrentlyModal (false));
     EXPECT_TRUE (picker.getCallOut()->allowDocumentEvents);
     EXPECT_EQ (host.intercept, &picker);
@@ -126,8 +131,7 @@ TEST_F (ColorPicker, WithAlphaOnThePickKeepsItsAlphaAndATransparentChipShowsAChe
     Picks picks;
     picker.callback = &picks;
 
-    picker.triggerClick();
-    WidgetTest::runLoop (20);
+    ASSERT_TRUE (openCallOut (picker)) << "the click never opened the call-out";
     picker.interceptMouseUp (upOnView ({ 10, 10 }));
     ASSERT_EQ (picks.words.size(), 1u);
     EXPECT_EQ (picks.words[0], host.pixel);
@@ -158,16 +162,12 @@ TEST_F (ColorPicker, EscapeClosesTheCallOutAndDeletingAnOpenPickerTidiesUp)
     picker->callback = &picks;
     picker->reportOnClose = true;
 
-    picker->triggerClick();
-    WidgetTest::runLoop (20);
-    ASSERT_NE (picker->getCallOut(), nullptr);
+    ASSERT_TRUE (openCallOut (*picker)) << "the click never opened the call-out";
     picker->getCallOut()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_EQ (picks.words.size(), 1u);   // the colour once more, on close
     WidgetTest::runLoopUntil ([&] { return picker->getCallOut() == nullptr; });
 
-    picker->triggerClick();
-    WidgetTest::runLoop (20);
-    ASSERT_NE (picker->getCallOut(), nullptr);
+    ASSERT_TRUE (openCallOut (*picker)) << "the click never opened the call-out";
     EXPECT_EQ (host.intercept, picker.get());
     picker.reset();
     EXPECT_EQ (host.intercept, nullptr);
@@ -223,9 +223,7 @@ TEST_F (ColorPicker, TheOpenCallOutPaintsOverTheMainComponent)
     host.main.addAndMakeVisible (row);
     row.setBounds (440, 40, 200, 35);
     row.updateComponent();
-    row.picker->triggerClick();
-    WidgetTest::runLoop (30);
-    ASSERT_NE (row.picker->getCallOut(), nullptr);
+    ASSERT_TRUE (openCallOut (*row.picker)) << "the click never opened the call-out";
 
     juce::Image shot (juce::Image::ARGB, host.main.getWidth(), host.main.getHeight(), true);
     {

@@ -29,27 +29,27 @@ TEST (KvComboBox, TheFirstSelectionIsSilentAndLaterOnesAreReported)
     box->addListener (&listener);
 
     box->setSelectedId (3);
-    WidgetTest::runLoop (20);
+    ASSERT_TRUE (WidgetTest::runPostedMessages());
     EXPECT_EQ (box->getText(), "Item 3");
     EXPECT_TRUE (listener.ids.empty());
 
     box->setSelectedId (4);
-    WidgetTest::runLoop (20);
+    ASSERT_TRUE (WidgetTest::runPostedMessages());
     EXPECT_EQ (listener.ids, std::vector<int> { 4 });
 
     box->setSelectedId (4);           // unchanged: nothing
     box->setSelectedId (2, juce::dontSendNotification);
-    WidgetTest::runLoop (20);
+    ASSERT_TRUE (WidgetTest::runPostedMessages());
     EXPECT_EQ (listener.ids, std::vector<int> { 4 });
     EXPECT_EQ (box->getSelectedId(), 2);
 
     box->setSelectedId (99);          // no such item: empty text
-    WidgetTest::runLoop (20);
+    ASSERT_TRUE (WidgetTest::runPostedMessages());
     EXPECT_EQ (box->getText(), "");
     EXPECT_EQ ((int) box->getSelectedIdAsValue().getValue(), 99);
     EXPECT_EQ (listener.ids.size(), 2u);
     box->setSelectedId (5);           // from 99, not from 0: reported
-    WidgetTest::runLoop (20);
+    ASSERT_TRUE (WidgetTest::runPostedMessages());
     EXPECT_EQ (listener.ids.back(), 5);
 
     box->removeListener (&listener);

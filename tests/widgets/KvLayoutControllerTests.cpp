@@ -1,3 +1,5 @@
+#include "WidgetTestSupport.h"
+
 #include "widgets/base/KvRelativeBounds.h"
 #include "widgets/layout/KvLayoutController.h"
 
@@ -330,11 +332,9 @@ TEST (KvLayoutController, AnimatedRelayoutMovesVisibleRowsAndSkipsHiddenOnes)
     column.controller.layoutItems();
     hidden->setVisible (false);
 
-    column.controller.animateLayout (0, true);  // 5 ms or less: placed at once
-    ASSERT_TRUE ([&] {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-        return true;
-    }());
+    column.controller.animateLayout (0, true);  // 5 ms or less: placed at once, on the timer's tick
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return ! column.controller.isTimerRunning (KvLayoutController::animateTimer); }))
+        << "the relayout never came";
     EXPECT_EQ (a->getY(), 0);
     EXPECT_EQ (c->getY(), 40);
     EXPECT_EQ (column.controller.getTotalHeight(), 80) << "spacing counts after the last row here";
@@ -342,10 +342,12 @@ TEST (KvLayoutController, AnimatedRelayoutMovesVisibleRowsAndSkipsHiddenOnes)
     hidden->setVisible (true);
     column.controller.animateLayout (300, true);
     EXPECT_EQ (column.controller.getAnimationMs(), 300);
-    const auto end = juce::Time::getMillisecondCounter() + 3000;
-    while (c->getY() != 80 && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    auto& animator = column.controller.getAnimator();
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([&]
+    {
+        return ! column.controller.isTimerRunning (KvLayoutController::animateTimer)
+            && ! animator.isAnimating (hidden) && ! animator.isAnimating (c);
+    })) << "the rows never came to rest";
     EXPECT_EQ (hidden->getY(), 40);
     EXPECT_EQ (c->getY(), 80);
     EXPECT_EQ (c->getWidth(), 200);

@@ -145,7 +145,7 @@ TEST (ActivityIndicator, TurnsOnItsTimer)
     ActivityIndicator indicator;
     indicator.setBounds (0, 0, 100, 100);
     indicator.start();
-    ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return indicator.getFrame() >= 2; }, 2000));
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return indicator.getFrame() >= 2; }));
     indicator.stop();
     EXPECT_FALSE (indicator.getTransform().isIdentity());
 }

@@ -76,7 +76,7 @@ TEST_F (PopoverComboBox, ListHeightIsCappedAndTheRestScrolls)
     {
         auto& combo = make (c.items);
         combo.showPopover (&getPhoto);
-        WidgetTest::runLoop (20);
+        ASSERT_TRUE (WidgetTest::runPostedMessages());
         SCOPED_TRACE (c.items);
         ASSERT_NE (combo.getScroller(), nullptr);
         EXPECT_EQ (combo.getScroller()->getName(), "KvPopoverComponentScroller");

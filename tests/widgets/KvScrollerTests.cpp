@@ -305,8 +305,7 @@ TEST (KvScroller, DraggingAVisibleScrollBarMovesOnlyTheScrollBar)
     window.mouse (50, false, 94);
     // The bar tells the view of its move asynchronously.
     const auto barStart = window.strip.scroller.getHorizontalScrollBar().getCurrentRangeStart();
-    for (int i = 0; i < 400 && window.strip.viewX() != juce::roundToInt (barStart); ++i)
-        WidgetTest::runLoop (5);
+    WidgetTest::runLoopUntil ([&] { return window.strip.viewX() == juce::roundToInt (barStart); });
 
     EXPECT_GT (barStart, 100.0);
     EXPECT_EQ (window.strip.viewX(), juce::roundToInt (barStart));

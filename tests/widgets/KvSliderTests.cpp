@@ -36,7 +36,8 @@ namespace
             s.mouseDrag (mouseAt (s, points[i], points.front()));
         WidgetTest::ScopedMouseButtons::set (false);
         s.mouseUp (mouseAt (s, points.back(), points.front()));
-        WidgetTest::runLoop (30);
+        // A change reported only on release comes as a message.
+        EXPECT_TRUE (WidgetTest::runPostedMessages()) << "the release's messages never arrived";
     }
 }
 
@@ -155,7 +156,7 @@ TEST (KvSlider, UpdateComponentReadsTheModelAndWritesNothing)
     CountingListener listener;
     row.addSliderListener (&listener);
     row.updateComponent();
-    WidgetTest::runLoop (10);
+    ASSERT_TRUE (WidgetTest::runPostedMessages());
     EXPECT_NEAR (row.slider->getValue(), 0.37, 1e-6);
     EXPECT_TRUE (listener.values.empty());
     row.slider->removeListener (&listener);

@@ -233,8 +233,8 @@ TEST (KvTabSegmentController, ClickingAnotherTabShowsItsTitleAboveItAndSelectsTh
     EXPECT_TRUE (WidgetTest::takesClicks (panel.segments.getButtons()[0]));
 
     // Fades in, stays a second, fades out, and then the bubble is gone.
-    EXPECT_TRUE (WidgetTest::runLoopUntil ([&] { return bubble->getAlpha() == 1.0f; }, 1000));
-    EXPECT_TRUE (WidgetTest::runLoopUntil ([&] { return bubbleCount (panel.host.main) == 0; }, 4000));
+    EXPECT_TRUE (WidgetTest::runLoopUntil ([&] { return bubble->getAlpha() == 1.0f; }));
+    EXPECT_TRUE (WidgetTest::runLoopUntil ([&] { return bubbleCount (panel.host.main) == 0; }));
 
     // showPage picks the page by identity; the shown one again does nothing.
     panel.pages.showPage (panel.page (2));
@@ -430,7 +430,7 @@ namespace
             layer.reset();
         }
 
-        ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return bubbleCount (host.main) == 0; }, 4000));
+        ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return bubbleCount (host.main) == 0; }));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
 #include <vector>
 
 namespace WidgetTest
@@ -70,6 +71,15 @@ namespace WidgetTest
         return condition();
     }
 
+    /** Runs the message loop until every message posted before the call has been handled
+        (the queue is first in, first out); answers false when that took longer than the bound. */
+    inline bool runPostedMessages (int timeoutMs = 20000)
+    {
+        auto done = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([done] { *done = true; });
+        return runLoopUntil ([done] { return *done; }, timeoutMs);
+    }
+
     /** Clicks the button as a user would and returns once the click has been handled, or
         refused by a disabled button; answers whether it reached the button's listeners. */
     inline bool clickButton (juce::Button& button)
@@ -84,10 +94,8 @@ namespace WidgetTest
         button.addListener (&flag);
         button.triggerClick();
 
-        // Posted after the click's own message, so it arrives once the click has been handled.
-        auto done = std::make_shared<bool> (false);
-        juce::MessageManager::callAsync ([done] { *done = true; });
-        runLoopUntil ([done] { return *done; });
+        // The click's own message was posted first.
+        runPostedMessages();
 
         if (safe != nullptr)
             safe->removeListener (&flag);

@@ -14,7 +14,12 @@
 struct FakeDesignCallback : public LayerCallback
 {
     KvImageRgbaBytes* workingImage() override { return working.get(); }
-    void cacheUndo() override { ++undoRequests; }
+    void cacheUndo() override
+    {
+        ++undoRequests;
+        lastUndoAt = juce::Time::getMillisecondCounter();
+    }
+
     juce::Point<double> canvasSizeMM() override { return canvasMM; }
     void markProjectChanged() override { ++projectChanges; }
 
@@ -39,6 +44,7 @@ struct FakeDesignCallback : public LayerCallback
     juce::Point<double> canvasMM { 297.0, 210.0 };
     std::map<juce::String, KvRetained<KvImageRgbaBytes>> assets;
     int undoRequests = 0;
+    juce::uint32 lastUndoAt = 0;
     int projectChanges = 0;
 };
 

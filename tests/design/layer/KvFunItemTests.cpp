@@ -167,7 +167,7 @@ TEST (KvFunItem, TheEditCallOutOpensAfterTheCallerReturnedAndClosesOnce)
     item.openEditMenu();
     EXPECT_EQ (item.editCallOut, nullptr);    // not yet: the request waits for the loop
 
-    ASSERT_TRUE (WidgetTest::runLoopUntil ([&item] { return item.editCallOut != nullptr; }, 5000));
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([&item] { return item.editCallOut != nullptr; }));
     EXPECT_EQ (host.modalCount, 1);
     auto* box = item.editCallOut.get();
     EXPECT_EQ (box->getParentComponent(), &view);
@@ -193,7 +193,7 @@ TEST (KvFunItem, AnEditRequestOfAnItemDeletedMeanwhileDoesNothing)
     item->openEditMenu();
     item.reset();
 
-    WidgetTest::runLoop (100);
+    ASSERT_TRUE (WidgetTest::runPostedMessages()) << "the edit request never arrived";
     EXPECT_EQ (host.modalCount, 0);
 }
 

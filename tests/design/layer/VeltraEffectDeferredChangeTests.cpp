@@ -1,12 +1,27 @@
 #include <gtest/gtest.h>
 
 #include "design/layer/DesignLayerTestSupport.h"
+#include "widgets/WidgetTestSupport.h"
 
 namespace
 {
     void runMessageLoop (int milliseconds)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    /** The framework starts its timer thread from the message loop, and timers count no time
+        before that: runs the loop until a timer has fired once. */
+    bool timersRunning()
+    {
+        struct Probe : public juce::Timer
+        {
+            void timerCallback() override { fired = true; stopTimer(); }
+            bool fired = false;
+        } probe;
+
+        probe.startTimer (1);
+        return WidgetTest::runLoopUntil ([&probe] { return probe.fired; });
     }
 
     struct DeferredChange : public ::testing::Test
@@ -20,21 +35,25 @@ namespace
 
 TEST_F (DeferredChange, EditsInQuickSuccessionAskForOneUndoSnapshotAfterTheLast)
 {
+    ASSERT_TRUE (timersRunning());
+
+    // The loop does not run between the edits, so no timer comes due there however slow the machine.
+    constexpr int gapMs = 150;
     layer.commitChange (false, true);
-    runMessageLoop (120);
+    juce::Thread::sleep (gapMs);
     layer.commitChange (false, true);
-    runMessageLoop (120);
+    juce::Thread::sleep (gapMs);
+    const auto lastEdit = juce::Time::getMillisecondCounter();
     layer.commitChange (false, false);
 
     EXPECT_TRUE (layer.isChangePending());
     EXPECT_EQ (callback.projectChanges, 3);
 
-    // Still within 350 ms of the last edit: nothing yet, although over 350 ms passed since the first.
-    runMessageLoop (150);
-    EXPECT_EQ (callback.undoRequests, 0);
-
-    runMessageLoop (900);
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([this] { return callback.undoRequests > 0; })) << "no snapshot was asked for";
     EXPECT_EQ (callback.undoRequests, 1);
+    // Timed from the last edit: a wait not started again by each edit would have come 50 ms after
+    // it. A restarted timer may come up to 100 ms early, as the framework counts in steps that long.
+    EXPECT_GE (callback.lastUndoAt - lastEdit, (juce::uint32) (VeltraEffect::deferredChangeMs - gapMs - 50));
     EXPECT_FALSE (layer.isChangePending());
 
     // Nothing more follows.
@@ -128,6 +147,6 @@ TEST_F (DeferredChange, TypedTextRebuildsTheOutlineAndDefersTheChange)
     EXPECT_TRUE (layer.isChangePending());
     EXPECT_EQ (callback.undoRequests, 0);
 
-    runMessageLoop (700);
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([this] { return callback.undoRequests > 0; })) << "no snapshot was asked for";
     EXPECT_EQ (callback.undoRequests, 1);
 }

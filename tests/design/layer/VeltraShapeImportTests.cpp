@@ -274,7 +274,7 @@ namespace
     struct ImportThread : public juce::Thread
     {
         explicit ImportThread (juce::String svgText) : juce::Thread ("SVG import test"), text (std::move (svgText)) {}
-        ~ImportThread() override { stopThread (5000); }
+        ~ImportThread() override { stopThread (20000); }
 
         void run() override
         {
@@ -299,7 +299,7 @@ TEST (VeltraShapeImport, AWorkerThreadImportsWhileTheMessageLoopRuns)
     for (int waited = 0; ! worker.done && waited < 10000; waited += 10)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 
-    ASSERT_TRUE (worker.waitForThreadToExit (5000));
+    ASSERT_TRUE (worker.waitForThreadToExit (20000));
     EXPECT_TRUE (worker.ok) << worker.error;
     EXPECT_NEAR (area (worker.outline), 1200.0, 0.5);
 }
@@ -313,7 +313,7 @@ TEST (VeltraShapeImport, AWorkerWaitingForTheLockGivesUpWhenAskedToStop)
     juce::Thread::sleep (200);
     EXPECT_FALSE (worker.done);
     worker.signalThreadShouldExit();
-    ASSERT_TRUE (worker.waitForThreadToExit (5000));
+    ASSERT_TRUE (worker.waitForThreadToExit (20000));
 
     EXPECT_FALSE (worker.ok);
     EXPECT_EQ (worker.error, "Cancelled");

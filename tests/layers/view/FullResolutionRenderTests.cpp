@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 
 /** Copies what is below and records the scale, size and thread of every render. */
@@ -24,7 +25,10 @@ public:
         const bool full = context.composite != nullptr && context.composite->getWidth() > 3000;
         if (full)
         {
-            juce::Thread::sleep (slowFullMs);
+            // Held until the test has seen what it looks for meanwhile, within a generous bound.
+            const auto end = juce::Time::getMillisecondCounter() + 20000;
+            while (holdFull && ! fullReleased && juce::Time::getMillisecondCounter() < end)
+                juce::Thread::sleep (1);
             if (failFull)
                 throw std::runtime_error ("Unable to combine sheet paths.");
         }
@@ -46,7 +50,8 @@ public:
     std::vector<bool> fullSizes, onMessageThread;
     std::vector<int> widths;
     std::vector<juce::String> swaps;
-    int slowFullMs = 0;
+    bool holdFull = false;
+    std::atomic<bool> fullReleased { false };
     bool failFull = false;
 };
 
@@ -121,6 +126,9 @@ namespace
             // A layer's deferred change coming due mid-render asks for a snapshot.
             if (ticks == 3)
                 snapshotRefused = fixture.component.state.renderBusy;
+
+            if (ticks >= 3 && busySeen && toolsHidden && frozenShown)
+                fixture.probe->fullReleased = true;
         }
 
         FullResolutionRender& fixture;
@@ -148,7 +156,7 @@ TEST_F (FullResolutionRender, RendersAtFullScaleOnTheActivityThreadThenShowsAFre
     ASSERT_EQ (probe->scales.size(), 1u);
     EXPECT_FLOAT_EQ (probe->scales[0], 2.1494140625f);
 
-    probe->slowFullMs = 400;
+    probe->holdFull = true;
     Watcher watcher (*this);
     auto* result = VeltraFullResolutionRender::render (component.state);
 

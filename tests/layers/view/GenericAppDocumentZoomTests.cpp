@@ -187,7 +187,7 @@ TEST_F (ZoomFixture, TheAnimationReachesItsTargetAfter400Milliseconds)
     EXPECT_TRUE (view.isAnimating());
     EXPECT_FLOAT_EQ (view.getZoom(), 2.0f);   // nothing moves before the first tick
 
-    ASSERT_TRUE (WidgetTest::runLoopUntil ([this] { return ! view.isAnimating(); }, 5000));
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([this] { return ! view.isAnimating(); }));
     EXPECT_GE (juce::Time::getMillisecondCounter() - started, (juce::uint32) GenericAppDocument::animationDurationMs);
 
     const float target = std::min (0.95f * 772.0f / 1754.0f, 0.95f * 572.0f / 1240.0f);
@@ -202,7 +202,7 @@ TEST_F (ZoomFixture, ANewAnimationContinuesFromWhereTheRunningOneIs)
     view.zoomAroundPoint (KvPoint::at (400.0f, 300.0f), 1.0f);
 
     // Let it run part of the way, then turn round.
-    ASSERT_TRUE (WidgetTest::runLoopUntil ([this] { return view.getZoom() > 0.4f; }, 3000));
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([this] { return view.getZoom() > 0.4f; }));
     ASSERT_TRUE (view.isAnimating());
     const float midway = view.getZoom();
     EXPECT_LT (midway, 1.0f);
@@ -212,7 +212,7 @@ TEST_F (ZoomFixture, ANewAnimationContinuesFromWhereTheRunningOneIs)
     EXPECT_GE (view.getZoom(), std::min (midway, 0.5f) - 1e-4f)
         << "the second animation must not jump back to the first one's start";
 
-    ASSERT_TRUE (WidgetTest::runLoopUntil ([this] { return ! view.isAnimating(); }, 5000));
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([this] { return ! view.isAnimating(); }));
     EXPECT_FLOAT_EQ (view.getZoom(), 0.5f);
 }
 
@@ -224,7 +224,7 @@ TEST_F (ZoomFixture, ZoomingAroundAPointAimsAtTheHalfwayFormula)
     const auto imagePoint = view.viewToImage (anchor);
 
     view.zoomAroundPoint (anchor, 1.0f);
-    ASSERT_TRUE (WidgetTest::runLoopUntil ([this] { return ! view.isAnimating(); }, 5000));
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([this] { return ! view.isAnimating(); }));
 
     EXPECT_FLOAT_EQ (view.getZoom(), 1.0f);
     const auto after = view.imageToView (imagePoint);
@@ -275,7 +275,7 @@ TEST_F (ZoomFixture, EveryZoomChangeButNotScrollingTellsTheTool)
     EXPECT_TRUE (tool.log.empty());
 
     view.fitToView (true);
-    ASSERT_TRUE (WidgetTest::runLoopUntil ([this] { return ! view.isAnimating(); }, 5000));
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([this] { return ! view.isAnimating(); }));
     EXPECT_GE (tool.log.size(), 2u) << "each frame of the animation tells the tool";
     view.setCurrentTool (nullptr);
 }
