@@ -36,8 +36,10 @@ namespace
             MainWindowTest::SetUp();
             open();
             window->setSize (1280, 860);
-            main().appHasStarted();
-            runFor (500);
+            main().appHasStarted();   // the effect panel and the preset bar slide in
+            ASSERT_TRUE (runLoopUntil ([this] { return ! main().isEffectPanelSliding() && main().getEffectPanel()->getRight() == main().getWidth()
+                                                       && main().getPresetBar()->getBottom() == main().getHeight(); }))
+                << "the effect panel and the preset bar never came to rest";
             makeBlankProject (main(), VeltraDocument(), juce::Colour (226, 214, 190));
 
             main().applyEffectAt (0, true);
@@ -48,7 +50,7 @@ namespace
             sheet->applyDesign (design, VeltraSheetGeometry::buildDesignSheet (design, {}, true), true);
             sheet->setLayerName ("Night Sky");
             main().refreshWholePreview();
-            ASSERT_TRUE (runLoopUntil ([this] { return ! main().isPreviewUpdatePending() && rowCount() == 2; }, 5000));
+            ASSERT_TRUE (runLoopUntil ([this] { return ! main().isPreviewUpdatePending() && rowCount() == 2; }));
         }
 
         VeltraStudioAppComponent& main()    { return component(); }
@@ -83,7 +85,7 @@ TEST_F (InspectorWindow, TheBackgroundShowsMaterialBridgesAndShadow)
     {
         auto* now = dynamic_cast<VeltraMaterialControls*> (control ("veltraMaterialControls"));
         return now != nullptr && now->useWood && now->getHeight() == VeltraMaterialControls::woodModeHeight;
-    }, 5000));
+    }));
     EXPECT_TRUE (background->getDesign().useWood);
 
     auto* bridges = dynamic_cast<VeltraBridgesRow*> (control ("veltraSheetBridges"));
@@ -111,7 +113,7 @@ TEST_F (InspectorWindow, ATextLayerShowsItsTextControls)
     text->setLayerCallback (&main());
     main().getLayerManager().addLayer (text);
     text->releaseRenderResults (main().workingImage(), false);
-    ASSERT_TRUE (runLoopUntil ([this] { return rowCount() == 3; }, 5000));
+    ASSERT_TRUE (runLoopUntil ([this] { return rowCount() == 3; }));
     select (text);
 
     auto* editor = dynamic_cast<juce::TextEditor*> (control ("Veltra text"));
@@ -122,7 +124,7 @@ TEST_F (InspectorWindow, ATextLayerShowsItsTextControls)
     EXPECT_NE (control ("veltraLetterSpacing"), nullptr);
 
     main().refreshWholePreview();
-    runLoopUntil ([this] { return ! main().isPreviewUpdatePending(); }, 5000);
+    runLoopUntil ([this] { return ! main().isPreviewUpdatePending(); });
     runFor (300);
     keepShot (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f), "i52-text-inspector");
 }

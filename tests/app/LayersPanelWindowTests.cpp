@@ -59,8 +59,10 @@ namespace
             MainWindowTest::SetUp();
             open();
             window->setSize (1280, 800);
-            main().appHasStarted();
-            runFor (700);
+            main().appHasStarted();   // the effect panel and the preset bar slide in
+            ASSERT_TRUE (runLoopUntil ([this] { return ! main().isEffectPanelSliding() && main().getEffectPanel()->getRight() == main().getWidth()
+                                                       && main().getPresetBar()->getBottom() == main().getHeight(); }))
+                << "the effect panel and the preset bar never came to rest";
 
             makeBlankProject (main(), VeltraDocument(), juce::Colour (226, 214, 190));
 
@@ -85,7 +87,7 @@ namespace
             }
 
             main().refreshWholePreview();
-            ASSERT_TRUE (runLoopUntil ([this] { return ! main().isPreviewUpdatePending() && rowCount() == 4; }, 5000));
+            ASSERT_TRUE (runLoopUntil ([this] { return ! main().isPreviewUpdatePending() && rowCount() == 4; }));
         }
 
         VeltraStudioAppComponent& main()  { return component(); }
@@ -122,7 +124,7 @@ TEST_F (LayersPanelWindow, ShowsTheStackAndItsDragInTheEffectPanel)
         effect->setLayerName (kind == Layer::subLayerAfter ? "Tint" : "Soften");
         effects->addSubLayer (effect);
     }
-    ASSERT_TRUE (runLoopUntil ([this] { return rowCount() == 5; }, 3000));
+    ASSERT_TRUE (runLoopUntil ([this] { return rowCount() == 5; }));
     auto* glowRow = panel()->findRow (effects);
     ASSERT_NE (glowRow, nullptr);
     EXPECT_EQ (glowRow->getTotalHeight(), 41 + 2 * 26);
@@ -142,12 +144,12 @@ TEST_F (LayersPanelWindow, ShowsTheStackAndItsDragInTheEffectPanel)
             if (row->getAlpha() < 1.0f || panel()->getRows().front()->getY() != panel()->stackedRowPositions().front())
                 return false;
         return true;
-    }, 3000));
+    }));
 
     // Give the panel room for every row, as a user drags the splitter down.
     main().getSplitterLayout().setItemPosition (1, 330);
     main().resized();
-    ASSERT_TRUE (runLoopUntil ([this] { return panel()->getHeight() >= 300; }, 3000));
+    ASSERT_TRUE (runLoopUntil ([this] { return panel()->getHeight() >= 300; }));
     panel()->getScroller()->setViewPosition (0, 0);
 
     // Hold the Meadow row and pull it down over the Lantern row: it follows with its shadow.
@@ -159,7 +161,7 @@ TEST_F (LayersPanelWindow, ShowsTheStackAndItsDragInTheEffectPanel)
                                  meadow, meadow, juce::Time::getCurrentTime(), { 30.0f, 20.0f }, juce::Time::getCurrentTime(), 1, dragged);
     };
     panel()->mouseDown (mouse ({ 30, 20 }, false));
-    ASSERT_TRUE (runLoopUntil ([this] { return panel()->isDragArmed(); }, 3000));
+    ASSERT_TRUE (runLoopUntil ([this] { return panel()->isDragArmed(); }));
     panel()->mouseDrag (mouse ({ 30, 44 }, true));
     ASSERT_NE (panel()->getDragShadow(), nullptr);
     runFor (200);
@@ -183,7 +185,7 @@ TEST_F (LayersPanelWindow, ItsButtonsReachTheMainComponentsActions)
 
     // The duplicate pop-over lists the merges after its own entries.
     panel()->getDuplicateLayerButton()->triggerClick();
-    ASSERT_TRUE (runLoopUntil ([this] { return panel()->getDuplicatePopover() != nullptr; }, 3000));
+    ASSERT_TRUE (runLoopUntil ([this] { return panel()->getDuplicatePopover() != nullptr; }));
     auto* popover = panel()->getDuplicatePopover();
     ASSERT_EQ (popover->getNumItems(), 5);
     EXPECT_EQ (popover->getItemText (3), "Merge Down");
@@ -195,7 +197,7 @@ TEST_F (LayersPanelWindow, ItsButtonsReachTheMainComponentsActions)
     // nothing is added until its Apply.
     panel()->selectLayer (manager.getLayers()[2], false);
     panel()->getAddLayerButton()->triggerClick();
-    ASSERT_TRUE (runLoopUntil ([this] { return panel()->getAddPopover() != nullptr; }, 3000));
+    ASSERT_TRUE (runLoopUntil ([this] { return panel()->getAddPopover() != nullptr; }));
     EXPECT_EQ (panel()->getAddPopover()->getItemText (0), "Design");
     const auto undoSteps = main().getUndoStore().getCurrentPosition();
     panel()->popoverItemChosen (panel()->getAddPopover(), 0);
@@ -206,7 +208,7 @@ TEST_F (LayersPanelWindow, ItsButtonsReachTheMainComponentsActions)
     EXPECT_EQ (manager.getNumLayers(), 5);
     EXPECT_EQ (main().getUndoStore().getCurrentPosition(), undoSteps);
     editor->cancelButton->triggerClick();
-    ASSERT_TRUE (runLoopUntil ([editor] { return ! editor->isVisible(); }, 5000));
+    ASSERT_TRUE (runLoopUntil ([editor] { return ! editor->isVisible(); }));
     EXPECT_EQ (manager.getNumLayers(), 5);
 
     // Select All from the menu's command selects every row.

@@ -18,11 +18,8 @@
 namespace
 {
     using WidgetTest::keepShot;
-
-    void runFor (int milliseconds)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
+    using WidgetTest::runLoop;
+    using WidgetTest::runLoopUntil;
 
     /** A picture of soft bands for the Image layer. */
     KvImageRgbaBytes* bandedPicture()
@@ -46,8 +43,10 @@ namespace
             window = std::make_unique<QuorMainWindow>();
             main().setDialogs (std::make_unique<RecordingDialogs>());
             window->setSize (1280, 800);
-            main().appHasStarted();
-            runFor (700);
+            main().appHasStarted();   // the effect panel and the preset bar slide in
+            ASSERT_TRUE (runLoopUntil ([this] { return ! main().isEffectPanelSliding() && main().getEffectPanel()->getRight() == main().getWidth()
+                                                       && main().getPresetBar()->getBottom() == main().getHeight(); }))
+                << "the effect panel and the preset bar never came to rest";
 
             makeBlankProject (main(), VeltraDocument(), juce::Colour (236, 230, 218));
             auto* canvas = main().workingImage();
@@ -102,10 +101,10 @@ namespace
         void settle()
         {
             main().refreshWholePreview();
-            for (int i = 0; i < 400 && main().isPreviewUpdatePending(); ++i)
-                runFor (5);
+            EXPECT_TRUE (runLoopUntil ([this] { return ! main().isPreviewUpdatePending() && ! main().isRenderPending(); }))
+                << "the preview never finished";
             main().getDocumentView()->repaint();
-            runFor (60);
+            runLoop (60);
         }
 
         juce::Image shot() { return window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f); }
@@ -300,11 +299,11 @@ TEST_F (PlacementWindow, TwoDesignLayersMoveTogetherBehindTheirOutlineAndLandAsO
     ASSERT_EQ (artwork->dragMode, VeltraPlacementTool::dragMove);
 
     // The outline picture arrives from its thread and is drawn moved with the box.
-    for (int i = 0; i < 400 && ! artwork->previewImage.isValid(); ++i)
+    runLoopUntil ([view, artwork]
     {
         view->repaint();
-        runFor (10);
-    }
+        return artwork->previewImage.isValid();
+    });
     ASSERT_TRUE (artwork->previewImage.isValid());
     auto mid = shot();
     keepShot (mid, "i55-artwork-drag");

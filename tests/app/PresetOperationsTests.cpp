@@ -329,7 +329,7 @@ TEST_F (PresetOperations, CurrentSettingsBecomeTheDefaultsOfTheNextDocument)
     EXPECT_FALSE (readSettings (userSettings()).containsKey ("startupLayerSettings"));
     EXPECT_FALSE (app->getSettings().containsKey ("startupLayerSettings"));
 
-    ASSERT_TRUE (runUntil ([this] { return ! dialogs->infos.empty(); }, 5000));
+    ASSERT_TRUE (runUntil ([this] { return ! dialogs->infos.empty(); }, 20000));
     EXPECT_EQ (dialogs->infos.back().title, "Default Settings");
     EXPECT_EQ (dialogs->infos.back().message, "Your current layers and effects have been saved as a default setting. "
                                               "The next time you open an image these settings will be applied automatically");
@@ -462,7 +462,7 @@ TEST_F (MainWindowTest, ScreenshotsOfTheSavePresetDialogAndTheReplaceQuestion)
     ASSERT_TRUE (app.getCommandManager()->invokeDirectly (GenericAppComponent::savePresetCommand, false));
     auto* dialog = app.getPresetNamingDialog();
     ASSERT_NE (dialog, nullptr);
-    ASSERT_TRUE (runUntil ([dialog] { return ! dialog->isSliding(); }, 5000));
+    ASSERT_TRUE (runUntil ([dialog] { return ! dialog->isSliding(); }, 20000));
     dialog->getNameBox()->setText (name);
     runFor (100);
     keepShot (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f), "i48-save-preset-dialog");
@@ -473,7 +473,7 @@ TEST_F (MainWindowTest, ScreenshotsOfTheSavePresetDialogAndTheReplaceQuestion)
     {
         box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
         return box != nullptr;
-    }, 5000));
+    }, 20000));
     EXPECT_EQ (box->getName(), "Replace Preset?");
     runFor (200);
 
@@ -487,9 +487,11 @@ TEST_F (MainWindowTest, ScreenshotsOfTheSavePresetDialogAndTheReplaceQuestion)
     }
     keepShot (picture, "i48-replace-preset");
 
-    // Cancel keeps the old file as it was.
+    // Cancel keeps the old file as it was: looked at once the answer has been handed over,
+    // which deletes the box first.
+    juce::Component::SafePointer<juce::AlertWindow> answered (box);
     box->exitModalState (0);
-    runFor (100);
+    EXPECT_TRUE (runUntil ([&answered] { return answered == nullptr; }, 20000)) << "the answer never came back";
     EXPECT_TRUE (existing.existsAsFile());
     EXPECT_EQ (existing.getSize(), 0);
     existing.deleteFile();
@@ -512,7 +514,7 @@ TEST_F (MainWindowTest, RebuildDefaultPresetsInThePreferencesBringsADeletedCateg
     ASSERT_TRUE (panel->getRebuildButton()->isEnabled());
     panel->getRebuildButton()->triggerClick();
 
-    ASSERT_TRUE (runUntil ([&] { return category.getChildFile ("Night Sky.pre").existsAsFile(); }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return category.getChildFile ("Night Sky.pre").existsAsFile(); }, 20000));
     EXPECT_TRUE (PresetFile::read (category.getChildFile ("Night Sky.pre"), false).wasRead());
 }
 

@@ -168,8 +168,7 @@ TEST_F (ProductToolbarTest, TheCanvasButtonOpensTheDialogOnlyOverAnOpenProjectWi
     auto* canvasButton = main().getCanvasSizeButton();
     ASSERT_NE (canvasButton, nullptr);
 
-    canvasButton->triggerClick();
-    runFor (20);
+    WidgetTest::clickButton (*canvasButton);
     EXPECT_EQ (main().getCanvasDialog(), nullptr) << "no project";
 
     newProject();
@@ -178,8 +177,7 @@ TEST_F (ProductToolbarTest, TheCanvasButtonOpensTheDialogOnlyOverAnOpenProjectWi
     EXPECT_EQ (main().getCanvasDialog(), nullptr) << "the wizard holds it back";
     main().hideNewProjectWizard();
 
-    canvasButton->triggerClick();
-    runFor (20);
+    ASSERT_TRUE (WidgetTest::clickButton (*canvasButton));
     auto* dialog = main().getCanvasDialog();
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getX(), (main().getWidth() - dialog->getWidth()) / 2);
@@ -187,8 +185,8 @@ TEST_F (ProductToolbarTest, TheCanvasButtonOpensTheDialogOnlyOverAnOpenProjectWi
     EXPECT_TRUE (dialog->isCurrentlyModal (false));
     EXPECT_TRUE (main().isModalActive());
 
-    // The width field has the keyboard.
-    EXPECT_TRUE (dialog->getSizeEditor().getWidthEditor().hasKeyboardFocus (false));
+    // The width field has the keyboard, once the window system hands the window the focus.
+    EXPECT_TRUE (runUntil ([dialog] { return dialog->getSizeEditor().getWidthEditor().hasKeyboardFocus (false); }, 20000));
 
     dialog->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_FALSE (main().isModalActive());
@@ -305,7 +303,7 @@ TEST_F (ProductToolbarTest, CtrlSSavesTheProjectAndNoLongerThePhoto)
     dialogs->fileToSave = folder.getChildFile ("keys.vxp");
     newProject();
     EXPECT_TRUE (main().getCommandManager()->invokeDirectly (mappings->findCommandForKeyPress (ctrlS), false));
-    runUntil ([&] { return dialogs->fileToSave.existsAsFile(); }, 3000);
+    runUntil ([&] { return dialogs->fileToSave.existsAsFile(); }, 20000);
     ASSERT_FALSE (dialogs->choosers.empty());
     EXPECT_EQ (dialogs->choosers.back().message, "*.vxp");
     EXPECT_TRUE (dialogs->fileToSave.existsAsFile());
@@ -452,8 +450,7 @@ TEST_F (ProductToolbarTest, ThePlacementToolJoinsTheToolListWithItsResetButton)
     EXPECT_TRUE (reset->isVisible());
     EXPECT_EQ (kvGetRelativeBounds (*reset), "0, 3, left + 24, top + 24");
     EXPECT_EQ (reset->getTooltip(), "Resets the selected object back to its original size and location");
-    reset->triggerClick();
-    runFor (20);
+    ASSERT_TRUE (WidgetTest::clickButton (*reset));
     EXPECT_EQ (tool->clicked, juce::StringArray ({ "resetToolButton" })) << "the tool listens to it";
 
     // A new selection is placed with it.
@@ -471,10 +468,12 @@ TEST_F (ProductToolbarTest, ThePlacementToolJoinsTheToolListWithItsResetButton)
 //==============================================================================
 TEST_F (ProductToolbarTest, GetPhotoOpensTheProjectMenuWhoseItemsAct)
 {
+    // Every click makes a new menu, while the last one is kept until then.
     auto openMenu = [this]
     {
+        auto* before = main().getProjectMenu();
         getPhotoButton()->triggerClick();
-        runFor (30);
+        runUntil ([this, before] { return main().getProjectMenu() != before; }, 20000);
         auto* menu = main().getProjectMenu();
         EXPECT_NE (menu, nullptr);
         return menu;
@@ -496,7 +495,7 @@ TEST_F (ProductToolbarTest, GetPhotoOpensTheProjectMenuWhoseItemsAct)
     // Hide the grid: one undo step, and Undo brings it back.
     const auto position = main().getUndoStore().getCurrentPosition();
     menu->getItemButton (2)->triggerClick();
-    runUntil ([this] { return ! main().getDocument().showGridAndRulers; }, 1000);
+    runUntil ([this] { return ! main().getDocument().showGridAndRulers; }, 20000);
     EXPECT_FALSE (main().getDocument().showGridAndRulers);
     EXPECT_EQ (main().getUndoStore().getCurrentPosition(), position + 1);
 
@@ -543,7 +542,7 @@ TEST_F (ProductToolbarTest, ShotsOfTheBarsAndTheProjectMenu)
     EXPECT_EQ (canvasButtonText(), "Canvas: 297.00 x 210.00 mm");
 
     getPhotoButton()->triggerClick();
-    runFor (300);
+    runUntil ([this] { return main().getProjectMenu() != nullptr; }, 20000);
     ASSERT_NE (main().getProjectMenu(), nullptr);
     const auto menu = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
     keepShot (menu, "i29-project-menu");

@@ -20,11 +20,8 @@
 namespace
 {
     using WidgetTest::keepShot;
-
-    void runFor (int milliseconds)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
+    using WidgetTest::runLoop;
+    using WidgetTest::runLoopUntil;
 
     /** The real window with a project of two design layers, the upper one selected. */
     struct ProductWindow : public ::testing::Test
@@ -36,8 +33,11 @@ namespace
             window = std::make_unique<QuorMainWindow>();
             component().setDialogs (std::make_unique<RecordingDialogs>());
             window->setSize (1280, 800);
-            component().appHasStarted();   // the effect panel and the preset bar slide in
-            runFor (700);
+            auto& main = component();
+            main.appHasStarted();   // the effect panel and the preset bar slide in
+            ASSERT_TRUE (runLoopUntil ([&main] { return ! main.isEffectPanelSliding() && main.getEffectPanel()->getRight() == main.getWidth()
+                                                       && main.getPresetBar()->getBottom() == main.getHeight(); }))
+                << "the effect panel and the preset bar never came to rest";
 
             makeBlankProject (component(), VeltraDocument(), juce::Colour (226, 214, 190));
 
@@ -63,9 +63,8 @@ namespace
 
             component().showLayerControls (component().getLayerManager().getSelectedLayer());
             component().refreshWholePreview();
-            for (int i = 0; i < 200 && component().isPreviewUpdatePending(); ++i)
-                runFor (5);
-            runFor (100);
+            ASSERT_TRUE (runLoopUntil ([this] { return ! component().isPreviewUpdatePending() && ! component().isRenderPending(); }))
+                << "the preview never finished";
         }
 
         void TearDown() override
@@ -113,7 +112,8 @@ TEST_F (ProductWindow, OpensTheSaveCallOutUnderTheSaveButton)
     auto* save = dynamic_cast<juce::Button*> (main.findLayoutPart ("savePhotoButton"));
     ASSERT_NE (save, nullptr);
     save->triggerClick();
-    runFor (150);
+    EXPECT_TRUE (runLoopUntil ([&main] { return main.getSaveCallOut() != nullptr && main.getSaveCallOut()->isShowing(); }))
+        << "the call-out never showed";
 
     auto* box = main.getSaveCallOut();
     ASSERT_NE (box, nullptr);
@@ -128,7 +128,7 @@ TEST_F (ProductWindow, OpensTheSaveCallOutUnderTheSaveButton)
     keepShot (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f), "i26-save-callout");
 
     main.closeShareCallOut();
-    runFor (20);
+    runLoop (20);
 }
 
 TEST_F (ProductWindow, SavingProjectRunsBehindItsActivityAndWritesAProjectThatOpens)
@@ -142,9 +142,8 @@ TEST_F (ProductWindow, SavingProjectRunsBehindItsActivityAndWritesAProjectThatOp
     main.startProjectSaveActivity (target.getFullPathName());
     EXPECT_EQ (main.getProjectSavePath(), target.getFullPathName());
 
-    for (int i = 0; i < 400 && ! target.existsAsFile(); ++i)
-        runFor (10);
-    runFor (100);
+    EXPECT_TRUE (runLoopUntil ([&] { return target.existsAsFile() && main.getActivityOverlay() == nullptr && ! main.isModalActive(); }))
+        << "the save never finished";
     ASSERT_TRUE (target.existsAsFile());
     EXPECT_EQ (main.getActivityOverlay(), nullptr);
     EXPECT_FALSE (main.isModalActive());
@@ -193,8 +192,7 @@ TEST_F (ProductWindow, TheAddLayerPopOverOffersDesignAndItsChoiceAddsALayer)
     EXPECT_EQ (menu->getItemText (0), "Design");
 
     menu->getItemButton (0)->triggerClick();
-    for (int i = 0; i < 50 && main.getAddLayerMenu() != nullptr; ++i)
-        runFor (10);
+    EXPECT_TRUE (runLoopUntil ([&main] { return main.getAddLayerMenu() == nullptr; })) << "the pop-over never closed";
 
     EXPECT_EQ (main.getAddLayerMenu(), nullptr);
     EXPECT_EQ (main.getLayerManager().getNumLayers(), before + 1);
@@ -213,8 +211,8 @@ TEST_F (ProductWindow, ExportProjectOpensFromTheSaveCallOutOverTheProject)
     auto* save = dynamic_cast<juce::Button*> (main.findLayoutPart ("savePhotoButton"));
     ASSERT_NE (save, nullptr);
     save->triggerClick();
-    for (int i = 0; i < 200 && (main.getSaveCallOut() == nullptr || ! main.getSaveCallOut()->isShowing()); ++i)
-        runFor (10);
+    EXPECT_TRUE (runLoopUntil ([&main] { return main.getSaveCallOut() != nullptr && main.getSaveCallOut()->isShowing(); }))
+        << "the call-out never showed";
 
     auto* list = main.getShareController();
     ASSERT_NE (list, nullptr);
@@ -225,8 +223,8 @@ TEST_F (ProductWindow, ExportProjectOpensFromTheSaveCallOutOverTheProject)
 
     // The row's choice, as the call-out reports it.
     main.menuItemChosen (VeltraStudioAppComponent::exportProjectItem);
-    for (int i = 0; i < 500 && (main.getExportDialog() == nullptr || ! main.getExportDialog()->isShowing()); ++i)
-        runFor (10);
+    EXPECT_TRUE (runLoopUntil ([&main] { return main.getExportDialog() != nullptr && main.getExportDialog()->isShowing(); }))
+        << "the export dialog never showed";
 
     auto* dialog = main.getExportDialog();
     ASSERT_NE (dialog, nullptr);
@@ -235,11 +233,10 @@ TEST_F (ProductWindow, ExportProjectOpensFromTheSaveCallOutOverTheProject)
     EXPECT_EQ (dialog->getPlan().sheetCount, 2);
     EXPECT_EQ (dialog->getX(), (main.getWidth() - dialog->getWidth()) / 2);
     EXPECT_EQ (main.visibleProductPanel(), dialog);
-    runFor (100);
+    runLoop (100);
     keepShot (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f), "i65-export-dialog");
 
-    dialog->getCancelButton().triggerClick();
-    runFor (20);
+    ASSERT_TRUE (WidgetTest::clickButton (dialog->getCancelButton()));
     EXPECT_FALSE (dialog->isVisible());
     EXPECT_FALSE (main.isModalActive());
 }
@@ -268,8 +265,8 @@ TEST_F (ProductWindow, ExportProjectShowsTheBoxedLightboxPlanItsLayersAndThePrev
     settings.setValue ("VeltraSvgBackdrop", true);
 
     ASSERT_TRUE (main.perform (juce::ApplicationCommandTarget::InvocationInfo (VeltraStudioAppComponent::exportProjectCommand)));
-    for (int i = 0; i < 500 && (main.getExportDialog() == nullptr || ! main.getExportDialog()->isShowing()); ++i)
-        runFor (10);
+    EXPECT_TRUE (runLoopUntil ([&main] { return main.getExportDialog() != nullptr && main.getExportDialog()->isShowing(); }))
+        << "the export dialog never showed";
 
     auto* dialog = main.getExportDialog();
     ASSERT_NE (dialog, nullptr);
@@ -287,11 +284,11 @@ TEST_F (ProductWindow, ExportProjectShowsTheBoxedLightboxPlanItsLayersAndThePrev
     EXPECT_TRUE (entries.back().isBoxBack);
     EXPECT_TRUE (dialog->getLayerCaption().getText().contains (" - box front\n")) << dialog->getLayerCaption().getText();
 
-    runFor (100);
+    runLoop (100);
     keepShot (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f), "i71-export-dialog-boxed");
 
     dialog->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    runFor (20);
+    runLoop (20);
     EXPECT_FALSE (dialog->isVisible());
     EXPECT_FALSE (main.isModalActive());
 }

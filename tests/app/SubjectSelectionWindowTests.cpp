@@ -62,17 +62,19 @@ namespace
             return *wizard;
         }
 
+        /** Clicks Smart Select and waits for the selection it adds: a quick one may come and go
+            between two looks, so the busy spell is not waited for. */
         bool selectSubject (VeltraVectorizeWizard& wizard)
         {
+            const auto steps = wizard.getSelectionHistory().size();
             dynamic_cast<juce::Button*> (wizard.findControl ("traceAutoSelect"))->triggerClick();
-            return runUntil ([&wizard] { return wizard.isSmartBusy(); }, 5000)
-                && runUntil ([&wizard] { return ! wizard.isSmartBusy() && wizard.getSelectionHistory().size() > 1; }, 60000);
+            return runUntil ([&wizard, steps] { return ! wizard.isSmartBusy() && wizard.getSelectionHistory().size() > steps; }, 60000);
         }
 
         void hint (VeltraVectorizeWizard& wizard, int tool, juce::Point<float> from, juce::Point<float> to)
         {
             wizard.getToolButton (tool)->triggerClick();
-            runUntil ([&wizard, tool] { return wizard.getCurrentTool() == tool; }, 5000);
+            EXPECT_TRUE (runUntil ([&wizard, tool] { return wizard.getCurrentTool() == tool; }, 20000)) << "tool " << tool;
 
             auto& preview = wizard.getPreview();
             const auto d = preview.getDisplayRect();

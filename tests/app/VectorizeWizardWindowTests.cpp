@@ -75,7 +75,7 @@ TEST_F (VectorizeWizardWindow, OpensModallyOverTheWindowAndBuildsIntoTheLayer)
 
     // Cancel leaves the layer as it was.
     wizard->getCancelButton().triggerClick();
-    ASSERT_TRUE (runUntil ([&] { return ! wizard->isVisible(); }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return ! wizard->isVisible(); }, 20000));
     EXPECT_FALSE (wizard->isCurrentlyModal (false));
     EXPECT_EQ (layer.getKind(), VeltraEffect::kindText);
 
@@ -97,7 +97,7 @@ TEST_F (VectorizeWizardWindow, OpensModallyOverTheWindowAndBuildsIntoTheLayer)
 
     const auto pieces = wizard->getCurrentResult()->pieceCount;
     wizard->getBuildButton().triggerClick();
-    ASSERT_TRUE (runUntil ([&] { return ! wizard->isVisible(); }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return ! wizard->isVisible(); }, 20000));
     EXPECT_EQ (layer.getKind(), VeltraEffect::kindImage);
     EXPECT_EQ ((int) layer.getSubLayers().size(), pieces);
     EXPECT_EQ (layer.getLayerName(), "Landscape");
@@ -112,7 +112,7 @@ TEST_F (VectorizeWizardWindow, OpensModallyOverTheWindowAndBuildsIntoTheLayer)
     wizard->loadImageFile (photo, nullptr);
     ASSERT_TRUE (runUntil ([&] { return wizard->getBuildButton().isEnabled(); }, 60000)) << wizard->getStatusText();
     wizard->getBuildButton().triggerClick();
-    ASSERT_TRUE (runUntil ([&] { return ! wizard->isVisible(); }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return ! wizard->isVisible(); }, 20000));
     ASSERT_EQ (main.getLayerManager().getNumLayers(), layers + 1);
     auto* added = dynamic_cast<VeltraEffect*> (main.getLayerManager().getLayers().back());
     ASSERT_NE (added, nullptr);

@@ -9,6 +9,7 @@
 #include "widgets/colour/KvColorPickerStandAlone.h"
 #include "widgets/panels/KvRoundedComponent.h"
 #include "widgets/wizard/KvNewProjectImageSizeButton.h"
+#include "widgets/WidgetTestSupport.h"
 
 namespace
 {
@@ -85,11 +86,20 @@ namespace
             app->getProjectWizard()->buttonClicked (button);
         }
 
+        /** Types as the keyboard would, and returns once the field's message has reached its listeners. */
         void type (juce::TextEditor& field, const juce::String& text)
         {
+            struct Heard final : juce::TextEditor::Listener
+            {
+                void textEditorTextChanged (juce::TextEditor&) override    { told = true; }
+                bool told = false;
+            } heard;
+
+            field.addListener (&heard);
             field.selectAll();
             field.insertTextAtCaret (text);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            EXPECT_TRUE (WidgetTest::runLoopUntil ([&heard] { return heard.told; })) << "the field never told its listeners";
+            field.removeListener (&heard);
         }
 
         void chooseUnit (int id)

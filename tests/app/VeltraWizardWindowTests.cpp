@@ -14,10 +14,7 @@
 
 namespace
 {
-    void runFor (int milliseconds)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
+    using WidgetTest::runLoop;
 
     /** The started application on fresh settings, without OpenGL. */
     class WizardWindow : public ::testing::Test
@@ -32,7 +29,7 @@ namespace
             dialogs = recording.get();
             main().setDialogs (std::move (recording));
             window->setSize (1280, 800);
-            runFor (100);
+            runLoop (100);
         }
 
         void TearDown() override   { window.reset(); }
@@ -76,7 +73,7 @@ TEST_F (WizardWindow, TheWizardIsOpenOverTheStartedApplication)
     EXPECT_EQ (tile.getBlue(), 212);
 
     window->setSize (1400, 900);
-    runFor (50);
+    WidgetTest::runLoopUntil ([&] { return wizard->getBounds() == centred(); });
     EXPECT_EQ (wizard->getBounds(), centred());
 
     // "New Project" with the first-run choices: a blank white 297 x 210 mm canvas.
@@ -94,7 +91,7 @@ TEST_F (WizardWindow, TheCanvasSizeDialogOverTheProject)
     auto& component = main();
     component.getProjectWizard()->buttonClicked (dynamic_cast<juce::Button*> (component.getProjectWizard()->newProjectButton));
     ASSERT_NE (component.canvasImage(), nullptr);
-    runFor (100);
+    runLoop (100);
 
     component.showCanvasDialog();
     auto* dialog = component.getCanvasDialog();
