@@ -8,7 +8,6 @@
 #include "layers/VeltraCanvasRule.h"
 #include "layers/view/GenericAppDocument.h"
 #include "platform/RecordingDesktopOpener.h"
-#include "presets/bar/PresetManager.h"
 #include "support/VeltraTestSupport.h"
 #include "tools/KvPanTool.h"
 #include "tools/KvToolTabController.h"
@@ -83,18 +82,7 @@ namespace
             {
                 main().appHasStarted();
 
-                // Both slides end where the layout rests: the panel at the right edge, the bar
-                // on the bottom edge with no slide pending.
-                ASSERT_TRUE (runUntil ([this]
-                {
-                    auto& app = main();
-                    auto* panel = app.getEffectPanel();
-                    auto* bar = app.getPresetManager();
-                    return panel != nullptr && panel->getRight() == app.getWidth() && ! app.isEffectPanelSliding()
-                        && (bar == nullptr || (! bar->isTimerRunning (PresetManager::slideInTimer)
-                                               && ! bar->isTimerRunning (PresetManager::slideOutTimer)
-                                               && bar->animatedComponent()->getBottom() == app.getHeight()));
-                }, 20000));
+                ASSERT_TRUE (runUntil ([this] { return startUpSlidesEnded (main()); }, 20000));
             }
 
             // These tests are about the window behind the start-up wizard: close it as Cancel does.

@@ -36,7 +36,7 @@ namespace
             open();
             window->setSize (1280, 800);
             component().appHasStarted();
-            runFor (700);
+            ASSERT_TRUE (runUntil ([this] { return startUpSlidesEnded (component()); }, 20000)) << "the start-up slides never ended";
         }
 
         void TearDown() override
