@@ -694,8 +694,12 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
 
             ASSERT_NE (item.commandManager, nullptr) << item.text;
 
-            // What the last item started (a save, a slide) ends before this one is judged.
-            runUntil ([&] { return ! app.isModalActive() && juce::Component::getNumCurrentlyModalComponents() == 0; }, 5000);
+            // What the last item started (a save, a slide, a zoom) ends before this one is judged.
+            ASSERT_TRUE (runUntil ([&]
+            {
+                return ! app.isModalActive() && juce::Component::getNumCurrentlyModalComponents() == 0
+                    && ! view->isAnimating() && ! app.isEffectPanelSliding();
+            }, 20000)) << "still busy before " << item.text;
             const auto enabled = enabledInMenu (index, item.itemID);
             EXPECT_EQ (enabled, isActive (item.itemID)) << item.text;
 
@@ -712,8 +716,8 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
             const auto before = state();
             ASSERT_TRUE (app.getCommandManager()->invokeDirectly (item.itemID, false)) << item.text;
             // Zoom animations and the About box take a moment; a busy machine takes longer.
-            runUntil ([&] { return ! (state() == before); }, 5000);
-            runFor (500);   // slides end before the next item
+            runUntil ([&] { return ! (state() == before); }, 20000);
+            runUntil ([&] { return ! view->isAnimating() && ! app.isEffectPanelSliding(); }, 20000);
 
             EXPECT_FALSE (state() == before) << item.text << " did nothing";
             performed.add (item.text);
@@ -726,8 +730,14 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
 
             if (app.getPreferencesPanel() != nullptr)
             {
-                app.controlChanged (dynamic_cast<KvPreferenceComponent*> (app.getPreferencesPanel())->getDoneButton());
-                runFor (600);
+                // Done is not taken while the panel slides in: pressed until its slide out starts.
+                ASSERT_TRUE (runUntil ([&app]
+                {
+                    if (auto* preferences = dynamic_cast<KvPreferenceComponent*> (app.getPreferencesPanel()))
+                        app.controlChanged (preferences->getDoneButton());
+                    return app.getPreferencesPanel() == nullptr || app.isTimerRunning (GenericAppComponent::preferencesClosedTimer);
+                }, 20000)) << "Done was never taken";
+                runUntil ([&app] { return app.getPreferencesPanel() == nullptr; }, 20000);
                 ASSERT_EQ (app.getPreferencesPanel(), nullptr);
             }
 
@@ -735,9 +745,9 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
             if (auto* naming = app.getPresetNamingDialog())
             {
                 // A click while it slides in is not taken.
-                ASSERT_TRUE (runUntil ([&] { return ! naming->isSliding(); }, 5000));
+                ASSERT_TRUE (runUntil ([&] { return ! naming->isSliding(); }, 20000));
                 naming->getCancelButton()->triggerClick();
-                ASSERT_TRUE (runUntil ([&] { return app.getPresetNamingDialog() == nullptr; }, 5000));
+                ASSERT_TRUE (runUntil ([&] { return app.getPresetNamingDialog() == nullptr; }, 20000));
             }
 
             if (auto* exportDialog = app.getExportDialog(); exportDialog != nullptr && exportDialog->isVisible())
