@@ -796,19 +796,18 @@ TEST_F (MainLayoutTest, TheButtonsReachTheirOperations)
     newProject();
     auto& app = main();
 
-    button ("productsButton")->triggerClick();
-    button ("infoButton")->triggerClick();
-    button ("savePhotoButton")->triggerClick();
-    runFor (50);
+    WidgetTest::clickButton (*button ("productsButton"));
+    WidgetTest::clickButton (*button ("infoButton"));
+    WidgetTest::clickButton (*button ("savePhotoButton"));
 
     // Get Photo opens the project menu (the top bar waits while it is open); its Open
     // Project asks for the project.
-    button ("getPhotoButton")->triggerClick();
-    runFor (50);
+    WidgetTest::clickButton (*button ("getPhotoButton"));
+    runUntil ([&app] { return app.getProjectMenu() != nullptr; }, 20000);
     ASSERT_NE (app.getProjectMenu(), nullptr);
     EXPECT_EQ (app.getProjectMenu()->getItemText (1), "Open Project");
-    app.getProjectMenu()->getItemButton (1)->triggerClick();
-    runFor (50);
+    WidgetTest::clickButton (*app.getProjectMenu()->getItemButton (1));
+    runUntil ([this] { return ! dialogs->choosers.empty(); }, 20000);
     ASSERT_EQ (dialogs->choosers.size(), 1u);
     EXPECT_EQ (dialogs->choosers[0].title, "Open Veltra Project");
     EXPECT_EQ (opener.opened, juce::StringArray ({ GenericAppComponent::productsPageAddress, GenericAppComponent::infoPageAddress }));
@@ -817,25 +816,24 @@ TEST_F (MainLayoutTest, TheButtonsReachTheirOperations)
     ASSERT_NE (app.getSaveCallOut(), nullptr);
     EXPECT_EQ (pictures->asked, 0);
     app.menuItemChosen (0);
-    runFor (50);
+    runUntil ([&app, this] { return pictures->asked > 0 && app.getSaveCallOut() == nullptr; }, 20000);
     EXPECT_EQ (pictures->asked, 1);
     EXPECT_EQ (app.getSaveCallOut(), nullptr);
 
     // Undo and redo move through the snapshots.
     app.cacheUndo();
     const auto position = app.getUndoStore().getCurrentPosition();
-    button ("undoButton")->triggerClick();
-    runFor (20);
+    WidgetTest::clickButton (*button ("undoButton"));
     EXPECT_EQ (app.getUndoStore().getCurrentPosition(), position - 1);
-    button ("redoButton")->triggerClick();
-    runFor (20);
+    WidgetTest::clickButton (*button ("redoButton"));
     EXPECT_EQ (app.getUndoStore().getCurrentPosition(), position);
 
     // Zoom buttons speak to the document view.
-    const auto zoom = app.getDocumentView()->getZoom();
-    button ("zoomInButton")->triggerClick();
-    runFor (600);
-    EXPECT_GT (app.getDocumentView()->getZoom(), zoom);
+    auto* view = app.getDocumentView();
+    const auto zoom = view->getZoom();
+    WidgetTest::clickButton (*button ("zoomInButton"));
+    runUntil ([view, zoom] { return view->getZoom() > zoom && ! view->isAnimating(); }, 20000);
+    EXPECT_GT (view->getZoom(), zoom);
 }
 
 TEST_F (MainLayoutTest, OnlyTheMakersHttpsAddressesAreOpened)
@@ -922,7 +920,7 @@ TEST_F (MainLayoutTest, TheAboutBoxNamesTheApplicationAndClosesOnAClickOutside)
 
     // A click outside, released: the box goes and the modal state with it.
     box->inputAttemptWhenModal();
-    runFor (100);
+    runUntil ([&app] { return app.getAboutBox() == nullptr; }, 20000);
     EXPECT_EQ (app.getAboutBox(), nullptr);
     EXPECT_FALSE (app.isModalActive());
 }
@@ -946,7 +944,7 @@ TEST_F (MainLayoutTest, ScreenshotWithTheFileMenuOpen)
     for (int attempt = 0; attempt < 3 && ! menuPicture.isValid(); ++attempt)
     {
         menuBar->showMenu (0);
-        runUntil (takeMenu, 3000);
+        runUntil (takeMenu, 10000);
     }
 
     ASSERT_TRUE (menuPicture.isValid());
