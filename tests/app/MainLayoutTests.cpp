@@ -637,11 +637,11 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
         int pictures, opened, quits, undoPosition;
         const void* canvas;
         float zoom;
-        bool about, saved, preferences, wizard, exportDialog;
+        bool about, saved, preferences, wizard;
         size_t selected;
         bool presetDialog, defaults;
         size_t infos;
-        bool pictureDialog;
+        bool exportDialog, pictureDialog;
 
         bool operator== (const State& o) const
         {
