@@ -218,7 +218,9 @@ TEST_F (MainWindowTest, TimersOfTheHubFireOnce)
 
     main.startTimer (4242, 5);
     main.startTimer (GenericAppComponent::documentFocusTimer, 5);
-    runFor (300);
+    ASSERT_TRUE (runUntil ([&main] { return main.getTimerFireCount (4242) > 0
+                                         && main.getTimerFireCount (GenericAppComponent::documentFocusTimer) > 0; }, 20000));
+    runFor (300);   // time for a second firing, which must not come
 
     EXPECT_EQ (main.getTimerFireCount (4242), 1);
     EXPECT_FALSE (main.isTimerRunning (4242));
@@ -227,7 +229,8 @@ TEST_F (MainWindowTest, TimersOfTheHubFireOnce)
     // The start-up hand-off: 100 ms after the application has started.
     main.appHasStarted();
     EXPECT_TRUE (main.isTimerRunning (GenericAppComponent::appStartedTimer));
-    runFor (400);
+    ASSERT_TRUE (runUntil ([&main] { return main.getTimerFireCount (GenericAppComponent::appStartedTimer) > 0; }, 20000));
+    runFor (300);
     EXPECT_EQ (main.getTimerFireCount (GenericAppComponent::appStartedTimer), 1);
     EXPECT_FALSE (main.isTimerRunning (GenericAppComponent::appStartedTimer));
 }
