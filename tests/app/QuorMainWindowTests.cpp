@@ -156,10 +156,12 @@ TEST_F (MainWindowTest, TenResizesWriteTheLastStateOnce)
 
     for (int i = 0; i < 10; ++i)
     {
-        window->setSize (1100 + 10 * i, 700 + 5 * i);
         runFor (10);
+        window->setSize (1100 + 10 * i, 700 + 5 * i);
     }
 
+    // Judged at once after the last resize: each resize starts the delay again, so only a
+    // pause longer than the delay between two of them could let a write through.
     EXPECT_TRUE (window->isStateSavePending());
     EXPECT_EQ (window->getStateWriteCount(), 0);
     EXPECT_FALSE (readSettings (userSettings()).containsKey ("windowSavedState"));
