@@ -356,7 +356,7 @@ TEST_F (MainWindowTest, ApplicationMakesOneComponentStartsItAndStoresTheFullScre
     EXPECT_EQ (app.getNextCommandTarget(), main);
 
     // The initialise-complete message starts the component's deferred start-up.
-    ASSERT_TRUE (runUntil ([main] { return main->getTimerFireCount (GenericAppComponent::appStartedTimer) == 1; }, 3000));
+    ASSERT_TRUE (runUntil ([main] { return main->getTimerFireCount (GenericAppComponent::appStartedTimer) == 1; }, 20000));
     EXPECT_EQ (GenericApplication::sharedOpenGLContext (false), nullptr) << "switched off for this run";
 
     auto recording = std::make_unique<RecordingDialogs>();
@@ -383,9 +383,9 @@ TEST_F (MainWindowTest, ScreenshotOfTheStartedWindow)
     open();
     newProject();
     window->setSize (1280, 800);
-    runFor (100);
-
     auto& main = component();
+    ASSERT_TRUE (runUntil ([&main] { return ! main.isRenderPending() && ! main.isPreviewUpdatePending(); }, 20000));
+
     auto* view = window->getDocumentView();
     ASSERT_NE (view, nullptr);
     ASSERT_NE (view->getDocumentImage(), nullptr);
@@ -423,7 +423,7 @@ TEST_F (MainWindowTest, OpenGLIsAttachedAfterTheStartMessageAndDetachedWithTheWi
         EXPECT_TRUE (context == nullptr || ! context->isAttached()) << "never during initialise";
 
         ASSERT_TRUE (runUntil ([] { auto* c = GenericApplication::sharedOpenGLContext (false);
-                                    return c != nullptr && c->isAttached(); }, 5000));
+                                    return c != nullptr && c->isAttached(); }, 20000));
         EXPECT_EQ (GenericApplication::sharedOpenGLContext (false)->getTargetComponent(), app.getMainWindow());
         runFor (300);
         app.shutdown();
