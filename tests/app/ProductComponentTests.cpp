@@ -82,8 +82,7 @@ namespace
         /** Lets the pending preview update run. */
         void settle()
         {
-            for (int i = 0; i < 100 && app->isPreviewUpdatePending(); ++i)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            WidgetTest::runLoopUntil ([this] { return ! app->isPreviewUpdatePending(); });
         }
 
         void freshProject()
