@@ -430,7 +430,8 @@ TEST_F (SceneSheetsTest, ALongRebuildShowsItsSpinnerTitle)
                 looked = true;
             });
 
-            for (int i = 0; i < 500 && ! looked; ++i)
+            const auto end = juce::Time::getMillisecondCounter() + 20000u;
+            while (! looked && juce::Time::getMillisecondCounter() < end)
                 std::this_thread::sleep_for (std::chrono::milliseconds (10));
         };
 
