@@ -149,26 +149,35 @@ TEST_F (MainWindowTest, HostsAreRemovedWhenTheComponentGoes)
 
 TEST_F (MainWindowTest, TenResizesWriteTheLastStateOnce)
 {
-    // Long enough that a busy machine cannot let it pass between two resizes.
+    // Each resize starts the delay again, so a write can come only in a pause longer than
+    // the delay (after the opening, or between two resizes): none on a quiet machine, and
+    // no more than such pauses on an overloaded one.
     QuorMainWindow::setStateSaveDelay (3000);
+    const auto delay = (juce::uint32) QuorMainWindow::getStateSaveDelay();
+    auto lastStart = juce::Time::getMillisecondCounter();
+    int longPauses = 0;
+
     open();
     runFor (50);
 
     for (int i = 0; i < 10; ++i)
     {
         runFor (10);
+        const auto now = juce::Time::getMillisecondCounter();
+        longPauses += now - lastStart > delay ? 1 : 0;
+        lastStart = now;
         window->setSize (1100 + 10 * i, 700 + 5 * i);
     }
 
-    // Judged at once after the last resize: each resize starts the delay again, so only a
-    // pause longer than the delay between two of them could let a write through.
+    // Judged at once after the last resize.
+    const auto earlyWrites = window->getStateWriteCount();
     EXPECT_TRUE (window->isStateSavePending());
-    EXPECT_EQ (window->getStateWriteCount(), 0);
-    EXPECT_FALSE (readSettings (userSettings()).containsKey ("windowSavedState"));
+    EXPECT_LE (earlyWrites, longPauses);
+    EXPECT_EQ (readSettings (userSettings()).containsKey ("windowSavedState"), earlyWrites > 0);
 
-    ASSERT_TRUE (runUntil ([this] { return ! window->isStateSavePending(); }, 15000));
+    ASSERT_TRUE (runUntil ([this] { return ! window->isStateSavePending(); }, 20000));
     runFor (700);
-    EXPECT_EQ (window->getStateWriteCount(), 1);
+    EXPECT_EQ (window->getStateWriteCount(), earlyWrites + 1);
 
     const auto saved = readSettings (userSettings()).getValue ("windowSavedState");
     EXPECT_EQ (saved, window->getWindowStateAsString());
