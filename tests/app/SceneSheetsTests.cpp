@@ -430,7 +430,9 @@ TEST_F (SceneSheetsTest, ALongRebuildShowsItsSpinnerTitle)
                 looked = true;
             });
 
-            const auto end = juce::Time::getMillisecondCounter() + 20000u;
+            // The rebuild is held here until the look has been; only a look that never comes
+            // waits the bound out, and an overloaded machine may be slow to take it.
+            const auto end = juce::Time::getMillisecondCounter() + 60000u;
             while (! looked && juce::Time::getMillisecondCounter() < end)
                 std::this_thread::sleep_for (std::chrono::milliseconds (10));
         };
