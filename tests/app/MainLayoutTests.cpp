@@ -597,7 +597,14 @@ TEST_F (MainLayoutTest, CommandsThatDoNothingReportHandledAndChangeNothing)
     const auto undoPosition = app.getUndoStore().getCurrentPosition();
     auto* canvas = app.canvasImage();
     const auto zoom = app.getDocumentView()->getZoom();
-    const auto settingsText = app.getSettings().createXml()->toString();
+    // The window records where it stands on a timer of its own, which a slow run may see come due.
+    const auto settingsText = [&app]
+    {
+        KvPropertySet settings (app.getSettings());
+        settings.removeValue ("windowSavedState");
+        return settings.createXml()->toString();
+    };
+    const auto settingsBefore = settingsText();
 
     for (auto id : { 8196, 8197, 8198, 8199, 8200, 12293, 16389, 16388, 16391, 69889 })
     {
@@ -608,7 +615,7 @@ TEST_F (MainLayoutTest, CommandsThatDoNothingReportHandledAndChangeNothing)
     EXPECT_EQ (app.getUndoStore().getCurrentPosition(), undoPosition);
     EXPECT_EQ (app.canvasImage(), canvas);
     EXPECT_EQ (app.getDocumentView()->getZoom(), zoom);
-    EXPECT_EQ (app.getSettings().createXml()->toString(), settingsText);
+    EXPECT_EQ (settingsText(), settingsBefore);
     EXPECT_TRUE (dialogs->warnings.empty());
     EXPECT_TRUE (dialogs->choosers.empty());
     EXPECT_EQ (pictures->asked, 0);
