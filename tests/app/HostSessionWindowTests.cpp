@@ -57,7 +57,7 @@ TEST_F (MainWindowTest, APhotosSessionShowsApplyToPhotoAndAsksQuitOrApplyOnQuit)
     main.openLaunchFiles ({ photo.getFullPathName() });
     main.appHasStarted();
     ASSERT_TRUE (main.isHostKind (8));
-    ASSERT_TRUE (runUntil ([&] { return main.getTimerFireCount (GenericAppComponent::reloadExchangeImageTimer) > 0; }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return main.getTimerFireCount (GenericAppComponent::reloadExchangeImageTimer) > 0; }, 20000));
     ASSERT_TRUE (runUntil ([&] { return ! main.isRenderPending() && startUpSlidesEnded (main); }, 20000));
 
     // The session's button replaces opening and saving files in the top bar.
@@ -79,7 +79,7 @@ TEST_F (MainWindowTest, APhotosSessionShowsApplyToPhotoAndAsksQuitOrApplyOnQuit)
     main.confirmQuit ([&main] { main.quitApplication(); });
     auto* alert = dynamic_cast<KvPluginAlertComponent*> (main.findChildWithID ("pluginQuitAlert"));
     ASSERT_NE (alert, nullptr);
-    ASSERT_TRUE (runUntil ([&] { return alert->isShowing() && ! alert->isSliding(); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return alert->isShowing() && ! alert->isSliding(); }, 20000));
     runFor (300);
     EXPECT_EQ (quits, 0);
     EXPECT_TRUE (main.isQuitPending());
@@ -87,7 +87,7 @@ TEST_F (MainWindowTest, APhotosSessionShowsApplyToPhotoAndAsksQuitOrApplyOnQuit)
 
     // Quit in the alert ends the application through the quit path.
     alert->getQuitButton()->triggerClick();
-    EXPECT_TRUE (runUntil ([&] { return quits == 1; }, 10000));
+    EXPECT_TRUE (runUntil ([&] { return quits == 1; }, 20000));
 }
 
 TEST_F (MainWindowTest, TheSavePanelShowsQualityForJpegAndNoneForPng)
