@@ -8,6 +8,7 @@
 #include "render/VeltraAssemblyRender_Photographer.h"
 #include "widgets/popups/KvCallOutBox.h"
 #include "widgets/share/KvProShareController.h"
+#include "widgets/WidgetTestSupport.h"
 
 namespace
 {
@@ -43,8 +44,7 @@ namespace
 
         void save (VeltraBoxPictureDialog& dialog)
         {
-            dialog.getSaveButton().triggerClick();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            WidgetTest::clickButton (dialog.getSaveButton());
         }
 
         bool breakPicture = false;
@@ -254,8 +254,8 @@ TEST_F (BoxPictureTest, TheSaveCallOutOffersBothPictures)
         keepShotPng (callOut->createComponentSnapshot (callOut->getLocalBounds(), true, 1.0f), "i69-save-callout");
 
     // The row opens the picture dialog of its kind.
-    list->getItemButton (VeltraStudioAppComponent::savePapercutLightboxItem)->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    WidgetTest::clickButton (*list->getItemButton (VeltraStudioAppComponent::savePapercutLightboxItem));
+    WidgetTest::runLoopUntil ([this] { return app->getBoxPictureDialog() != nullptr; });
     ASSERT_NE (app->getBoxPictureDialog(), nullptr);
     EXPECT_TRUE (app->getBoxPictureDialog()->isPapercut());
     app->getBoxPictureDialog()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
@@ -274,9 +274,7 @@ TEST_F (BoxPictureTest, DialogsShowTheirRenderedPreview)
         auto& dialog = openDialog (papercut);
         EXPECT_EQ (dialog.getWidth(), 1148);
 
-        const auto end = juce::Time::getMillisecondCounter() + 120000u;
-        while (! dialog.getPreview().image.isValid() && juce::Time::getMillisecondCounter() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        WidgetTest::runLoopUntil ([&dialog] { return dialog.getPreview().image.isValid(); }, 120000);
 
         ASSERT_TRUE (dialog.getPreview().image.isValid());
         EXPECT_TRUE (dialog.getPreview().message.isEmpty());

@@ -4,6 +4,7 @@
 #include "export/VeltraSvgExportOptions.h"
 #include "export/VeltraSvgExporter.h"
 #include "layers/LayerManager.h"
+#include "widgets/WidgetTestSupport.h"
 
 namespace
 {
@@ -48,8 +49,7 @@ TEST_F (ExportProjectTest, ExportSavesTheOptionsThenWritesTheChosenFolder)
     dialogs->folderToSave = folder.getChildFile ("Out").getChildFile ("Lamp.svg");
     ASSERT_TRUE (folder.getChildFile ("Out").createDirectory());
     dialog.getStyleBox().setSelectedId (VeltraSvgExportOptions::styleLightbox + 1, juce::sendNotificationSync);
-    dialog.getExportButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    WidgetTest::clickButton (dialog.getExportButton());
 
     ASSERT_EQ (results, std::vector<bool> { true }) << warningTexts();
     EXPECT_FALSE (app->getExportDialog()->isVisible());
@@ -81,8 +81,7 @@ TEST_F (ExportProjectTest, TheOptionsAreKeptWhenTheChooserIsCancelledAndNothingI
     EXPECT_EQ (dialog.getOptions().style, VeltraSvgExportOptions::styleSticker);
 
     dialogs->folderToSave = juce::File();
-    dialog.getExportButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    WidgetTest::clickButton (dialog.getExportButton());
 
     EXPECT_TRUE (results.empty());
     EXPECT_EQ (app->getSettings().getIntValue ("VeltraSvgStyle"), VeltraSvgExportOptions::styleSticker);

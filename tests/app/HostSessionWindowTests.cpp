@@ -57,9 +57,8 @@ TEST_F (MainWindowTest, APhotosSessionShowsApplyToPhotoAndAsksQuitOrApplyOnQuit)
     main.openLaunchFiles ({ photo.getFullPathName() });
     main.appHasStarted();
     ASSERT_TRUE (main.isHostKind (8));
-    ASSERT_TRUE (runUntil ([&] { return main.getTimerFireCount (GenericAppComponent::reloadExchangeImageTimer) > 0; }, 10000));
-    ASSERT_TRUE (runUntil ([&] { return ! main.isRenderPending() && ! main.isEffectPanelSliding(); }, 10000));
-    runFor (400);
+    ASSERT_TRUE (runUntil ([&] { return main.getTimerFireCount (GenericAppComponent::reloadExchangeImageTimer) > 0; }, 20000));
+    ASSERT_TRUE (runUntil ([&] { return ! main.isRenderPending() && startUpSlidesEnded (main); }, 20000));
 
     // The session's button replaces opening and saving files in the top bar.
     juce::Button* apply = nullptr;
@@ -80,7 +79,7 @@ TEST_F (MainWindowTest, APhotosSessionShowsApplyToPhotoAndAsksQuitOrApplyOnQuit)
     main.confirmQuit ([&main] { main.quitApplication(); });
     auto* alert = dynamic_cast<KvPluginAlertComponent*> (main.findChildWithID ("pluginQuitAlert"));
     ASSERT_NE (alert, nullptr);
-    ASSERT_TRUE (runUntil ([&] { return alert->isShowing() && ! alert->isSliding(); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return alert->isShowing() && ! alert->isSliding(); }, 20000));
     runFor (300);
     EXPECT_EQ (quits, 0);
     EXPECT_TRUE (main.isQuitPending());
@@ -88,7 +87,7 @@ TEST_F (MainWindowTest, APhotosSessionShowsApplyToPhotoAndAsksQuitOrApplyOnQuit)
 
     // Quit in the alert ends the application through the quit path.
     alert->getQuitButton()->triggerClick();
-    EXPECT_TRUE (runUntil ([&] { return quits == 1; }, 10000));
+    EXPECT_TRUE (runUntil ([&] { return quits == 1; }, 20000));
 }
 
 TEST_F (MainWindowTest, TheSavePanelShowsQualityForJpegAndNoneForPng)
@@ -107,14 +106,14 @@ TEST_F (MainWindowTest, TheSavePanelShowsQualityForJpegAndNoneForPng)
     auto* dialog = panel->findParentComponentOfClass<juce::DialogWindow>();
     ASSERT_NE (dialog, nullptr);
     ASSERT_TRUE (runUntil ([&] { return dialog->isShowing() && panel->getNameField() != nullptr; }, 20000));
-    runFor (500);
+    runUntil ([&] { return panel->qualityControlsShown(); }, 20000);
 
     EXPECT_TRUE (panel->qualityControlsShown());
     EXPECT_EQ (panel->bestLabelText(), "Best");
     keepShot (dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 1.0f), "i75-save-panel-jpeg");
 
     panel->formatPopUp().setSelectedId (3, juce::sendNotificationSync);
-    runFor (200);
+    runUntil ([&] { return ! panel->qualityControlsShown() && panel->getNameFieldText() == "Meadow.png"; }, 20000);
     EXPECT_FALSE (panel->qualityControlsShown());
     EXPECT_EQ (panel->getNameFieldText(), "Meadow.png");
     keepShot (dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 1.0f), "i75-save-panel-png");
@@ -148,7 +147,7 @@ TEST_F (MainWindowTest, LaunchedByPhotosTheApplicationEditsThePhotoAndAQuitAsks)
     EXPECT_EQ (main->getHostSession().photosDataPath, side);
 
     // Start-up ends with the photo fitted into the view.
-    EXPECT_TRUE (runUntil ([main] { return main->getTimerFireCount (GenericAppComponent::reloadExchangeImageTimer) == 1; }, 5000));
+    EXPECT_TRUE (runUntil ([main] { return main->getTimerFireCount (GenericAppComponent::reloadExchangeImageTimer) == 1; }, 20000));
 
     app.systemRequestedQuit();
     EXPECT_TRUE (main->isQuitPending());

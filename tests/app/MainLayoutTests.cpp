@@ -8,7 +8,6 @@
 #include "layers/VeltraCanvasRule.h"
 #include "layers/view/GenericAppDocument.h"
 #include "platform/RecordingDesktopOpener.h"
-#include "presets/bar/PresetManager.h"
 #include "support/VeltraTestSupport.h"
 #include "tools/KvPanTool.h"
 #include "tools/KvToolTabController.h"
@@ -83,18 +82,7 @@ namespace
             {
                 main().appHasStarted();
 
-                // Both slides end where the layout rests: the panel at the right edge, the bar
-                // on the bottom edge with no slide pending.
-                ASSERT_TRUE (runUntil ([this]
-                {
-                    auto& app = main();
-                    auto* panel = app.getEffectPanel();
-                    auto* bar = app.getPresetManager();
-                    return panel != nullptr && panel->getRight() == app.getWidth() && ! app.isEffectPanelSliding()
-                        && (bar == nullptr || (! bar->isTimerRunning (PresetManager::slideInTimer)
-                                               && ! bar->isTimerRunning (PresetManager::slideOutTimer)
-                                               && bar->animatedComponent()->getBottom() == app.getHeight()));
-                }, 20000));
+                ASSERT_TRUE (runUntil ([this] { return startUpSlidesEnded (main()); }, 20000));
             }
 
             // These tests are about the window behind the start-up wizard: close it as Cancel does.
@@ -609,7 +597,14 @@ TEST_F (MainLayoutTest, CommandsThatDoNothingReportHandledAndChangeNothing)
     const auto undoPosition = app.getUndoStore().getCurrentPosition();
     auto* canvas = app.canvasImage();
     const auto zoom = app.getDocumentView()->getZoom();
-    const auto settingsText = app.getSettings().createXml()->toString();
+    // The window records where it stands on a timer of its own, which a slow run may see come due.
+    const auto settingsText = [&app]
+    {
+        KvPropertySet settings (app.getSettings());
+        settings.removeValue ("windowSavedState");
+        return settings.createXml()->toString();
+    };
+    const auto settingsBefore = settingsText();
 
     for (auto id : { 8196, 8197, 8198, 8199, 8200, 12293, 16389, 16388, 16391, 69889 })
     {
@@ -620,7 +615,7 @@ TEST_F (MainLayoutTest, CommandsThatDoNothingReportHandledAndChangeNothing)
     EXPECT_EQ (app.getUndoStore().getCurrentPosition(), undoPosition);
     EXPECT_EQ (app.canvasImage(), canvas);
     EXPECT_EQ (app.getDocumentView()->getZoom(), zoom);
-    EXPECT_EQ (app.getSettings().createXml()->toString(), settingsText);
+    EXPECT_EQ (settingsText(), settingsBefore);
     EXPECT_TRUE (dialogs->warnings.empty());
     EXPECT_TRUE (dialogs->choosers.empty());
     EXPECT_EQ (pictures->asked, 0);
@@ -649,11 +644,11 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
         int pictures, opened, quits, undoPosition;
         const void* canvas;
         float zoom;
-        bool about, saved, preferences, wizard, exportDialog;
+        bool about, saved, preferences, wizard;
         size_t selected;
         bool presetDialog, defaults;
         size_t infos;
-        bool pictureDialog;
+        bool exportDialog, pictureDialog;
 
         bool operator== (const State& o) const
         {
@@ -706,8 +701,12 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
 
             ASSERT_NE (item.commandManager, nullptr) << item.text;
 
-            // What the last item started (a save, a slide) ends before this one is judged.
-            runUntil ([&] { return ! app.isModalActive() && juce::Component::getNumCurrentlyModalComponents() == 0; }, 5000);
+            // What the last item started (a save, a slide, a zoom) ends before this one is judged.
+            ASSERT_TRUE (runUntil ([&]
+            {
+                return ! app.isModalActive() && juce::Component::getNumCurrentlyModalComponents() == 0
+                    && ! view->isAnimating() && ! app.isEffectPanelSliding();
+            }, 20000)) << "still busy before " << item.text;
             const auto enabled = enabledInMenu (index, item.itemID);
             EXPECT_EQ (enabled, isActive (item.itemID)) << item.text;
 
@@ -724,8 +723,8 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
             const auto before = state();
             ASSERT_TRUE (app.getCommandManager()->invokeDirectly (item.itemID, false)) << item.text;
             // Zoom animations and the About box take a moment; a busy machine takes longer.
-            runUntil ([&] { return ! (state() == before); }, 5000);
-            runFor (500);   // slides end before the next item
+            runUntil ([&] { return ! (state() == before); }, 20000);
+            runUntil ([&] { return ! view->isAnimating() && ! app.isEffectPanelSliding(); }, 20000);
 
             EXPECT_FALSE (state() == before) << item.text << " did nothing";
             performed.add (item.text);
@@ -738,8 +737,14 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
 
             if (app.getPreferencesPanel() != nullptr)
             {
-                app.controlChanged (dynamic_cast<KvPreferenceComponent*> (app.getPreferencesPanel())->getDoneButton());
-                runFor (600);
+                // Done is not taken while the panel slides in: pressed until its slide out starts.
+                ASSERT_TRUE (runUntil ([&app]
+                {
+                    if (auto* preferences = dynamic_cast<KvPreferenceComponent*> (app.getPreferencesPanel()))
+                        app.controlChanged (preferences->getDoneButton());
+                    return app.getPreferencesPanel() == nullptr || app.isTimerRunning (GenericAppComponent::preferencesClosedTimer);
+                }, 20000)) << "Done was never taken";
+                runUntil ([&app] { return app.getPreferencesPanel() == nullptr; }, 20000);
                 ASSERT_EQ (app.getPreferencesPanel(), nullptr);
             }
 
@@ -747,9 +752,9 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
             if (auto* naming = app.getPresetNamingDialog())
             {
                 // A click while it slides in is not taken.
-                ASSERT_TRUE (runUntil ([&] { return ! naming->isSliding(); }, 5000));
+                ASSERT_TRUE (runUntil ([&] { return ! naming->isSliding(); }, 20000));
                 naming->getCancelButton()->triggerClick();
-                ASSERT_TRUE (runUntil ([&] { return app.getPresetNamingDialog() == nullptr; }, 5000));
+                ASSERT_TRUE (runUntil ([&] { return app.getPresetNamingDialog() == nullptr; }, 20000));
             }
 
             if (auto* exportDialog = app.getExportDialog(); exportDialog != nullptr && exportDialog->isVisible())
@@ -798,19 +803,18 @@ TEST_F (MainLayoutTest, TheButtonsReachTheirOperations)
     newProject();
     auto& app = main();
 
-    button ("productsButton")->triggerClick();
-    button ("infoButton")->triggerClick();
-    button ("savePhotoButton")->triggerClick();
-    runFor (50);
+    WidgetTest::clickButton (*button ("productsButton"));
+    WidgetTest::clickButton (*button ("infoButton"));
+    WidgetTest::clickButton (*button ("savePhotoButton"));
 
     // Get Photo opens the project menu (the top bar waits while it is open); its Open
     // Project asks for the project.
-    button ("getPhotoButton")->triggerClick();
-    runFor (50);
+    WidgetTest::clickButton (*button ("getPhotoButton"));
+    runUntil ([&app] { return app.getProjectMenu() != nullptr; }, 20000);
     ASSERT_NE (app.getProjectMenu(), nullptr);
     EXPECT_EQ (app.getProjectMenu()->getItemText (1), "Open Project");
-    app.getProjectMenu()->getItemButton (1)->triggerClick();
-    runFor (50);
+    WidgetTest::clickButton (*app.getProjectMenu()->getItemButton (1));
+    runUntil ([this] { return ! dialogs->choosers.empty(); }, 20000);
     ASSERT_EQ (dialogs->choosers.size(), 1u);
     EXPECT_EQ (dialogs->choosers[0].title, "Open Veltra Project");
     EXPECT_EQ (opener.opened, juce::StringArray ({ GenericAppComponent::productsPageAddress, GenericAppComponent::infoPageAddress }));
@@ -819,25 +823,24 @@ TEST_F (MainLayoutTest, TheButtonsReachTheirOperations)
     ASSERT_NE (app.getSaveCallOut(), nullptr);
     EXPECT_EQ (pictures->asked, 0);
     app.menuItemChosen (0);
-    runFor (50);
+    runUntil ([&app, this] { return pictures->asked > 0 && app.getSaveCallOut() == nullptr; }, 20000);
     EXPECT_EQ (pictures->asked, 1);
     EXPECT_EQ (app.getSaveCallOut(), nullptr);
 
     // Undo and redo move through the snapshots.
     app.cacheUndo();
     const auto position = app.getUndoStore().getCurrentPosition();
-    button ("undoButton")->triggerClick();
-    runFor (20);
+    WidgetTest::clickButton (*button ("undoButton"));
     EXPECT_EQ (app.getUndoStore().getCurrentPosition(), position - 1);
-    button ("redoButton")->triggerClick();
-    runFor (20);
+    WidgetTest::clickButton (*button ("redoButton"));
     EXPECT_EQ (app.getUndoStore().getCurrentPosition(), position);
 
     // Zoom buttons speak to the document view.
-    const auto zoom = app.getDocumentView()->getZoom();
-    button ("zoomInButton")->triggerClick();
-    runFor (600);
-    EXPECT_GT (app.getDocumentView()->getZoom(), zoom);
+    auto* view = app.getDocumentView();
+    const auto zoom = view->getZoom();
+    WidgetTest::clickButton (*button ("zoomInButton"));
+    runUntil ([view, zoom] { return view->getZoom() > zoom && ! view->isAnimating(); }, 20000);
+    EXPECT_GT (view->getZoom(), zoom);
 }
 
 TEST_F (MainLayoutTest, OnlyTheMakersHttpsAddressesAreOpened)
@@ -924,7 +927,7 @@ TEST_F (MainLayoutTest, TheAboutBoxNamesTheApplicationAndClosesOnAClickOutside)
 
     // A click outside, released: the box goes and the modal state with it.
     box->inputAttemptWhenModal();
-    runFor (100);
+    runUntil ([&app] { return app.getAboutBox() == nullptr; }, 20000);
     EXPECT_EQ (app.getAboutBox(), nullptr);
     EXPECT_FALSE (app.isModalActive());
 }
@@ -948,7 +951,7 @@ TEST_F (MainLayoutTest, ScreenshotWithTheFileMenuOpen)
     for (int attempt = 0; attempt < 3 && ! menuPicture.isValid(); ++attempt)
     {
         menuBar->showMenu (0);
-        runUntil (takeMenu, 3000);
+        runUntil (takeMenu, 10000);
     }
 
     ASSERT_TRUE (menuPicture.isValid());

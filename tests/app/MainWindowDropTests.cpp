@@ -58,14 +58,14 @@ TEST_F (MainWindowTest, DroppedFilesOpenAsHandedOverFilesByThePictureDropRule)
     EXPECT_FALSE (window->isInterestedInFileDrag (juce::StringArray { notes.getFullPathName(), noExtension.getFullPathName() }));
 
     // Through the window system's path: the refused drop changes nothing, the project opens.
-    ASSERT_TRUE (runUntil ([this] { return window->getPeer() != nullptr && window->isShowing(); }, 5000));
+    ASSERT_TRUE (runUntil ([this] { return window->getPeer() != nullptr && window->isShowing(); }, 20000));
     dropOnWindow (*window, { album.getFullPathName(), noExtension.getFullPathName() });
     runFor (200);
     EXPECT_EQ (component().canvasImage(), nullptr);
 
     // The window system's drop is delivered after it returns.
     EXPECT_TRUE (dropOnWindow (*window, { notes.getFullPathName(), project.getFullPathName() }));
-    ASSERT_TRUE (runUntil ([this] { return component().canvasImage() != nullptr; }, 5000));
+    ASSERT_TRUE (runUntil ([this] { return component().canvasImage() != nullptr; }, 20000));
     EXPECT_EQ (component().getWindowTitle(), "Quor Veltra Studio - card.vxp");
     EXPECT_TRUE (dialogs->warnings.empty());
 
@@ -73,5 +73,5 @@ TEST_F (MainWindowTest, DroppedFilesOpenAsHandedOverFilesByThePictureDropRule)
     component().closeProject();
     component().hideNewProjectWizard();
     EXPECT_TRUE (dropOnWindow (*window, { picture.getFullPathName() }));
-    EXPECT_TRUE (runUntil ([this] { return component().isNewProjectWizardShowing(); }, 5000));
+    EXPECT_TRUE (runUntil ([this] { return component().isNewProjectWizardShowing(); }, 20000));
 }

@@ -6,6 +6,7 @@
 #include "app/QuorMainWindow.h"
 #include "foundation/KvSupportFolder.h"
 #include "layers/VeltraCanvasRule.h"
+#include "presets/bar/PresetManager.h"
 #include "widgets/WidgetTestSupport.h"
 
 #include <cstdlib>
@@ -38,6 +39,19 @@ namespace AppWindowTest
         while (! condition() && juce::Time::getMillisecondCounter() < end)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         return condition();
+    }
+
+    /** Whether the start-up slides have ended where the layout rests: the effect panel at
+        the right edge, the preset bar (where there is one) on the bottom edge, no slide
+        pending. Before start-up the panel stands beyond the edge, so this is false then. */
+    inline bool startUpSlidesEnded (VeltraStudioAppComponent& app)
+    {
+        auto* panel = app.getEffectPanel();
+        auto* bar = app.getPresetManager();
+        return panel != nullptr && panel->getRight() == app.getWidth() && ! app.isEffectPanelSliding()
+            && (bar == nullptr || (! bar->isTimerRunning (PresetManager::slideInTimer)
+                                   && ! bar->isTimerRunning (PresetManager::slideOutTimer)
+                                   && bar->animatedComponent()->getBottom() == app.getHeight()));
     }
 
     /** The first window other than the main one that shows (a pop-up menu), pictured with

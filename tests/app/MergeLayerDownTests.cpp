@@ -1,6 +1,7 @@
 #include "app/SceneCommandTestSupport.h"
 
 #include "geometry/scene/VeltraSheetMerge.h"
+#include "widgets/WidgetTestSupport.h"
 
 #include <functional>
 
@@ -283,7 +284,7 @@ TEST_F (SceneCommandTest, LayerActionsArePostedAndSkippedOnceTheComponentIsGone)
     app->performLayerAction (-1);
     app->performLayerAction (0);
     EXPECT_EQ (layerCount(), before) << "the merge waits for the message";
-    dispatchMessages();
+    WidgetTest::runLoopUntil ([&] { return layerCount() != before; });
     EXPECT_EQ (layerCount(), before - 1);
 
     addSheet (upperDesign, "Again");

@@ -4,6 +4,7 @@
 #include "layers/LayerManager.h"
 #include "layers/VeltraCanvasRule.h"
 #include "platform/KvImageDestination.h"
+#include "widgets/WidgetTestSupport.h"
 
 namespace
 {
@@ -54,11 +55,6 @@ namespace
             const auto layers = app->getLayerManager().getLayers();
             for (size_t i = 1; i < layers.size(); ++i)
                 layers[i]->setVisible (! hideLayers);
-        }
-
-        static void runMessageLoop()
-        {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
         }
 
         RecordingPictureDialogs* pictures = nullptr;
@@ -157,7 +153,8 @@ TEST_F (PictureOperations, AFailedSaveIsReportedAndACancelWritesNothing)
     pictures->properties.format = KvImageFormat::png;
     app->saveImage();
     app->waitForPictureWrites();
-    runMessageLoop();
+    // The writer reports its failure through the message loop.
+    WidgetTest::runLoopUntil ([this] { return ! dialogs->warnings.empty(); });
     ASSERT_EQ (dialogs->warnings.size(), 1u);
     EXPECT_EQ (dialogs->warnings[0].title, "Save Photo");
 

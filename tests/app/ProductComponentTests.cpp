@@ -82,8 +82,7 @@ namespace
         /** Lets the pending preview update run. */
         void settle()
         {
-            for (int i = 0; i < 100 && app->isPreviewUpdatePending(); ++i)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            WidgetTest::runLoopUntil ([this] { return ! app->isPreviewUpdatePending(); });
         }
 
         void freshProject()
@@ -490,13 +489,12 @@ TEST_F (ProductComponent, TheSaveCallOutListsItsSectionsOnceAndFollowUsOpensTheS
         if (list->isItemEnabled (id))
             continue;
 
-        list->getItemButton (id)->triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        WidgetTest::clickButton (*list->getItemButton (id));
         EXPECT_NE (app->getSaveCallOut(), nullptr) << "row " << id;
     }
 
-    list->getItemButton (8)->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    WidgetTest::clickButton (*list->getItemButton (8));
+    WidgetTest::runLoopUntil ([&] { return ! opened.isEmpty(); });
     ASSERT_EQ (opened.size(), 1);
     EXPECT_EQ (opened[0], VeltraStudioAppComponent::socialPageAddress);
     EXPECT_EQ (app->getSaveCallOut(), nullptr);

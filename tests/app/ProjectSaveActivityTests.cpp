@@ -2,6 +2,7 @@
 
 #include "app/ProjectMessages.h"
 #include "widgets/panels/KvActivityContainer.h"
+#include "widgets/WidgetTestSupport.h"
 
 namespace
 {
@@ -54,9 +55,7 @@ TEST_F (ProjectSaveActivity, TheMenuCommandSavesBehindTheActivityAndAQuitWaitsFo
 
     // The quit asked for meanwhile goes on once the save has ended: the project is saved,
     // so it quits without asking.
-    for (int i = 0; i < 400 && ! quitCalled; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-
+    WidgetTest::runLoopUntil ([&quitCalled] { return quitCalled; });
     EXPECT_TRUE (quitCalled);
     EXPECT_EQ (dialogs->prompts, 0);
 }

@@ -149,24 +149,35 @@ TEST_F (MainWindowTest, HostsAreRemovedWhenTheComponentGoes)
 
 TEST_F (MainWindowTest, TenResizesWriteTheLastStateOnce)
 {
-    // Long enough that a busy machine cannot let it pass between two resizes.
+    // Each resize starts the delay again, so a write can come only in a pause longer than
+    // the delay (after the opening, or between two resizes): none on a quiet machine, and
+    // no more than such pauses on an overloaded one.
     QuorMainWindow::setStateSaveDelay (3000);
+    const auto delay = (juce::uint32) QuorMainWindow::getStateSaveDelay();
+    auto lastStart = juce::Time::getMillisecondCounter();
+    int longPauses = 0;
+
     open();
     runFor (50);
 
     for (int i = 0; i < 10; ++i)
     {
-        window->setSize (1100 + 10 * i, 700 + 5 * i);
         runFor (10);
+        const auto now = juce::Time::getMillisecondCounter();
+        longPauses += now - lastStart > delay ? 1 : 0;
+        lastStart = now;
+        window->setSize (1100 + 10 * i, 700 + 5 * i);
     }
 
+    // Judged at once after the last resize.
+    const auto earlyWrites = window->getStateWriteCount();
     EXPECT_TRUE (window->isStateSavePending());
-    EXPECT_EQ (window->getStateWriteCount(), 0);
-    EXPECT_FALSE (readSettings (userSettings()).containsKey ("windowSavedState"));
+    EXPECT_LE (earlyWrites, longPauses);
+    EXPECT_EQ (readSettings (userSettings()).containsKey ("windowSavedState"), earlyWrites > 0);
 
-    ASSERT_TRUE (runUntil ([this] { return ! window->isStateSavePending(); }, 15000));
+    ASSERT_TRUE (runUntil ([this] { return ! window->isStateSavePending(); }, 20000));
     runFor (700);
-    EXPECT_EQ (window->getStateWriteCount(), 1);
+    EXPECT_EQ (window->getStateWriteCount(), earlyWrites + 1);
 
     const auto saved = readSettings (userSettings()).getValue ("windowSavedState");
     EXPECT_EQ (saved, window->getWindowStateAsString());
@@ -218,7 +229,9 @@ TEST_F (MainWindowTest, TimersOfTheHubFireOnce)
 
     main.startTimer (4242, 5);
     main.startTimer (GenericAppComponent::documentFocusTimer, 5);
-    runFor (300);
+    ASSERT_TRUE (runUntil ([&main] { return main.getTimerFireCount (4242) > 0
+                                         && main.getTimerFireCount (GenericAppComponent::documentFocusTimer) > 0; }, 20000));
+    runFor (300);   // time for a second firing, which must not come
 
     EXPECT_EQ (main.getTimerFireCount (4242), 1);
     EXPECT_FALSE (main.isTimerRunning (4242));
@@ -227,7 +240,8 @@ TEST_F (MainWindowTest, TimersOfTheHubFireOnce)
     // The start-up hand-off: 100 ms after the application has started.
     main.appHasStarted();
     EXPECT_TRUE (main.isTimerRunning (GenericAppComponent::appStartedTimer));
-    runFor (400);
+    ASSERT_TRUE (runUntil ([&main] { return main.getTimerFireCount (GenericAppComponent::appStartedTimer) > 0; }, 20000));
+    runFor (300);
     EXPECT_EQ (main.getTimerFireCount (GenericAppComponent::appStartedTimer), 1);
     EXPECT_FALSE (main.isTimerRunning (GenericAppComponent::appStartedTimer));
 }
@@ -351,7 +365,7 @@ TEST_F (MainWindowTest, ApplicationMakesOneComponentStartsItAndStoresTheFullScre
     EXPECT_EQ (app.getNextCommandTarget(), main);
 
     // The initialise-complete message starts the component's deferred start-up.
-    ASSERT_TRUE (runUntil ([main] { return main->getTimerFireCount (GenericAppComponent::appStartedTimer) == 1; }, 3000));
+    ASSERT_TRUE (runUntil ([main] { return main->getTimerFireCount (GenericAppComponent::appStartedTimer) == 1; }, 20000));
     EXPECT_EQ (GenericApplication::sharedOpenGLContext (false), nullptr) << "switched off for this run";
 
     auto recording = std::make_unique<RecordingDialogs>();
@@ -378,9 +392,9 @@ TEST_F (MainWindowTest, ScreenshotOfTheStartedWindow)
     open();
     newProject();
     window->setSize (1280, 800);
-    runFor (100);
-
     auto& main = component();
+    ASSERT_TRUE (runUntil ([&main] { return ! main.isRenderPending() && ! main.isPreviewUpdatePending(); }, 20000));
+
     auto* view = window->getDocumentView();
     ASSERT_NE (view, nullptr);
     ASSERT_NE (view->getDocumentImage(), nullptr);
@@ -418,7 +432,7 @@ TEST_F (MainWindowTest, OpenGLIsAttachedAfterTheStartMessageAndDetachedWithTheWi
         EXPECT_TRUE (context == nullptr || ! context->isAttached()) << "never during initialise";
 
         ASSERT_TRUE (runUntil ([] { auto* c = GenericApplication::sharedOpenGLContext (false);
-                                    return c != nullptr && c->isAttached(); }, 5000));
+                                    return c != nullptr && c->isAttached(); }, 20000));
         EXPECT_EQ (GenericApplication::sharedOpenGLContext (false)->getTargetComponent(), app.getMainWindow());
         runFor (300);
         app.shutdown();

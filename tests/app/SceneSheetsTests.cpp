@@ -430,7 +430,10 @@ TEST_F (SceneSheetsTest, ALongRebuildShowsItsSpinnerTitle)
                 looked = true;
             });
 
-            for (int i = 0; i < 500 && ! looked; ++i)
+            // The rebuild is held here until the look has been; only a look that never comes
+            // waits the bound out, and an overloaded machine may be slow to take it.
+            const auto end = juce::Time::getMillisecondCounter() + 60000u;
+            while (! looked && juce::Time::getMillisecondCounter() < end)
                 std::this_thread::sleep_for (std::chrono::milliseconds (10));
         };
 

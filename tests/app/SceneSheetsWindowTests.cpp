@@ -12,6 +12,7 @@
 #include "widgets/base/KvWidgetHost.h"
 #include "widgets/dialogs/KvAlertComponent.h"
 #include "widgets/dialogs/KvAlertNotifier.h"
+#include "widgets/WidgetTestSupport.h"
 
 #include <cstdlib>
 
@@ -94,7 +95,7 @@ TEST (SceneSheetsWindow, AFailedBridgeRebuildIsNamedInAWarningOverTheMainWindow)
     item->getDesignItem().placement.scale = KvPoint::at (1.0e28f, 1.0e28f);
     item->getDesignItem().placement.recomputeCorners();
     main.renderRequested (false, nullptr);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([&main] { return ! main.isRenderPending() && ! main.isPreviewUpdatePending(); }));
 
     EXPECT_TRUE (main.generateBridges (VeltraSheetGeometry::supportModeNone));
 
@@ -103,14 +104,8 @@ TEST (SceneSheetsWindow, AFailedBridgeRebuildIsNamedInAWarningOverTheMainWindow)
     EXPECT_EQ (dialogs->warnings[0].message,
                "These sheets kept their previous supports because they could not be rebuilt:\nNight Sky: Unable to combine sheet paths.");
 
-    KvAlertComponent* alert = nullptr;
-
-    for (int i = 0; i < 100 && alert == nullptr; ++i)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        alert = visibleAlert (main);
-    }
-
+    WidgetTest::runLoopUntil ([&main] { return visibleAlert (main) != nullptr; });
+    auto* alert = visibleAlert (main);
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), "projectWarning");
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);

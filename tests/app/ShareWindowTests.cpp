@@ -36,7 +36,7 @@ namespace
             open();
             window->setSize (1280, 800);
             component().appHasStarted();
-            runFor (700);
+            ASSERT_TRUE (runUntil ([this] { return startUpSlidesEnded (component()); }, 20000)) << "the start-up slides never ended";
         }
 
         void TearDown() override
@@ -166,7 +166,13 @@ TEST_F (ShareWindowTest, NewsShowsWhenADocumentStartsAfterMoreThanFiveSaves)
         if (c.count != nullptr)
             main.getSettings().setValue (GenericAppComponentLayers::saveCountKey, c.count);
         newProject();
-        runFor (50);
+
+        // A stored reminder shows by a message of its own; below the count nothing is checked.
+        if (c.shows)
+            runUntil ([news] { return news->getCallout() != nullptr; }, 20000);
+        else
+            runFor (50);
+
         EXPECT_EQ (news->getCallout() != nullptr, c.shows) << (c.count != nullptr ? c.count : "none");
         EXPECT_EQ (news->getCurrent() != nullptr, c.shows) << "no check below the count";
     }
