@@ -60,8 +60,7 @@ namespace
             open();
             window->setSize (1280, 800);
             main().appHasStarted();   // the effect panel and the preset bar slide in
-            ASSERT_TRUE (runLoopUntil ([this] { return ! main().isEffectPanelSliding() && main().getEffectPanel()->getRight() == main().getWidth()
-                                                       && main().getPresetBar()->getBottom() == main().getHeight(); }))
+            ASSERT_TRUE (runLoopUntil ([this] { return AppWindowTest::startUpSlidesEnded (main()); }))
                 << "the effect panel and the preset bar never came to rest";
 
             makeBlankProject (main(), VeltraDocument(), juce::Colour (226, 214, 190));

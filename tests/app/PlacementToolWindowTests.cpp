@@ -1,4 +1,5 @@
 #include "app/ProjectTestSupport.h"
+#include "app/MainWindowTestSupport.h"
 #include "app/QuorMainWindow.h"
 
 #include "design/layer/DesignLayerTestSupport.h"
@@ -44,8 +45,7 @@ namespace
             main().setDialogs (std::make_unique<RecordingDialogs>());
             window->setSize (1280, 800);
             main().appHasStarted();   // the effect panel and the preset bar slide in
-            ASSERT_TRUE (runLoopUntil ([this] { return ! main().isEffectPanelSliding() && main().getEffectPanel()->getRight() == main().getWidth()
-                                                       && main().getPresetBar()->getBottom() == main().getHeight(); }))
+            ASSERT_TRUE (runLoopUntil ([this] { return AppWindowTest::startUpSlidesEnded (main()); }))
                 << "the effect panel and the preset bar never came to rest";
 
             makeBlankProject (main(), VeltraDocument(), juce::Colour (236, 230, 218));

@@ -1,4 +1,5 @@
 #include "app/ProjectTestSupport.h"
+#include "app/MainWindowTestSupport.h"
 #include "app/QuorMainWindow.h"
 #include "export/VeltraSvgExportDialog.h"
 
@@ -35,8 +36,7 @@ namespace
             window->setSize (1280, 800);
             auto& main = component();
             main.appHasStarted();   // the effect panel and the preset bar slide in
-            ASSERT_TRUE (runLoopUntil ([&main] { return ! main.isEffectPanelSliding() && main.getEffectPanel()->getRight() == main.getWidth()
-                                                       && main.getPresetBar()->getBottom() == main.getHeight(); }))
+            ASSERT_TRUE (runLoopUntil ([&main] { return AppWindowTest::startUpSlidesEnded (main); }))
                 << "the effect panel and the preset bar never came to rest";
 
             makeBlankProject (component(), VeltraDocument(), juce::Colour (226, 214, 190));

@@ -86,20 +86,9 @@ namespace
             app->getProjectWizard()->buttonClicked (button);
         }
 
-        /** Types as the keyboard would, and returns once the field's message has reached its listeners. */
         void type (juce::TextEditor& field, const juce::String& text)
         {
-            struct Heard final : juce::TextEditor::Listener
-            {
-                void textEditorTextChanged (juce::TextEditor&) override    { told = true; }
-                bool told = false;
-            } heard;
-
-            field.addListener (&heard);
-            field.selectAll();
-            field.insertTextAtCaret (text);
-            EXPECT_TRUE (WidgetTest::runLoopUntil ([&heard] { return heard.told; })) << "the field never told its listeners";
-            field.removeListener (&heard);
+            EXPECT_TRUE (WidgetTest::typeInto (field, text)) << "the field never told its listeners";
         }
 
         void chooseUnit (int id)

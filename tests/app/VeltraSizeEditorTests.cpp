@@ -10,21 +10,9 @@
 
 namespace
 {
-    /** Types into a field as the keyboard would: through the field's own filter. The field
-        tells its listeners through a message; this returns once they have heard it. */
     void typeInto (juce::TextEditor& field, const juce::String& text)
     {
-        struct Heard final : juce::TextEditor::Listener
-        {
-            void textEditorTextChanged (juce::TextEditor&) override    { told = true; }
-            bool told = false;
-        } heard;
-
-        field.addListener (&heard);
-        field.selectAll();
-        field.insertTextAtCaret (text);
-        EXPECT_TRUE (WidgetTest::runLoopUntil ([&heard] { return heard.told; })) << "the field never told its listeners";
-        field.removeListener (&heard);
+        EXPECT_TRUE (WidgetTest::typeInto (field, text)) << "the field never told its listeners";
     }
 }
 

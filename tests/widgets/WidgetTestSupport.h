@@ -102,6 +102,25 @@ namespace WidgetTest
         return flag.arrived;
     }
 
+    /** Types into a field as the keyboard would, through the field's own filter. The field
+        tells its listeners through a message; this returns once they have heard it, and
+        answers whether they did. */
+    inline bool typeInto (juce::TextEditor& field, const juce::String& text)
+    {
+        struct Heard final : juce::TextEditor::Listener
+        {
+            void textEditorTextChanged (juce::TextEditor&) override    { told = true; }
+            bool told = false;
+        } heard;
+
+        field.addListener (&heard);
+        field.selectAll();
+        field.insertTextAtCaret (text);
+        runLoopUntil ([&heard] { return heard.told; });
+        field.removeListener (&heard);
+        return heard.told;
+    }
+
     /** Whether the component itself takes mouse clicks. */
     inline bool takesClicks (juce::Component* component)
     {
