@@ -196,8 +196,10 @@ TEST (GenericImageList, AChoiceIsReportedAfterTheCloseWhenAutoCloseIsOn)
         EXPECT_EQ (f.list->isOpen(), c.staysOpen);
         const auto waited = f.recorder.times.front() - clicked;
 
+        // A report at once is the fault. The framework counts a new timer's wait from its
+        // thread's last step, so the report may come up to 100 ms early.
         if (c.autoClose)
-            EXPECT_GE (waited, (juce::uint32) GenericImageList::reportDelayMs - 5);
+            EXPECT_GE (waited, (juce::uint32) GenericImageList::reportDelayMs - 100);
         else
             EXPECT_TRUE (f.panelShown());
 
