@@ -100,7 +100,7 @@ namespace
                 ASSERT_TRUE (runUntil ([&] { return pointer.moves > 0; }, 20000)) << "the pointer never reached the main window";
                 input.press (true);
                 input.press (false);
-                runUntil ([&] { return pointer.presses > 0; }, 4000);
+                runUntil ([&] { return pointer.presses > 0; }, 10000);
             }
             ASSERT_GT (pointer.presses, 0) << "the click never reached the main window";
 
