@@ -1,4 +1,5 @@
 #include "app/SceneSheetsTestSupport.h"
+#include "support/VeltraTestSupport.h"
 
 #include "design/VeltraDesignItemGeometry.h"
 #include "geometry/VeltraDesignSheet.h"
@@ -432,9 +433,7 @@ TEST_F (SceneSheetsTest, ALongRebuildShowsItsSpinnerTitle)
 
             // The rebuild is held here until the look has been; only a look that never comes
             // waits the bound out, and an overloaded machine may be slow to take it.
-            const auto end = juce::Time::getMillisecondCounter() + 60000u;
-            while (! looked && juce::Time::getMillisecondCounter() < end)
-                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            VeltraTest::sleepUntil ([&] { return looked.load(); }, 60000, 10);
         };
 
         EXPECT_TRUE (c.command (*app));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "laser/VeltraLaserFrame.h"
+#include "support/VeltraTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -61,10 +62,7 @@ struct LaserDriverRecorder
     /** From another thread than the driver's: waits up to 20 s for the message; answers whether it came. */
     bool waitToSee (const juce::String& message) const
     {
-        const auto end = juce::Time::getMillisecondCounter() + 20000;
-        while (! saw (message) && juce::Time::getMillisecondCounter() < end)
-            juce::Thread::sleep (5);
-        return saw (message);
+        return VeltraTest::sleepUntil ([&] { return saw (message); });
     }
 
     std::vector<VeltraLaserFrame::Update> all() const

@@ -2,6 +2,7 @@
 // own settings ($$) and what they change in a job, on the fake controller in real time.
 
 #include "LaserDriverRecorder.h"
+#include "support/VeltraTestSupport.h"
 #include "VirtualGrbl.h"
 #include "laser/VeltraLaserJob.h"
 #include "laser/discovery/VeltraLaserDiscovery.h"
@@ -29,15 +30,6 @@ HandshakeTimes bannerWait (int milliseconds)
 
 /** Long enough for a board that boots on opening to print its banner on a loaded machine. */
 constexpr int bootedBannerWaitMs = 20000;
-
-/** Waits until the condition holds, for up to 20 s; answers the condition. */
-bool waitUntil (const std::function<bool()>& condition)
-{
-    const auto end = juce::Time::getMillisecondCounter() + 20000;
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        juce::Thread::sleep (5);
-    return condition();
-}
 
 FakeGrbl::Options withSettings (std::map<int, std::string> changes, double speedFactor = 0.05)
 {
@@ -104,7 +96,7 @@ TEST (VeltraGrblController, ABoardThatResetsOnOpeningPassesCheckDeviceAndRunsASh
     EXPECT_EQ (grbl.receivedBytes(), "$I\n$$\n") << "nothing went out before the banner";
 
     // The board must see the port closed before it can see it opened again.
-    ASSERT_TRUE (waitUntil ([&] { return ! grbl.portHeld(); })) << "the board never saw the port closed";
+    ASSERT_TRUE (VeltraTest::sleepUntil ([&] { return ! grbl.portHeld(); })) << "the board never saw the port closed";
     LaserDriverRecorder recorder;
     runPort (grbl.devicePath(), planOf (sampleSheet ({})), never, recorder.callback(), bannerWait (bootedBannerWaitMs));
     EXPECT_EQ (recorder.finished().message, "Sheet finished. Device is idle.");
@@ -122,7 +114,7 @@ TEST (VeltraGrblController, AnIdentityRequestLostInTheBootLoaderIsSentOnceMore)
     times.identityMs = 20000;
     VeltraLaserDiscovery::Device device;
     std::thread check ([&] { device = checkedDevice (grbl, times); });
-    const bool asked = waitUntil ([&] { return grbl.receivedBytes() == "$I\n"; });
+    const bool asked = VeltraTest::sleepUntil ([&] { return grbl.receivedBytes() == "$I\n"; });
     grbl.finishBooting();
     check.join();
     ASSERT_TRUE (asked) << "no identity request reached the boot loader: " << grbl.receivedBytes();

@@ -53,10 +53,7 @@ namespace
 
     bool waitForFile (const juce::File& file, int timeoutMs)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (! file.existsAsFile() && juce::Time::getMillisecondCounter() < end)
-            juce::Thread::sleep (10);
-        return file.existsAsFile();
+        return VeltraTest::sleepUntil ([&file] { return file.existsAsFile(); }, timeoutMs, 10);
     }
 }
 

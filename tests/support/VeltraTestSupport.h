@@ -15,4 +15,15 @@ namespace VeltraTest
         user skip then; their suites end in "AsOrdinaryUser", and scripts/test runs them
         again with the capabilities dropped. */
     bool hasSuperuserPowers();
+
+    /** Off the message thread: sleeps in steps of stepMs until the condition holds or limitMs
+        have passed; answers the condition. The bound is generous, as only a failure waits it out. */
+    template <typename Condition>
+    bool sleepUntil (Condition condition, int limitMs = 20000, int stepMs = 5)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+        while (! condition() && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (stepMs);
+        return condition();
+    }
 }

@@ -1,4 +1,5 @@
 #include "WidgetTestSupport.h"
+#include "support/VeltraTestSupport.h"
 
 #include "widgets/activity/ThreadedActivityWindow.h"
 #include "widgets/activity/VeltraActivity.h"
@@ -48,9 +49,7 @@ namespace
     template <typename Test>
     void holdJobUntil (Test test)
     {
-        const auto end = juce::Time::getMillisecondCounter() + 20000;
-        while (! test() && juce::Time::getMillisecondCounter() < end)
-            juce::Thread::sleep (5);
+        VeltraTest::sleepUntil (test);
     }
 
     /** Watches the spinner from the message loop while a job runs. */

@@ -1,4 +1,5 @@
 #include "widgets/WidgetTestSupport.h"
+#include "support/VeltraTestSupport.h"
 
 #include "foundation/KvImageRgbaBytes.h"
 #include "layers/LayerManager.h"
@@ -26,9 +27,7 @@ public:
         if (full)
         {
             // Held until the test has seen what it looks for meanwhile, within a generous bound.
-            const auto end = juce::Time::getMillisecondCounter() + 20000;
-            while (holdFull && ! fullReleased && juce::Time::getMillisecondCounter() < end)
-                juce::Thread::sleep (1);
+            VeltraTest::sleepUntil ([this] { return ! holdFull || fullReleased; }, 20000, 1);
             if (failFull)
                 throw std::runtime_error ("Unable to combine sheet paths.");
         }

@@ -61,7 +61,7 @@ namespace
         void TearDown() override
         {
             panel.dismiss();
-            handlePosted();
+            WidgetTest::runPostedMessages();
             main.removeChildComponent (&panel);
             folder.deleteRecursively();
             KvWebFetch::setMakerServer ("https://www.quorvane.com");
@@ -79,21 +79,13 @@ namespace
             server.setReply ("/news.png", FakeFalcon::Reply::json (picture));
         }
 
-        /** Runs the message loop until what was posted so far has been handled. */
-        static void handlePosted()
-        {
-            auto handled = std::make_shared<bool> (false);
-            juce::MessageManager::callAsync ([handled] { *handled = true; });
-            WidgetTest::runLoopUntil ([handled] { return *handled; });
-        }
-
         /** Checks and waits for the fetch to end, and for a stored reminder's call-out that the
             check posted; answers whether a call-out shows. */
         bool check()
         {
             panel.checkForNotifications();
             WidgetTest::runLoopUntil ([this] { return ! panel.isFetching(); });
-            handlePosted();
+            WidgetTest::runPostedMessages();
             return panel.getCallout() != nullptr;
         }
 
@@ -208,7 +200,7 @@ TEST_F (News, SeenBlacklistedAndRefusedNotificationsShowNothing)
         EXPECT_EQ (check(), c.shown);
         EXPECT_EQ (server.countRequests ("/news.png") - before, c.pictureRequests);
         panel.dismiss();
-        handlePosted();
+        WidgetTest::runPostedMessages();
     }
 }
 
@@ -231,7 +223,7 @@ TEST_F (News, DescriptionsAreReadUpTo64KiB)
 
         EXPECT_EQ (check(), size == KvNotificationDescription::maxDescriptionBytes) << size;
         panel.dismiss();
-        handlePosted();
+        WidgetTest::runPostedMessages();
     }
 }
 
@@ -270,7 +262,7 @@ TEST_F (News, AStoredReminderWinsAndIsConsumed)
     EXPECT_FALSE (reminders.getChildFile ("remind1.quorPicture").exists());
 
     panel.dismiss();
-    handlePosted();
+    WidgetTest::runPostedMessages();
     EXPECT_TRUE (KvNotificationSeenList::isSeen (panel.seenListFile(), "remind1"));
 
     // With the reminder gone, the next check asks the server.
