@@ -185,6 +185,28 @@ TEST (VeltraLaserSearch, NothingFoundEndsWithAdvice)
     EXPECT_EQ (reports[1].message, nothingFound);
 }
 
+TEST (VeltraLaserSearch, ListsTheArduinoStm32TeensyAndMapleBoardsUdevNames)
+{
+    const std::vector<UsbPortRecord> udev = {
+        { "/dev/ttyACM0", 0x2341, 0x0043 },   // Arduino Uno
+        { "/dev/ttyACM1", 0x2A03, 0x0042 },   // Arduino Mega (arduino.org)
+        { "/dev/ttyACM2", 0x0483, 0x5740 },   // STM32 virtual COM port
+        { "/dev/ttyACM3", 0x16C0, 0x0483 },   // Teensy
+        { "/dev/ttyACM4", 0x1EAF, 0x0004 },   // Maple
+        { "/dev/ttyACM5", 0x046D, 0xC52B },   // a mouse receiver: not a laser
+    };
+    const auto reports = search (100, [] (int) {}, {}, udev);
+    ASSERT_FALSE (reports.empty());
+    const auto& found = reports.back().devices;
+    ASSERT_EQ (found.size(), 5u);
+    for (size_t i = 0; i < found.size(); ++i)
+    {
+        EXPECT_EQ (found[i].endpoint, "/dev/ttyACM" + juce::String ((int) i));
+        EXPECT_EQ (describeDevice (found[i]), "USB serial (unverified) - USB: /dev/ttyACM" + juce::String ((int) i));
+    }
+    EXPECT_EQ (reports.back().message, "Found 0 Falcon Wi-Fi device(s) and 5 USB port(s).");
+}
+
 TEST (VeltraLaserSearch, ChecksAnnouncingFalconsOnceAndIgnoresBadAnnouncements)
 {
     FakeFalcon falcon;

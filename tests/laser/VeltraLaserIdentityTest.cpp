@@ -168,6 +168,30 @@ TEST (VeltraLaserIdentity, ListsUsbPortsByTheirIdentity)
         EXPECT_TRUE (device.endpoint.startsWith ("/dev/"));
 }
 
+TEST (VeltraLaserIdentity, ListsTheBoardsGrblRunsOn)
+{
+    // Arduino (two makers), STM32, Teensy and Maple boards, each with products of their own;
+    // their neighbours in the vendor range are not lasers.
+    struct Case { int vendor, product; bool listed; };
+    const Case cases[] = {
+        { 0x2341, 0x0043, true }, { 0x2341, 0x0042, true }, { 0x2A03, 0x0043, true }, { 0x0483, 0x5740, true },
+        { 0x16C0, 0x0483, true }, { 0x1EAF, 0x0004, true },
+        { 0x2340, 0x0043, false }, { 0x2A04, 0x0043, false }, { 0x0484, 0x5740, false }, { 0x16C1, 0x0483, false },
+        { 0x1EB0, 0x0004, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String::toHexString (c.vendor) + ":" + juce::String::toHexString (c.product));
+        const auto devices = usbSerialPortsFrom ({ { "/dev/ttyACM0", c.vendor, c.product } });
+        ASSERT_EQ (devices.size(), c.listed ? 1u : 0u);
+        if (c.listed)
+        {
+            EXPECT_EQ (devices[0].name, "USB serial");
+            EXPECT_EQ (devices[0].origin, VeltraLaserFrame::BedOrigin::bottomLeft);
+        }
+    }
+}
+
 TEST (VeltraLaserIdentity, DescribesDevicesForTheList)
 {
     Device usb;

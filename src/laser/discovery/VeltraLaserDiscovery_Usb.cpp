@@ -15,12 +15,18 @@ namespace
         const char* name;
     };
 
+    /** The boards lasers and GRBL controllers run on; every other serial port is left out. */
     constexpr UsbIdentity usbIdentities[] = {
-        { 0x303A, 0x4001, "Falcon USB candidate" },
-        { 0x1D6B, 0x0104, "Falcon USB candidate" },
-        { 0x0403, -1, "USB serial" },
-        { 0x10C4, -1, "USB serial" },
-        { 0x1A86, -1, "USB serial" },
+        { 0x303A, 0x4001, "Falcon USB candidate" },   // Espressif ESP32-S3, the Falcon's own port
+        { 0x1D6B, 0x0104, "Falcon USB candidate" },   // Linux Foundation composite gadget
+        { 0x0403, -1, "USB serial" },                 // FTDI serial converters
+        { 0x10C4, -1, "USB serial" },                 // Silicon Labs CP210x converters
+        { 0x1A86, -1, "USB serial" },                 // WCH CH340/CH341, most GRBL clones
+        { 0x2341, -1, "USB serial" },                 // Arduino (Uno, Mega, Nano Every)
+        { 0x2A03, -1, "USB serial" },                 // Arduino boards made by arduino.org
+        { 0x0483, -1, "USB serial" },                 // STMicroelectronics STM32 (grblHAL boards)
+        { 0x16C0, -1, "USB serial" },                 // Van Ooijen (PJRC Teensy)
+        { 0x1EAF, -1, "USB serial" },                 // LeafLabs Maple (STM32 GRBL ports)
     };
 
     // udev gives ids as four hexadecimal digits; anything else reads as 0.
