@@ -58,6 +58,18 @@ TEST (VeltraDeviceAddress, ParsesAddressTextsIntoHostAndPort)
     }
 }
 
+TEST (VeltraDeviceAddress, TellsAddressesRefusedOnlyForLyingOffTheLocalNetwork)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "100.64.0.1", true }, { "8.8.8.8:80", true }, { "http://172.32.0.1/", true }, { "169.255.0.1", true },
+        { "11.0.0.1", true }, { "192.169.0.1", true },
+        { "10.0.0.1", false }, { "172.31.255.255", false }, { "169.254.1.1:8080", false }, { "127.0.0.1", false },
+        { "8.8.8.8:0", false }, { "8.8.8", false }, { "falcon.local", false }, { "", false },
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ (VeltraDeviceAddress::isOutsideLocalNetwork (text), expected) << text;
+}
+
 TEST (VeltraDeviceAddress, TellsDottedIPv4Addresses)
 {
     const std::pair<const char*, bool> cases[] = {

@@ -134,9 +134,14 @@ TEST (VeltraLaserCheckDevice, RefusesWhatIsNotAFalcon)
     EXPECT_TRUE (result.devices.empty());
     EXPECT_EQ (other.countRequests ("/system/getCurVersion"), 0);
 
-    for (const char* address : { "8.8.8.8", "192.168.1.20:0", "falcon.local", "" })
+    for (const char* address : { "192.168.1.20:0", "falcon.local", "100.64.0.1:99999", "" })
         EXPECT_EQ (checkDevice (falconHttp, address, never).message,
                    "Enter an IPv4 address, optionally with :port (default 8080).") << address;
+    // Well typed but off the local network (a VPN's shared range, a public address): refused
+    // for what it is, and nothing is asked of it.
+    for (const char* address : { "8.8.8.8", "100.64.0.1:8080", "http://172.32.0.1/" })
+        EXPECT_EQ (checkDevice (falconHttp, address, never).message,
+                   "Only addresses on the local network are accepted.") << address;
 }
 
 // Sends announcements to the search's socket on 127.0.0.1.

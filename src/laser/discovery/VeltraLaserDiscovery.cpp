@@ -116,7 +116,10 @@ Result checkDevice (int connection, const juce::String& endpoint, const VeltraLa
         int port = 0;
         if (! VeltraDeviceAddress::parseDeviceAddress (endpoint, host, port))
         {
-            result.message = "Enter an IPv4 address, optionally with :port (default 8080).";
+            // A laser sits on the local network; anything else is refused, and says why.
+            result.message = VeltraDeviceAddress::isOutsideLocalNetwork (endpoint)
+                                 ? juce::String (VeltraDeviceAddress::notLocalMessage)
+                                 : juce::String ("Enter an IPv4 address, optionally with :port (default 8080).");
             return result;
         }
         device.endpoint = VeltraDeviceAddress::endpoint (host, port);

@@ -44,6 +44,34 @@ namespace
         }
         return parts[0] >= 1 && parts[0] <= 223;
     }
+
+    /** Host and port of an address, wherever the host lies. */
+    bool parseAnyHost (const juce::String& text, juce::String& host, int& port)
+    {
+        auto address = text.trim();
+        if (address.startsWithIgnoreCase ("http://"))
+            address = address.substring (7);
+        if (address.endsWithChar ('/'))
+            address = address.dropLastCharacters (1);
+
+        const auto pieces = splitKeepingEmpty (address, ':');
+        if (pieces.size() > 2 || ! isIPv4Address (pieces[0]))
+            return false;
+
+        int parsedPort = defaultPort;
+        if (pieces.size() == 2)
+        {
+            const auto& portText = pieces[1];
+            if (! isDigits (portText) || portText.length() > 5)
+                return false;
+            parsedPort = portText.getIntValue();
+            if (parsedPort < 1 || parsedPort > 65535)
+                return false;
+        }
+        host = pieces[0];
+        port = parsedPort;
+        return true;
+    }
 }
 
 bool isIPv4Address (const juce::String& text)
@@ -65,29 +93,20 @@ bool isLocalNetworkAddress (const juce::String& text)
 
 bool parseDeviceAddress (const juce::String& text, juce::String& host, int& port)
 {
-    auto address = text.trim();
-    if (address.startsWithIgnoreCase ("http://"))
-        address = address.substring (7);
-    if (address.endsWithChar ('/'))
-        address = address.dropLastCharacters (1);
-
-    const auto pieces = splitKeepingEmpty (address, ':');
-    if (pieces.size() > 2 || ! isIPv4Address (pieces[0]) || ! isLocalNetworkAddress (pieces[0]))
+    juce::String parsedHost;
+    int parsedPort = 0;
+    if (! parseAnyHost (text, parsedHost, parsedPort) || ! isLocalNetworkAddress (parsedHost))
         return false;
-
-    int parsedPort = defaultPort;
-    if (pieces.size() == 2)
-    {
-        const auto& portText = pieces[1];
-        if (! isDigits (portText) || portText.length() > 5)
-            return false;
-        parsedPort = portText.getIntValue();
-        if (parsedPort < 1 || parsedPort > 65535)
-            return false;
-    }
-    host = pieces[0];
+    host = parsedHost;
     port = parsedPort;
     return true;
+}
+
+bool isOutsideLocalNetwork (const juce::String& text)
+{
+    juce::String host;
+    int port = 0;
+    return parseAnyHost (text, host, port) && ! isLocalNetworkAddress (host);
 }
 
 juce::String endpoint (const juce::String& host, int port)

@@ -12,6 +12,13 @@ namespace VeltraDeviceAddress
         local network, and an announcement must never aim requests elsewhere. */
     bool parseDeviceAddress (const juce::String& text, juce::String& host, int& port);
 
+    /** True for a well-formed address that parseDeviceAddress refuses only because its host
+        lies outside the local network (a VPN's 100.64/10, a public address). */
+    bool isOutsideLocalNetwork (const juce::String& text);
+
+    /** Why such an address is refused. */
+    constexpr const char* notLocalMessage = "Only addresses on the local network are accepted.";
+
     /** A dotted IPv4 address of four decimal parts without leading zeros, first part 1..223.
         The text is taken as it is, untrimmed. */
     bool isIPv4Address (const juce::String& text);
