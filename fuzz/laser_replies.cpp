@@ -1,6 +1,6 @@
 // Fuzz entry for every reader of laser device bytes: HTTP replies, Falcon announcements, model,
-// state, work-area and position replies, GRBL identity lines, status reports, the line
-// reader and GRBL settings listings ("$$"). The first input byte picks the reader.
+// state, work-area and position replies, GRBL identity lines, status reports (state and
+// outputs), the line reader and GRBL settings listings ("$$"). The first input byte picks the reader.
 
 #include "laser/VeltraGrblSettings.h"
 #include "laser/VeltraLaserFrameDriver.h"
@@ -69,7 +69,10 @@ int veltraFuzzLaserReplies (const uint8_t* data, size_t size)
             juce::String buffer;
             while (at < bytes.size()
                    && VeltraLaserSerial::readLines (link, buffer, 20, [] (const juce::String& line)
-                                                    { VeltraLaserSerial::parseGrblStatus (line); }))
+                                                    {
+                                                        VeltraLaserSerial::parseGrblStatus (line);
+                                                        VeltraLaserSerial::parseGrblOutputs (line);
+                                                    }))
             {
             }
             break;

@@ -1,5 +1,8 @@
 #include "laser/VeltraGrblSettings.h"
 
+#include <cmath>
+#include <limits>
+
 #include "laser/VeltraLaserFrameDriver.h"
 
 #include <cmath>
@@ -65,6 +68,25 @@ bool VeltraGrblSettings::anyKnown() const noexcept
 {
     return maxPower || minPower || laserMode || maxRateX || maxRateY || accelerationX || accelerationY
         || travelX || travelY;
+}
+
+double VeltraGrblSettings::limitAlong (double unitX, double unitY, const std::optional<double>& limitX,
+                                       const std::optional<double>& limitY)
+{
+    double limit = std::numeric_limits<double>::infinity();
+    if (limitX && unitX != 0.0)
+        limit = std::min (limit, *limitX / std::abs (unitX));
+    if (limitY && unitY != 0.0)
+        limit = std::min (limit, *limitY / std::abs (unitY));
+    return limit;
+}
+
+double VeltraGrblSettings::feedLimit (double dx, double dy) const
+{
+    const double length = std::hypot (dx, dy);
+    if (! (length > 0.0) || ! std::isfinite (length))
+        return limitAlong (1.0, 1.0, maxRateX, maxRateY);
+    return limitAlong (dx / length, dy / length, maxRateX, maxRateY);
 }
 
 int VeltraGrblSettings::powerValue (double powerPercent) const

@@ -34,6 +34,15 @@ struct VeltraGrblSettings
 
     bool anyKnown() const noexcept;
 
+    /** The most a rate may be along a direction (unitX, unitY) when each axis's share of it
+        must stay within that axis's limit; infinite when neither limit applies. */
+    static double limitAlong (double unitX, double unitY, const std::optional<double>& limitX,
+                              const std::optional<double>& limitY);
+
+    /** The largest feed (mm/min) of a move by dx, dy that keeps each axis within $110/$111; a
+        move without length takes the tighter limit. Infinite while the limits are unknown. */
+    double feedLimit (double dx, double dy) const;
+
     /** The S value of a burning move at a power percent: the fraction of $30, never below $31;
         power x 10 when $30 is unknown. Whole numbers, halves to the even neighbour. */
     int powerValue (double powerPercent) const;

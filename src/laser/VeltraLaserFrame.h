@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 /** What the laser drivers take and report: a planned job, progress reports and the
     clock they measure time with. */
@@ -16,6 +17,9 @@ namespace VeltraLaserFrame
         juce::String gcode;
         bool isSheet = false;           // false for a laser-off frame
         double estimatedSeconds = 0.0;
+        /** The estimated seconds of each line the controller gets (comments left out), in
+            order; empty when not known. */
+        std::vector<double> lineSeconds;
 
         /** Drivers refuse anything else with "No valid sheet outline to frame.". */
         bool isValid() const noexcept   { return gcode.isNotEmpty() && width > 0.0 && height > 0.0; }

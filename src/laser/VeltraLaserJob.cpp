@@ -20,9 +20,24 @@ namespace
     constexpr int maxBytes = 8388608;
     constexpr double maxJobSeconds = 43200.0;
     constexpr double rapidFeed = 3000.0;
+    constexpr double frameFeed = 3000.0;
     constexpr float flatteningTolerance = 0.01f;
 
     const char* const canceledText = "Job preparation canceled.";
+
+    juce::String profileHeading (const Machine& machine)
+    {
+        return machine.networked ? "; Creality Falcon A1C networked profile, absolute coords"
+                                 : "; GRBL device profile, absolute coords";
+    }
+
+    /** The feed a move is written with: as set, or the controller's limit along the move where
+        that is lower, rounded down so the written number never passes the limit. */
+    double cappedFeed (double feed, double dx, double dy, const VeltraGrblSettings& controller)
+    {
+        const double limit = controller.feedLimit (dx, dy);
+        return std::isfinite (limit) ? std::min (feed, std::floor (limit * 100.0 + 1.0e-6) / 100.0) : feed;
+    }
 
     double round3 (double value)
     {
@@ -63,8 +78,12 @@ namespace
         juce::int64 segments = 0, lines = 0, bytes = 0;
         double offsetX = 0.0, offsetY = 0.0;
         double bedWidth = 0.0, bedHeight = 0.0;
+        double lastX = 0.0, lastY = 0.0;
         VeltraLaserMotion motion;
         juce::MemoryOutputStream text;
+        /** For each line the controller gets, the index of its move, -1 for none. */
+        std::vector<int> lineMoves;
+        int moves = 0;
 
         void checkLimits() const
         {
@@ -85,6 +104,19 @@ namespace
             checkLimits();
             text.write (line.toRawUTF8(), (size_t) size);
             text.writeByte ('\n');
+            if (! line.startsWithChar (';'))
+                lineMoves.push_back (-1);
+        }
+
+        /** Each line's share of the estimate, once the motion is summed up. */
+        std::vector<double> lineSeconds() const
+        {
+            const auto& seconds = motion.secondsOfMoves();
+            std::vector<double> result (lineMoves.size(), 0.0);
+            for (size_t i = 0; i < lineMoves.size(); ++i)
+                if (lineMoves[i] >= 0 && (size_t) lineMoves[i] < seconds.size())
+                    result[i] = seconds[(size_t) lineMoves[i]];
+            return result;
         }
 
         /** M4 and M5 change the spindle state, which GRBL only does with its planner empty. */
@@ -104,11 +136,17 @@ namespace
                     && bedX >= 0.0 && bedX <= bedWidth && bedY >= 0.0 && bedY <= bedHeight))
                 throw std::runtime_error ("A toolpath lies outside the bed.");
 
+            // The controller would run it no faster anyway; written as it runs, the power set
+            // is the power burnt, as laser mode scales it by actual over programmed feed.
+            const auto written = cappedFeed (feed, bedX - lastX, bedY - lastY, machine.controller);
+            lastX = bedX;
+            lastY = bedY;
             motion.setPower (power);
-            motion.move (bedX, bedY, feed, rapid);
+            motion.move (bedX, bedY, written, rapid);
             appendLine (juce::String (rapid ? "G0" : "G1")
                           + " X" + fixedDecimals (bedX, 3) + " Y" + fixedDecimals (bedY, 3)
-                          + " S" + juce::String (power) + " F" + fixedDecimals (feed, 2));
+                          + " S" + juce::String (power) + " F" + fixedDecimals (written, 2));
+            lineMoves.back() = moves++;
         }
     };
 
@@ -566,13 +604,23 @@ bool makeFramePlan (juce::Rectangle<float> box, VeltraLaserFrame::Plan& plan, ju
     auto line = [&text] (const juce::String& content) { text << content << "\n"; };
     line ("; Frequency: single");
     line ("; Veltra Studio - laser-off frame");
-    line ("; GRBL device profile, absolute coords");
+    // Each edge no faster than the controller runs it.
+    const juce::Point<double> corners[] = { { x0, y0 }, { x1, y0 }, { x1, y1 }, { x0, y1 }, { x0, y0 } };
+    std::vector<int> feeds;
+    juce::Point<double> from;
+    for (auto corner : corners)
+    {
+        feeds.push_back ((int) std::floor (cappedFeed (frameFeed, corner.x - from.x, corner.y - from.y, machine.controller)));
+        from = corner;
+    }
+
+    line (profileHeading (machine));
     line ("; Bounds: " + xy (x0, y0) + " to " + xy (x1, y1));
-    line ("; Feed speed: F3000.00");
+    line ("; Feed speed: F" + fixedDecimals (*std::max_element (feeds.begin(), feeds.end()), 2));
     for (auto* code : { "G21", "G90", "G17", "G40", "G54", "M5" })
         line (code);
-    for (auto corner : { juce::Point<double> (x0, y0), { x1, y0 }, { x1, y1 }, { x0, y1 }, { x0, y0 } })
-        line ("G1 " + xy (corner.x, corner.y) + " S0 F3000");
+    for (size_t i = 0; i < feeds.size(); ++i)
+        line ("G1 " + xy (corners[i].x, corners[i].y) + " S0 F" + juce::String (feeds[i]));
     line ("M5");
 
     plan.x = placement.x;
@@ -609,7 +657,7 @@ bool makePlan (const Input& input, VeltraLaserFrame::Plan& plan, juce::String& e
         const auto sheetPolygons = resolveContours (writer, input.outline);
 
         writer.appendLine ("; Veltra Studio - sheet job");
-        writer.appendLine ("; GRBL device profile, absolute coords");
+        writer.appendLine (profileHeading (input.machine));
         writer.appendLine ("; Bounds: X" + fixedDecimals (plan.x, 3) + " Y" + fixedDecimals (plan.y, 3)
                              + " to X" + fixedDecimals (plan.x + plan.width, 3)
                              + " Y" + fixedDecimals (plan.y + plan.height, 3));
@@ -629,6 +677,7 @@ bool makePlan (const Input& input, VeltraLaserFrame::Plan& plan, juce::String& e
         writer.appendLine ("M9");
 
         plan.estimatedSeconds = writer.motion.seconds();
+        plan.lineSeconds = writer.lineSeconds();
         if (plan.estimatedSeconds > maxJobSeconds)
             throw std::runtime_error ("This job exceeds the 12-hour processing limit. Reduce passes or split the work.");
 

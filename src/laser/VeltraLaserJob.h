@@ -19,6 +19,8 @@ namespace VeltraLaserJob
     {
         VeltraLaserFrame::BedOrigin origin = VeltraLaserFrame::BedOrigin::topLeft;
         VeltraGrblSettings controller;
+        /** The networked laser, which takes the job in one upload; else a GRBL controller. */
+        bool networked = false;
     };
 
     /** Everything the planner needs for one sheet. */

@@ -5,8 +5,6 @@
 
 namespace
 {
-    constexpr double infinity = std::numeric_limits<double>::infinity();
-
     /** Seconds to cover a length starting at v0 and ending at v1, cruising at most at vmax. */
     double trapezoidSeconds (double length, double v0, double v1, double vmax, double acceleration)
     {
@@ -30,37 +28,37 @@ VeltraLaserMotion::VeltraLaserMotion (const VeltraGrblSettings& controller)
 {
 }
 
-double VeltraLaserMotion::limitAlong (double unitX, double unitY, const std::optional<double>& limitX,
-                                      const std::optional<double>& limitY, double fallback) const
-{
-    double limit = infinity;
-    if (limitX && unitX != 0.0)
-        limit = std::min (limit, *limitX / std::abs (unitX));
-    if (limitY && unitY != 0.0)
-        limit = std::min (limit, *limitY / std::abs (unitY));
-    return std::isfinite (limit) ? limit : fallback;
-}
-
 void VeltraLaserMotion::move (double toX, double toY, double feed, bool rapid)
 {
     const double length = std::hypot (toX - x, toY - y);
     if (plainSum)
     {
-        total += length * 60.0 / feed;
+        moveSeconds.push_back (length * 60.0 / feed);
+        total += moveSeconds.back();
         x = toX;
         y = toY;
         return;
     }
     if (length <= 0.0)
+    {
+        // Takes no time; its place keeps the moves' indices in step.
+        if (chain.empty())
+            ++chainStart;
+        else
+            chain.push_back ({ 0.0, chain.back().unitX, chain.back().unitY, chain.back().speed, chain.back().acceleration });
+        moveSeconds.push_back (0.0);
         return;
+    }
 
     const double unitX = (toX - x) / length, unitY = (toY - y) / length;
     x = toX;
     y = toY;
     // GRBL ignores F on G0 and runs rapids at the axis limits.
-    const double cap = limitAlong (unitX, unitY, settings.maxRateX, settings.maxRateY, infinity);
+    const double cap = VeltraGrblSettings::limitAlong (unitX, unitY, settings.maxRateX, settings.maxRateY);
     const double perMinute = rapid ? (std::isfinite (cap) ? cap : feed) : std::min (feed, cap);
-    const double acceleration = limitAlong (unitX, unitY, settings.accelerationX, settings.accelerationY, infinity);
+    const double acceleration = VeltraGrblSettings::limitAlong (unitX, unitY, settings.accelerationX,
+                                                                settings.accelerationY);
+    moveSeconds.push_back (0.0);
     chain.push_back ({ length, unitX, unitY, perMinute / 60.0, acceleration });
 }
 
@@ -75,6 +73,7 @@ void VeltraLaserMotion::sync()
 {
     planChain();
     chain.clear();
+    chainStart = moveSeconds.size();
 }
 
 double VeltraLaserMotion::seconds()
@@ -123,5 +122,11 @@ void VeltraLaserMotion::planChain()
                                                                 + 2.0 * chain[i].acceleration * chain[i].length));
 
     for (size_t i = 0; i < count; ++i)
-        total += trapezoidSeconds (chain[i].length, entry[i], entry[i + 1], chain[i].speed, chain[i].acceleration);
+    {
+        const double seconds = chain[i].length > 0.0 ? trapezoidSeconds (chain[i].length, entry[i], entry[i + 1],
+                                                                         chain[i].speed, chain[i].acceleration)
+                                                     : 0.0;
+        moveSeconds[chainStart + i] = seconds;
+        total += seconds;
+    }
 }

@@ -35,6 +35,9 @@ public:
     /** Seconds of every move so far. */
     double seconds();
 
+    /** After seconds(): the seconds of each move, in the order they were made. */
+    const std::vector<double>& secondsOfMoves() const noexcept   { return moveSeconds; }
+
 private:
     struct Block
     {
@@ -43,8 +46,6 @@ private:
         double acceleration;    // mm/s², infinite when unknown
     };
 
-    double limitAlong (double unitX, double unitY, const std::optional<double>& limitX,
-                       const std::optional<double>& limitY, double fallback) const;
     void planChain();
 
     const VeltraGrblSettings settings;
@@ -53,4 +54,6 @@ private:
     int power = 0;
     double total = 0.0;
     std::vector<Block> chain;
+    size_t chainStart = 0;              // the index of the chain's first move
+    std::vector<double> moveSeconds;
 };

@@ -49,7 +49,7 @@ TEST (FakeGrbl, AnswersLinesStatusAndIdentity)
 {
     Connected c;
     ASSERT_TRUE (c.opened);
-    EXPECT_EQ (c.exchange ("?", ">"), "<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n");
+    EXPECT_EQ (c.exchange ("?", ">"), "<Idle|MPos:0.000,0.000,0.000|FS:0,0|Ov:100,100,100>\r\n");
     EXPECT_EQ (c.exchange ("$I\n", "ok"), "[VER:1.1h.20190825:]\r\n[OPT:V,15,128]\r\nok\r\n");
     EXPECT_EQ (c.exchange ("G21 G90 ; units\n", "ok"), "ok\r\n");
     EXPECT_EQ (c.exchange ("G0 X1.5 Y-0.25\n", "\n"), "ok\r\n");
@@ -59,6 +59,44 @@ TEST (FakeGrbl, AnswersLinesStatusAndIdentity)
     EXPECT_EQ (c.exchange ("G1 X1\n", "\n"), "error:22\r\n");
     EXPECT_EQ (c.grbl.comments(), std::vector<std::string> { "G21 G90 ; units" });
     EXPECT_EQ (c.grbl.realtimeBytes(), "?");
+}
+
+TEST (FakeGrbl, ReportsItsOutputsAsGrblDoes)
+{
+    // Laser mode off ($32=0, as shipped): M4 burns at its power even standing still.
+    Connected c;
+    ASSERT_TRUE (c.opened);
+    EXPECT_EQ (c.exchange ("?", ">"), "<Idle|MPos:0.000,0.000,0.000|FS:0,0|Ov:100,100,100>\r\n");
+    EXPECT_EQ (c.exchange ("?", ">"), "<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n") << "the outputs every tenth report";
+    c.exchange ("M4 S128\n", "ok");
+    c.exchange ("M8\n", "ok");
+    EXPECT_EQ (c.exchange ("?", ">"), "<Idle|MPos:0.000,0.000,0.000|FS:0,128|Ov:100,100,100|A:CF>\r\n")
+        << "a change is reported at once";
+    EXPECT_EQ (c.grbl.spindleWord(), "M4");
+    EXPECT_EQ (c.grbl.coolantWord(), "M8");
+    c.exchange ("M5\n", "ok");
+    c.exchange ("M9\n", "ok");
+    EXPECT_EQ (c.exchange ("?", ">"), "<Idle|MPos:0.000,0.000,0.000|FS:0,0|Ov:100,100,100>\r\n");
+    EXPECT_EQ (c.grbl.spindleWord(), "M5");
+    EXPECT_EQ (c.grbl.coolantWord(), "M9");
+}
+
+TEST (FakeGrbl, BurnsAtThePowerScaledByActualOverProgrammedFeedInLaserMode)
+{
+    // $110 caps X at 500 mm/min: programmed at 600, M4 burns at 5/6 of S.
+    FakeGrbl::Options options;
+    options.speedFactor = 1.0;
+    options.settings[32] = "1";
+    options.settings[110] = "500";
+    Connected c (options);
+    ASSERT_TRUE (c.opened);
+    c.exchange ("M4 S0\n", "ok");
+    c.exchange ("G1 X100 S128 F600\n", "ok");   // 12 s of motion
+    const auto running = c.exchange ("?", ">");
+    EXPECT_NE (running.indexOf ("|FS:500,107"), -1) << running;
+    EXPECT_EQ (c.grbl.burningPowersReported(), std::vector<int> { 107 });
+    c.exchange ("\x18", "]\r\n");
+    EXPECT_EQ (c.grbl.spindleWord(), "M5") << "a reset switches the laser off";
 }
 
 TEST (FakeGrbl, RunsHoldsResumesAndAlarmsOnAResetInMotion)

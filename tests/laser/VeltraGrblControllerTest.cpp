@@ -265,3 +265,187 @@ TEST (VeltraGrblHandshake, ReadsSettingsOnceAndLeavesARefusalUnknown)
     EXPECT_GE (endless.clock, 2500.0) << "no banner: the whole wait";
 }
 }
+
+namespace
+{
+/** A sheet whose fill strip is scanned every 0.12 mm: some 600 lines. */
+VeltraLaserJob::Input finelyFilledSheet (const VeltraLaserJob::Machine& machine)
+{
+    auto input = sampleSheet (machine);
+    input.settings.operations[1].interval = "0.12";
+    return input;
+}
+
+int sentLines (const VeltraLaserFrame::Plan& plan)
+{
+    int count = 0;
+    for (const auto& line : juce::StringArray::fromLines (plan.gcode))
+        count += line.isNotEmpty() && ! line.startsWithChar (';') ? 1 : 0;
+    return count;
+}
+
+juce::String loadAverage()
+{
+    return juce::File ("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf (" ", false, false);
+}
+}
+
+TEST (VeltraGrblController, FeedsCappedAtTheControllersLimitBurnAtThePowerSet)
+{
+    // GRBL as shipped: 500 mm/min on both axes. In laser mode M4 scales the power by actual
+    // over programmed feed: a cut programmed at 600 would burn at 5/6 of the power asked.
+    auto options = withSettings ({ { 110, "500" }, { 111, "500" }, { 30, "255" }, { 32, "1" } }, 0.25);
+    FakeGrbl grbl (options);
+    VeltraLaserJob::Machine machine;
+    machine.controller = checkedDevice (grbl).controller;
+    auto input = sampleSheet (machine);
+    input.settings.operations.resize (1);   // the cut alone, asked at 600 mm/min and 50 %
+    input.settings.operations[0].power = "50";
+    const auto plan = planOf (input);
+    // No axis is asked for more than 500: along an axis the feed is 500, on a diagonal each
+    // axis's share of it is.
+    juce::Point<double> from;
+    int alongAnAxis = 0;
+    for (const auto& line : juce::StringArray::fromLines (plan.gcode))
+    {
+        if (! (line.startsWith ("G0 ") || line.startsWith ("G1 ")))
+            continue;
+        auto word = [&line] (const char* letter)
+        {
+            return line.fromFirstOccurrenceOf (letter, false, false).upToFirstOccurrenceOf (" ", false, false)
+                       .getDoubleValue();
+        };
+        const juce::Point<double> to (word (" X"), word (" Y"));
+        const double feed = word (" F"), length = from.getDistanceFrom (to);
+        if (length > 0.0)
+        {
+            EXPECT_LE (feed * std::abs (to.x - from.x) / length, 500.0 + 1e-9) << line;
+            EXPECT_LE (feed * std::abs (to.y - from.y) / length, 500.0 + 1e-9) << line;
+        }
+        if (to.x == from.x || to.y == from.y)
+        {
+            EXPECT_LE (feed, 500.0) << line;
+            ++alongAnAxis;
+        }
+        from = to;
+    }
+    EXPECT_GE (alongAnAxis, 4) << "the square's sides";
+
+    LaserDriverRecorder recorder;
+    runPort (grbl.devicePath(), plan, never, recorder.callback(), bannerWait (100));
+    ASSERT_EQ (recorder.finished().message, "Sheet finished. Device is idle.");
+    const auto powers = grbl.burningPowersReported();
+    ASSERT_FALSE (powers.empty()) << "no status report came while the cut burnt";
+    for (int power : powers)
+        EXPECT_EQ (power, 128);
+}
+
+TEST (VeltraGrblController, ASixHundredLinePlansEstimateAgainstItsSimulatedRun)
+{
+    // GRBL as shipped: 500 mm/min and 10 mm/s² on both axes, laser mode on.
+    FakeGrbl grbl (withSettings ({ { 110, "500" }, { 111, "500" }, { 120, "10" }, { 121, "10" }, { 32, "1" } }, 0.01));
+    VeltraLaserJob::Machine machine;
+    machine.controller = checkedDevice (grbl).controller;
+    const auto plan = planOf (finelyFilledSheet (machine));
+    const int lines = sentLines (plan);
+
+    LaserDriverRecorder recorder;
+    runPort (grbl.devicePath(), plan, never, recorder.callback(), bannerWait (100));
+    ASSERT_EQ (recorder.finished().message, "Sheet finished. Device is idle.");
+    const double simulated = grbl.simulatedSeconds();
+    std::cout << "[ estimate ] " << lines << "-line plan: estimate " << plan.estimatedSeconds << " s, simulated run "
+              << simulated << " s (" << (plan.estimatedSeconds / simulated - 1.0) * 100.0 << " %), load "
+              << loadAverage() << "\n";
+    EXPECT_GT (lines, 550);
+    EXPECT_LT (lines, 700);
+    EXPECT_NEAR (plan.estimatedSeconds, simulated, 0.1 * simulated);
+}
+
+TEST (VeltraGrblController, ProgressHalfwayThroughTheEstimateReadsAboutHalf)
+{
+    // Quick acceleration, so the fake's real-time run (which ignores it) takes what the
+    // estimate says, scaled by the speed factor.
+    constexpr double speedFactor = 0.02;
+    FakeGrbl grbl (withSettings ({ { 110, "500" }, { 111, "500" }, { 120, "100000" }, { 121, "100000" },
+                                   { 32, "1" } }, speedFactor));
+    VeltraLaserJob::Machine machine;
+    machine.controller = checkedDevice (grbl).controller;
+    const auto plan = planOf (finelyFilledSheet (machine));
+    const double runSeconds = plan.estimatedSeconds * speedFactor;
+
+    LaserDriverRecorder recorder;
+    runPort (grbl.devicePath(), plan, never, recorder.callback(), bannerWait (100));
+    ASSERT_EQ (recorder.finished().message, "Sheet finished. Device is idle.");
+
+    const VeltraLaserFrame::Update* halfway = nullptr;
+    const auto updates = recorder.all();
+    for (const auto& u : updates)
+        if (! u.finished && u.progress >= 0.0
+            && (halfway == nullptr || std::abs (u.elapsedSeconds - runSeconds / 2.0)
+                                        < std::abs (halfway->elapsedSeconds - runSeconds / 2.0)))
+            halfway = &u;
+    ASSERT_NE (halfway, nullptr);
+    std::cout << "[ progress ] " << halfway->progress * 100.0 << " % at " << halfway->elapsedSeconds << " s of "
+              << runSeconds << " s, load " << loadAverage() << "\n";
+    // Reports come once a second: the nearest lies within half a second of halfway.
+    const double share = halfway->elapsedSeconds / runSeconds;
+    EXPECT_NEAR (share, 0.5, 0.5 / runSeconds + 0.01);
+    EXPECT_NEAR (halfway->progress, 0.5, 0.1);
+    EXPECT_NEAR (halfway->progress, share, 0.1);
+}
+
+TEST (VeltraGrblController, ABoardThatDoesNotResetIsCheckedAgainWithoutWaitingForABanner)
+{
+    FakeGrbl grbl;   // never resets on opening
+    const auto path = grbl.devicePath();
+    const HandshakeTimes product;   // the 2.5 s banner wait
+    EXPECT_FALSE (resetsOnOpening (path).has_value());
+
+    juce::String error;
+    const auto first = greetPort (path, never, product, error);
+    EXPECT_EQ (first.outcome, Greeting::verified);
+    EXPECT_TRUE (first.waitedForBanner);
+    EXPECT_FALSE (first.resetOnOpening);
+    EXPECT_EQ (resetsOnOpening (path), false);
+
+    // Check Device again: at once.
+    const double started = juce::Time::getMillisecondCounterHiRes();
+    const auto check = VeltraLaserDiscovery::checkDevice (VeltraLaserDiscovery::usbSerial, path, never, product);
+    const double took = juce::Time::getMillisecondCounterHiRes() - started;
+    std::cout << "[ check ] second Check Device took " << took << " ms, load " << loadAverage() << "\n";
+    EXPECT_EQ (check.devices.size(), 1u) << check.message;
+    const auto third = greetPort (path, never, product, error);
+    EXPECT_EQ (third.outcome, Greeting::verified);
+    EXPECT_FALSE (third.waitedForBanner);
+    EXPECT_EQ (resetsOnOpening (path), false);
+    EXPECT_EQ (grbl.receivedBytes(), "$I\n$$\n$I\n$$\n$I\n$$\n");
+
+    // A board that resets is waited for every time.
+    auto resetting = withSettings ({});
+    resetting.resetOnOpenMs = 200.0;
+    FakeGrbl booting (resetting);
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE (VeltraTest::sleepUntil ([&] { return ! booting.portHeld(); }));
+        const auto greeting = greetPort (booting.devicePath(), never, bannerWait (bootedBannerWaitMs), error);
+        EXPECT_EQ (greeting.outcome, Greeting::verified);
+        EXPECT_TRUE (greeting.waitedForBanner);
+        EXPECT_TRUE (greeting.resetOnOpening);
+    }
+    EXPECT_EQ (resetsOnOpening (booting.devicePath()), true);
+}
+
+TEST (VeltraGrblHandshake, ABoardThatStartsResettingIsLearntAgain)
+{
+    // Taken for one that does not reset, it is asked at once; its banner comes after the
+    // question, which is asked again, and the board is known to reset from then on.
+    VirtualGrbl grbl;
+    grbl.bannerAtMs = 300.0;
+    grbl.identityAfterMs = 400.0;   // what reached the boot loader is lost
+    juce::String buffer;
+    const auto greeting = greet (grbl.link(), buffer, never, grbl.timing(), {}, true);
+    EXPECT_EQ (greeting.outcome, Greeting::verified);
+    EXPECT_FALSE (greeting.waitedForBanner);
+    EXPECT_TRUE (greeting.resetOnOpening);
+    EXPECT_EQ (grbl.written, "$I\n$I\n$$\n");
+}

@@ -545,8 +545,121 @@ TEST (VeltraLaserJob, TheEstimateRunsAtTheControllersLimits)
     EXPECT_LE (capped.estimatedSeconds, restToRest + 1e-9);
     EXPECT_GT (capped.estimatedSeconds, restToRest - 0.5) << "the corners pass at under 0.5 mm/s";
     EXPECT_GT (capped.estimatedSeconds, 2.0 * plain);
-    // The written G-code is the same: only the estimate knows the controller.
-    EXPECT_EQ (capped.gcode, planOrFail (sheetInput (100.0, 50.0, { operation (LaserOperationSettings::cut) })).gcode);
+    // The feeds are written as the controller runs them.
+    EXPECT_EQ (wordValue (rapid, 'F'), std::floor (rapidSpeed * 60.0 * 100.0) / 100.0);
+    for (auto& line : linesStartingWith (jobLines (capped), "G1 "))
+        EXPECT_EQ (wordValue (line, 'F'), 500.0) << line;
+}
+
+TEST (VeltraLaserJob, FeedsAreCappedAtTheControllersLimitAlongEachMove)
+{
+    // A 100 x 50 sheet cut on a 150 mm bed: the cut runs X25..125 and Y50..100.
+    struct Case { const char* listing; const char* speed; double alongX, alongY; };
+    const Case cases[] = {
+        { "", "600", 600.0, 600.0 },                              // limits unknown: as set
+        { "$110=500\n$111=300", "600", 500.0, 300.0 },
+        { "$110=500\n$111=300", "500", 500.0, 300.0 },             // at the limit
+        { "$110=500\n$111=300", "500.01", 500.0, 300.0 },          // a hundredth past it
+        { "$110=500\n$111=300", "400", 400.0, 300.0 },
+        { "$110=500", "600", 500.0, 600.0 },                      // one axis known
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.listing) + " at " + c.speed);
+        auto input = sheetInput (100.0, 50.0, { operation (LaserOperationSettings::cut, c.speed, "50") });
+        input.machine.controller = VeltraGrblSettings::parse (c.listing);
+        const auto plan = planOrFail (input);
+        double x = 0.0, y = 0.0;
+        for (auto& line : jobLines (plan))
+        {
+            if (! (line.startsWith ("G0 ") || line.startsWith ("G1 ")))
+                continue;
+            const double toX = wordValue (line, 'X'), toY = wordValue (line, 'Y'), feed = wordValue (line, 'F');
+            if (line.startsWith ("G1 "))
+                EXPECT_EQ (feed, toY == y ? c.alongX : c.alongY) << line;
+            // Every axis's share of the written feed stays within its limit.
+            const double length = std::hypot (toX - x, toY - y);
+            const auto& controller = input.machine.controller;
+            if (controller.maxRateX)
+                EXPECT_LE (feed * std::abs (toX - x) / length, *controller.maxRateX + 1e-9) << line;
+            if (controller.maxRateY)
+                EXPECT_LE (feed * std::abs (toY - y) / length, *controller.maxRateY + 1e-9) << line;
+            x = toX;
+            y = toY;
+        }
+    }
+
+    // A diagonal takes the tighter axis: at 45 degrees each axis runs at F / sqrt 2.
+    VeltraGrblSettings limits = VeltraGrblSettings::parse ("$110=500\n$111=300");
+    EXPECT_NEAR (limits.feedLimit (10.0, 10.0), 300.0 * std::sqrt (2.0), 1e-9);
+    EXPECT_NEAR (limits.feedLimit (-10.0, 0.0), 500.0, 1e-9);
+    EXPECT_EQ (limits.feedLimit (0.0, 0.0), 300.0) << "a move without a direction takes the tighter limit";
+    EXPECT_FALSE (std::isfinite (VeltraGrblSettings().feedLimit (3.0, 4.0)));
+}
+
+TEST (VeltraLaserJob, EachLineCarriesItsShareOfTheEstimate)
+{
+    auto input = sheetInput (100.0, 50.0, { wholeSheetFill ("5"), operation (LaserOperationSettings::cut, "600", "50") });
+    input.sheet.materialEngrave.addRectangle (10.0f, 10.0f, 80.0f, 30.0f);
+    for (const char* listing : { "", "$110=500\n$111=500\n$120=10\n$121=10" })
+    {
+        SCOPED_TRACE (listing);
+        input.machine.controller = VeltraGrblSettings::parse (listing);
+        const auto plan = planOrFail (input);
+        int sent = 0;
+        for (auto& line : jobLines (plan))
+            sent += line.startsWithChar (';') ? 0 : 1;
+        ASSERT_EQ ((int) plan.lineSeconds.size(), sent);
+        double sum = 0.0;
+        for (size_t i = 0; i < plan.lineSeconds.size(); ++i)
+            sum += plan.lineSeconds[i];
+        EXPECT_NEAR (sum, plan.estimatedSeconds, 1e-6 * plan.estimatedSeconds);
+        // Only moves take time: the lines that switch the laser take none.
+        const auto lines = jobLines (plan);
+        size_t index = 0;
+        for (auto& line : lines)
+        {
+            if (line.startsWithChar (';'))
+                continue;
+            if (line.startsWith ("M"))
+                EXPECT_EQ (plan.lineSeconds[index], 0.0) << line;
+            ++index;
+        }
+    }
+
+    VeltraLaserFrame::Plan frame;
+    juce::String error;
+    ASSERT_TRUE (VeltraLaserJob::makeFramePlan (input.outline.getBounds(), frame, error, 100.0, 50.0, 150.0, 150.0));
+    EXPECT_TRUE (frame.lineSeconds.empty());
+}
+
+TEST (VeltraLaserJob, TheNetworkedLaserGetsItsOwnHeading)
+{
+    auto input = sheetInput (100.0, 50.0, { operation (LaserOperationSettings::cut) });
+    EXPECT_EQ (jobLines (planOrFail (input))[1], "; GRBL device profile, absolute coords");
+    input.machine.networked = true;
+    EXPECT_EQ (jobLines (planOrFail (input))[1], "; Creality Falcon A1C networked profile, absolute coords");
+
+    VeltraLaserFrame::Plan frame;
+    juce::String error;
+    ASSERT_TRUE (VeltraLaserJob::makeFramePlan (input.outline.getBounds(), frame, error, 100.0, 50.0, 150.0, 150.0,
+                                                input.machine));
+    EXPECT_EQ (jobLines (frame)[2], "; Creality Falcon A1C networked profile, absolute coords");
+}
+
+TEST (VeltraLaserJob, TheFrameRunsNoFasterThanTheController)
+{
+    auto input = sheetInput (100.0, 50.0, { operation (LaserOperationSettings::cut) });
+    input.machine.controller = VeltraGrblSettings::parse ("$110=2500\n$111=800");
+    VeltraLaserFrame::Plan frame;
+    juce::String error;
+    ASSERT_TRUE (VeltraLaserJob::makeFramePlan (input.outline.getBounds(), frame, error, 100.0, 50.0, 150.0, 150.0,
+                                                input.machine));
+    const auto moves = linesStartingWith (jobLines (frame), "G1 ");
+    ASSERT_EQ (moves.size(), 5);
+    EXPECT_TRUE (moves[1].endsWith (" S0 F2500")) << moves[1];   // along X
+    EXPECT_TRUE (moves[2].endsWith (" S0 F800")) << moves[2];    // along Y
+    EXPECT_TRUE (frame.gcode.contains ("; Feed speed: F2500.00\n"));
 }
 
 TEST (VeltraLaserJob, FixedDecimalsIgnoreTheUsersLocale)

@@ -134,7 +134,7 @@ TEST (VeltraGrblRun, RefusesBeforeMotionWithoutIdentityOrIdle)
           "Frame requires a verified GRBL device at this port. No identity was received at 115200 baud.", false },
         { "identity just in time", [] (VirtualGrbl& g) { g.identityAfterMs = 2100; }, "Frame finished. Device is idle.", true },
         { "door", [] (VirtualGrbl& g) { g.state = "Door:1"; }, "Close the device's cover, then try again.", true },
-        { "alarm", [] (VirtualGrbl& g) { g.state = "Alarm"; }, notIdle, true },
+        { "alarm", [] (VirtualGrbl& g) { g.state = "Alarm"; }, deviceInAlarm, true },
         { "busy", [] (VirtualGrbl& g) { g.state = "Run"; }, notIdle, true },
         { "unknown state", [] (VirtualGrbl& g) { g.state = "Sleep"; }, notIdle, true },
         { "no status", [] (VirtualGrbl& g) { g.answersStatus = false; }, notIdle, true },
@@ -229,7 +229,7 @@ TEST (VeltraGrblRun, FinishesOnlyAfterEveryOkAndTwoIdleReportsInARow)
     EXPECT_EQ (run.grbl.statusRequests, 6);
 }
 
-TEST (VeltraGrblRun, ReportsProgressCappedBelowOneFromTimeOrLines)
+TEST (VeltraGrblRun, ReportsProgressFromTheConfirmedLinesCappedBelowOne)
 {
     for (double estimate : { 0.0, -5.0, std::numeric_limits<double>::quiet_NaN(), 2.0 })
     {
@@ -245,7 +245,7 @@ TEST (VeltraGrblRun, ReportsProgressCappedBelowOneFromTimeOrLines)
                 progress.push_back (u.progress);
                 EXPECT_LE (u.progress, 0.99);
                 if (estimate > 0.0)
-                    EXPECT_NEAR (u.remainingSeconds, std::max (0.0, estimate - u.elapsedSeconds), 1e-9);
+                    EXPECT_NEAR (u.remainingSeconds, estimate * (1.0 - u.progress), 1e-9);
                 else
                     EXPECT_EQ (u.remainingSeconds, -1.0);
             }
@@ -258,6 +258,34 @@ TEST (VeltraGrblRun, ReportsProgressCappedBelowOneFromTimeOrLines)
     frame (planOf (moves (30), false, 10.0));
     for (const auto& u : frame.recorder.all())
         EXPECT_EQ (u.progress, -1.0);
+}
+
+TEST (VeltraGrblRun, ProgressWeighsEachLineByItsShareOfTheEstimate)
+{
+    // Slow lines first, then many quick ones: counting lines alone would lag far behind.
+    auto plan = planOf (moves (200), true);
+    for (int i = 0; i < 200; ++i)
+        plan.lineSeconds.push_back (i < 40 ? 0.2 : 0.0125);
+    plan.estimatedSeconds = 40 * 0.2 + 160 * 0.0125;
+    GrblRun run;
+    run.grbl.lineMsOf = [&plan] (int n) { return plan.lineSeconds[(size_t) n - 1] * 1000.0; };
+    EXPECT_EQ (run (plan).message, "Sheet finished. Device is idle.");
+
+    int checked = 0;
+    for (const auto& u : run.recorder.all())
+    {
+        if (u.finished || u.progress < 0.0)
+            continue;
+        // The controller runs as estimated: progress is the share of the estimate gone by.
+        EXPECT_NEAR (u.progress, u.elapsedSeconds / plan.estimatedSeconds, 0.03) << u.elapsedSeconds;
+        EXPECT_NEAR (u.remainingSeconds, plan.estimatedSeconds - u.elapsedSeconds, 0.3) << u.elapsedSeconds;
+        if (std::abs (u.elapsedSeconds - plan.estimatedSeconds / 2.0) <= 0.5)
+        {
+            EXPECT_NEAR (u.progress, 0.5, 0.05);
+            ++checked;
+        }
+    }
+    EXPECT_GE (checked, 1) << "a report near half the estimated time";
 }
 
 TEST (VeltraGrblRun, ShowsAFeedHoldAndGoesBackWhenItResumes)
@@ -405,10 +433,13 @@ TEST (VeltraGrblRecovery, CountsLostAnswersAndNeverCallsSuchARunFinished)
     run.grbl.onLine = [] (int n) { return n == 7 ? std::vector<std::string>() : std::vector<std::string> { "ok" }; };
     const auto result = run (planOf (moves (12)));
     EXPECT_EQ (result.message, "Sheet ended, but 1 lines were never confirmed by the device - the USB link may have lost "
-                               "data. Check the work before removing the material.");
+                               "data. Check the work before removing the material. The laser is off.");
     EXPECT_FALSE (result.stopUnconfirmed);
     EXPECT_TRUE (run.recorder.saw ("Sheet recovered the USB link and is continuing."));
-    EXPECT_EQ (run.grbl.lines.size(), 12u);
+    // The lost line might have been the one that switched the laser off: it is switched off again.
+    ASSERT_EQ (run.grbl.lines.size(), 14u);
+    EXPECT_EQ (run.grbl.lines[12], "M5");
+    EXPECT_EQ (run.grbl.lines[13], "M9");
     EXPECT_EQ (run.grbl.written.find ('!'), std::string::npos);
 
     // Lost mid-job with the window stuck: streaming goes on after the recovery.
@@ -416,7 +447,7 @@ TEST (VeltraGrblRecovery, CountsLostAnswersAndNeverCallsSuchARunFinished)
     stuck.grbl.onLine = [] (int n) { return n % 9 == 0 && n < 40 ? std::vector<std::string>() : std::vector<std::string> { "ok" }; };
     const auto counted = stuck (planOf (moves (60)));
     EXPECT_TRUE (counted.message.startsWith ("Sheet ended, but ")) << counted.message;
-    EXPECT_EQ (stuck.grbl.lines.size(), 60u);
+    EXPECT_EQ (stuck.grbl.lines.size(), 62u);
 }
 
 TEST (VeltraGrblRecovery, GivesUpAfterEightRecoveries)
@@ -487,4 +518,117 @@ TEST (VeltraGrblStop, HoldsResetsAndReportsWhatTheControllerSettledIn)
         EXPECT_LE (grbl.clock, 4200.0);
     }
 }
+}
+
+//==============================================================================
+TEST (VeltraGrblOutputs, ReadsTheLaserAndAirAssistFromStatusReports)
+{
+    struct Case { const char* line; std::optional<bool> laser, coolant; };
+    const Case cases[] = {
+        { "<Idle|MPos:0,0,0|FS:0,0>", false, std::nullopt },
+        { "<Idle|MPos:0,0,0|FS:0,128>", true, std::nullopt },
+        { "<Run|MPos:0,0,0|FS:500,107.5>", true, std::nullopt },
+        { "<Idle|MPos:0,0,0|FS:0,0|Ov:100,100,100>", false, false },
+        // The outputs' own word beats the power: M4 in laser mode stands at power 0 but is on.
+        { "<Idle|MPos:0,0,0|FS:0,0|Ov:100,100,100|A:CF>", true, true },
+        { "<Idle|MPos:0,0,0|FS:0,0|Ov:100,100,100|A:S>", true, false },
+        { "<Idle|MPos:0,0,0|A:M>", false, true },
+        { "<Idle|MPos:0,0,0|FS:0,x>", std::nullopt, std::nullopt },
+        { "<Idle,MPos:0.000,0.000,0.000>", std::nullopt, std::nullopt },
+        { "[GC:G0 G54 G17 G21 G90 G94 M4 M8 T0 F0 S128]", std::nullopt, std::nullopt },
+        { "ok", std::nullopt, std::nullopt },
+        { "<Sleep|FS:0,128>", std::nullopt, std::nullopt },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.line);
+        const auto outputs = parseGrblOutputs (c.line);
+        EXPECT_EQ (outputs.laser, c.laser);
+        EXPECT_EQ (outputs.coolant, c.coolant);
+    }
+}
+
+namespace
+{
+    const std::string laserOn = "|FS:0,128|Ov:100,100,100|A:CF";
+    const std::string laserOff = "|FS:0,0|Ov:100,100,100";
+
+    /** A controller whose last report shows the laser and the air assist on. */
+    void leaveTheLaserOn (VirtualGrbl& grbl, bool obeysM5)
+    {
+        grbl.outputs = laserOn;
+        grbl.onTake = [&grbl, obeysM5] (const std::string& line)
+        {
+            if (line == "M5" && obeysM5)
+                grbl.outputs = laserOff;
+        };
+    }
+}
+
+TEST (VeltraGrblLaserOff, ALaserLeftOnIsSwitchedOffBeforeTheEndIsReported)
+{
+    // M5 and M9 first; a controller that does not take them is reset.
+    for (bool obeysLines : { true, false })
+    {
+        SCOPED_TRACE (obeysLines ? "takes M5" : "ignores M5");
+        GrblRun run;
+        leaveTheLaserOn (run.grbl, obeysLines);
+        const auto result = run (planOf ({ "G21", "G1 X1 Y1 S128 F600" }));
+        EXPECT_EQ (result.message, "Sheet finished. Device is idle.");
+        EXPECT_FALSE (result.stopUnconfirmed);
+        EXPECT_EQ (run.grbl.lines, (std::vector<std::string> { "G21", "G1 X1 Y1 S128 F600", "M5", "M9" }));
+        const auto resetAt = run.grbl.written.find (reset);
+        EXPECT_EQ (resetAt == std::string::npos, obeysLines);
+        if (! obeysLines)
+            EXPECT_LT (run.grbl.written.find ("M5\nM9\n"), resetAt);
+    }
+
+    // A controller that leaves its outputs off is not touched.
+    GrblRun quiet;
+    EXPECT_EQ (quiet (planOf ({ "G21", "G1 X1 Y1 S128 F600" })).message, "Sheet finished. Device is idle.");
+    EXPECT_EQ (quiet.grbl.lines.size(), 2u);
+}
+
+TEST (VeltraGrblLaserOff, NeverReportsTheLaserOffWithoutAReportThatSaysSo)
+{
+    // Each controller goes wrong once the end sequence begins.
+    struct Case { const char* name; std::function<void (VirtualGrbl&)> spoil; };
+    const Case cases[] = {
+        { "laser stays on after the reset", [] (VirtualGrbl& g) { g.outputsAfterReset = laserOn; } },
+        { "echoes garbage", [] (VirtualGrbl& g)
+          {
+              g.answersStatus = false;
+              g.afterReset = "";
+              for (int i = 0; i < 400; ++i)
+                  g.emitAt (g.clock + 30.0 * i, "\x01 garbage <Idle|FS:0 A:\r\n");
+          } },
+        { "answers ok for lines never sent", [] (VirtualGrbl& g)
+          {
+              g.outputsAfterReset = laserOn;
+              for (int i = 0; i < 400; ++i)
+                  g.emitAt (g.clock + 40.0 * i, "ok\r\n");
+          } },
+        { "falls silent", [] (VirtualGrbl& g)
+          {
+              g.answersStatus = false;
+              g.afterReset = "";
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        GrblRun run;
+        run.grbl.outputs = laserOn;
+        auto& grbl = run.grbl;
+        grbl.onTake = [&grbl, &c] (const std::string& line)
+        {
+            if (line == "M5")
+                c.spoil (grbl);
+        };
+        const auto result = run (planOf ({ "G21", "G1 X1 Y1 S128 F600" }));
+        EXPECT_EQ (result.message, "Sheet finished. " + juce::String (laserNotConfirmedOff));
+        EXPECT_TRUE (result.stopUnconfirmed);
+        // The end sequence waits 2 s for the lines and 2.5 s after the reset, at most.
+        EXPECT_LE (run.grbl.clock, 12000.0);
+    }
 }

@@ -102,7 +102,7 @@ TEST (VeltraGrblOnPort, RefusesBeforeMotion)
     const Case cases[] = {
         { "silent", silent, "Sheet requires a verified GRBL device at this port. No identity was received at 115200 baud.", "" },
         { "door", door, "Close the device's cover, then try again.", "?" },
-        { "alarm", alarm, "The GRBL device is not idle or its state is unavailable. Resolve this on the device before continuing.", "?" },
+        { "alarm", alarm, deviceInAlarm, "?" },
     };
     for (const auto& c : cases)
     {
@@ -249,10 +249,77 @@ TEST (VeltraGrblOnPort, LostAnswersAndLostLinesAreCountedNotHidden)
         // 37 + 3 lines, short enough that the lost ones never fill the window.
         const auto result = runOn (grbl, sheetOf (37), recorder);
         EXPECT_EQ (result.message, "Sheet ended, but " + juce::String (c.lost) + " lines were never confirmed by the device - "
-                                   "the USB link may have lost data. Check the work before removing the material.");
+                                   "the USB link may have lost data. Check the work before removing the material. "
+                                   "The laser is off.");
         EXPECT_TRUE (recorder.saw ("Sheet recovered the USB link and is continuing."));
-        EXPECT_EQ (grbl.gcodeLinesAccepted(), 40);
+        EXPECT_EQ (grbl.gcodeLinesAccepted(), 42) << "the job's 40 lines, then M5 and M9";
+        EXPECT_EQ (grbl.spindleWord(), "M5");
+        EXPECT_EQ (grbl.coolantWord(), "M9");
         EXPECT_EQ (grbl.overflowedBytes(), 0);
     }
 }
+}
+
+namespace
+{
+/** The end of a sheet as the planner writes it, on a controller whose laser mode is off: M4
+    then burns at its power even standing still, so a lost M5 leaves the laser burning. */
+VeltraLaserFrame::Plan sheetEndingWithTheLaserOn()
+{
+    VeltraLaserFrame::Plan plan;
+    plan.width = plan.height = 20.0;
+    plan.isSheet = true;
+    plan.gcode = "G21\nG90\nM5\nM8\nG0 X1.000 Y1.000 S0 F3000.00\nM4 S0\nG1 X5.000 Y1.000 S128 F600.00\n"
+                 "G1 X5.000 Y5.000 S128 F600.00\nM5\nM5\nM9\n";
+    return plan;
+}
+
+FakeGrbl::Options laserModeOff()
+{
+    auto options = fast();
+    options.settings[30] = "255";
+    options.settings[32] = "0";
+    return options;
+}
+}
+
+TEST (VeltraGrblOnPort, EndLinesLostOnTheLinkStillEndWithTheLaserConfirmedOff)
+{
+    auto options = laserModeOff();
+    // The last three lines (M5, M5, M9) never reach the controller.
+    options.faults.loseLinesFrom = 9;
+    options.faults.loseLinesCount = 3;
+    FakeGrbl grbl (options);
+    LaserDriverRecorder recorder;
+    const auto result = runOn (grbl, sheetEndingWithTheLaserOn(), recorder);
+
+    EXPECT_TRUE (result.message.startsWith ("Sheet ended, but 3 lines were never confirmed")) << result.message;
+    EXPECT_TRUE (result.message.endsWith (" The laser is off.")) << result.message;
+    EXPECT_FALSE (result.stopUnconfirmed);
+    EXPECT_EQ (grbl.spindleWord(), "M5");
+    EXPECT_EQ (grbl.coolantWord(), "M9");
+    EXPECT_EQ (grbl.realtimeBytes().find ('\x18'), std::string::npos) << "the controller took M5 and M9";
+    // What the controller told the driver last: nothing on.
+    const auto sent = grbl.sentBytes();
+    const auto lastReport = sent.substr (sent.rfind ('<'));
+    EXPECT_NE (lastReport.find ("|FS:0,0"), std::string::npos) << lastReport;
+}
+
+TEST (VeltraGrblOnPort, ALaserThatWillNotGoOffIsReportedAndThePortClosed)
+{
+    auto options = laserModeOff();
+    options.faults.laserStuckOn = true;
+    FakeGrbl grbl (options);
+    LaserDriverRecorder recorder;
+    const auto result = runOn (grbl, sheetEndingWithTheLaserOn(), recorder);
+
+    EXPECT_EQ (result.message, "Sheet finished. " + juce::String (laserNotConfirmedOff));
+    EXPECT_TRUE (result.stopUnconfirmed);
+    EXPECT_EQ (grbl.spindleWord(), "M4");
+    EXPECT_NE (grbl.realtimeBytes().find ('\x18'), std::string::npos) << "M5 did not take: the reset was tried";
+
+    // The port was let go: Retry Stop can open it, and still says what it sees.
+    const auto retried = stopPort (grbl.devicePath(), true);
+    EXPECT_TRUE (retried.stopUnconfirmed);
+    EXPECT_EQ (retried.message, VeltraLaserFrame::stopNotConfirmed);
 }

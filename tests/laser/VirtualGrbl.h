@@ -16,6 +16,7 @@ struct VirtualGrbl
 {
     // The controller.
     double lineMs = 2.0;                 // each G-code line takes this long before its answer
+    std::function<double (int)> lineMsOf; // or this long for the n-th line (from 1)
     double replyMs = 1.0;                // delay of identity and status replies
     double identityAfterMs = -1.0;       // identity reply delay when >= 0; replyMs otherwise
     bool silentIdentity = false;
@@ -28,6 +29,12 @@ struct VirtualGrbl
     std::string state = "Idle";          // reported while no line is being worked on
     std::string afterReset = "Idle";     // state after a soft reset; empty: falls silent
     bool answersStatus = true;
+    /** What status reports say of the outputs, after the position. */
+    std::string outputs = "|FS:0,0";
+    /** The outputs once a soft reset switched them off. */
+    std::string outputsAfterReset = "|FS:0,0|Ov:100,100,100";
+    /** Sees every G-code line as it arrives. */
+    std::function<void (const std::string&)> onTake;
     /** Answers to the n-th G-code line (from 1) instead of "ok"; an empty list answers nothing. */
     std::function<std::vector<std::string> (int)> onLine;
     /** Overrides the reported state word at a moment (empty keeps the default). */
@@ -86,7 +93,7 @@ private:
             {
                 ++statusRequests;
                 if (answersStatus)
-                    emitAt (clock + replyMs, "<" + statusWord() + "|MPos:0.000,0.000,0.000|FS:0,0>\r\n");
+                    emitAt (clock + replyMs, "<" + statusWord() + "|MPos:0.000,0.000,0.000" + outputs + ">\r\n");
             }
             else if (c == '!')
             {
@@ -100,6 +107,7 @@ private:
                 busyUntil = clock;
                 stateAt = nullptr;
                 state = afterReset;
+                outputs = outputsAfterReset;
                 answersStatus = ! afterReset.empty();
                 if (answersStatus)
                     emitAt (clock + replyMs, "\r\nGrbl 1.1h ['$' for help]\r\n");
@@ -142,8 +150,10 @@ private:
         heldBeforeLine.push_back (held);
         peakHeld = std::max (peakHeld, held + (int) line.size() + 1);
         lines.push_back (line);
+        if (onTake)
+            onTake (line);
 
-        const double doneAt = std::max (clock, busyUntil) + lineMs;
+        const double doneAt = std::max (clock, busyUntil) + (lineMsOf ? lineMsOf ((int) lines.size()) : lineMs);
         busyUntil = doneAt;
         pending.emplace_back (doneAt, (int) line.size() + 1);
         const auto answers = onLine ? onLine ((int) lines.size()) : std::vector<std::string> { "ok" };

@@ -3,7 +3,10 @@
 #include "VeltraLaserSerialPort.h"
 #include "../VeltraLaserJob.h"
 
+#include <cmath>
 #include <deque>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace VeltraLaserSerial
@@ -21,6 +24,7 @@ namespace
     constexpr double holdWaitMs = 1500.0;
     constexpr double settleWaitMs = 2500.0;
     constexpr double stopPollMs = 100.0;
+    constexpr double laserOffWaitMs = 2000.0;
 
     const char* const streamingSheet = "Processing sheet - engraving first, outside cut last.";
     const char* const streamingFrame = "Framing the outline bounds - laser off.";
@@ -122,6 +126,11 @@ namespace
                 return;
             state = reported;
             lastHeard = now;
+            const auto said = parseGrblOutputs (line);
+            if (said.laser)
+                outputs.laser = said.laser;
+            if (said.coolant)
+                outputs.coolant = said.coolant;
             if (state == VeltraLaserFrame::stateDoorOpen)
                 return setError ("The device's cover was opened. ");
             if (state == VeltraLaserFrame::stateAlarm)
@@ -182,12 +191,173 @@ namespace
         int idleAfterEnd = 0;
         /** Lines counted as done without an "ok" from the controller. */
         int unconfirmed = 0;
+        /** The outputs as the last reports that named them said. */
+        GrblOutputs outputs;
+
+        bool outputsOn() const noexcept   { return outputs.laser.value_or (false) || outputs.coolant.value_or (false); }
+    };
+
+    bool writeTo (const Link& link, const juce::String& text)
+    {
+        return link.write && link.write (text);
+    }
+
+    /** What the controller reported once it was reset. */
+    struct Settled
+    {
+        int state = VeltraLaserFrame::stateUnknown;
+        bool laserOff = false;
+    };
+
+    /** Waits after a soft reset for an idle or alarm report with the laser off. The reset itself
+        switches the outputs off, so a report that does not name them counts once the banner
+        showed that the controller did reset; one that names the laser on never does. */
+    Settled settleAfterReset (const Link& link, juce::String& buffer, const VeltraLaserFrame::Timing& timing)
+    {
+        Settled settled;
+        bool banner = false;
+        auto settledDown = [&settled]
+        {
+            return (settled.state == VeltraLaserFrame::stateIdle || settled.state == VeltraLaserFrame::stateAlarm)
+                && settled.laserOff;
+        };
+        const double deadline = timing.now() + settleWaitMs;
+        double lastPoll = -1000.0;
+        while (! settledDown() && timing.now() < deadline)
+        {
+            if (timing.now() - lastPoll >= stopPollMs)
+            {
+                lastPoll = timing.now();
+                if (! writeTo (link, "?"))
+                    break;
+            }
+            if (! readLines (link, buffer, streamReadMs, [&] (const juce::String& line)
+                             {
+                                 if (line.startsWithIgnoreCase ("Grbl "))
+                                     banner = true;
+                                 const int reported = parseGrblStatus (line);
+                                 if (reported == VeltraLaserFrame::stateUnknown)
+                                     return;
+                                 settled.state = reported;
+                                 const auto laser = parseGrblOutputs (line).laser;
+                                 settled.laserOff = laser ? ! *laser : banner;
+                             }))
+                break;
+            timing.wait (pauseMs);
+        }
+        return settled;
+    }
+
+    /** Switches the laser and the air assist off at the end of a job: M5 and M9, or a soft
+        reset where the controller does not take them. True only once a status report, read
+        after the controller answered, said the laser is off. */
+    bool switchLaserOff (const Link& link, juce::String& buffer, const VeltraLaserFrame::Timing& timing)
+    {
+        if (! writeTo (link, "M5\nM9\n"))
+            return false;
+
+        bool answered = false, off = false;
+        const double deadline = timing.now() + laserOffWaitMs;
+        double lastPoll = -1000.0;
+        while (! off && timing.now() < deadline)
+        {
+            if (timing.now() - lastPoll >= stopPollMs)
+            {
+                lastPoll = timing.now();
+                if (! writeTo (link, "?"))
+                    return false;
+            }
+            if (! readLines (link, buffer, streamReadMs, [&] (const juce::String& line)
+                             {
+                                 if (line == "ok")
+                                     answered = true;
+                                 const auto laser = parseGrblOutputs (line).laser;
+                                 off = off || (answered && laser && ! *laser);
+                             }))
+                return false;
+            timing.wait (pauseMs);
+        }
+        if (off)
+            return true;
+        if (! writeTo (link, juce::String::charToString ((juce::juce_wchar) 0x18)))
+            return false;
+        return settleAfterReset (link, buffer, timing).laserOff;
+    }
+
+    /** How far a job is: the lines the controller confirmed, each weighed by its share of the
+        estimated time (all alike when the plan does not say); the time left follows from it. */
+    class JobProgress
+    {
+    public:
+        JobProgress (const VeltraLaserFrame::Plan& plan, int lineCount)
+            : estimate (plan.estimatedSeconds)
+        {
+            const bool weighed = (int) plan.lineSeconds.size() == lineCount;
+            done.reserve ((size_t) lineCount + 1);
+            done.push_back (0.0);
+            for (int i = 0; i < lineCount; ++i)
+            {
+                const double seconds = weighed ? plan.lineSeconds[(size_t) i] : 1.0;
+                done.push_back (done.back() + (std::isfinite (seconds) && seconds > 0.0 ? seconds : 0.0));
+            }
+            if (weighed && ! (done.back() > 0.0))
+                for (int i = 0; i <= lineCount; ++i)
+                    done[(size_t) i] = i;
+        }
+
+        Update at (const juce::String& message, int confirmed, double elapsedMs) const
+        {
+            Update update;
+            update.message = message;
+            update.elapsedSeconds = std::max (0.0, elapsedMs / 1000.0);
+            if (done.back() > 0.0)
+            {
+                const auto index = (size_t) juce::jlimit (0, (int) done.size() - 1, confirmed);
+                update.progress = std::min (done[index] / done.back(), 0.99);
+                if (std::isfinite (estimate) && estimate > 0.0)
+                    update.remainingSeconds = estimate * (1.0 - update.progress);
+            }
+            return update;
+        }
+
+    private:
+        const double estimate;
+        std::vector<double> done;   // seconds of the lines before each index
     };
 
     Link linkTo (Port& port, const VeltraLaserFrame::Cancel& cancel)
     {
         return { [&port] (const juce::String& text) { return port.write (text); },
                  [&port, cancel] (juce::String& text, int timeLimitMs) { return port.read (text, timeLimitMs, cancel); } };
+    }
+
+    /** Per port, whether its board reset on opening at the last handshake. */
+    struct OpeningMemory
+    {
+        std::mutex lock;
+        std::map<juce::String, bool> resets;
+    };
+
+    OpeningMemory& openingMemory()
+    {
+        static OpeningMemory memory;
+        return memory;
+    }
+
+    /** Greets the board on an opened port: at once when it is known not to reset on opening
+        (a banner after asking teaches otherwise), and keeps what this handshake found. */
+    Greeting greetOnPort (const juce::String& portPath, const Link& link, juce::String& buffer,
+                          const VeltraLaserFrame::Cancel& cancel, const HandshakeTimes& times)
+    {
+        const auto known = resetsOnOpening (portPath);
+        auto greeting = greet (link, buffer, cancel, {}, times, known.has_value() && ! *known);
+        auto& memory = openingMemory();
+        const std::lock_guard<std::mutex> guard (memory.lock);
+        if (greeting.outcome == Greeting::verified)
+            memory.resets[portPath] = greeting.resetOnOpening;
+        else if (greeting.outcome != Greeting::cancelled)
+            memory.resets.erase (portPath);
+        return greeting;
     }
 }
 
@@ -225,9 +395,54 @@ int parseGrblStatus (const juce::String& line)
     return VeltraLaserFrame::stateUnknown;
 }
 
+GrblOutputs parseGrblOutputs (const juce::String& line)
+{
+    GrblOutputs outputs;
+    if (parseGrblStatus (line) == VeltraLaserFrame::stateUnknown)
+        return outputs;
+
+    bool overrides = false;
+    std::optional<bool> powered;
+    for (const auto& field : juce::StringArray::fromTokens (line.substring (1, line.length() - 1), "|", {}))
+    {
+        if (field.startsWith ("A:"))
+        {
+            const auto words = field.substring (2);
+            outputs.laser = words.containsAnyOf ("SC");
+            outputs.coolant = words.containsAnyOf ("FM");
+        }
+        else if (field.startsWith ("Ov:"))
+        {
+            overrides = true;
+        }
+        else if (field.startsWith ("FS:"))
+        {
+            const auto power = field.fromFirstOccurrenceOf (",", false, false).trim();
+            if (power.isNotEmpty() && power.containsOnly ("0123456789."))
+                powered = power.getDoubleValue() > 0.0;
+        }
+    }
+    // GRBL names the outputs beside its override values only when one is on.
+    if (overrides && ! outputs.laser)
+        outputs.laser = outputs.coolant = false;
+    if (! outputs.laser)
+        outputs.laser = powered;
+    return outputs;
+}
+
 //==============================================================================
+std::optional<bool> resetsOnOpening (const juce::String& portPath)
+{
+    auto& memory = openingMemory();
+    const std::lock_guard<std::mutex> guard (memory.lock);
+    const auto found = memory.resets.find (portPath);
+    if (found == memory.resets.end())
+        return std::nullopt;
+    return found->second;
+}
+
 Greeting greet (const Link& link, juce::String& buffer, const VeltraLaserFrame::Cancel& cancel,
-                const VeltraLaserFrame::Timing& timing, const HandshakeTimes& times)
+                const VeltraLaserFrame::Timing& timing, const HandshakeTimes& times, bool skipBannerWait)
 {
     Greeting greeting;
     greeting.device.connection = VeltraLaserDiscovery::usbSerial;
@@ -238,6 +453,8 @@ Greeting greet (const Link& link, juce::String& buffer, const VeltraLaserFrame::
 
     // A board that resets on opening prints its banner once it has booted; anything before
     // it, and anything sent before it, is lost.
+    greeting.waitedForBanner = ! skipBannerWait;
+    if (greeting.waitedForBanner)
     {
         bool banner = false;
         bool first = true;
@@ -255,6 +472,7 @@ Greeting greet (const Link& link, juce::String& buffer, const VeltraLaserFrame::
         }
         while (! banner && ! cancelled() && timing.now() < deadline);
         buffer.clear();
+        greeting.resetOnOpening = banner;
         if (cancelled())
             return end (Greeting::cancelled);
     }
@@ -278,6 +496,7 @@ Greeting greet (const Link& link, juce::String& buffer, const VeltraLaserFrame::
             // The board booted after all: the first "$I" went to its boot loader.
             if (bannerAfterAsking && ! askedAgain)
             {
+                greeting.resetOnOpening = true;
                 askedAgain = true;
                 reply.clear();
                 if (! link.write ("$I\n"))
@@ -339,7 +558,7 @@ Greeting greet (const Link& link, juce::String& buffer, const VeltraLaserFrame::
 //==============================================================================
 void run (const VeltraLaserFrame::Plan& plan, const VeltraLaserFrame::Cancel& cancel,
           const VeltraLaserFrame::UpdateCallback& update, const Link& link, const VeltraLaserFrame::Timing& timing,
-          const HandshakeTimes& times)
+          const HandshakeTimes& times, const Greeter& greeter)
 {
     if (! plan.isValid())
         return postFinished (update, "No valid sheet outline to frame.");
@@ -352,7 +571,7 @@ void run (const VeltraLaserFrame::Plan& plan, const VeltraLaserFrame::Cancel& ca
     send (update, progressOnly ("Checking the USB GRBL device and idle state..."));
 
     juce::String buffer;
-    const auto greeting = greet (link, buffer, cancel, timing, times);
+    const auto greeting = greeter ? greeter (buffer) : greet (link, buffer, cancel, timing, times);
     switch (greeting.outcome)
     {
         case Greeting::verified:
@@ -399,6 +618,8 @@ void run (const VeltraLaserFrame::Plan& plan, const VeltraLaserFrame::Cancel& ca
             return postFinished (update, cancelledBeforeMotion);
         if (state == VeltraLaserFrame::stateDoorOpen)
             return postFinished (update, "Close the device's cover, then try again.");
+        if (state == VeltraLaserFrame::stateAlarm)
+            return postFinished (update, deviceInAlarm);
         if (state != VeltraLaserFrame::stateIdle)
             return postFinished (update, "The GRBL device is not idle or its state is unavailable. "
                                          "Resolve this on the device before continuing.");
@@ -412,6 +633,7 @@ void run (const VeltraLaserFrame::Plan& plan, const VeltraLaserFrame::Cancel& ca
     double lastProgress = start - progressPeriodMs;
     bool reportedHold = false;
     Stream stream (jobLines (plan.gcode), plan.isSheet, start);
+    const JobProgress progress (plan, stream.total());
 
     for (;;)
     {
@@ -465,11 +687,21 @@ void run (const VeltraLaserFrame::Plan& plan, const VeltraLaserFrame::Cancel& ca
 
         if (stream.allAcknowledged() && stream.idleAfterEnd > 1)
         {
-            if (stream.recoveries > 0)
-                return postFinished (update, kind + " ended, but " + juce::String (stream.unconfirmed)
-                                                 + " lines were never confirmed by the device - the USB link may "
-                                                   "have lost data. Check the work before removing the material.");
-            return postFinished (update, kind + " finished. Device is idle.");
+            // Lost lines may have been the ones that switch the laser off.
+            const bool linesLost = stream.recoveries > 0;
+            const bool off = ! (linesLost || stream.outputsOn()) || switchLaserOff (link, buffer, timing);
+            Update result;
+            result.finished = true;
+            result.stopUnconfirmed = ! off;
+            if (linesLost)
+                result.message = kind + " ended, but " + juce::String (stream.unconfirmed)
+                               + " lines were never confirmed by the device - the USB link may have lost data. "
+                                 "Check the work before removing the material. "
+                               + (off ? juce::String ("The laser is off.") : juce::String (laserNotConfirmedOff));
+            else
+                result.message = kind + (off ? juce::String (" finished. Device is idle.")
+                                             : " finished. " + juce::String (laserNotConfirmedOff));
+            return send (update, result);
         }
 
         if (timing.now() - stream.lastHeard > silenceLimitMs)
@@ -481,15 +713,7 @@ void run (const VeltraLaserFrame::Plan& plan, const VeltraLaserFrame::Cancel& ca
         if (plan.isSheet && ! stream.hold && timing.now() - lastProgress >= progressPeriodMs)
         {
             lastProgress = timing.now();
-            auto progress = VeltraLaserFrame::progressUpdate (streamingMessage, lastProgress - start,
-                                                              plan.estimatedSeconds);
-            if (stream.total() > 0)
-            {
-                const double lineFraction = std::min ((stream.acknowledged + 1) / (double) stream.total(), 0.99);
-                if (progress.progress < 0.0 || progress.progress > lineFraction)
-                    progress.progress = lineFraction;
-            }
-            send (update, progress);
+            send (update, progress.at (streamingMessage, stream.acknowledged, lastProgress - start));
         }
 
         // A read that brought something already waited; pausing then would let the
@@ -507,7 +731,7 @@ void run (const VeltraLaserFrame::Plan& plan, const VeltraLaserFrame::Cancel& ca
 VeltraLaserFrame::Update stop (const Link& link, bool sheet, const VeltraLaserFrame::Timing& timing)
 {
     juce::String buffer;
-    auto write = [&link] (const juce::String& text) { return link.write && link.write (text); };
+    auto write = [&link] (const juce::String& text) { return writeTo (link, text); };
 
     bool canReset = write ("!");
     if (canReset)
@@ -544,30 +768,12 @@ VeltraLaserFrame::Update stop (const Link& link, bool sheet, const VeltraLaserFr
         }
     }
 
-    int state = VeltraLaserFrame::stateUnknown;
+    Settled settled;
     // The reset goes out even when the hold was never confirmed: it is what turns the laser off.
     if (canReset && write (juce::String::charToString ((juce::juce_wchar) 0x18)))
-    {
-        const double deadline = timing.now() + settleWaitMs;
-        double lastPoll = -1000.0;
-        while (state != VeltraLaserFrame::stateIdle && state != VeltraLaserFrame::stateAlarm && timing.now() < deadline)
-        {
-            if (timing.now() - lastPoll >= stopPollMs)
-            {
-                lastPoll = timing.now();
-                if (! write ("?"))
-                    break;
-            }
-            if (! readLines (link, buffer, streamReadMs, [&state] (const juce::String& line)
-                             {
-                                 const int reported = parseGrblStatus (line);
-                                 if (reported != VeltraLaserFrame::stateUnknown)
-                                     state = reported;
-                             }))
-                break;
-            timing.wait (pauseMs);
-        }
-    }
+        settled = settleAfterReset (link, buffer, timing);
+    // Without a report that the laser is off, the stop is not confirmed.
+    const int state = settled.laserOff ? settled.state : VeltraLaserFrame::stateUnknown;
 
     Update result;
     result.finished = true;
@@ -592,7 +798,11 @@ void runPort (const juce::String& portPath, const VeltraLaserFrame::Plan& plan,
     juce::String error;
     if (! port.open (portPath, error))
         return postFinished (update, error);
-    run (plan, cancel, update, linkTo (port, cancel), {}, times);
+    const auto link = linkTo (port, cancel);
+    run (plan, cancel, update, link, {}, times, [&] (juce::String& buffer)
+         {
+             return greetOnPort (portPath, link, buffer, cancel, times);
+         });
     port.close();
 }
 
@@ -604,7 +814,7 @@ Greeting greetPort (const juce::String& portPath, const VeltraLaserFrame::Cancel
     if (! port.open (portPath, error))
         return greeting;
     juce::String buffer;
-    greeting = greet (linkTo (port, cancel), buffer, cancel, {}, times);
+    greeting = greetOnPort (portPath, linkTo (port, cancel), buffer, cancel, times);
     // Puts the port's own settings back before anyone else uses it.
     port.close();
     return greeting;

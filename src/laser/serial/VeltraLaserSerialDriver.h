@@ -6,6 +6,7 @@
 #include "../transport/VeltraLaserRequest.h"
 
 #include <functional>
+#include <optional>
 
 /** Runs planned jobs on a GRBL controller over a USB serial port, and stops them.
 
@@ -48,6 +49,26 @@ namespace VeltraLaserSerial
     /** The device state number of one status report ("<Idle|...>"), -1 for anything else. */
     int parseGrblStatus (const juce::String& line);
 
+    /** What one status report says of the laser (the spindle output) and the air assist (the
+        coolant outputs); each unset when the report does not say. */
+    struct GrblOutputs
+    {
+        std::optional<bool> laser, coolant;
+    };
+
+    /** Reads the outputs from a status report: "A:" names those that are on (S, C laser; F, M
+        coolant), "Ov:" without "A:" means all are off, and the power of "FS:" tells the laser. */
+    GrblOutputs parseGrblOutputs (const juce::String& line);
+
+    /** The end of a job whose laser was not confirmed off; the dialog offers Retry Stop with it. */
+    constexpr const char* laserNotConfirmedOff
+        = "The laser could not be confirmed off. Use the device's Stop control; you can retry Stop here.";
+
+    /** A controller that reports an alarm before a job. */
+    constexpr const char* deviceInAlarm
+        = "The GRBL device is in alarm. Check it, then unlock it ($X) on the device or with a G-code sender "
+          "before continuing.";
+
     using VeltraLaserFrame::postFinished;
 
     /** What the opening handshake learnt. */
@@ -60,18 +81,32 @@ namespace VeltraLaserSerial
         bool firstReadFailed = false;
         /** The identity (verified) and the "$$" settings of the controller. */
         VeltraLaserDiscovery::Device device;
+        /** Whether the handshake waited for a start-up banner before asking. */
+        bool waitedForBanner = false;
+        /** Whether the board printed its banner: it reset as the port opened. */
+        bool resetOnOpening = false;
     };
 
-    /** Waits for the controller's banner, asks "$I" (again once when the banner came after
-        it), then reads "$$" once. Whatever the controller said before its banner is dropped;
-        the buffer keeps what follows the last line read. */
+    /** Waits for the controller's banner (unless told the board does not reset on opening),
+        asks "$I" (again once when the banner came after it), then reads "$$" once. Whatever
+        the controller said before its banner is dropped; the buffer keeps what follows the
+        last line read. */
     Greeting greet (const Link& link, juce::String& buffer, const VeltraLaserFrame::Cancel& cancel,
-                    const VeltraLaserFrame::Timing& timing, const HandshakeTimes& times);
+                    const VeltraLaserFrame::Timing& timing, const HandshakeTimes& times,
+                    bool skipBannerWait = false);
+
+    /** What the last handshake on a port found: whether its board resets when the port opens;
+        unset before any, or after one that failed. Kept for the life of the process. */
+    std::optional<bool> resetsOnOpening (const juce::String& portPath);
+
+    /** How a run greets the controller, reading into the run's buffer; greet when empty. */
+    using Greeter = std::function<Greeting (juce::String& buffer)>;
 
     /** Runs the plan through the link; sends progress and exactly one finished update. */
     void run (const VeltraLaserFrame::Plan& plan, const VeltraLaserFrame::Cancel& cancel,
               const VeltraLaserFrame::UpdateCallback& update, const Link& link,
-              const VeltraLaserFrame::Timing& timing = {}, const HandshakeTimes& times = {});
+              const VeltraLaserFrame::Timing& timing = {}, const HandshakeTimes& times = {},
+              const Greeter& greeter = {});
 
     /** Holds, resets and waits for the controller to settle; returns the finished update
         (it does not send it). */
@@ -83,7 +118,8 @@ namespace VeltraLaserSerial
                   const HandshakeTimes& times = {});
 
     /** Opens the port for Check Device, greets the controller and closes the port again. An
-        open failure leaves the port's message in error. */
+        open failure leaves the port's message in error. A board known not to reset on opening
+        is asked at once; every handshake learns again whether it does. */
     Greeting greetPort (const juce::String& portPath, const VeltraLaserFrame::Cancel& cancel,
                         const HandshakeTimes& times, juce::String& error);
 

@@ -162,8 +162,33 @@ double FakeGrbl::setting (int key, double fallback) const
 std::string FakeGrbl::stateWord() const
 {
     const std::lock_guard<std::mutex> guard (lock);
-    const auto report = statusReport (nowMs());
+    const auto report = statusReport (nowMs(), false);
     return report.substr (1, report.find ('|') - 1);
+}
+
+std::string FakeGrbl::spindleWord() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return "M" + std::to_string (spindle);
+}
+
+std::string FakeGrbl::coolantWord() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    if (mist && flood) return "M7 M8";
+    if (mist) return "M7";
+    return flood ? "M8" : "M9";
+}
+
+std::vector<int> FakeGrbl::burningPowersReported() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return burningPowers;
+}
+
+bool FakeGrbl::laserMode() const
+{
+    return setting (32, 0.0) == 1.0;
 }
 
 void FakeGrbl::send (const std::string& text)
@@ -266,6 +291,13 @@ void FakeGrbl::watchOpening (double now)
         clearPlanner();
         held = false;
         alarm = options.faults.startState == StartState::alarm;
+        if (! options.faults.laserStuckOn)
+        {
+            spindle = 5;
+            power = 0.0;
+        }
+        mist = flood = false;
+        overridesReportIn = 0;
     }
     hungUp = hangUpNow;
     if (bootUntil >= 0.0 && now >= bootUntil)
@@ -303,7 +335,7 @@ void FakeGrbl::realtime (unsigned char byte, double now)
     switch (byte)
     {
         case '?':
-            send (statusReport (now) + "\r\n");
+            send (statusReport (now, true) + "\r\n");
             break;
         case '!':
             if (! planner.empty() && ! held)
@@ -336,6 +368,14 @@ void FakeGrbl::resetController (double now)
     clearPlanner();
     held = false;
     resumeAt = -1;
+    // A reset switches the outputs off and starts the parser afresh.
+    if (! options.faults.laserStuckOn)
+    {
+        spindle = 5;
+        power = 0.0;
+    }
+    mist = flood = false;
+    overridesReportIn = 0;
     if (interrupted)
     {
         alarm = true;
@@ -346,7 +386,19 @@ void FakeGrbl::resetController (double now)
         send ("[MSG:'$H'|'$X' to unlock]\r\n");
 }
 
-std::string FakeGrbl::statusReport (double now) const
+double FakeGrbl::laserPower (const Block* running) const
+{
+    if (! laserMode())
+        return spindle == 5 ? 0.0 : power;
+    // In laser mode the laser burns only during feed moves; M4 follows the actual speed.
+    if (running == nullptr || running->rapid || running->spindle == 5)
+        return 0.0;
+    if (running->spindle == 4 && running->feed > 0.0)
+        return running->power * std::min (1.0, running->rate / running->feed);
+    return running->power;
+}
+
+std::string FakeGrbl::statusReport (double now, bool counted) const
 {
     std::string state;
     if (alarm) state = "Alarm";
@@ -355,8 +407,30 @@ std::string FakeGrbl::statusReport (double now) const
     else if (! planner.empty()) state = "Run";
     else state = "Idle";
     const bool running = state == "Run";
-    return "<" + state + "|MPos:" + format3 (x) + "," + format3 (y) + "," + format3 (z)
-         + "|FS:" + std::to_string (running ? (int) feed : 0) + ",0>";
+    const Block* block = running ? &planner.front() : nullptr;
+    const int speed = (int) std::lround (laserPower (block));
+    auto report = "<" + state + "|MPos:" + format3 (x) + "," + format3 (y) + "," + format3 (z)
+                + "|FS:" + std::to_string (running ? (int) std::lround (block->rate) : 0) + "," + std::to_string (speed);
+    if (! counted)
+        return report + ">";
+
+    if (block != nullptr && ! block->rapid && block->spindle != 5)
+        burningPowers.push_back (speed);
+    if (overridesReportIn > 0)
+    {
+        --overridesReportIn;
+        return report + ">";
+    }
+    overridesReportIn = running ? 19 : 9;
+    report += "|Ov:100,100,100";
+    std::string outputs;
+    if (spindle == 3) outputs += "S";
+    if (spindle == 4) outputs += "C";
+    if (flood) outputs += "F";
+    if (mist) outputs += "M";
+    if (! outputs.empty())
+        report += "|A:" + outputs;
+    return report + ">";
 }
 
 void FakeGrbl::takeLines (double now)
@@ -430,6 +504,8 @@ void FakeGrbl::handleLine (std::string line, double now)
     const auto& faults = options.faults;
     if (faults.dropLineEvery > 0 && number % faults.dropLineEvery == 0)
         return;
+    if (faults.loseLinesCount > 0 && number >= faults.loseLinesFrom && number < faults.loseLinesFrom + faults.loseLinesCount)
+        return;
     if (alarm)
         return send ("error:9\r\n");
     if (faults.errorAtLine == number)
@@ -465,11 +541,20 @@ void FakeGrbl::handleLine (std::string line, double now)
                     return send ("error:20\r\n");
                 break;
             case 'M':
+                if (value == 5 && options.faults.laserStuckOn)
+                    break;
                 if ((value == 3 || value == 4 || value == 5) && (int) value != spindle)
                 {
                     // GRBL empties its planner for every spindle (laser) state change.
                     spindle = (int) value;
                     syncPending = true;
+                    overridesReportIn = 0;
+                }
+                else if (value == 7 || value == 8 || value == 9)
+                {
+                    mist = value == 7 || (mist && value != 9);
+                    flood = value == 8 || (flood && value != 9);
+                    overridesReportIn = 0;
                 }
                 break;
             case 'S':
@@ -514,7 +599,8 @@ void FakeGrbl::handleLine (std::string line, double now)
         plannedZ = tz;
         if (planner.empty())
             blockStartedAt = now;
-        planner.push_back ({ distance / rate * 60000.0 * options.speedFactor, tx, ty, tz });
+        planner.push_back ({ distance / rate * 60000.0 * options.speedFactor, tx, ty, tz,
+                             rate, motionMode == 0 ? rapid : feed, motionMode == 0, spindle, power });
     }
     ok();
     afterLine (number, now);

@@ -21,6 +21,12 @@
     distance / feed, the feed capped at $110/$111 along the move (a rapid runs at the cap),
     times a speed factor. "$$" lists the controller's settings.
 
+    Status reports carry what GRBL 1.1 reports of the outputs: "FS:" the actual feed and the
+    actual laser power (in laser mode M4 scaled by actual over programmed feed, off during
+    rapids and at rest), and every tenth report (twentieth while running, and the next one
+    after a change) "Ov:" with "A:" naming the outputs that are on: S (M3), C (M4), F (M8),
+    M (M7).
+
     The real-time run ignores acceleration; simulatedSeconds() gives the time the job would
     take on the machine, stepping through the accepted moves with the settings' acceleration
     and GRBL's rules for corners and for emptying its planner.
@@ -51,6 +57,9 @@ public:
         int hangUpAfterLine = 0;       // the cable is pulled after the line
         bool alarmOnResetInHold = false; // a reset during a finished hold still alarms
         bool refuseSettings = false;   // "$$" is answered "error:9"
+        int loseLinesFrom = 0;         // G-code lines from this one on are lost on the link ...
+        int loseLinesCount = 0;        // ... this many of them
+        bool laserStuckOn = false;     // the laser output ignores M5 and resets
     };
 
     struct Options
@@ -118,9 +127,24 @@ public:
         unseen between two looks. */
     bool portHeld() const;
     std::string stateWord() const;
+    /** The spindle (laser) word in force: "M3", "M4" or "M5". */
+    std::string spindleWord() const;
+    /** The coolant (air assist) words in force: "M9" when off, else "M7", "M8" or "M7 M8". */
+    std::string coolantWord() const;
+    /** The power ("FS:" speed) of every status report sent while a burning move ran. */
+    std::vector<int> burningPowersReported() const;
 
 private:
-    struct Block { double durationMs; double x, y, z; };
+    struct Block
+    {
+        double durationMs;
+        double x, y, z;
+        double rate;        // mm/min as it runs
+        double feed;        // mm/min as programmed
+        bool rapid;
+        int spindle;
+        double power;
+    };
     /** An accepted move as the machine runs it; sync marks that the planner emptied before it. */
     struct Move { double fromX, fromY, toX, toY; double feed; bool rapid; bool syncBefore; };
 
@@ -137,7 +161,9 @@ private:
     void execute (double now);
     void send (const std::string& text);
     void resetController (double now);
-    std::string statusReport (double now) const;
+    std::string statusReport (double now, bool counted) const;
+    double laserPower (const Block* running) const;
+    bool laserMode() const;
     bool moving (double now) const;
 
     Options options;
@@ -166,12 +192,15 @@ private:
     int resets = 0;
     double power = 0.0;
     int spindle = 5;                 // 3, 4 or 5: the M word in force
+    bool mist = false, flood = false;
+    mutable int overridesReportIn = 0; // status reports until the next "Ov:" field
     bool syncPending = true;
     std::vector<Move> moves;
 
     // Records.
     std::string received, sent, realtimeReceived;
     std::vector<std::string> lines, commentLines;
+    mutable std::vector<int> burningPowers;
     int peakUnacknowledged = 0, overflows = 0;
     double lastLineTakenAt = 0;
 };
