@@ -103,7 +103,8 @@ namespace
 bool LaserDevice::operator== (const LaserDevice& other) const
 {
     return profile == other.profile && connection == other.connection && endpoint == other.endpoint
-            && width == other.width && height == other.height && origin == other.origin;
+            && width == other.width && height == other.height && origin == other.origin
+            && originChosen == other.originChosen;
 }
 
 juce::String originText (VeltraLaserFrame::BedOrigin origin)
@@ -117,13 +118,18 @@ VeltraLaserFrame::BedOrigin originFromText (const juce::String& text)
                                                         : VeltraLaserFrame::BedOrigin::topLeft;
 }
 
-void adoptFoundDevice (LaserDevice& profile, const VeltraLaserDiscovery::Device& found)
+VeltraLaserFrame::BedOrigin usualOrigin (int connection)
 {
-    if (found.connection == profile.connection && found.endpoint == profile.endpoint)
-        return;
-    profile.connection = found.connection;
-    profile.endpoint = found.endpoint;
-    profile.origin = found.origin;
+    return connection == LaserDevice::falconHttp ? VeltraLaserFrame::BedOrigin::topLeft
+                                                 : VeltraLaserFrame::BedOrigin::bottomLeft;
+}
+
+VeltraLaserFrame::BedOrigin decideOrigin (const std::optional<VeltraLaserFrame::BedOrigin>& chosen,
+                                          const VeltraLaserDiscovery::Device* device, int connection)
+{
+    if (chosen)
+        return *chosen;
+    return device != nullptr ? device->origin : usualOrigin (connection);
 }
 
 bool checkNumberField (const juce::String& text, bool allowBlank, double minimum, double maximum)
@@ -205,8 +211,10 @@ LaserDevice parseLaserDevice (const juce::String& text)
     device.endpoint = readText (*root, "endpoint", {});
     device.width = readText (*root, "width", "150");
     device.height = readText (*root, "height", "150");
-    // Profiles stored before the choice existed ran with the design's Y as it is.
     device.origin = originFromText (readText (*root, "origin", {}));
+    // Profiles stored before the choice was recorded kept whatever origin was shown: the
+    // device decides it again.
+    device.originChosen = readBool (*root, "originChosen", false);
     return device;
 }
 
@@ -219,6 +227,7 @@ juce::String writeLaserDevice (const LaserDevice& device)
     root.setAttribute ("width", device.width);
     root.setAttribute ("height", device.height);
     root.setAttribute ("origin", originText (device.origin));
+    root.setAttribute ("originChosen", device.originChosen ? 1 : 0);
     return writeDocument (root);
 }
 

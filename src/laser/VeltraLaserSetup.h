@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /** The three texts that keep laser settings between uses: the project's setup, the
@@ -25,6 +26,9 @@ namespace VeltraLaserSetup
         juce::String width { "150" }, height { "150" };
         /** Which corner the machine's Y counts from ("origin": "top left" or "bottom left"). */
         VeltraLaserFrame::BedOrigin origin = VeltraLaserFrame::BedOrigin::topLeft;
+        /** The user chose the origin for this device ("originChosen"); otherwise the device's
+            kind decides it whenever the device is chosen or checked. */
+        bool originChosen = false;
 
         bool operator== (const LaserDevice& other) const;
     };
@@ -42,10 +46,15 @@ namespace VeltraLaserSetup
     juce::String originText (VeltraLaserFrame::BedOrigin origin);
     VeltraLaserFrame::BedOrigin originFromText (const juce::String& text);
 
-    /** The profile takes a device the user picked from the search: its connection and endpoint
-        and, being new to this profile, the origin its kind usually has. Picking the device the
-        profile already names keeps the user's own origin. */
-    void adoptFoundDevice (LaserDevice& profile, const VeltraLaserDiscovery::Device& found);
+    /** The origin devices on a connection usually have: top left for the networked laser,
+        bottom left for GRBL boards, whose Y grows away from the operator. */
+    VeltraLaserFrame::BedOrigin usualOrigin (int connection);
+
+    /** The origin of a device as it is chosen or checked: the user's own choice for it when
+        there is one, else what the found or checked device says of its kind, else the usual
+        one of its connection. */
+    VeltraLaserFrame::BedOrigin decideOrigin (const std::optional<VeltraLaserFrame::BedOrigin>& chosen,
+                                              const VeltraLaserDiscovery::Device* device, int connection);
     juce::String writeLaserDevice (const LaserDevice& device);
 
     /** Brings one record into the two-operation form: the cut, then the engraving. */

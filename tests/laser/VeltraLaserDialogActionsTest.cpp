@@ -5,6 +5,7 @@
 #include "LaserDialogSheets.h"
 #include "laser/dialog/VeltraLaserDialog.h"
 #include "laser/fakes/FakeGrbl.h"
+#include "laser/serial/VeltraLaserSerialDriver.h"
 #include "export/VeltraSheetLayerList.h"
 #include "platform/KvKeepAwake.h"
 #include "widgets/buttons/KvThreeImageButton.h"
@@ -88,9 +89,15 @@ struct LaserDialogActions : public ::testing::Test
     VeltraLaserDialog& open (std::vector<VeltraLaserSheetSource> sources, const juce::String& device,
                              const juce::String& setup = {})
     {
+        givenSetup = setup;
         dialog = std::make_unique<VeltraLaserDialog> (
             std::move (sources), setup, device,
-            [this] (const juce::String& setupText, const juce::String&) { savedSetup = setupText; ++saves; },
+            [this] (const juce::String& setupText, const juce::String& deviceText)
+            {
+                savedSetup = setupText;
+                savedDevice = deviceText;
+                ++saves;
+            },
             [this] { ++closes; }, juce::String(), nullptr);
         dialog->setContinueQuestion ([this] (const juce::String& message, std::function<void (bool)> answer)
         {
@@ -158,7 +165,7 @@ struct LaserDialogActions : public ::testing::Test
 
     CountingKeepAwake keepAwake;
     std::unique_ptr<VeltraLaserDialog> dialog;
-    juce::String savedSetup;
+    juce::String givenSetup, savedSetup, savedDevice;
     int saves = 0, closes = 0;
     juce::StringArray questions;
     bool continueAnswer = true;
@@ -224,7 +231,7 @@ TEST_F (LaserDialogActions, TheLegendGivesTheFrameRectangleAndItsOrigin)
     auto& d = open (sheets, deviceText (LaserDevice::genericGrbl, LaserDevice::usbSerial), setupFor (sheets, "1200"));
     EXPECT_EQ (legend(), "Start Sheet cuts every cyan edge, inside and outside.\n"
                          "Dashed: Frame positioning guide (laser off).\n"
-                         "X25.0 Y50.0; 100.0 x 50.0 mm. Origin: top left.");
+                         "X25.0 Y50.0; 100.0 x 50.0 mm. Origin: bottom left.");
     EXPECT_EQ (d.getPreview().frameBoundsMM, juce::Rectangle<double> (25.0, 50.0, 100.0, 50.0));
 
     // Not ready: no preview yet.
@@ -796,7 +803,7 @@ TEST_F (LaserDialogActions, FindDevicesPrefersTheCheckedFalconAndStopSearchStops
     EXPECT_EQ (list.getSelectedId(), 2) << "the verified Falcon at the typed address";
     EXPECT_TRUE (d.isDeviceVerified());
     EXPECT_TRUE (deviceStatus().startsWith ("Verified Creality Falcon A1C")) << deviceStatus();
-    EXPECT_EQ (d.getBedOrigin(), VeltraLaserFrame::BedOrigin::topLeft) << "the profile already named it";
+    EXPECT_EQ (d.getBedOrigin(), VeltraLaserFrame::BedOrigin::topLeft) << "the networked laser's own";
 
     // Choosing the port instead: not verified, and the port's origin comes with it.
     list.setSelectedId (1, juce::dontSendNotification);
@@ -815,4 +822,131 @@ TEST_F (LaserDialogActions, FindDevicesPrefersTheCheckedFalconAndStopSearchStops
     EXPECT_FALSE (d.isDiscovering());
     EXPECT_EQ (deviceStatus(), "Device search stopped.");
     EXPECT_EQ (get<juce::Button> ("laserFindDevices").getButtonText(), "Find Devices");
+}
+
+//==============================================================================
+TEST_F (LaserDialogActions, EachProfileShowsAndUsesItsOwnOrigin)
+{
+    using VeltraLaserFrame::BedOrigin;
+    const std::vector<VeltraLaserSheetSource> sheets { laserTestSheet ("a", 100, 40) };
+    // Stored while a GRBL session showed "Bottom left": the networked laser still counts from top left.
+    LaserDevice stored;
+    stored.profile = LaserDevice::falconA1C;
+    stored.connection = LaserDevice::falconHttp;
+    stored.endpoint = "192.168.1.20:8080";
+    stored.origin = BedOrigin::bottomLeft;
+    auto& d = open (sheets, VeltraLaserSetup::writeLaserDevice (stored), setupFor (sheets, "1200"));
+    auto& origin = get<juce::ComboBox> ("laserOrigin");
+    EXPECT_EQ (d.getBedOrigin(), BedOrigin::topLeft);
+    EXPECT_EQ (origin.getText(), "Top left");
+    EXPECT_EQ (d.makeJobInput().machine.origin, BedOrigin::topLeft);
+    EXPECT_TRUE (d.makeJobInput().machine.networked);
+
+    // Switching to a GRBL board on USB: bottom left, shown and used by the job and the legend.
+    auto& profile = get<juce::ComboBox> ("laserDevice");
+    auto& connection = get<juce::ComboBox> ("laserConnection");
+    profile.setSelectedId (LaserDevice::genericGrbl, juce::dontSendNotification);
+    d.comboBoxChanged (&profile);
+    connection.setSelectedId (LaserDevice::usbSerial, juce::dontSendNotification);
+    d.comboBoxChanged (&connection);
+    EXPECT_EQ (origin.getText(), "Bottom left");
+    EXPECT_EQ (d.makeJobInput().machine.origin, BedOrigin::bottomLeft);
+    EXPECT_FALSE (d.makeJobInput().machine.networked);
+    EXPECT_TRUE (legend().endsWith ("Origin: bottom left.")) << legend();
+
+    // The user's own choice belongs to its device: back on the Falcon it is top left again,
+    // and on returning, the choice is there.
+    origin.setSelectedId (1, juce::dontSendNotification);
+    d.comboBoxChanged (&origin);
+    EXPECT_EQ (d.getBedOrigin(), BedOrigin::topLeft);
+    profile.setSelectedId (LaserDevice::falconA1C, juce::dontSendNotification);
+    d.comboBoxChanged (&profile);
+    connection.setSelectedId (LaserDevice::falconHttp, juce::dontSendNotification);
+    d.comboBoxChanged (&connection);
+    EXPECT_EQ (origin.getText(), "Top left");
+    origin.setSelectedId (2, juce::dontSendNotification);
+    d.comboBoxChanged (&origin);
+    profile.setSelectedId (LaserDevice::genericGrbl, juce::dontSendNotification);
+    d.comboBoxChanged (&profile);
+    connection.setSelectedId (LaserDevice::usbSerial, juce::dontSendNotification);
+    d.comboBoxChanged (&connection);
+    EXPECT_EQ (origin.getText(), "Top left") << "the choice made for this board";
+    const auto kept = VeltraLaserSetup::parseLaserDevice (d.writeLaserDevice());
+    EXPECT_EQ (kept.origin, BedOrigin::topLeft);
+    EXPECT_TRUE (kept.originChosen);
+}
+
+TEST_F (LaserDialogOnGrbl, ATypedAFoundAndAStoredPortEachGetTheirBoardsOrigin)
+{
+    using VeltraLaserFrame::BedOrigin;
+    FakeGrbl grbl (quickBoard());
+    const std::vector<VeltraLaserSheetSource> sheets { laserTestSheet ("a", 100, 40) };
+
+    // Typed: a profile stored showing "Top left" (before the choice was recorded).
+    LaserDevice legacy;
+    legacy.profile = LaserDevice::genericGrbl;
+    legacy.origin = BedOrigin::topLeft;
+    auto text = VeltraLaserSetup::writeLaserDevice (legacy).replace (" originChosen=\"0\"", "");
+    auto& d = open (sheets, text, setupFor (sheets, "1200"));
+    type ("laserEndpoint", grbl.devicePath());
+    ASSERT_TRUE (checkDevice());
+    ASSERT_TRUE (d.isDeviceVerified()) << deviceStatus();
+    EXPECT_EQ (get<juce::ComboBox> ("laserOrigin").getText(), "Bottom left");
+    EXPECT_EQ (d.makeJobInput().machine.origin, BedOrigin::bottomLeft);
+    // The frame the device gets is the one the legend names: bottom left counts Y upwards.
+    ASSERT_TRUE (enabled ("laserFrame"));
+    EXPECT_TRUE (legend().endsWith ("X25.0 Y55.0; 100.0 x 40.0 mm. Origin: bottom left.")) << legend();
+    const auto device = d.writeLaserDevice();
+
+    // Stored: the same profile opened again, and checked on showing.
+    auto& reopened = open (sheets, device, setupFor (sheets, "1200"));
+    EXPECT_EQ (reopened.getBedOrigin(), BedOrigin::bottomLeft);
+    ASSERT_TRUE (runUntil ([&] { return ! grbl.portHeld(); })) << "the board must see the port closed first";
+    reopened.setVisible (true);
+    ASSERT_TRUE (runUntil ([&] { return ! reopened.isDiscovering(); }));
+    ASSERT_TRUE (reopened.isDeviceVerified()) << deviceStatus();
+    EXPECT_EQ (reopened.getBedOrigin(), BedOrigin::bottomLeft);
+
+    // Found: picked from Find Devices, an Arduino listed by its vendor.
+    auto& found = open (sheets, deviceText (LaserDevice::falconA1C, LaserDevice::falconHttp), setupFor (sheets, "1200"));
+    EXPECT_EQ (found.getBedOrigin(), BedOrigin::topLeft);
+    auto settings = VeltraLaserDiscovery::SearchSettings();
+    settings.bindAddress = "127.0.0.1";
+    settings.port = 0;
+    settings.listenMs = 100;
+    const auto path = grbl.devicePath();
+    settings.readUsbRecords = [path] { return std::vector<VeltraLaserDiscovery::UsbPortRecord> { { path, 0x2341, 0x0043 } }; };
+    found.setSearchSettings (settings);
+    click ("laserFindDevices");
+    ASSERT_TRUE (runUntil ([&] { return ! found.isDiscovering(); }));
+    EXPECT_EQ (get<juce::TextEditor> ("laserEndpoint").getText(), path);
+    EXPECT_EQ (found.getBedOrigin(), BedOrigin::bottomLeft);
+    EXPECT_EQ (found.makeJobInput().machine.origin, BedOrigin::bottomLeft);
+}
+
+TEST_F (LaserDialogOnGrbl, ALaserThatCannotBeConfirmedOffOffersRetryStop)
+{
+    auto options = quickBoard();
+    options.settings[32] = "0";
+    options.faults.laserStuckOn = true;
+    FakeGrbl grbl (options);
+    auto& d = openChecked (grbl, { laserTestSheet ("a", 100, 50) }, "1200");
+    ASSERT_TRUE (d.isDeviceVerified()) << deviceStatus();
+    click ("laserStart");
+    ASSERT_TRUE (waitForFinished());
+
+    EXPECT_EQ (d.getLastUpdate().message, "Sheet finished. " + juce::String (VeltraLaserSerial::laserNotConfirmedOff));
+    EXPECT_TRUE (d.isStopUnconfirmed());
+    auto& overlay = d.getProcessOverlay();
+    EXPECT_TRUE (overlay.isVisible());
+    EXPECT_EQ (overlay.getTitle().getText(), "Stop not confirmed");
+    EXPECT_EQ (overlay.getStopButton().getButtonText(), "Retry Stop");
+    EXPECT_TRUE (overlay.getMessage().getText().contains ("The laser could not be confirmed off."));
+    keepShotPng (d.createComponentSnapshot (d.getLocalBounds()), "laser-dialog-laser-not-confirmed-off");
+
+    // Retry Stop tries again on the board and still will not claim the laser is off.
+    overlay.buttonClicked (&overlay.getStopButton());
+    ASSERT_TRUE (waitForFinished());
+    EXPECT_TRUE (d.isStopUnconfirmed());
+    EXPECT_EQ (d.getLastUpdate().message, VeltraLaserFrame::stopNotConfirmed);
 }

@@ -202,56 +202,57 @@ TEST (VeltraLaserSetup, DevicesReadWithDefaultsAndClamps)
     EXPECT_EQ (parseLaserDevice ("garbage"), LaserDevice());
 }
 
-TEST (VeltraLaserSetup, TheOriginIsStoredWithTheDeviceAndOlderProfilesReadTopLeft)
+TEST (VeltraLaserSetup, TheOriginIsStoredWithTheDeviceWithWhetherTheUserChoseIt)
 {
     using VeltraLaserFrame::BedOrigin;
     LaserDevice device;
     device.profile = LaserDevice::genericGrbl;
     device.endpoint = "/dev/ttyUSB0";
-    device.origin = BedOrigin::bottomLeft;
+    device.origin = BedOrigin::topLeft;
+    device.originChosen = true;
     const auto text = writeLaserDevice (device);
-    EXPECT_TRUE (text.contains ("origin=\"bottom left\"")) << text;
+    EXPECT_TRUE (text.contains ("origin=\"top left\" originChosen=\"1\"")) << text;
     EXPECT_EQ (parseLaserDevice (text), device);
     VeltraTest::offerFuzzSeed ("laser_setup", &veltraFuzzLaserSetup, "device.xml",
                                juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
 
-    struct Case { const char* text; BedOrigin origin; };
+    struct Case { const char* text; BedOrigin origin; bool chosen; };
     const Case cases[] = {
-        { "<LaserDevice profile=\"2\" connection=\"1\" endpoint=\"/dev/ttyUSB0\"/>", BedOrigin::topLeft },
-        { "<LaserDevice ORIGIN=\" Bottom Left \"/>", BedOrigin::bottomLeft },
-        { "<LaserDevice origin=\"top left\"/>", BedOrigin::topLeft },
-        { "<LaserDevice origin=\"bottom\"/>", BedOrigin::topLeft },
-        { "<LaserDevice origin=\"2\"/>", BedOrigin::topLeft },
+        // Stored before the choice was recorded: the shown origin, not the user's.
+        { "<LaserDevice profile=\"2\" connection=\"1\" endpoint=\"/dev/ttyUSB0\" origin=\"top left\"/>", BedOrigin::topLeft, false },
+        { "<LaserDevice ORIGIN=\" Bottom Left \" ORIGINCHOSEN=\"yes\"/>", BedOrigin::bottomLeft, true },
+        { "<LaserDevice origin=\"bottom\" originChosen=\"0\"/>", BedOrigin::topLeft, false },
+        { "<LaserDevice origin=\"2\" originChosen=\"\"/>", BedOrigin::topLeft, false },
     };
     for (const auto& c : cases)
+    {
         EXPECT_EQ (parseLaserDevice (c.text).origin, c.origin) << c.text;
+        EXPECT_EQ (parseLaserDevice (c.text).originChosen, c.chosen) << c.text;
+    }
 }
 
-TEST (VeltraLaserSetup, ANewlyFoundDeviceBringsTheOriginOfItsKind)
+TEST (VeltraLaserSetup, TheDeviceDecidesItsOriginUnlessTheUserChoseOne)
 {
     using VeltraLaserFrame::BedOrigin;
     const auto found = VeltraLaserDiscovery::usbSerialPortsFrom ({ { "/dev/ttyUSB0", 0x1A86, 0x7523 } });
     ASSERT_EQ (found.size(), 1u);
-    EXPECT_EQ (found[0].origin, BedOrigin::bottomLeft) << "GRBL's usual set-up";
-
-    LaserDevice profile;
-    adoptFoundDevice (profile, found[0]);
-    EXPECT_EQ (profile.connection, LaserDevice::usbSerial);
-    EXPECT_EQ (profile.endpoint, "/dev/ttyUSB0");
-    EXPECT_EQ (profile.origin, BedOrigin::bottomLeft);
-
-    // The user's own choice for the device already stored stays.
-    profile.origin = BedOrigin::topLeft;
-    adoptFoundDevice (profile, found[0]);
-    EXPECT_EQ (profile.origin, BedOrigin::topLeft);
-
     VeltraLaserDiscovery::Device falcon;
     falcon.connection = VeltraLaserDiscovery::falconHttp;
-    falcon.endpoint = "192.168.1.20:8080";
-    profile.origin = BedOrigin::bottomLeft;
-    adoptFoundDevice (profile, falcon);
-    EXPECT_EQ (profile.origin, BedOrigin::topLeft) << "the networked laser keeps top left";
-    EXPECT_EQ (profile.connection, LaserDevice::falconHttp);
+    falcon.verified = true;
+
+    struct Case { const char* name; std::optional<BedOrigin> chosen; const VeltraLaserDiscovery::Device* device;
+                  int connection; BedOrigin expected; };
+    const Case cases[] = {
+        { "a found GRBL port", std::nullopt, &found[0], LaserDevice::usbSerial, BedOrigin::bottomLeft },
+        { "a checked Falcon", std::nullopt, &falcon, LaserDevice::falconHttp, BedOrigin::topLeft },
+        { "a typed port, not yet checked", std::nullopt, nullptr, LaserDevice::usbSerial, BedOrigin::bottomLeft },
+        { "a GRBL laser over TCP", std::nullopt, nullptr, LaserDevice::networkTcp, BedOrigin::bottomLeft },
+        { "a stored Falcon address", std::nullopt, nullptr, LaserDevice::falconHttp, BedOrigin::topLeft },
+        { "the user's choice for a port", BedOrigin::topLeft, &found[0], LaserDevice::usbSerial, BedOrigin::topLeft },
+        { "the user's choice for a Falcon", BedOrigin::bottomLeft, nullptr, LaserDevice::falconHttp, BedOrigin::bottomLeft },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (decideOrigin (c.chosen, c.device, c.connection), c.expected) << c.name;
 }
 
 TEST (VeltraLaserSetup, DefaultsRememberOnlyValidChangedValues)

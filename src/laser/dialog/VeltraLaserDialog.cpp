@@ -165,10 +165,11 @@ VeltraLaserDialog::VeltraLaserDialog (std::vector<VeltraLaserSheetSource> sheetL
         endpoint->setText (profile.endpoint, false);
         bedWidth->setText (profile.width, false);
         bedHeight->setText (profile.height, false);
-        bedOrigin = profile.origin;
-        showOrigin();
+        if (profile.originChosen)
+            chosenOrigins[originKey()] = profile.origin;
     }
     updateDeviceControls();
+    applyDeviceOrigin (nullptr);
 
     // 8: the workers.
     const auto notify = [this] { triggerAsyncUpdate(); };
@@ -268,6 +269,20 @@ void VeltraLaserDialog::showOrigin()
 {
     origin->setSelectedId (bedOrigin == VeltraLaserFrame::BedOrigin::bottomLeft ? originBottomLeft : originTopLeft,
                            juce::dontSendNotification);
+}
+
+juce::String VeltraLaserDialog::originKey() const
+{
+    return juce::String (device->getSelectedId()) + ":" + juce::String (connectionId()) + ":" + endpoint->getText().trim();
+}
+
+void VeltraLaserDialog::applyDeviceOrigin (const VeltraLaserDiscovery::Device* found)
+{
+    const auto chosen = chosenOrigins.find (originKey());
+    bedOrigin = VeltraLaserSetup::decideOrigin (chosen != chosenOrigins.end() ? std::optional (chosen->second)
+                                                                               : std::nullopt,
+                                                found, connectionId());
+    showOrigin();
 }
 
 int VeltraLaserDialog::connectionId() const
@@ -657,6 +672,7 @@ juce::String VeltraLaserDialog::writeLaserDevice() const
     profile.width = bedWidth->getText();
     profile.height = bedHeight->getText();
     profile.origin = bedOrigin;
+    profile.originChosen = chosenOrigins.count (originKey()) > 0;
     return VeltraLaserSetup::writeLaserDevice (profile);
 }
 

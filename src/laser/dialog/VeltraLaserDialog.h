@@ -13,6 +13,7 @@
 #include "widgets/panels/KvRoundedComponent.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -147,6 +148,11 @@ private:
     void setVerified (const VeltraLaserDiscovery::Device& device);
     void clearVerified();
     void showOrigin();
+    /** The device the origin choice belongs to: profile, connection and trimmed address. */
+    juce::String originKey() const;
+    /** Shows and uses the origin of the device now named: the user's choice for it, else what
+        the found or checked device (or, without one, its connection) brings. */
+    void applyDeviceOrigin (const VeltraLaserDiscovery::Device* device);
     static constexpr int originTopLeft = 1, originBottomLeft = 2;   // the origin combo's ids
     /** The laser-mode warning, asked before Frame and Start Sheet; then runs go. */
     bool warnBeforeRunning (std::function<void()> go);
@@ -181,6 +187,7 @@ private:
     VeltraLaserFrame::Plan framePlan;
     VeltraLaserFrame::Update lastUpdate;
     VeltraLaserFrame::BedOrigin bedOrigin = VeltraLaserFrame::BedOrigin::topLeft;
+    std::map<juce::String, VeltraLaserFrame::BedOrigin> chosenOrigins;   // by originKey
     VeltraGrblSettings verifiedController;      // what the checked controller listed
     VeltraLaserModeNotice modeNotice;
     ContinueQuestion askToContinue;

@@ -130,7 +130,7 @@ void VeltraLaserDialog::updateActionButtons()
     framePlan = {};
     frameMessage.clear();
     const bool inSync = sheetControlsInSync();
-    const VeltraLaserJob::Machine machine { bedOrigin, verifiedController };
+    const VeltraLaserJob::Machine machine { bedOrigin, verifiedController, isFalconOverWifi() };
 
     bool frameReady = false;
     if (inSync && ! previewPending && previewError.isEmpty() && ! preview->sheetPath.isEmpty())
@@ -334,12 +334,15 @@ void VeltraLaserDialog::comboBoxChanged (juce::ComboBox* combo)
     {
         bedOrigin = origin->getSelectedId() == originBottomLeft ? VeltraLaserFrame::BedOrigin::bottomLeft
                                                  : VeltraLaserFrame::BedOrigin::topLeft;
+        chosenOrigins[originKey()] = bedOrigin;
         updateActionButtons();
     }
     else if (combo == device || combo == connection)
     {
         forgetVerifiedDevice();
         updateDeviceControls();
+        // Another profile brings its own origin, never the last one's.
+        applyDeviceOrigin (nullptr);
         updateStatus();
     }
     else if (combo == mode && selectedSheet >= 0 && selectedSheet < (int) sheetSettings.size())
@@ -474,15 +477,6 @@ void VeltraLaserDialog::applyFoundDevice()
     const juce::ScopedValueSetter<bool> guard (updatingControls, true);
     const auto found = devices[(size_t) id - 1];
 
-    // The profile as it stands takes the device: one new to it brings its kind's usual origin.
-    VeltraLaserSetup::LaserDevice profile;
-    profile.connection = connectionId();
-    profile.endpoint = endpoint->getText();
-    profile.origin = bedOrigin;
-    VeltraLaserSetup::adoptFoundDevice (profile, found);
-    bedOrigin = profile.origin;
-    showOrigin();
-
     endpoint->setText (found.endpoint, false);
     if (found.verified)
         device->setSelectedId (found.name == falconName ? Profile::falconA1C : Profile::genericGrbl,
@@ -490,6 +484,7 @@ void VeltraLaserDialog::applyFoundDevice()
     connection->setSelectedId (found.connection, juce::dontSendNotification);
 
     updateDeviceControls();
+    applyDeviceOrigin (&found);
     lastDeviceKey = deviceKey();
 
     if ((found.verified && found.connection == Connection::usbSerial)
@@ -621,7 +616,7 @@ VeltraLaserJob::Input VeltraLaserDialog::makeJobInput() const
     VeltraLaserJob::Input input;
     input.bedWidthMM = preview->bedSizeMM.x;
     input.bedHeightMM = preview->bedSizeMM.y;
-    input.machine = { bedOrigin, verifiedController };
+    input.machine = { bedOrigin, verifiedController, isFalconOverWifi() };
     if (selectedSheet < 0 || selectedSheet >= (int) sheets.size())
         return input;
 
@@ -783,12 +778,17 @@ void VeltraLaserDialog::takeDiscoveryResult()
     {
         if (! found.verified)
             continue;
-        if (found.name == falconName && found.connection == Connection::falconHttp
-            && connectionId() == Connection::falconHttp && dialled.isNotEmpty() && dialled == found.endpoint)
+        const bool atTypedAddress
+            = (found.name == falconName && found.connection == Connection::falconHttp
+               && connectionId() == Connection::falconHttp && dialled.isNotEmpty() && dialled == found.endpoint)
+           || (found.connection == Connection::usbSerial && connectionId() == Connection::usbSerial
+               && typedAddress == found.endpoint);
+        if (atTypedAddress)
+        {
+            // Checked at the address as typed: the device decides the origin, as one picked would.
             setVerified (found);
-        else if (found.connection == Connection::usbSerial && connectionId() == Connection::usbSerial
-                 && typedAddress == found.endpoint)
-            setVerified (found);
+            applyDeviceOrigin (&found);
+        }
     }
 
     deviceStatus->setText (result.message, juce::dontSendNotification);
