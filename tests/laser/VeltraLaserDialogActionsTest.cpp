@@ -400,7 +400,7 @@ TEST_F (LaserDialogOnGrbl, StopDuringAJobStopsTheDevice)
     EXPECT_NE (grbl.realtimeBytes().find ('\x18'), std::string::npos) << "a soft reset stops the board";
 }
 
-TEST_F (LaserDialogOnGrbl, EscapeDuringAJobStopsThenClosesWithoutHandingOver)
+TEST_F (LaserDialogOnGrbl, EscapeDuringAJobStopsThenClosesKeepingOnlyTheDevice)
 {
     // Escape and the overlay's "Stop & Close" alike; hiding the dialog stops without closing.
     enum class Way { escape, stopAndClose, hide };
@@ -436,7 +436,13 @@ TEST_F (LaserDialogOnGrbl, EscapeDuringAJobStopsThenClosesWithoutHandingOver)
         }
         ASSERT_TRUE (waitForFinished());
         EXPECT_EQ (closes, way == Way::hide ? 0 : 1);
-        EXPECT_EQ (saves, 0);
+        // The device settings are kept; the project keeps its setup as it was.
+        EXPECT_EQ (saves, way == Way::hide ? 0 : 1);
+        if (way != Way::hide)
+        {
+            EXPECT_EQ (savedSetup, givenSetup);
+            EXPECT_EQ (VeltraLaserSetup::parseLaserDevice (savedDevice).endpoint, grbl.devicePath());
+        }
         EXPECT_EQ (d.getLastUpdate().message, "Sheet stopped. Device is idle.");
         EXPECT_EQ (keepAwake.ends, keepAwake.begins);
     }
@@ -451,7 +457,8 @@ TEST_F (LaserDialogOnGrbl, AFailedPreparationWithACloseRequestedClosesInstead)
     EXPECT_TRUE (d.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     ASSERT_TRUE (runUntil ([&] { return closes > 0; }));
     EXPECT_FALSE (d.isPreparationFailed());
-    EXPECT_EQ (saves, 0);
+    EXPECT_EQ (saves, 1);
+    EXPECT_EQ (savedSetup, givenSetup) << "only the device settings are kept";
 }
 
 TEST_F (LaserDialogActions, EngraveOnlyKeepsTheCutValuesForLater)
@@ -691,13 +698,16 @@ TEST_F (LaserDialogOnFalcon, FocusesRunsAndStops)
     EXPECT_EQ (d.getLastUpdate().message, "Sheet stopped. Device is idle.");
     EXPECT_EQ (closes, 0);
 
-    // Escape during a job: stopped, then closed without handing anything over.
+    // Escape during a job: stopped, then closed keeping the device but not the setup.
     click ("laserStart");
     ASSERT_TRUE (runUntil ([&] { return falcon.falcon.countRequests ("/work/start") == 3; }));
     EXPECT_TRUE (d.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     ASSERT_TRUE (runUntil ([&] { return closes > 0; }));
     EXPECT_EQ (d.getLastUpdate().message, "Sheet stopped. Device is idle.");
-    EXPECT_EQ (saves, 0);
+    EXPECT_EQ (saves, 1);
+    EXPECT_EQ (savedSetup, givenSetup);
+    EXPECT_EQ (VeltraLaserSetup::parseLaserDevice (savedDevice).endpoint, falcon.falcon.endpoint());
+    saves = 0;
     closes = 0;
 
     // A stop the device does not confirm keeps the dialog busy until a retry confirms it.
@@ -825,6 +835,48 @@ TEST_F (LaserDialogActions, FindDevicesPrefersTheCheckedFalconAndStopSearchStops
 }
 
 //==============================================================================
+TEST_F (LaserDialogActions, ClosingWithoutAChangeLeavesTheProjectAsItWas)
+{
+    const std::vector<VeltraLaserSheetSource> sheets { laserTestSheet ("a", 100, 50), laserTestSheet ("b", 80, 60) };
+    // An empty setup (a new project), and one stored in an older form: either comes back as it was.
+    juce::String older = setupFor (sheets, "1200").replace ("version=\"3\"", "version=\"2\"");
+    for (const auto& stored : { juce::String(), setupFor (sheets, "1200"), older })
+    {
+        saves = 0;
+        open (sheets, deviceText (LaserDevice::genericGrbl, LaserDevice::usbSerial, "/dev/ttyACM0"), stored);
+        click ("laserCancel");
+        ASSERT_EQ (saves, 1);
+        EXPECT_EQ (savedSetup, stored);
+        EXPECT_EQ (VeltraLaserSetup::parseLaserDevice (savedDevice).endpoint, "/dev/ttyACM0");
+    }
+
+    // A change is handed over; changed back, nothing is.
+    for (const char* scale : { "50", "100" })
+    {
+        saves = 0;
+        open (sheets, deviceText (LaserDevice::genericGrbl, LaserDevice::usbSerial), setupFor (sheets, "1200"));
+        type ("laserScalePercent", "50");
+        type ("laserScalePercent", scale);
+        click ("laserCancel");
+        ASSERT_EQ (saves, 1);
+        EXPECT_EQ (savedSetup == givenSetup, juce::String (scale) == "100") << scale;
+    }
+}
+
+TEST_F (LaserDialogActions, QuittingKeepsTheDeviceSettings)
+{
+    const std::vector<VeltraLaserSheetSource> sheets { laserTestSheet ("a", 100, 50) };
+    auto& d = open (sheets, deviceText (LaserDevice::genericGrbl, LaserDevice::usbSerial), setupFor (sheets, "1200"));
+    type ("laserEndpoint", "/dev/ttyUSB7");
+    type ("laserBedWidth", "300");
+    d.stopRunningActionForQuit();
+    ASSERT_EQ (saves, 1);
+    EXPECT_EQ (savedSetup, givenSetup);
+    const auto kept = VeltraLaserSetup::parseLaserDevice (savedDevice);
+    EXPECT_EQ (kept.endpoint, "/dev/ttyUSB7");
+    EXPECT_EQ (kept.width, "300");
+}
+
 TEST_F (LaserDialogActions, EachProfileShowsAndUsesItsOwnOrigin)
 {
     using VeltraLaserFrame::BedOrigin;

@@ -165,7 +165,7 @@ TEST_F (LaserDialogTest, ScreenshotsOfBothLayouts)
     }
 }
 
-TEST_F (LaserDialogTest, CloseHandsOverTheSetupAndEscapeDoesNot)
+TEST_F (LaserDialogTest, CloseHandsOverTheSetupAndEscapeOnlyTheDevice)
 {
     for (bool escape : { false, true })
     {
@@ -191,7 +191,10 @@ TEST_F (LaserDialogTest, CloseHandsOverTheSetupAndEscapeDoesNot)
         WidgetTest::runLoopUntil ([&closes] { return closes > 0; });
 
         EXPECT_EQ (closes, 1);
+        // Escape leaves the project's (empty) setup as it was, but keeps the device settings.
         EXPECT_EQ (savedSetup.isEmpty(), escape);
+        EXPECT_EQ (VeltraLaserSetup::parseLaserDevice (savedDevice).connection, (int) VeltraLaserSetup::LaserDevice::usbSerial);
+        EXPECT_TRUE (savedDevice.startsWith ("<LaserDevice ")) << savedDevice;
         if (! escape)
         {
             const auto sheets = VeltraLaserSetup::parseLaserSetup (savedSetup);

@@ -204,6 +204,8 @@ VeltraLaserDialog::VeltraLaserDialog (std::vector<VeltraLaserSheetSource> sheetL
 
     // 10: show the initial sheet.
     switchToSheet (initial);
+    handedSetupText = setupText;
+    openedSetupText = VeltraLaserSetup::writeLaserSetup (sheetSettings);
 
     // 11
     for (auto* combo : { (juce::ComboBox*) mode, (juce::ComboBox*) device, (juce::ComboBox*) connection,

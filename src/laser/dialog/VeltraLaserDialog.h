@@ -97,7 +97,8 @@ public:
     void setLaserJobActivity (bool on);
 
     /** For quitting: stops a running action on its device and waits for it, then lets the
-        computer sleep again. Should the quit not happen, the dialog goes on as after a Stop. */
+        computer sleep again and hands the device settings over. Should the quit not happen,
+        the dialog goes on as after a Stop. */
     void stopRunningActionForQuit();
 
     /** Where Find Devices looks (the announcement port, the USB ports); tests point it at fakes. */
@@ -153,6 +154,9 @@ private:
     /** Shows and uses the origin of the device now named: the user's choice for it, else what
         the found or checked device (or, without one, its connection) brings. */
     void applyDeviceOrigin (const VeltraLaserDiscovery::Device* device);
+    /** Hands the device settings over, and the setup when saving; a setup no different from
+        the one opened is handed back as it came, so the project stays unmodified. */
+    void handOver (bool save);
     static constexpr int originTopLeft = 1, originBottomLeft = 2;   // the origin combo's ids
     /** The laser-mode warning, asked before Frame and Start Sheet; then runs go. */
     bool warnBeforeRunning (std::function<void()> go);
@@ -188,6 +192,8 @@ private:
     VeltraLaserFrame::Update lastUpdate;
     VeltraLaserFrame::BedOrigin bedOrigin = VeltraLaserFrame::BedOrigin::topLeft;
     std::map<juce::String, VeltraLaserFrame::BedOrigin> chosenOrigins;   // by originKey
+    juce::String handedSetupText;               // what the project holds from this dialog
+    juce::String openedSetupText;               // the sheets' settings as opened
     VeltraGrblSettings verifiedController;      // what the checked controller listed
     VeltraLaserModeNotice modeNotice;
     ContinueQuestion askToContinue;

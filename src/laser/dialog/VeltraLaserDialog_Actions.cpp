@@ -677,8 +677,7 @@ void VeltraLaserDialog::requestClose (bool save)
     {
         stopDiscovery();
         commitSheetControls();
-        if (save && onSave)
-            onSave (VeltraLaserSetup::writeLaserSetup (sheetSettings), writeLaserDevice());
+        handOver (save);
         if (onClose)
             onClose();
         return;
@@ -686,6 +685,19 @@ void VeltraLaserDialog::requestClose (bool save)
 
     deviceStatus->setText ("Stopping device before closing...", juce::dontSendNotification);
     updateProcessOverlay();
+}
+
+void VeltraLaserDialog::handOver (bool save)
+{
+    if (! onSave)
+        return;
+    if (save)
+    {
+        const auto setup = VeltraLaserSetup::writeLaserSetup (sheetSettings);
+        if (setup != openedSetupText)
+            handedSetupText = setup;
+    }
+    onSave (handedSetupText, writeLaserDevice());
 }
 
 void VeltraLaserDialog::stopRunningActionForQuit()
@@ -700,6 +712,7 @@ void VeltraLaserDialog::stopRunningActionForQuit()
         takeFrameUpdate();
     }
     setLaserJobActivity (false);
+    handOver (false);
 }
 
 //==============================================================================
