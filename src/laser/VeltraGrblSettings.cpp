@@ -83,10 +83,17 @@ double VeltraGrblSettings::limitAlong (double unitX, double unitY, const std::op
 
 double VeltraGrblSettings::feedLimit (double dx, double dy) const
 {
-    const double length = std::hypot (dx, dy);
-    if (! (length > 0.0) || ! std::isfinite (length))
-        return limitAlong (1.0, 1.0, maxRateX, maxRateY);
-    return limitAlong (dx / length, dy / length, maxRateX, maxRateY);
+    // A move takes the tightest limit of the axes it moves along, so no written feed passes
+    // $110 or $111 even where the controller itself would allow more on a diagonal.
+    const bool alongX = dx != 0.0 || ! std::isfinite (dx);
+    const bool alongY = dy != 0.0 || ! std::isfinite (dy);
+    const bool still = ! alongX && ! alongY;
+    double limit = std::numeric_limits<double>::infinity();
+    if (maxRateX && (alongX || still))
+        limit = std::min (limit, *maxRateX);
+    if (maxRateY && (alongY || still))
+        limit = std::min (limit, *maxRateY);
+    return limit;
 }
 
 int VeltraGrblSettings::powerValue (double powerPercent) const

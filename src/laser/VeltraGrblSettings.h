@@ -39,8 +39,9 @@ struct VeltraGrblSettings
     static double limitAlong (double unitX, double unitY, const std::optional<double>& limitX,
                               const std::optional<double>& limitY);
 
-    /** The largest feed (mm/min) of a move by dx, dy that keeps each axis within $110/$111; a
-        move without length takes the tighter limit. Infinite while the limits are unknown. */
+    /** The largest feed (mm/min) written for a move by dx, dy: the lowest of $110/$111 among the
+        axes it moves along; a move without length takes the tighter limit. Infinite while the
+        limits are unknown. */
     double feedLimit (double dx, double dy) const;
 
     /** The S value of a burning move at a power percent: the fraction of $30, never below $31;

@@ -545,8 +545,9 @@ TEST (VeltraLaserJob, TheEstimateRunsAtTheControllersLimits)
     EXPECT_LE (capped.estimatedSeconds, restToRest + 1e-9);
     EXPECT_GT (capped.estimatedSeconds, restToRest - 0.5) << "the corners pass at under 0.5 mm/s";
     EXPECT_GT (capped.estimatedSeconds, 2.0 * plain);
-    // The feeds are written as the controller runs them.
-    EXPECT_EQ (wordValue (rapid, 'F'), std::floor (rapidSpeed * 60.0 * 100.0) / 100.0);
+    // No written feed passes either axis's limit; the rapid still runs at the controller's own
+    // rate along its direction, as G0 does.
+    EXPECT_EQ (wordValue (rapid, 'F'), 500.0);
     for (auto& line : linesStartingWith (jobLines (capped), "G1 "))
         EXPECT_EQ (wordValue (line, 'F'), 500.0) << line;
 }
@@ -577,22 +578,23 @@ TEST (VeltraLaserJob, FeedsAreCappedAtTheControllersLimitAlongEachMove)
             const double toX = wordValue (line, 'X'), toY = wordValue (line, 'Y'), feed = wordValue (line, 'F');
             if (line.startsWith ("G1 "))
                 EXPECT_EQ (feed, toY == y ? c.alongX : c.alongY) << line;
-            // Every axis's share of the written feed stays within its limit.
-            const double length = std::hypot (toX - x, toY - y);
+            // No written feed passes the limit of an axis the move runs along.
             const auto& controller = input.machine.controller;
-            if (controller.maxRateX)
-                EXPECT_LE (feed * std::abs (toX - x) / length, *controller.maxRateX + 1e-9) << line;
-            if (controller.maxRateY)
-                EXPECT_LE (feed * std::abs (toY - y) / length, *controller.maxRateY + 1e-9) << line;
+            if (controller.maxRateX && toX != x)
+                EXPECT_LE (feed, *controller.maxRateX) << line;
+            if (controller.maxRateY && toY != y)
+                EXPECT_LE (feed, *controller.maxRateY) << line;
             x = toX;
             y = toY;
         }
     }
 
-    // A diagonal takes the tighter axis: at 45 degrees each axis runs at F / sqrt 2.
+    // A diagonal takes the tighter of its axes, however little it moves along that one.
     VeltraGrblSettings limits = VeltraGrblSettings::parse ("$110=500\n$111=300");
-    EXPECT_NEAR (limits.feedLimit (10.0, 10.0), 300.0 * std::sqrt (2.0), 1e-9);
-    EXPECT_NEAR (limits.feedLimit (-10.0, 0.0), 500.0, 1e-9);
+    EXPECT_EQ (limits.feedLimit (10.0, 10.0), 300.0);
+    EXPECT_EQ (limits.feedLimit (100.0, -0.01), 300.0);
+    EXPECT_EQ (limits.feedLimit (-10.0, 0.0), 500.0);
+    EXPECT_EQ (limits.feedLimit (0.0, 7.0), 300.0);
     EXPECT_EQ (limits.feedLimit (0.0, 0.0), 300.0) << "a move without a direction takes the tighter limit";
     EXPECT_FALSE (std::isfinite (VeltraGrblSettings().feedLimit (3.0, 4.0)));
 }
