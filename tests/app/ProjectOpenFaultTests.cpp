@@ -337,3 +337,33 @@ TEST_F (ProjectOpenFaults, HostileLayerDictionariesAreToldAsDamagedOrOpenWithout
         canvasBefore = app->canvasImage();
     }
 }
+
+TEST_F (ProjectOpenFaults, ATextSheetOfFourThousandOpeningsAndBridgesOpensPromptly)
+{
+    // A 4 KB file claiming 4,096 openings, bridges and set-aside bridges, none of them
+    // stored: each was read, then saved into the undo cache, by a search of the whole
+    // list, and the open took minutes.
+    constexpr int count = 4096;
+    auto dictionary = KvPropertySet::parseXmlText (goodPayload.getValue ("EffectDictionary1"));
+    ASSERT_NE (dictionary, nullptr);
+    KvPropertySet layer;
+    ASSERT_TRUE (layer.restoreFromXml (*dictionary));
+
+    for (const auto* claim : { "TextOpeningCount", "TextBridgeCount", "TextSetAsideBridgeCount" })
+        layer.setInt (claim, count);
+
+    auto payload = goodPayload;
+    payload.setValue ("EffectDictionary1", layer.createXml().get());
+    const auto file = withPayload ("openings", payload);
+
+    makeComponent();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    app->openProject (file);
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+
+    EXPECT_TRUE (dialogs->warnings.empty()) << warningTexts();
+    EXPECT_EQ (app->getWindowTitle(), "Quor Veltra Studio - openings.vxp");
+    // The property lookups are bounded by their own test; this only catches a search per
+    // entry coming back, which took minutes here, on a machine however loaded.
+    EXPECT_LT (seconds, 60.0);
+}
