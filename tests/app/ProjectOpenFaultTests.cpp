@@ -1,7 +1,9 @@
+#include "support/AllocationPeak.h"
 #include "support/HostileXmlTexts.h"
 #include "app/ProjectTestSupport.h"
 
 #include "foundation/KvImageRgbaBytes.h"
+#include "foundation/KvMemoryBlockText.h"
 #include "foundation/KvTextDecoding.h"
 #include "layers/Layer.h"
 #include "layers/LayerManager.h"
@@ -29,6 +31,46 @@ namespace
     protected:
         KvRetained<KvImageRgbaBytes> decodeCanvasImage (const KvPropertySet&) override { throw std::bad_alloc(); }
     };
+
+    /** The main component reading the heap while the canvas it decoded is held. */
+    class MeasuredComponent : public VeltraStudioAppComponent
+    {
+    public:
+        MeasuredComponent (std::unique_ptr<ProjectDialogs> dialogs, const juce::File& settings, VeltraTest::AllocationPeak& peakToUse)
+            : VeltraStudioAppComponent (std::move (dialogs), settings), peak (peakToUse) {}
+
+    protected:
+        KvRetained<KvImageRgbaBytes> decodeCanvasImage (const KvPropertySet& payload) override
+        {
+            auto canvas = VeltraStudioAppComponent::decodeCanvasImage (payload);
+            peak.sample();
+            return canvas;
+        }
+
+    private:
+        VeltraTest::AllocationPeak& peak;
+    };
+
+    /** The stored form of a canvas claiming the sides, holding the pixel bytes given
+        uncompressed: enough of them, and a stream that small is believed to hold the picture. */
+    juce::String storedCanvas (int width, int height, size_t pixelBytes)
+    {
+        juce::MemoryOutputStream stream;
+        {
+            juce::GZIPCompressorOutputStream zipper (stream, 0);
+            zipper.writeByte (0);
+            zipper.writeShort ((short) width);
+            zipper.writeShort ((short) height);
+            const std::vector<char> zeros (1 << 20, 0);
+
+            for (size_t done = 0; done < pixelBytes; done += zeros.size())
+                zipper.write (zeros.data(), std::min (zeros.size(), pixelBytes - done));
+
+            zipper.flush();
+        }
+
+        return KvMemoryBlockText::encode (stream.getMemoryBlock());
+    }
 
     juce::MemoryBlock bytesOf (const juce::File& file)
     {
@@ -335,6 +377,47 @@ TEST_F (ProjectOpenFaults, HostileLayerDictionariesAreToldAsDamagedOrOpenWithout
         newProject();
         addTextLayer ("keep me");
         canvasBefore = app->canvasImage();
+    }
+}
+
+TEST_F (ProjectOpenFaults, AStoredCanvasBreakingTheCanvasRuleIsDamagedAndNeverAllocated)
+{
+    // 32,767 x 32,767 pixels are 4.3 GB; 4.2 MB of stored bytes make a stream that could hold them.
+    struct Case { const char* what; int width, height; size_t bytes; bool opens; };
+    const Case cases[] = {
+        { "32767 x 32767", 32767, 32767, 4200000, false },
+        { "8000 x 8000", 8000, 8000, 256000, false },
+        { "6001 x 64", 6001, 64, 4 * 6001 * 64, false },
+        { "6000 x 64", 6000, 64, 4 * 6000 * 64, true },
+        { "63 x 400", 63, 400, 4 * 63 * 400, false },
+        { "64 x 400", 64, 400, 4 * 64 * 400, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto payload = goodPayload;
+        payload.setString ("ORIG_IMAGE_data", storedCanvas (c.width, c.height, c.bytes));
+        const auto file = withPayload ("canvas", payload);
+
+        VeltraTest::AllocationPeak peak;
+        auto recording = std::make_unique<RecordingDialogs>();
+        auto* seen = recording.get();
+        {
+            MeasuredComponent measured (std::move (recording), folder.getChildFile ("Measured.xml"), peak);
+            measured.openProject (file);
+
+            if (c.opens)
+            {
+                EXPECT_TRUE (seen->warnings.empty());
+                continue;
+            }
+
+            ASSERT_EQ (seen->warnings.size(), 1u);
+            EXPECT_EQ (seen->warnings[0].message, "The project is damaged and cannot be opened.");
+            EXPECT_EQ (measured.canvasImage(), nullptr);
+        }
+        EXPECT_LT (peak.bytes(), 100u * 1024 * 1024);
     }
 }
 
