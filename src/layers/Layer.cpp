@@ -1,5 +1,6 @@
 #include "layers/Layer.h"
 
+#include "foundation/KvFolderWalk.h"
 #include "foundation/KvImageRgbaBytes.h"
 #include "foundation/KvPropertySet.h"
 #include "foundation/KvUtilities.h"
@@ -226,7 +227,12 @@ bool Layer::hasPresets() const
     if (! folder.isDirectory())
         return false;
 
-    return folder.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*") >= 2;
+    KvFolderWalk::Options options;
+    options.hidden = false;
+    int count = 0;
+
+    KvFolderWalk::forEach (folder, options, [&count] (const KvFolderWalk::Entry&) { return ++count < 2; });
+    return count >= 2;
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #include "presets/PresetInstaller.h"
 
+#include "foundation/KvFolderWalk.h"
 #include "foundation/KvResourcePack.h"
 #include "layers/PresetFolders.h"
 
@@ -50,8 +51,7 @@ namespace PresetInstaller
         if (created.failed())
             return created.getErrorMessage();
 
-        auto files = folder.findChildFiles (juce::File::findFiles, false, "*");
-        files.sort();
+        const auto files = KvFolderWalk::filesIn (folder);
 
         for (const auto& preset : files)
         {

@@ -2,6 +2,7 @@
 
 #include "layers/PresetFolders.h"
 #include "presets/PresetFile.h"
+#include "presets/bar/PresetManagerCategory.h"
 #include "presets/lists/PresetImageList.h"
 #include "presets/lists/PresetNameOrder.h"
 #include "presets/lists/PresetThumbnailLoader.h"
@@ -281,6 +282,23 @@ TEST (PresetImageList, ADamagedJpegBesideOrInsideAPresetLeavesOnlyTheName)
         EXPECT_TRUE (button->getNormalImage().isNull()) << name;
         EXPECT_TRUE (button->label->isVisible()) << name;
     }
+}
+
+TEST (PresetImageList, FilesWhoseNamesAreNotUtf8AreSkipped)
+{
+    Fixture f ("BadNames", { "good.pre" });
+    const VeltraTest::ScopedBadlyNamedFile preset (f.folder, "bad\xff.pre");
+    const VeltraTest::ScopedBadlyNamedFile picture (f.folder, "bad\xff.jpg");
+    const VeltraTest::ScopedBadlyNamedFile layerPreset (f.layerFolder, "\xc0\xafup.prel");
+    ASSERT_TRUE (preset.exists() && picture.exists() && layerPreset.exists());
+
+    f.list->rebuild();
+    ASSERT_EQ (f.list->getButtons().size(), 1);
+    EXPECT_NE (f.buttonNamed ("good"), nullptr);
+    EXPECT_TRUE (f.picturesArrived());
+
+    // The sub-folders of the preset bar are walked the same way.
+    EXPECT_TRUE (PresetManagerCategory::listSubFolders (f.folder.getParentDirectory()).contains (f.folder));
 }
 
 TEST (PresetImageList, ANewFavouriteMovesToTheFrontOnlyAfterEditModeEnds)
