@@ -1,5 +1,6 @@
 #include "layers/Layer.h"
 
+#include "foundation/KvClampedValues.h"
 #include "foundation/KvFolderWalk.h"
 #include "foundation/KvImageRgbaBytes.h"
 #include "foundation/KvPropertySet.h"
@@ -249,6 +250,9 @@ float Layer::readOpacity (const KvPropertySet& set)
 {
     // Files are untrusted; whatever draws with the opacity expects 0 to 1.
     const auto stored = set.getDoubleValue ("layerOpacity", 1.0);
+
+    if (! std::isfinite (stored) || stored < 0.0 || stored > 1.0)
+        KvClampedValues::note ("layerOpacity");
 
     if (! std::isfinite (stored))
         return 1.0f;

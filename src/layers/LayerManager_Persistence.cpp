@@ -1,5 +1,6 @@
 #include "layers/LayerManager.h"
 
+#include "foundation/KvClampedValues.h"
 #include "foundation/KvPropertyIndex.h"
 #include "foundation/KvPropertySet.h"
 #include "layers/Layer.h"
@@ -212,6 +213,7 @@ void LayerManager::loadDocument (const KvPropertySet& source, LayerCallback* lay
 
     removeAllLayers (false, true);
     int attemptsLeft = maxSubLayerAttempts;
+    const KvClampedValues::Report clamped ("the layers of a document");
 
     Layer* chosen = nullptr;
 
@@ -265,6 +267,7 @@ bool LayerManager::addLayersFromDocument (const KvPropertySet& source, LayerCall
     const auto count = storedCount (entries, "LayerCount", maxStoredLayers);
     const LayerIoOptions options;
     int attemptsLeft = maxSubLayerAttempts;
+    const KvClampedValues::Report clamped ("the layers of a preset");
 
     // Selected layers are stored from 0; a whole stack (an effect preset appended as
     // layers) from 1, after the source picture.
