@@ -3,6 +3,7 @@
 #include "foundation/KvClampedValues.h"
 #include "foundation/KvPropertyIndex.h"
 #include "foundation/KvPropertySet.h"
+#include "foundation/KvXmlText.h"
 #include "layers/Layer.h"
 #include "layers/LayerHost.h"
 #include "layers/LayerRegistry.h"
@@ -44,8 +45,15 @@ namespace
     bool isDamagedDictionary (const KvPropertyIndex& entries, const juce::String& key,
                               const KvPropertySet::ReadLimits& limits)
     {
-        if (entries.getValue (key).isEmpty())
+        const auto text = entries.getValue (key);
+
+        if (text.isEmpty())
             return false;
+
+        // Entities the program never writes would stay unexpanded, so the layer would
+        // open as something other than the file says.
+        if (KvXmlText::declaresOrUsesOwnEntities (text))
+            return true;
 
         KvPropertySet settings;
         bool whole = false;
