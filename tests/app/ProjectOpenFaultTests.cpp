@@ -2,6 +2,9 @@
 #include "support/HostileXmlTexts.h"
 #include "app/ProjectTestSupport.h"
 
+#include "app/ProjectMessages.h"
+#include "app/VeltraProjectReader.h"
+
 #include "foundation/KvImageRgbaBytes.h"
 #include "foundation/KvMemoryBlockText.h"
 #include "foundation/KvTextDecoding.h"
@@ -320,13 +323,73 @@ TEST_F (ProjectOpenFaults, DeclaredEntitiesInALayerDictionaryNeverExpand)
     payload.setString ("EffectDictionary1", hostile);
 
     const auto file = withPayload ("entities", payload);
-    makeComponent();
     app->openProject (file);
 
-    ASSERT_NE (app->canvasImage(), nullptr) << warningTexts();
+    ASSERT_EQ (dialogs->warnings.size(), 1u) << warningTexts();
+    EXPECT_EQ (dialogs->warnings[0].message, "The project is damaged and cannot be opened.");
+    expectUntouched();
+}
 
-    for (auto* layer : app->getLayerManager().getLayers())
-        EXPECT_LT (layer->getLayerName().length(), 1000);
+TEST_F (ProjectOpenFaults, EntitiesOfItsOwnAreDamageAndThePlainDocumentTypeLineIsNot)
+{
+    // The stored forms the fuzzers replay, each made from the good project's dictionary.
+    const auto stored = goodPayload.getValue ("EffectDictionary1");
+    const auto declarationEnd = stored.indexOf ("?>") + 2;
+    const auto withDoctype = [&] (const juce::String& doctype)
+    {
+        return stored.substring (0, declarationEnd) + doctype + stored.substring (declarationEnd);
+    };
+    const auto named = [&] (const juce::String& text, const juce::String& name)
+    {
+        return text.replace ("<key>layerName</key><string>", "<key>layerName</key><string>" + name);
+    };
+
+    struct Case { const char* what; juce::String dictionary; bool damaged; };
+    const Case cases[] = {
+        { "a plain plist document type line",
+          withDoctype ("<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">"), false },
+        { "predefined and numeric references", named (stored, "Fish &amp; Chips &#233;&#xE9; &lt;&gt;&quot;&apos;"), false },
+        { "an internal subset defining an entity", withDoctype ("<!DOCTYPE plist [<!ENTITY e9 \"nine\">]>"), true },
+        { "an empty internal subset", withDoctype ("<!DOCTYPE plist []>"), true },
+        { "a reference to an entity XML does not define", named (stored, "&e9;"), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_NE (c.dictionary, stored) << "the case changes nothing";
+        auto payload = goodPayload;
+        payload.setString ("EffectDictionary1", c.dictionary);
+        const auto file = withPayload ("own-entities", payload);
+
+        makeComponent();
+        newProject();
+        addTextLayer ("keep me");
+        canvasBefore = app->canvasImage();
+        dialogs->warnings.clear();
+        app->openProject (file);
+
+        if (c.damaged)
+        {
+            ASSERT_EQ (dialogs->warnings.size(), 1u) << warningTexts();
+            EXPECT_EQ (dialogs->warnings[0].message, "The project is damaged and cannot be opened.");
+            expectUntouched();
+        }
+        else
+        {
+            EXPECT_TRUE (dialogs->warnings.empty()) << warningTexts();
+            EXPECT_EQ (app->getWindowTitle(), "Quor Veltra Studio - own-entities.vxp");
+        }
+    }
+
+    // The same two faults in whole files, as the fuzzers replay them.
+    for (const auto* name : { "doctype-internal-subset-defining-e9.vxp", "layer-named-with-undefined-entity-e9.vxp" })
+    {
+        VeltraProjectReader::Result read;
+        const auto outcome = VeltraProjectReader::read (juce::File (VELTRA_TEST_DATA_DIR).getChildFile ("fuzz/app_project_file").getChildFile (name), read);
+        EXPECT_EQ (outcome, VeltraProjectReader::Outcome::refused) << name;
+        EXPECT_STREQ (read.problem, ProjectMessages::damaged) << name;
+    }
 }
 
 TEST_F (ProjectOpenFaults, HostileLayerDictionariesAreToldAsDamagedOrOpenWithoutGrowing)
@@ -357,7 +420,7 @@ TEST_F (ProjectOpenFaults, HostileLayerDictionariesAreToldAsDamagedOrOpenWithout
             continue;
         }
 
-        if (! c.parses)
+        if (! c.parses || c.ownEntities)
         {
             ASSERT_EQ (dialogs->warnings.size(), 1u);
             EXPECT_EQ (dialogs->warnings[0].title, "Open Project");

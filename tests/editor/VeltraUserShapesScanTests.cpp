@@ -111,6 +111,23 @@ TEST (UserShapeScan, SkipsFoldersBelowEightLevelsLinksAndHiddenFiles)
     EXPECT_FALSE (pathsOf (result).contains (".hidden.svg"));
 }
 
+TEST (UserShapeScan, SkipsAFileWhoseNameIsNotUtf8)
+{
+    const auto library = VeltraTest::freshFolder ("ScanBadName");
+    write (library.getChildFile ("good.svg"), square);
+    write (library.getChildFile ("sub/inner.svg"), square);
+    VeltraTest::ScopedBadlyNamedFile top (library, "bad\xff.svg", square);
+    VeltraTest::ScopedBadlyNamedFile inner (library.getChildFile ("sub"), "\xc3(.svg", square);
+    ASSERT_TRUE (top.exists() && inner.exists());
+
+    Scanner scanner;
+    const auto result = scanner.scan (library, never());
+    EXPECT_EQ (pathsOf (result), juce::StringArray ({ "good.svg", "sub/inner.svg" }));
+    EXPECT_EQ (result.fileCount, 2);
+    EXPECT_TRUE (result.messages.isEmpty()) << result.messages.joinIntoString ("\n");
+    EXPECT_EQ (scanner.countFiles (library, never()), 2);
+}
+
 TEST (UserShapeScan, ReloadsOnlyChangedFilesAndTheSignatureFollowsThem)
 {
     const auto library = VeltraTest::freshFolder ("ScanSignature");
