@@ -5,6 +5,7 @@
 #include "foundation/KvPropertySet.h"
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -107,6 +108,38 @@ namespace
                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
 
+    /** Numbered names set, overwritten and read back one by one, as a text sheet's
+        openings are saved and loaded: time per name in the counter, which stays flat when
+        each lookup costs the same at any size. */
+    void setAndReadNames (benchmark::State& state)
+    {
+        const auto count = (int) state.range (0);
+        std::vector<juce::String> names;
+
+        for (int i = 0; i < count; ++i)
+            names.push_back ("TextOpening" + juce::String (i) + "X");
+
+        for (auto _ : state)
+        {
+            KvPropertySet set;
+
+            for (const auto& name : names)
+                set.setString (name, "1");
+
+            for (const auto& name : names)
+                set.setInt (name, 2);
+
+            int sum = 0;
+
+            for (const auto& name : names)
+                sum += set.getIntValue (name, 0);
+
+            benchmark::DoNotOptimize (sum);
+        }
+
+        state.counters["per name"] = VeltraBench::perUnit ((double) count);
+    }
+
     /** A set claiming as many pictures as it has entries, none of them a picture. */
     void restorePictureClaims (benchmark::State& state)
     {
@@ -141,6 +174,7 @@ BENCHMARK (readBinary)->ArgName ("compressed")->Arg (0)->Arg (1)->Unit (benchmar
 BENCHMARK (writeXml)->Unit (benchmark::kMillisecond);
 BENCHMARK (readXml)->Unit (benchmark::kMillisecond);
 BENCHMARK (parseXmlText)->ArgName ("pairs")->Arg (1000)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond);
+BENCHMARK (setAndReadNames)->ArgName ("names")->Arg (4096)->Arg (40960)->Arg (409600)->Unit (benchmark::kMillisecond);
 BENCHMARK (restorePictureClaims)->ArgName ("entries")->Arg (1000)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond);
 
 VELTRA_BENCH_MAIN()

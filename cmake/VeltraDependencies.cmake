@@ -9,6 +9,8 @@ find_package(GIF REQUIRED)
 find_package(PkgConfig REQUIRED)
 # The one parser for XML from outside: it reads no DTD and expands only predefined entities.
 find_package(pugixml REQUIRED)
+# The one parser for JSON from devices: it checks its numbers and throws on what it cannot take.
+find_package(nlohmann_json 3.11 REQUIRED)
 
 pkg_check_modules(VELTRA_LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 pkg_check_modules(VELTRA_POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)

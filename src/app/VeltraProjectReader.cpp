@@ -2,6 +2,7 @@
 
 #include "app/ProjectMessages.h"
 #include "app/VeltraStudioAppComponent.h"
+#include "foundation/KvImageStoredForm.h"
 #include "layers/LayerManager.h"
 #include "layers/ProjectContainer.h"
 #include "layers/VeltraCanvasRule.h"
@@ -31,6 +32,14 @@ VeltraProjectReader::Outcome VeltraProjectReader::read (const juce::File& file, 
 
         if (version < 1 || version > VeltraStudioAppComponent::projectVersion)
             return refuse (ProjectMessages::newerVersion);
+
+        // A canvas no new project could have is damaged, and is refused before the
+        // picture it claims is allocated.
+        const auto stored = KvImageStoredForm::readSize (result.payload, "ORIG_IMAGE");
+
+        if (stored.has_value() && stored->width > 0 && stored->height > 0
+             && ! VeltraCanvasRule::pixelsAreUsable (stored->width, stored->height))
+            return refuse (ProjectMessages::damaged);
 
         result.canvas = decodeCanvas (result.payload);
 

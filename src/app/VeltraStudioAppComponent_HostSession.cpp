@@ -7,6 +7,21 @@
 
 bool VeltraStudioAppComponent::openSessionPhoto (const juce::File& file)
 {
+    const auto refuseSize = [this] (juce::int64 width, juce::int64 height)
+    {
+        getDialogs().showWarning (hostTitle, "The photo is " + juce::String (width) + " x " + juce::String (height)
+                                             + " pixels. A project holds 64 to 6000 pixels a side and at most "
+                                               "24 million pixels; resize the photo in Photos, then edit it again.");
+        return false;
+    };
+
+    // A header that breaks the rule is refused before its pixels are decoded.
+    juce::int64 declaredWidth = 0, declaredHeight = 0;
+
+    if (readImageFileHeaderSize (file, declaredWidth, declaredHeight)
+         && ! VeltraCanvasRule::pixelsAreUsable (declaredWidth, declaredHeight))
+        return refuseSize (declaredWidth, declaredHeight);
+
     KvImageFileInfo info;
     auto photo = loadImageFileRgba (file, &info);
 
@@ -20,12 +35,7 @@ bool VeltraStudioAppComponent::openSessionPhoto (const juce::File& file)
     const auto width = photo->getWidth(), height = photo->getHeight();
 
     if (! VeltraCanvasRule::pixelsAreUsable (width, height))
-    {
-        getDialogs().showWarning (hostTitle, "The photo is " + juce::String (width) + " x " + juce::String (height)
-                                             + " pixels. A project holds 64 to 6000 pixels a side and at most "
-                                               "24 million pixels; resize the photo in Photos, then edit it again.");
-        return false;
-    }
+        return refuseSize (width, height);
 
     // The photo keeps its own resolution, so it goes back with the one it came with.
     VeltraDocument settings;

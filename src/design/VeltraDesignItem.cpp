@@ -195,8 +195,8 @@ void VeltraDesignItem::loadFromPropertySet (const KvPropertySet& set, bool fresh
 
     placement.center.x = readFloat (set, "DesignX", 0.5f);
     placement.center.y = readFloat (set, "DesignY", 0.5f);
-    placement.scale.x = juce::jmax (minItemSize, readFloat (set, "DesignW", 0.3f));
-    placement.scale.y = juce::jmax (minItemSize, readFloat (set, "DesignH", 0.3f));
+    placement.scale.x = readAtLeast (set, "DesignW", 0.3f, minItemSize);
+    placement.scale.y = readAtLeast (set, "DesignH", 0.3f, minItemSize);
     placement.orientation = readOrientation (set);
 
     text.text = set.getValue ("DesignText");
@@ -204,7 +204,7 @@ void VeltraDesignItem::loadFromPropertySet (const KvPropertySet& set, bool fresh
     text.style = juce::jlimit (0, 3, set.getIntValue ("DesignStyle", 1));
     text.alignment = juce::jlimit (0, 2, set.getIntValue ("DesignAlignment", 1));
     text.tracking = readFloat (set, "DesignTracking", 0.0f);
-    text.sheet.lineSpacing = readNumber (set, "DesignLines", 1.15);
+    text.sheet.lineSpacing = readClamped (set, "DesignLines", 1.15, VeltraTextSheet::minLineSpacing, VeltraTextSheet::maxLineSpacing);
 
     placement.recomputeCorners();
 }

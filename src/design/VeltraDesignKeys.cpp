@@ -1,5 +1,7 @@
 #include "design/VeltraDesignKeys.h"
 
+#include "foundation/KvClampedValues.h"
+
 #include <cmath>
 #include <limits>
 #include <locale>
@@ -46,20 +48,51 @@ namespace VeltraDesignKeys
         if (! set.containsKey (key))
             return defaultValue;
 
+        const auto text = set.getValue (key);
         double value = 0.0;
-        return parseNumber (set.getValue (key), value) ? value : defaultValue;
+
+        if (parseNumber (text, value))
+            return value;
+
+        if (text.isNotEmpty())
+            KvClampedValues::note (key);
+
+        return defaultValue;
     }
 
     float readFloat (const KvPropertySet& set, const juce::String& key, float defaultValue)
     {
         auto value = readNumber (set, key, defaultValue);
-        return std::abs (value) <= (double) std::numeric_limits<float>::max() ? (float) value : defaultValue;
+
+        if (std::abs (value) <= (double) std::numeric_limits<float>::max())
+            return (float) value;
+
+        KvClampedValues::note (key);
+        return defaultValue;
     }
 
     double readClamped (const KvPropertySet& set, const juce::String& key,
                         double defaultValue, double low, double high)
     {
-        return juce::jlimit (low, high, readNumber (set, key, defaultValue));
+        const auto value = readNumber (set, key, defaultValue);
+
+        if (value < low || value > high)
+            KvClampedValues::note (key);
+
+        return juce::jlimit (low, high, value);
+    }
+
+    float readAtLeast (const KvPropertySet& set, const juce::String& key, float defaultValue, float low)
+    {
+        const auto value = readFloat (set, key, defaultValue);
+
+        if (value < low)
+        {
+            KvClampedValues::note (key);
+            return low;
+        }
+
+        return value;
     }
 
     int readCount (const KvPropertySet& set, const juce::String& key)

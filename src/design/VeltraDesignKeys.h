@@ -5,7 +5,8 @@
 
 /** The value forms shared by the design records' keys. Files are untrusted: every reader here
     falls back to the caller's default on a missing, malformed or non-finite value, so nothing
-    that leaves these functions is NaN or infinite. */
+    that leaves these functions is NaN or infinite. A value replaced or clamped is counted
+    for the read's one log line (KvClampedValues). */
 namespace VeltraDesignKeys
 {
     /** Longest list of openings or bridges read from one set; the rest of a larger list is ignored. */
@@ -26,6 +27,9 @@ namespace VeltraDesignKeys
     /** As readNumber, then limited to low..high. */
     double readClamped (const KvPropertySet& set, const juce::String& key,
                         double defaultValue, double low, double high);
+
+    /** As readFloat, then at least low (a size read as negative becomes low). */
+    float readAtLeast (const KvPropertySet& set, const juce::String& key, float defaultValue, float low);
 
     /** A list count: negative counts read as 0 and at most maxListEntries are taken. */
     int readCount (const KvPropertySet& set, const juce::String& key);

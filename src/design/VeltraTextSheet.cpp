@@ -7,7 +7,6 @@ namespace
 {
     constexpr double maxBorderMM = 100.0;
     constexpr double minBridgeMM = 0.25, maxBridgeMM = 50.0;
-    constexpr double minLineSpacing = 0.5, maxLineSpacing = 3.0;
     constexpr double minBridgeWidth = 0.1, maxBridgeWidth = 1.0;
 
     void saveBridges (KvPropertySet& set, const char* prefix, const std::vector<VeltraSheetBridge>& bridges)
@@ -102,7 +101,7 @@ void VeltraTextSheet::loadFromPropertySet (const KvPropertySet& set)
 
     auto border = readClamped (set, "TextBorderMM", 4.0, 0.0, maxBorderMM);
     bridgeMM = readClamped (set, "TextBridgeMM", 1.5, minBridgeMM, maxBridgeMM);
-    lineSpacing = readClamped (set, "TextLineSpacing", 1.15, minLineSpacing, maxLineSpacing);
+    lineSpacing = readClamped (set, "TextLineSpacing", 1.15, VeltraTextSheet::minLineSpacing, VeltraTextSheet::maxLineSpacing);
     borderLeftMM = readClamped (set, "TextBorderLeftMM", border, 0.0, maxBorderMM);
     borderTopMM = readClamped (set, "TextBorderTopMM", border, 0.0, maxBorderMM);
     borderRightMM = readClamped (set, "TextBorderRightMM", border, 0.0, maxBorderMM);
@@ -117,8 +116,8 @@ void VeltraTextSheet::loadFromPropertySet (const KvPropertySet& set)
         opening.ellipse = set.getBoolValue (listKey ("TextOpening", i, "Ellipse"), false);
         opening.x = readFloat (set, listKey ("TextOpening", i, "X"), 0.0f);
         opening.y = readFloat (set, listKey ("TextOpening", i, "Y"), 0.0f);
-        opening.w = juce::jmax (0.0f, readFloat (set, listKey ("TextOpening", i, "W"), 0.0f));
-        opening.h = juce::jmax (0.0f, readFloat (set, listKey ("TextOpening", i, "H"), 0.0f));
+        opening.w = readAtLeast (set, listKey ("TextOpening", i, "W"), 0.0f, 0.0f);
+        opening.h = readAtLeast (set, listKey ("TextOpening", i, "H"), 0.0f, 0.0f);
         openings.push_back (opening);
     }
 

@@ -15,6 +15,9 @@ struct VeltraTextSheet
     using Bridge = VeltraSheetBridge;
     using Opening = VeltraSheetOpening;
 
+    /** The line spacing a stored sheet or text may ask for. */
+    static constexpr double minLineSpacing = 0.5, maxLineSpacing = 3.0;
+
     bool sheet = true;
     bool cutout = false;
     bool autoSupports = true;

@@ -1,6 +1,7 @@
 #include "editor/VeltraUserShapes.h"
 
 #include "foundation/KvFileNames.h"
+#include "foundation/KvFolderWalk.h"
 #include "platform/KvNoReplaceFile.h"
 
 #include <algorithm>
@@ -29,50 +30,55 @@ namespace
 
         void folder (const juce::File& dir, int depth)
         {
-            for (const auto& item : juce::RangedDirectoryIterator (dir, false, "*", juce::File::findFilesAndDirectories))
+            // Every entry counts towards the limit, the skipped ones too.
+            KvFolderWalk::Options options;
+            options.folders = true;
+
+            KvFolderWalk::forEach (dir, options, [&] (const KvFolderWalk::Entry& item)
             {
                 if (stopped || cancel())
                 {
                     stopped = true;
-                    return;
+                    return false;
                 }
 
                 if (entryCount++ >= maxLibraryEntries)
                 {
                     limitReached = true;
                     stopped = true;
-                    return;
+                    return false;
                 }
 
-                const auto child = item.getFile();
+                if (item.isHidden || item.isLink)
+                    return true;
 
-                if (child.isHidden() || child.getFileName().startsWithChar ('.') || child.isSymbolicLink())
-                    continue;
-
+                const auto& child = item.file;
                 const auto path = relativePathOf (child, root);
 
-                if (item.isDirectory())
+                if (item.isFolder)
                 {
                     if (depth >= maxFolderDepth)
                     {
                         result.messages.add (path + tooDeepSuffix);
-                        continue;
+                        return true;
                     }
 
                     result.signature << "D:" << path << "\n";
                     folder (child, depth + 1);
-                    continue;
+                    return ! stopped;
                 }
 
                 if (result.fileCount++ >= maxLibraryFiles)
                 {
                     limitReached = true;
-                    return;
+                    return false;
                 }
 
                 if (cache != nullptr)
                     file (child, path, depth == 0 ? juce::String() : relativePathOf (dir, root));
-            }
+
+                return true;
+            });
         }
 
         void file (const juce::File& child, const juce::String& path, const juce::String& folderPath)

@@ -1,6 +1,7 @@
 #include "export/VeltraExportStaging.h"
 
 #include "export/VeltraExportNames.h"
+#include "foundation/KvFolderWalk.h"
 #include "foundation/KvTextDecoding.h"
 
 #include <filesystem>
@@ -182,13 +183,18 @@ bool VeltraExportStaging::commit()
         return false;
 
     juce::StringArray paths;
-    std::error_code error;
+    KvFolderWalk::Options options;
+    options.links = false;
+    options.recursive = true;
 
-    for (fs::recursive_directory_iterator it (pathOf (files), error), end; ! error && it != end; it.increment (error))
-        if (it->symlink_status().type() == fs::file_type::regular)
-            paths.add (juce::File (juce::String (it->path().string())).getRelativePathFrom (files));
+    const auto listed = KvFolderWalk::forEach (files, options, [&] (const KvFolderWalk::Entry& entry)
+    {
+        if (entry.isRegularFile)
+            paths.add (entry.file.getRelativePathFrom (files));
+        return true;
+    });
 
-    if (error)
+    if (! listed)
         return fail ("The new files could not be listed.");
 
     paths.sort (false);
@@ -497,25 +503,20 @@ void removeStaleExportFiles (const juce::File& folder, const juce::String& expor
             continue;
 
         std::vector<fs::path> stale;
-        std::error_code error;
+        KvFolderWalk::Options options;
+        options.links = false;
 
-        for (fs::directory_iterator it (pathOf (place), error), end; ! error && it != end; it.increment (error))
+        // A name that is not UTF-8 was never written by an export: the walk skips it.
+        KvFolderWalk::forEach (place, options, [&] (const KvFolderWalk::Entry& entry)
         {
-            if (it->symlink_status().type() != fs::file_type::regular)
-                continue;
+            const auto path = relative.isEmpty() ? entry.name : relative + "/" + entry.name;
 
-            // A name that is not UTF-8 was never written by an export.
-            const auto bytes = it->path().filename().string();
-            if (! juce::CharPointer_UTF8::isValidString (bytes.c_str(), (int) bytes.size()))
-                continue;
+            if (entry.isRegularFile && isExportFileName (relative, entry.name, exportName) && ! keep.contains (path))
+                stale.push_back (pathOf (entry.file));
+            return true;
+        });
 
-            const juce::String fileName (juce::CharPointer_UTF8 (bytes.c_str()));
-            const auto path = relative.isEmpty() ? fileName : relative + "/" + fileName;
-
-            if (isExportFileName (relative, fileName, exportName) && ! keep.contains (path))
-                stale.push_back (it->path());
-        }
-
+        std::error_code error;
         for (const auto& file : stale)
             fs::remove (file, error);
     }

@@ -20,6 +20,12 @@ juce::String legalName (const juce::String& name, const juce::String& fallback)
     return cleaned.isEmpty() || cleaned == "." || cleaned == ".." ? fallback : cleaned;
 }
 
+bool isSafePathElement (const juce::String& element)
+{
+    return element.isNotEmpty() && element != "." && element != ".."
+        && ! element.startsWithChar ('~') && ! element.containsAnyOf ("/\\:");
+}
+
 juce::String cappedFileName (const juce::String& stem, const juce::String& suffix, int maxBytes)
 {
     const auto room = maxBytes - (int) suffix.getNumBytesAsUTF8();

@@ -15,6 +15,11 @@ namespace KvFileNames
         surrounding spaces; the fallback for what ends up empty, "." or "..". */
     juce::String legalName (const juce::String& name, const juce::String& fallback);
 
+    /** True when a name from outside (a pack, a folder) is one path element that stays
+        where it is put: not empty, not "." or "..", no separator or drive-like colon, and
+        no leading "~", which the framework's child-file lookup takes for a home folder. */
+    bool isSafePathElement (const juce::String& element);
+
     /** stem + suffix cut to at most maxBytes of UTF-8 on a character boundary, the suffix kept. */
     juce::String cappedFileName (const juce::String& stem, const juce::String& suffix, int maxBytes = maxFileNameBytes);
 }

@@ -107,6 +107,19 @@ bool readImageHeaderSize (const juce::MemoryBlock& bytes, int& width, int& heigh
     return true;
 }
 
+bool readImageFileHeaderSize (const juce::File& file, juce::int64& width, juce::int64& height)
+{
+    constexpr int headerBytes = 1 << 20;
+    juce::FileInputStream input (file);
+
+    if (! input.openedOk())
+        return false;
+
+    juce::MemoryBlock bytes;
+    input.readIntoMemoryBlock (bytes, headerBytes);
+    return KvImageDecoders::declaredSize (bytes.getData(), bytes.getSize(), width, height);
+}
+
 KvFileBytes readRegularFileBytes (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes)
 {
     bytes.reset();

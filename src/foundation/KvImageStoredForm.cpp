@@ -146,6 +146,29 @@ namespace KvImageStoredForm
         return true;
     }
 
+    std::optional<Sides> readSize (const juce::PropertySet& set, const juce::String& key)
+    {
+        juce::MemoryBlock block;
+
+        if (! KvMemoryBlockText::decode (set.getValue (entryName (key)), block) || block.isEmpty())
+            return std::nullopt;
+
+        juce::MemoryInputStream source (block, false);
+        juce::GZIPDecompressorInputStream in (&source, false, juce::GZIPDecompressorInputStream::zlibFormat);
+        std::uint8_t flag = 0;
+
+        if (in.read (&flag, 1) != 1)
+            return std::nullopt;
+
+        const auto width = readSide (in);
+        const auto height = readSide (in);
+
+        if (in.getPosition() != (juce::int64) headSize)
+            return std::nullopt;
+
+        return Sides { width, height };
+    }
+
     bool read (const juce::PropertySet& set, const juce::String& key, int bytesPerPixel, Content& content)
     {
         content = Content();

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <optional>
 
 /** The compressed form in which pictures live inside property sets: under key + "_data",
     the memory-block text of a zlib stream (level 9) holding a swap flag byte, the width
@@ -38,6 +39,17 @@ namespace KvImageStoredForm
         the swap flag is set, every group of four bytes comes back reversed (for RGBA
         pixels, alpha, red, green, blue again). */
     bool read (const juce::PropertySet& set, const juce::String& key, int bytesPerPixel, Content& content);
+
+    /** The sides the form stored under the key claims, read from its first bytes without
+        allocating the picture; none when the entry is missing or does not start as the
+        form does. */
+    struct Sides
+    {
+        int width = 0;
+        int height = 0;
+    };
+
+    std::optional<Sides> readSize (const juce::PropertySet& set, const juce::String& key);
 
     /** Writes width and height as signed 16-bit little-endian values. */
     bool writeSize (juce::OutputStream& out, int width, int height);

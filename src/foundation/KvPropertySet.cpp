@@ -155,63 +155,13 @@ namespace
         bool sourceEnded = false, overLimit = false;
     };
 
-    /** Stores pairs into a property list in linear time.
-
-        The framework's list only offers set(), which compares the name with every name
-        it holds: reading n new names costs n² comparisons, and a hostile file of a
-        million short names would stall a load for an hour. The two arrays belong to the
-        list of the set being filled (they are not const objects), so they are extended
-        here directly, always together.
-    */
-    class PairMerger
-    {
-    public:
-        explicit PairMerger (juce::StringPairArray& targetList)
-            : target (targetList),
-              names (const_cast<juce::StringArray&> (targetList.getAllKeys())),
-              values (const_cast<juce::StringArray&> (targetList.getAllValues()))
-        {
-            for (int i = 0; i < names.size(); ++i)
-                index.emplace (names[i], i);
-        }
-
-        void set (const juce::String& name, const juce::String& value)
-        {
-            if (target.getIgnoresCase())
-            {
-                target.set (name, value);
-                return;
-            }
-
-            const auto [entry, isNew] = index.emplace (name, names.size());
-
-            if (isNew)
-            {
-                names.add (name);
-                values.add (value);
-            }
-            else
-            {
-                values.getReference (entry->second) = value;
-            }
-        }
-
-        int size() const noexcept   { return target.size(); }
-
-    private:
-        juce::StringPairArray& target;
-        juce::StringArray& names;
-        juce::StringArray& values;
-        std::unordered_map<juce::String, int> index;
-    };
-
     juce::String fromUtf8 (const std::string& bytes)
     {
         return stringFromUntrustedUtf8 (bytes.data(), bytes.size());
     }
 
     /** Reads one binary form (plain or compressed) and merges its pairs. */
-    bool readBinaryForm (juce::InputStream& source, PairMerger& properties,
+    bool readBinaryForm (juce::InputStream& source, KvPropertySet& properties,
                          const KvPropertySet::ReadLimits& limits, std::int64_t byteLimit, int nesting)
     {
         FieldReader in (source, byteLimit);
@@ -251,7 +201,7 @@ namespace
                 value.clear();
 
             if (! name.empty())
-                properties.set (fromUtf8 (name), fromUtf8 (value));
+                properties.setString (fromUtf8 (name), fromUtf8 (value));
 
             if (! valueComplete)
                 return false;
@@ -319,8 +269,8 @@ void KvPropertySet::copyNestedSetsFrom (const KvPropertySet& source)
 
 void KvPropertySet::removeEntries (const std::vector<bool>& doomed)
 {
-    // Removing names one by one would shift the list once per name. As for PairMerger,
-    // the two arrays belong to this set's list and change together.
+    // Removing names one by one would shift the list once per name. The two arrays
+    // belong to this set's list (they are not const objects) and change together.
     auto& list = getAllProperties();
     auto& names = const_cast<juce::StringArray&> (list.getAllKeys());
     auto& values = const_cast<juce::StringArray&> (list.getAllValues());
@@ -342,6 +292,93 @@ void KvPropertySet::removeEntries (const std::vector<bool>& doomed)
 
     names.removeRange (kept, names.size() - kept);
     values.removeRange (kept, values.size() - kept);
+    positionsCurrent = false;
+}
+
+void KvPropertySet::propertyChanged()
+{
+    positionsCurrent = false;
+}
+
+int KvPropertySet::positionOf (juce::StringRef name) const
+{
+    const auto& names = const_cast<KvPropertySet*> (this)->getAllProperties().getAllKeys();
+
+    const auto rebuild = [&]
+    {
+        positions.clear();
+        positions.reserve ((size_t) names.size());
+
+        // The first of equal names wins, as in the framework's own lookup.
+        for (int i = 0; i < names.size(); ++i)
+            positions.emplace (names[i], i);
+
+        positionsCurrent = true;
+    };
+
+    // A list that grew or shrank behind the index (through a base-class reference) is
+    // caught by its size; a name that moved, by the check of the position found.
+    if (! positionsCurrent || positions.size() != (size_t) names.size())
+        rebuild();
+
+    const juce::String key (name);
+    auto found = positions.find (key);
+
+    if (found != positions.end() && names[found->second] != key)
+    {
+        rebuild();
+        found = positions.find (key);
+    }
+
+    return found != positions.end() ? found->second : -1;
+}
+
+juce::String KvPropertySet::getValue (juce::StringRef name, const juce::String& defaultValue) const noexcept
+{
+    const juce::ScopedLock sl (getLock());
+    auto& list = const_cast<KvPropertySet*> (this)->getAllProperties();
+
+    if (list.getIgnoresCase())
+        return juce::PropertySet::getValue (name, defaultValue);
+
+    const auto position = positionOf (name);
+
+    if (position >= 0)
+        return list.getAllValues()[position];
+
+    const auto* fallback = getFallbackPropertySet();
+    return fallback != nullptr ? fallback->getValue (name, defaultValue) : defaultValue;
+}
+
+bool KvPropertySet::containsKey (juce::StringRef name) const noexcept
+{
+    const juce::ScopedLock sl (getLock());
+
+    if (const_cast<KvPropertySet*> (this)->getAllProperties().getIgnoresCase())
+        return juce::PropertySet::containsKey (name);
+
+    return positionOf (name) >= 0;
+}
+
+void KvPropertySet::removeValue (juce::StringRef name)
+{
+    const juce::ScopedLock sl (getLock());
+    auto& list = getAllProperties();
+
+    if (list.getIgnoresCase())
+    {
+        juce::PropertySet::removeValue (name);
+        return;
+    }
+
+    const auto position = positionOf (name);
+
+    if (position >= 0)
+    {
+        const_cast<juce::StringArray&> (list.getAllKeys()).remove (position);
+        const_cast<juce::StringArray&> (list.getAllValues()).remove (position);
+        positionsCurrent = false;
+    }
 }
 
 //==============================================================================
@@ -354,6 +391,11 @@ void KvPropertySet::setValue (juce::StringRef name, const juce::XmlElement* xml)
                                    : juce::var (xml->toString (juce::XmlElement::TextFormat().singleLine())));
 }
 
+void KvPropertySet::setValue (juce::StringRef name, const juce::var& value)
+{
+    setString (name, value.toString());
+}
+
 void KvPropertySet::setInt (const juce::String& name, int value)
 {
     setString (name, juce::String (value));
@@ -363,7 +405,34 @@ void KvPropertySet::setString (const juce::String& name, const juce::String& val
 {
     // The base refuses an empty name with an assertion; here it is a quiet no-op.
     if (name.isNotEmpty())
+        store (name, value);
+}
+
+void KvPropertySet::store (const juce::String& name, const juce::String& value)
+{
+    const juce::ScopedLock sl (getLock());
+    auto& list = getAllProperties();
+
+    if (list.getIgnoresCase())
+    {
         juce::PropertySet::setValue (name, juce::var (value));
+        return;
+    }
+
+    // The arrays belong to this set's list and change together; the index follows them.
+    auto& names = const_cast<juce::StringArray&> (list.getAllKeys());
+    auto& values = const_cast<juce::StringArray&> (list.getAllValues());
+    const auto position = positionOf (name);
+
+    if (position >= 0)
+    {
+        values.getReference (position) = value;
+        return;
+    }
+
+    positions.emplace (name, names.size());
+    names.add (name);
+    values.add (value);
 }
 
 void KvPropertySet::setDouble (const juce::String& name, float value)
@@ -474,7 +543,7 @@ bool KvPropertySet::restoreFromXml (const juce::XmlElement& root, const ReadLimi
 {
     const juce::ScopedLock sl (getLock());
     getAllProperties().clear();
-    PairMerger properties (getAllProperties());
+    positionsCurrent = false;
 
     const auto* dict = root.getFirstChildElement();
 
@@ -485,14 +554,14 @@ bool KvPropertySet::restoreFromXml (const juce::XmlElement& root, const ReadLimi
 
     for (const auto* child = dict->getFirstChildElement(); child != nullptr;)
     {
-        if (properties.size() >= limits.propertyCount)
+        if (getAllProperties().size() >= limits.propertyCount)
         {
             complete = false;
             break;
         }
 
         const auto* partner = child->getNextElement();
-        properties.set (child->getAllSubText(), partner != nullptr ? partner->getAllSubText() : juce::String());
+        store (child->getAllSubText(), partner != nullptr ? partner->getAllSubText() : juce::String());
         child = partner != nullptr ? partner->getNextElement() : nullptr;
     }
 
@@ -523,8 +592,7 @@ bool KvPropertySet::readFromStream (juce::InputStream& input)
 
 bool KvPropertySet::readFromStream (juce::InputStream& input, const ReadLimits& limits)
 {
-    PairMerger properties (getAllProperties());
-    return readBinaryForm (input, properties, limits, -1, 0);
+    return readBinaryForm (input, *this, limits, -1, 0);
 }
 
 //==============================================================================

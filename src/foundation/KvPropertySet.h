@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class KvImageAlphaByte;
@@ -20,6 +21,10 @@ class KvImageRgbaBytes;
     The binary reader and the XML restore take untrusted files: they never crash on
     damaged input, keep what they could read, and tell the caller that the data was
     damaged.
+
+    Names are found through an index kept beside the list, so setting or reading one
+    costs the same however many the set holds; the framework's own lookups walk the
+    whole list, and sets read from files may hold hundreds of thousands of names.
 */
 class KvPropertySet : public juce::PropertySet
 {
@@ -55,8 +60,8 @@ public:
     ~KvPropertySet() override;
 
     //==============================================================================
-    using juce::PropertySet::setValue;
-
+    /** Stores the value's text under the name (an empty name stores nothing). */
+    void setValue (juce::StringRef name, const juce::var& value);
     /** Stores the element's one-line document text (with its declaration) under a name;
         no element stores an empty value. */
     void setValue (juce::StringRef name, const juce::XmlElement* xml);
@@ -73,6 +78,11 @@ public:
     void setColour (const juce::String& name, std::uint32_t colour);
     /** Reads the four component entries back; each missing one takes the default's. */
     std::uint32_t getColour (const juce::String& name, std::uint32_t defaultColour) const;
+
+    /** The text stored under the name; else the fallback set's, else the default. */
+    juce::String getValue (juce::StringRef name, const juce::String& defaultValue = {}) const noexcept;
+    bool containsKey (juce::StringRef name) const noexcept;
+    void removeValue (juce::StringRef name);
 
     /** The leading decimal integer of the text, read as C's atoi does (a leading '+'
         is accepted, values beyond the int range are clamped). */
@@ -137,7 +147,17 @@ public:
     /** The text form of a floating-point value (%.6g of the value widened to double). */
     static juce::String formatFloat (float value);
 
+protected:
+    /** Every change the framework makes to the list by itself ends here. */
+    void propertyChanged() override;
+
 private:
+    //==============================================================================
+    /** The position of the name in the list, or -1. Called with the set's lock held. */
+    int positionOf (juce::StringRef name) const;
+    /** Sets the value of a name, which may be empty, through the index. */
+    void store (const juce::String& name, const juce::String& value);
+
     //==============================================================================
     // Pictures listed in the set travel only in the XML form, as ordinary entries.
     // These hooks are all the rest of the class knows of them; the lists and the
@@ -166,6 +186,11 @@ private:
 
     juce::OwnedArray<KvPropertySet> nestedSets;
     juce::StringArray nestedSetNames;
+
+    // Name -> position in the list, rebuilt on the first lookup after the list changed
+    // other than through this class's own setters.
+    mutable std::unordered_map<juce::String, int> positions;
+    mutable bool positionsCurrent = false;
 
     JUCE_LEAK_DETECTOR (KvPropertySet)
 };

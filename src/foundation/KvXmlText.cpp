@@ -4,6 +4,7 @@
 
 #include <pugixml.hpp>
 
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -38,6 +39,106 @@ namespace
 
         return element;
     }
+}
+
+namespace
+{
+    bool isPredefinedEntity (const char* name, size_t length)
+    {
+        for (const auto* predefined : { "amp", "lt", "gt", "quot", "apos" })
+            if (std::strlen (predefined) == length && std::strncmp (name, predefined, length) == 0)
+                return true;
+
+        return false;
+    }
+
+    bool isNameByte (char c)
+    {
+        const auto u = (unsigned char) c;
+        return u >= 0x80 || std::isalnum (u) || c == '_' || c == '-' || c == '.' || c == ':';
+    }
+
+    /** A reference "&name;" whose name is neither predefined nor numeric. */
+    bool refersToOwnEntity (const char* text)
+    {
+        for (const char* at = std::strchr (text, '&'); at != nullptr; at = std::strchr (at + 1, '&'))
+        {
+            if (at[1] == '#')
+                continue;
+
+            const char* end = at + 1;
+            while (isNameByte (*end))
+                ++end;
+
+            if (*end == ';' && end > at + 1 && ! isPredefinedEntity (at + 1, (size_t) (end - at - 1)))
+                return true;
+        }
+
+        return false;
+    }
+
+    /** An internal subset: a "[" outside the quoted identifiers of a document type. */
+    bool hasInternalSubset (const char* doctype)
+    {
+        char quote = 0;
+
+        for (const char* c = doctype; *c != 0; ++c)
+        {
+            if (quote != 0)
+                quote = *c == quote ? 0 : quote;
+            else if (*c == '"' || *c == '\'')
+                quote = *c;
+            else if (*c == '[')
+                return true;
+        }
+
+        return false;
+    }
+}
+
+bool KvXmlText::declaresOrUsesOwnEntities (const juce::String& text)
+{
+    const auto* raw = text.toRawUTF8();
+
+    // Most text has neither a reference nor a subset: no second parse for it.
+    if (! refersToOwnEntity (raw) && ! (text.contains ("<!DOCTYPE") && text.containsChar ('[')))
+        return false;
+
+    pugi::xml_document document;
+    constexpr unsigned int options = pugi::parse_cdata | pugi::parse_doctype;
+
+    if (! document.load_buffer (raw, text.getNumBytesAsUTF8(), options, pugi::encoding_utf8))
+        return false;
+
+    // Depth first without recursion: a deep document must not exhaust the stack.
+    for (auto node = document.first_child(); node;)
+    {
+        if (node.type() == pugi::node_doctype && hasInternalSubset (node.value()))
+            return true;
+
+        if (node.type() == pugi::node_pcdata && refersToOwnEntity (node.value()))
+            return true;
+
+        for (const auto& attribute : node.attributes())
+            if (refersToOwnEntity (attribute.value()))
+                return true;
+
+        if (auto child = node.first_child())
+        {
+            node = child;
+            continue;
+        }
+
+        while (node && node != document && ! node.next_sibling())
+            node = node.parent();
+
+        if (! node || node == document)
+            break;
+
+        node = node.next_sibling();
+    }
+
+    return false;
 }
 
 std::unique_ptr<juce::XmlElement> KvXmlText::parse (const juce::String& text, int maxDepth)

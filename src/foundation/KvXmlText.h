@@ -26,4 +26,11 @@ namespace KvXmlText
         Comments, processing instructions and the document type are skipped; whitespace
         between elements is dropped; text and CDATA sections become text elements. */
     std::unique_ptr<juce::XmlElement> parse (const juce::String& text, int maxDepth);
+
+    /** True when the text's document type declares anything of its own (an internal
+        subset, where entities are defined) or its text or attribute values refer to an
+        entity XML does not predefine. parse() expands neither, so a file holding them
+        reads as something other than it says: the program's own files are refused as
+        damaged. A plain document type line, comments and CDATA sections do not count. */
+    bool declaresOrUsesOwnEntities (const juce::String& text);
 }

@@ -1,6 +1,7 @@
 #include "geometry/VeltraSheetGeometry.h"
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace VeltraSheetGeometry
@@ -45,6 +46,11 @@ namespace
         return result;
     }
 
+    void appendMoved (PathsD& target, PathsD&& source)
+    {
+        target.insert (target.end(), std::make_move_iterator (source.begin()), std::make_move_iterator (source.end()));
+    }
+
     juce::Path combinePaths (ClipType clipType, const juce::Path& a, const juce::Path& b)
     {
         return toPath (combine (clipType, normalize (a), normalize (b), FillRule::NonZero));
@@ -55,30 +61,8 @@ namespace
 PathsD toPolygons (const juce::Path& path)
 {
     PathsD result;
-    PathD current;
-
-    auto finishCurrent = [&]
-    {
-        if (current.size() >= 3)
-            result.push_back (std::move (current));
-
-        current.clear();
-    };
-
-    // The iterator numbers the segments of each sub-path from 0, and gives a closing
-    // segment the number of the segment before it.
-    for (juce::PathFlatteningIterator it (path, juce::AffineTransform(), flatteningTolerance); it.next();)
-    {
-        if (it.subPathIndex == 0)
-        {
-            finishCurrent();
-            current.push_back ({ (double) it.x1, (double) it.y1 });
-        }
-
-        current.push_back ({ (double) it.x2, (double) it.y2 });
-    }
-
-    finishCurrent();
+    auto unlimited = std::numeric_limits<std::uint64_t>::max();
+    VeltraPolygonWork::flatten (path, flatteningTolerance, unlimited, result, {});
     return result;
 }
 
@@ -161,14 +145,42 @@ juce::Path unite (const std::vector<juce::Path>& paths, const CancelCallback& sh
     for (const auto& path : paths)
     {
         throwIfCancelled (shouldCancel);
-
-        auto polygons = normalize (path);
-        accumulated.insert (accumulated.end(),
-                            std::make_move_iterator (polygons.begin()),
-                            std::make_move_iterator (polygons.end()));
+        appendMoved (accumulated, normalize (path));
     }
 
     throwIfCancelled (shouldCancel);
+    return toPath (unionOf (accumulated));
+}
+
+juce::Path unite (const std::vector<juce::Path>& paths, const CancelCallback& shouldCancel,
+                  const VeltraPolygonWork::Limits& limits, const char* tooComplex)
+{
+    using VeltraPolygonWork::Outcome;
+
+    const auto check = [tooComplex] (Outcome outcome)
+    {
+        if (outcome == Outcome::cancelled)
+            throw std::runtime_error ("Cancelled");
+
+        if (outcome == Outcome::tooLarge)
+            throw std::runtime_error (tooComplex);
+    };
+
+    auto pointBudget = limits.points;
+    PathsD accumulated;
+
+    for (const auto& path : paths)
+    {
+        throwIfCancelled (shouldCancel);
+
+        PathsD polygons;
+        check (VeltraPolygonWork::flatten (path, flatteningTolerance, pointBudget, polygons, shouldCancel));
+        check (VeltraPolygonWork::estimate (polygons, limits, shouldCancel));
+        appendMoved (accumulated, combine (ClipType::Union, polygons, {}, fillRuleOf (path)));
+    }
+
+    throwIfCancelled (shouldCancel);
+    check (VeltraPolygonWork::estimate (accumulated, limits, shouldCancel));
     return toPath (unionOf (accumulated));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "geometry/VeltraPolygonClipper.h"
+#include "geometry/VeltraPolygonWork.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -85,6 +86,15 @@ namespace VeltraSheetGeometry
         std::runtime_error "Cancelled" when it answers true.
     */
     juce::Path unite (const std::vector<juce::Path>& paths, const CancelCallback& shouldCancel);
+
+    /**
+        unite for outside artwork: each path's flattening and the polygon work of each step
+        are bounded by the limits before the polygon engine is called, and shouldCancel is
+        also asked while they are counted. Throws std::runtime_error with tooComplex as its
+        text when a limit is passed.
+    */
+    juce::Path unite (const std::vector<juce::Path>& paths, const CancelCallback& shouldCancel,
+                      const VeltraPolygonWork::Limits& limits, const char* tooComplex);
 
     /** The signed area of one polygon (shoelace, closing edge included). */
     using VeltraPolygonClipper::area;

@@ -1,5 +1,7 @@
 #include "layers/Layer.h"
 
+#include "foundation/KvClampedValues.h"
+#include "foundation/KvFolderWalk.h"
 #include "foundation/KvImageRgbaBytes.h"
 #include "foundation/KvPropertySet.h"
 #include "foundation/KvUtilities.h"
@@ -226,7 +228,12 @@ bool Layer::hasPresets() const
     if (! folder.isDirectory())
         return false;
 
-    return folder.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*") >= 2;
+    KvFolderWalk::Options options;
+    options.hidden = false;
+    int count = 0;
+
+    KvFolderWalk::forEach (folder, options, [&count] (const KvFolderWalk::Entry&) { return ++count < 2; });
+    return count >= 2;
 }
 
 //==============================================================================
@@ -243,6 +250,9 @@ float Layer::readOpacity (const KvPropertySet& set)
 {
     // Files are untrusted; whatever draws with the opacity expects 0 to 1.
     const auto stored = set.getDoubleValue ("layerOpacity", 1.0);
+
+    if (! std::isfinite (stored) || stored < 0.0 || stored > 1.0)
+        KvClampedValues::note ("layerOpacity");
 
     if (! std::isfinite (stored))
         return 1.0f;

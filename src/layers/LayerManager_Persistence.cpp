@@ -1,7 +1,9 @@
 #include "layers/LayerManager.h"
 
+#include "foundation/KvClampedValues.h"
 #include "foundation/KvPropertyIndex.h"
 #include "foundation/KvPropertySet.h"
+#include "foundation/KvXmlText.h"
 #include "layers/Layer.h"
 #include "layers/LayerHost.h"
 #include "layers/LayerRegistry.h"
@@ -43,8 +45,15 @@ namespace
     bool isDamagedDictionary (const KvPropertyIndex& entries, const juce::String& key,
                               const KvPropertySet::ReadLimits& limits)
     {
-        if (entries.getValue (key).isEmpty())
+        const auto text = entries.getValue (key);
+
+        if (text.isEmpty())
             return false;
+
+        // Entities the program never writes would stay unexpanded, so the layer would
+        // open as something other than the file says.
+        if (KvXmlText::declaresOrUsesOwnEntities (text))
+            return true;
 
         KvPropertySet settings;
         bool whole = false;
@@ -212,6 +221,7 @@ void LayerManager::loadDocument (const KvPropertySet& source, LayerCallback* lay
 
     removeAllLayers (false, true);
     int attemptsLeft = maxSubLayerAttempts;
+    const KvClampedValues::Report clamped ("the layers of a document");
 
     Layer* chosen = nullptr;
 
@@ -265,6 +275,7 @@ bool LayerManager::addLayersFromDocument (const KvPropertySet& source, LayerCall
     const auto count = storedCount (entries, "LayerCount", maxStoredLayers);
     const LayerIoOptions options;
     int attemptsLeft = maxSubLayerAttempts;
+    const KvClampedValues::Report clamped ("the layers of a preset");
 
     // Selected layers are stored from 0; a whole stack (an effect preset appended as
     // layers) from 1, after the source picture.

@@ -1,5 +1,7 @@
 #include "presets/PresetInstaller.h"
 
+#include "foundation/KvFileNames.h"
+#include "foundation/KvFolderWalk.h"
 #include "foundation/KvResourcePack.h"
 #include "layers/PresetFolders.h"
 
@@ -7,14 +9,6 @@ namespace PresetInstaller
 {
     namespace
     {
-        /** A path element that stays where it is put: not empty, not "." or "..", and
-            without a separator or a drive-like colon. */
-        bool isSafeElement (const juce::String& element)
-        {
-            return element.isNotEmpty() && element != "." && element != ".."
-                && ! element.containsAnyOf ("/\\:");
-        }
-
         /** The first free name in folder for a stem and an extension (with its dot). */
         juce::File firstFreeName (const juce::File& folder, const juce::String& stem, const juce::String& extension)
         {
@@ -38,7 +32,7 @@ namespace PresetInstaller
 
     bool isSafeItemName (const juce::String& item)
     {
-        return isSafeElement (item);
+        return KvFileNames::isSafePathElement (item);
     }
 
     //==============================================================================
@@ -50,13 +44,18 @@ namespace PresetInstaller
         if (created.failed())
             return created.getErrorMessage();
 
-        auto files = folder.findChildFiles (juce::File::findFiles, false, "*");
-        files.sort();
+        const auto files = KvFolderWalk::filesIn (folder);
 
         for (const auto& preset : files)
         {
             if (! PresetFolders::isPresetFile (preset))
                 continue;
+
+            if (! KvFileNames::isSafePathElement (preset.getFileName()))
+            {
+                juce::Logger::writeToLog ("Left a preset with an unsafe name where it is: " + preset.getFullPathName());
+                continue;
+            }
 
             const auto extension = preset.getFileExtension();
             auto target = firstFreeName (user, preset.getFileNameWithoutExtension(), extension);
@@ -110,7 +109,8 @@ namespace PresetInstaller
 
         for (const auto& element : elements)
         {
-            if (! isSafeElement (element))
+            // A category named like the user's own folder would take that folder over.
+            if (! KvFileNames::isSafePathElement (element) || element.equalsIgnoreCase (PresetFolders::userPresetsName))
                 return {};
 
             result = result.getChildFile (element);

@@ -14,7 +14,7 @@
     as texts for the log; the installer never asks anything.
 
     Pack names are outside data: a group or item name that would reach outside the
-    effect presets folder is skipped.
+    effect presets folder, or a group named like the user's own "User Presets", is skipped.
 */
 namespace PresetInstaller
 {
@@ -37,8 +37,9 @@ namespace PresetInstaller
     /**
         Moves the presets lying directly in the folder into its "User Presets", each with
         its ".jpg" picture, under the first free name ("Sunset(2)", or "Sunset (imported)"
-        when only the picture's name is taken). Stops at the first failure and returns its
-        text; empty when everything moved.
+        when only the picture's name is taken); one whose name is unsafe (a leading "~")
+        stays where it is. Stops at the first failure and returns its text; empty when
+        everything moved.
     */
     juce::String moveLoosePresetsToUserPresets (const juce::File& folder);
 
@@ -56,7 +57,8 @@ namespace PresetInstaller
     bool packGroupHasPresets (const Pack& pack, const juce::String& group);
 
     /** The category folder of a group ("EffectPresets/" removed, the rest a relative
-        path); none (a default file) when the name would leave the folder. */
+        path); none (a default file) when the name would leave the folder or names a
+        "User Presets" folder. */
     juce::File presetFolderForGroup (const juce::File& folder, const juce::String& group);
 
     /** The hidden folder a category is assembled in before it is renamed into place. */

@@ -4,6 +4,7 @@
 #include "VeltraPaperTexture.h"
 #include "VeltraWidgetArt.h"
 #include "VeltraWoodTexture.h"
+#include "foundation/KvFolderWalk.h"
 #include "foundation/KvResourcePackWriter.h"
 #include "foundation/VeltraJigModel.h"
 
@@ -42,11 +43,9 @@ namespace
 
     juce::Array<juce::File> itemFilesOf (const juce::File& folder)
     {
-        auto files = folder.findChildFiles (juce::File::findFiles, false, "*");
-        juce::Array<juce::File> visible;
-        for (const auto& file : files)
-            if (! file.getFileName().startsWithChar ('.'))
-                visible.add (file);
+        KvFolderWalk::Options options;
+        options.hidden = false;
+        auto visible = KvFolderWalk::list (folder, options);
 
         struct ByName { static int compareElements (const juce::File& a, const juce::File& b) { return a.getFileName().compare (b.getFileName()); } };
         ByName order;

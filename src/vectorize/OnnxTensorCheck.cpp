@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,13 +12,17 @@ namespace
     // Field numbers of the ONNX protobuf messages that hold tensors.
     constexpr std::uint64_t modelGraph = 7;
     constexpr std::uint64_t graphNode = 1, graphInitializer = 5, graphInput = 11;
-    constexpr std::uint64_t nodeInput = 1, nodeOutput = 2, nodeAttribute = 5;
+    constexpr std::uint64_t nodeInput = 1, nodeOutput = 2, nodeOpType = 4, nodeAttribute = 5;
+    constexpr std::uint64_t attributeName = 1, attributeInts = 8;
     constexpr std::uint64_t tensorName = 8, valueInfoName = 1;
     constexpr std::uint64_t attributeTensor = 5, attributeGraph = 6, attributeTensors = 10, attributeGraphs = 11;
     constexpr std::uint64_t tensorDims = 1, tensorDataType = 2, tensorFloats = 4, tensorInt32s = 5, tensorStrings = 6,
                             tensorInt64s = 7, tensorRaw = 9, tensorDoubles = 10, tensorUint64s = 11, tensorLocation = 14;
 
     constexpr int maxDepth = 24;
+
+    /** Values read of a constant integer tensor that may say a shape: a shape has few sides. */
+    constexpr size_t maxShapeValues = 16;
 
     enum Wire { varint = 0, fixed64 = 1, delimited = 2, fixed32 = 5 };
 
@@ -150,7 +155,102 @@ namespace
         }
     }
 
-    bool tensorIsWhole (Reader reader)
+    /** What the walk found beyond damage: a tensor past the size bound, and the values of
+        the small integer constants by name, which say the shapes of made tensors. */
+    struct Findings
+    {
+        bool tooLarge = false;
+    };
+
+    using Constants = std::map<std::string, std::vector<std::int64_t>>;
+
+    /** Appends the values of a varint field (packed or single) as signed integers. */
+    void appendIntegers (const Field& f, std::vector<std::int64_t>& values)
+    {
+        if (f.wire == varint)
+        {
+            values.push_back ((std::int64_t) f.value);
+            return;
+        }
+
+        auto payload = f.payload;
+        std::uint64_t value = 0;
+
+        while (values.size() <= maxShapeValues && ! payload.done() && payload.readVarint (value))
+            values.push_back ((std::int64_t) value);
+    }
+
+    /** The values of a whole 32- or 64-bit integer tensor of at most maxShapeValues values;
+        empty for any other tensor. */
+    std::vector<std::int64_t> integersOf (Reader reader)
+    {
+        std::uint64_t dataType = 0;
+        std::vector<std::int64_t> values;
+        Reader raw { nullptr, nullptr };
+
+        forEachField (reader, [&] (Field& f)
+        {
+            if (f.number == tensorDataType && f.wire == varint)
+                dataType = f.value;
+            else if (f.number == tensorRaw && f.wire == delimited)
+                raw = f.payload;
+            else if (f.number == tensorInt32s || f.number == tensorInt64s)
+                appendIntegers (f, values);
+            return true;
+        });
+
+        const size_t width = dataType == 7 ? 8 : dataType == 6 ? 4 : 0;
+
+        if (width == 0)
+            return {};
+
+        if (raw.at != nullptr)
+        {
+            values.clear();
+
+            for (auto* at = raw.at; at + width <= raw.end && values.size() <= maxShapeValues; at += width)
+            {
+                std::uint64_t value = 0;
+
+                for (size_t i = 0; i < width; ++i)
+                    value |= (std::uint64_t) at[i] << (8 * i);
+
+                values.push_back (width == 8 ? (std::int64_t) value : (std::int64_t) (std::int32_t) (std::uint32_t) value);
+            }
+        }
+        else if (width == 4)
+        {
+            for (auto& value : values)
+                value = (std::int32_t) (std::uint32_t) (std::uint64_t) value;
+        }
+
+        if (values.size() > maxShapeValues)
+            return {};
+
+        return values;
+    }
+
+    /** False when the elements of a tensor of the shape would take more than the bound. */
+    bool shapeFits (const std::vector<std::int64_t>& shape, std::uint64_t bytesPerElement)
+    {
+        auto bytes = bytesPerElement;
+
+        for (const auto side : shape)
+        {
+            // Negative and zero sides (inferred, or empty) make nothing large by themselves.
+            if (side <= 0)
+                continue;
+
+            if ((std::uint64_t) side > OnnxTensorCheck::maxTensorBytes / bytes)
+                return false;
+
+            bytes *= (std::uint64_t) side;
+        }
+
+        return true;
+    }
+
+    bool tensorIsWhole (Reader reader, Findings& findings)
     {
         std::uint64_t elements = 1, dataType = 0, rawBytes = 0;
         std::uint64_t floats = 0, int32s = 0, int64s = 0, doubles = 0, uint64s = 0;
@@ -198,6 +298,12 @@ namespace
         if (! readable || bytes == 0)
             return false;
 
+        if (elements * bytes > OnnxTensorCheck::maxTensorBytes)
+        {
+            findings.tooLarge = true;
+            return false;
+        }
+
         if (raw)
             return rawBytes == elements * bytes;
 
@@ -208,7 +314,13 @@ namespace
 
     using Names = std::set<std::string>;
 
-    bool graphIsWhole (Reader reader, int depth, const Names& outer);
+    struct Scope
+    {
+        Names names;            // every name defined so far
+        Constants constants;    // the small integer constants among them
+    };
+
+    bool graphIsWhole (Reader reader, int depth, const Scope& outer, Findings& findings);
 
     std::string textOf (Reader r)     { return std::string (reinterpret_cast<const char*> (r.at), (size_t) (r.end - r.at)); }
 
@@ -225,39 +337,82 @@ namespace
         return name;
     }
 
-    bool attributeIsWhole (Reader reader, int depth, const Names& known)
+    bool attributeIsWhole (Reader reader, int depth, const Scope& known, Findings& findings)
     {
         return forEachField (reader, [&] (Field& f)
         {
             if (f.wire != delimited)
                 return true;
             if (f.number == attributeTensor || f.number == attributeTensors)
-                return tensorIsWhole (f.payload);
+                return tensorIsWhole (f.payload, findings);
             if (f.number == attributeGraph || f.number == attributeGraphs)
-                return graphIsWhole (f.payload, depth + 1, known);
+                return graphIsWhole (f.payload, depth + 1, known, findings);
             return true;
         });
     }
 
-    /** Every tensor is whole, and every node reads only names that exist before it: the
+    /** The integer values a Constant node's attribute gives its output, when they are few. */
+    std::vector<std::int64_t> constantValues (Reader node)
+    {
+        std::vector<std::int64_t> values;
+
+        forEachField (node, [&] (Field& f)
+        {
+            if (f.number != nodeAttribute || f.wire != delimited)
+                return true;
+
+            const auto name = nameIn (f.payload, attributeName);
+
+            forEachField (f.payload, [&] (Field& a)
+            {
+                if (name == "value" && a.number == attributeTensor && a.wire == delimited)
+                    values = integersOf (a.payload);
+                else if (name == "value_ints" && a.number == attributeInts)
+                    appendIntegers (a, values);
+                return true;
+            });
+            return true;
+        });
+
+        return values.size() <= maxShapeValues ? values : std::vector<std::int64_t>();
+    }
+
+    /** The input of each operator that says the shape of the tensor it makes. */
+    int shapeInputOf (const std::string& opType)
+    {
+        if (opType == "ConstantOfShape")          return 0;
+        if (opType == "Expand" || opType == "Tile") return 1;
+        return -1;
+    }
+
+    /** Every tensor is whole and within the size bound, every tensor made from a constant
+        shape is within it too, and every node reads only names that exist before it: the
         reader dereferences a name it cannot find. Names of the enclosing graphs count. */
-    bool graphIsWhole (Reader reader, int depth, const Names& outer)
+    bool graphIsWhole (Reader reader, int depth, const Scope& outer, Findings& findings)
     {
         if (depth > maxDepth)
             return false;
 
-        Names known = outer;
+        Scope known = outer;
         const bool definitions = forEachField (reader, [&] (Field& f)
         {
             if (f.wire != delimited)
                 return true;
             if (f.number == graphInitializer)
             {
-                known.insert (nameIn (f.payload, tensorName));
-                return tensorIsWhole (f.payload);
+                const auto name = nameIn (f.payload, tensorName);
+                known.names.insert (name);
+
+                if (! tensorIsWhole (f.payload, findings))
+                    return false;
+
+                if (auto values = integersOf (f.payload); ! values.empty())
+                    known.constants[name] = std::move (values);
+
+                return true;
             }
             if (f.number == graphInput)
-                known.insert (nameIn (f.payload, valueInfoName));
+                known.names.insert (nameIn (f.payload, valueInfoName));
             return true;
         });
 
@@ -266,7 +421,8 @@ namespace
             if (graphField.number != graphNode || graphField.wire != delimited)
                 return true;
 
-            std::vector<std::string> outputs;
+            std::vector<std::string> inputs, outputs;
+            std::string opType;
             const bool nodeWhole = forEachField (graphField.payload, [&] (Field& f)
             {
                 if (f.wire != delimited)
@@ -274,30 +430,64 @@ namespace
                 if (f.number == nodeInput)
                 {
                     // An empty name is an input left out on purpose.
-                    const auto name = textOf (f.payload);
-                    return name.empty() || known.count (name) > 0;
+                    inputs.push_back (textOf (f.payload));
+                    return inputs.back().empty() || known.names.count (inputs.back()) > 0;
                 }
                 if (f.number == nodeOutput)
                     outputs.push_back (textOf (f.payload));
+                else if (f.number == nodeOpType)
+                    opType = textOf (f.payload);
                 else if (f.number == nodeAttribute)
-                    return attributeIsWhole (f.payload, depth, known);
+                    return attributeIsWhole (f.payload, depth, known, findings);
                 return true;
             });
 
-            known.insert (outputs.begin(), outputs.end());
-            return nodeWhole;
+            if (! nodeWhole)
+                return false;
+
+            // The reader makes these tensors while it loads, at the size their constant says.
+            const auto shapeInput = shapeInputOf (opType);
+
+            if (shapeInput >= 0 && (size_t) shapeInput < inputs.size())
+            {
+                const auto found = known.constants.find (inputs[(size_t) shapeInput]);
+
+                if (found != known.constants.end() && ! shapeFits (found->second, 4))
+                {
+                    findings.tooLarge = true;
+                    return false;
+                }
+            }
+
+            if (opType == "Constant" && outputs.size() == 1)
+                if (auto values = constantValues (graphField.payload); ! values.empty())
+                    known.constants[outputs[0]] = std::move (values);
+
+            known.names.insert (outputs.begin(), outputs.end());
+            return true;
         });
     }
 }
 
-bool OnnxTensorCheck::tensorsAreWhole (const void* bytes, size_t size)
+OnnxTensorCheck::Verdict OnnxTensorCheck::examine (const void* bytes, size_t size)
 {
     if (bytes == nullptr && size > 0)
-        return false;
+        return Verdict::damaged;
 
+    Findings findings;
     const auto* start = static_cast<const std::uint8_t*> (bytes);
-    return forEachField ({ start, start + size }, [] (Field& f)
+    const bool whole = forEachField ({ start, start + size }, [&] (Field& f)
     {
-        return f.number != modelGraph || f.wire != delimited || graphIsWhole (f.payload, 0, {});
+        return f.number != modelGraph || f.wire != delimited || graphIsWhole (f.payload, 0, {}, findings);
     });
+
+    if (findings.tooLarge)
+        return Verdict::tooLarge;
+
+    return whole ? Verdict::usable : Verdict::damaged;
+}
+
+bool OnnxTensorCheck::tensorsAreWhole (const void* bytes, size_t size)
+{
+    return examine (bytes, size) == Verdict::usable;
 }

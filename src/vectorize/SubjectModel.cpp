@@ -70,7 +70,12 @@ juce::File findModelFile (const char* name)
 
 cv::dnn::Net SubjectModel::readNetwork (const void* bytes, size_t size)
 {
-    if (! OnnxTensorCheck::tensorsAreWhole (bytes, size))
+    const auto verdict = OnnxTensorCheck::examine (bytes, size);
+
+    if (verdict == OnnxTensorCheck::Verdict::tooLarge)
+        CV_Error (cv::Error::StsNoMem, "the model asks for a tensor larger than 64 MB");
+
+    if (verdict != OnnxTensorCheck::Verdict::usable)
         CV_Error (cv::Error::StsParseError, "the model file is damaged: a tensor holds other values than its shape declares");
 
     auto network = openCvStep ([bytes, size] { return cv::dnn::readNetFromONNX (static_cast<const char*> (bytes), size); });

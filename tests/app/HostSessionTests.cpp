@@ -192,6 +192,67 @@ TEST_F (HostSession, OnlyAnExistingRegularPhotoInPhotosContainerStartsASession)
     EXPECT_TRUE (dialogs->warnings.empty());
 }
 
+TEST_F (HostSession, APhotoBreakingTheCanvasRuleIsRefusedFromItsHeaderBeforeDecoding)
+{
+    const auto inside = container (folder);
+
+    // The largest peak this process has reached, in bytes.
+    const auto peakResident = []
+    {
+        const auto status = juce::File ("/proc/self/status").loadFileAsString();
+        return status.fromFirstOccurrenceOf ("VmHWM:", false, false).trim().getLargeIntValue() * 1024;
+    };
+
+    const auto writePng = [] (const juce::File& file, int width, int height)
+    {
+        juce::Image image (juce::Image::RGB, width, height, true);
+        juce::FileOutputStream out (file);
+        out.setPosition (0);
+        out.truncate();
+        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    };
+
+    struct Case { const char* name; int width, height; const char* refusal; };
+    const Case cases[] = {
+        { "claims-16384-square.png", 16384, 16384, "The photo is 16384 x 16384 pixels." },
+        { "one-past-the-side.png",   6001, 64,     "The photo is 6001 x 64 pixels." },
+        { "at-the-side.png",         6000, 64,     nullptr },
+        { "one-below-the-side.png",  6000, 63,     "The photo is 6000 x 63 pixels." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto photo = inside.getChildFile (c.name);
+
+        if (c.width == 16384)
+            ASSERT_TRUE (juce::File (VELTRA_TEST_DATA_DIR).getChildFile ("fuzz/foundation_image_header/png-of-16384-square-in-261-kb.png")
+                             .copyFileTo (photo));
+        else
+            writePng (photo, c.width, c.height);
+
+        renew();
+        dialogs->warnings.clear();
+        const auto peakBefore = peakResident();
+        app->openLaunchFiles ({ photo.getFullPathName() });
+
+        if (c.refusal == nullptr)
+        {
+            EXPECT_TRUE (dialogs->warnings.empty());
+            ASSERT_NE (app->canvasImage(), nullptr);
+            EXPECT_EQ (app->canvasImage()->getWidth(), c.width);
+            continue;
+        }
+
+        ASSERT_EQ (dialogs->warnings.size(), 1u);
+        EXPECT_TRUE (dialogs->warnings[0].message.startsWith (c.refusal)) << dialogs->warnings[0].message;
+        EXPECT_EQ (app->canvasImage(), nullptr);
+
+        // Decoded whole, the 16384 x 16384 picture would take a gigabyte.
+        EXPECT_LT (peakResident() - peakBefore, (juce::int64) 200 * 1024 * 1024);
+    }
+}
+
 TEST_F (HostSession, AQuitRequestInASessionAsksQuitOrApplyAndDoesNotQuit)
 {
     const auto photo = container (folder).getChildFile ("photo.jpg");

@@ -1,7 +1,12 @@
+#include "support/AllocationPeak.h"
 #include "support/HostileXmlTexts.h"
 #include "app/ProjectTestSupport.h"
 
+#include "app/ProjectMessages.h"
+#include "app/VeltraProjectReader.h"
+
 #include "foundation/KvImageRgbaBytes.h"
+#include "foundation/KvMemoryBlockText.h"
 #include "foundation/KvTextDecoding.h"
 #include "layers/Layer.h"
 #include "layers/LayerManager.h"
@@ -29,6 +34,46 @@ namespace
     protected:
         KvRetained<KvImageRgbaBytes> decodeCanvasImage (const KvPropertySet&) override { throw std::bad_alloc(); }
     };
+
+    /** The main component reading the heap while the canvas it decoded is held. */
+    class MeasuredComponent : public VeltraStudioAppComponent
+    {
+    public:
+        MeasuredComponent (std::unique_ptr<ProjectDialogs> dialogs, const juce::File& settings, VeltraTest::AllocationPeak& peakToUse)
+            : VeltraStudioAppComponent (std::move (dialogs), settings), peak (peakToUse) {}
+
+    protected:
+        KvRetained<KvImageRgbaBytes> decodeCanvasImage (const KvPropertySet& payload) override
+        {
+            auto canvas = VeltraStudioAppComponent::decodeCanvasImage (payload);
+            peak.sample();
+            return canvas;
+        }
+
+    private:
+        VeltraTest::AllocationPeak& peak;
+    };
+
+    /** The stored form of a canvas claiming the sides, holding the pixel bytes given
+        uncompressed: enough of them, and a stream that small is believed to hold the picture. */
+    juce::String storedCanvas (int width, int height, size_t pixelBytes)
+    {
+        juce::MemoryOutputStream stream;
+        {
+            juce::GZIPCompressorOutputStream zipper (stream, 0);
+            zipper.writeByte (0);
+            zipper.writeShort ((short) width);
+            zipper.writeShort ((short) height);
+            const std::vector<char> zeros (1 << 20, 0);
+
+            for (size_t done = 0; done < pixelBytes; done += zeros.size())
+                zipper.write (zeros.data(), std::min (zeros.size(), pixelBytes - done));
+
+            zipper.flush();
+        }
+
+        return KvMemoryBlockText::encode (stream.getMemoryBlock());
+    }
 
     juce::MemoryBlock bytesOf (const juce::File& file)
     {
@@ -278,13 +323,73 @@ TEST_F (ProjectOpenFaults, DeclaredEntitiesInALayerDictionaryNeverExpand)
     payload.setString ("EffectDictionary1", hostile);
 
     const auto file = withPayload ("entities", payload);
-    makeComponent();
     app->openProject (file);
 
-    ASSERT_NE (app->canvasImage(), nullptr) << warningTexts();
+    ASSERT_EQ (dialogs->warnings.size(), 1u) << warningTexts();
+    EXPECT_EQ (dialogs->warnings[0].message, "The project is damaged and cannot be opened.");
+    expectUntouched();
+}
 
-    for (auto* layer : app->getLayerManager().getLayers())
-        EXPECT_LT (layer->getLayerName().length(), 1000);
+TEST_F (ProjectOpenFaults, EntitiesOfItsOwnAreDamageAndThePlainDocumentTypeLineIsNot)
+{
+    // The stored forms the fuzzers replay, each made from the good project's dictionary.
+    const auto stored = goodPayload.getValue ("EffectDictionary1");
+    const auto declarationEnd = stored.indexOf ("?>") + 2;
+    const auto withDoctype = [&] (const juce::String& doctype)
+    {
+        return stored.substring (0, declarationEnd) + doctype + stored.substring (declarationEnd);
+    };
+    const auto named = [&] (const juce::String& text, const juce::String& name)
+    {
+        return text.replace ("<key>layerName</key><string>", "<key>layerName</key><string>" + name);
+    };
+
+    struct Case { const char* what; juce::String dictionary; bool damaged; };
+    const Case cases[] = {
+        { "a plain plist document type line",
+          withDoctype ("<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">"), false },
+        { "predefined and numeric references", named (stored, "Fish &amp; Chips &#233;&#xE9; &lt;&gt;&quot;&apos;"), false },
+        { "an internal subset defining an entity", withDoctype ("<!DOCTYPE plist [<!ENTITY e9 \"nine\">]>"), true },
+        { "an empty internal subset", withDoctype ("<!DOCTYPE plist []>"), true },
+        { "a reference to an entity XML does not define", named (stored, "&e9;"), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_NE (c.dictionary, stored) << "the case changes nothing";
+        auto payload = goodPayload;
+        payload.setString ("EffectDictionary1", c.dictionary);
+        const auto file = withPayload ("own-entities", payload);
+
+        makeComponent();
+        newProject();
+        addTextLayer ("keep me");
+        canvasBefore = app->canvasImage();
+        dialogs->warnings.clear();
+        app->openProject (file);
+
+        if (c.damaged)
+        {
+            ASSERT_EQ (dialogs->warnings.size(), 1u) << warningTexts();
+            EXPECT_EQ (dialogs->warnings[0].message, "The project is damaged and cannot be opened.");
+            expectUntouched();
+        }
+        else
+        {
+            EXPECT_TRUE (dialogs->warnings.empty()) << warningTexts();
+            EXPECT_EQ (app->getWindowTitle(), "Quor Veltra Studio - own-entities.vxp");
+        }
+    }
+
+    // The same two faults in whole files, as the fuzzers replay them.
+    for (const auto* name : { "doctype-internal-subset-defining-e9.vxp", "layer-named-with-undefined-entity-e9.vxp" })
+    {
+        VeltraProjectReader::Result read;
+        const auto outcome = VeltraProjectReader::read (juce::File (VELTRA_TEST_DATA_DIR).getChildFile ("fuzz/app_project_file").getChildFile (name), read);
+        EXPECT_EQ (outcome, VeltraProjectReader::Outcome::refused) << name;
+        EXPECT_STREQ (read.problem, ProjectMessages::damaged) << name;
+    }
 }
 
 TEST_F (ProjectOpenFaults, HostileLayerDictionariesAreToldAsDamagedOrOpenWithoutGrowing)
@@ -315,7 +420,7 @@ TEST_F (ProjectOpenFaults, HostileLayerDictionariesAreToldAsDamagedOrOpenWithout
             continue;
         }
 
-        if (! c.parses)
+        if (! c.parses || c.ownEntities)
         {
             ASSERT_EQ (dialogs->warnings.size(), 1u);
             EXPECT_EQ (dialogs->warnings[0].title, "Open Project");
@@ -336,4 +441,75 @@ TEST_F (ProjectOpenFaults, HostileLayerDictionariesAreToldAsDamagedOrOpenWithout
         addTextLayer ("keep me");
         canvasBefore = app->canvasImage();
     }
+}
+
+TEST_F (ProjectOpenFaults, AStoredCanvasBreakingTheCanvasRuleIsDamagedAndNeverAllocated)
+{
+    // 32,767 x 32,767 pixels are 4.3 GB; 4.2 MB of stored bytes make a stream that could hold them.
+    struct Case { const char* what; int width, height; size_t bytes; bool opens; };
+    const Case cases[] = {
+        { "32767 x 32767", 32767, 32767, 4200000, false },
+        { "8000 x 8000", 8000, 8000, 256000, false },
+        { "6001 x 64", 6001, 64, 4 * 6001 * 64, false },
+        { "6000 x 64", 6000, 64, 4 * 6000 * 64, true },
+        { "63 x 400", 63, 400, 4 * 63 * 400, false },
+        { "64 x 400", 64, 400, 4 * 64 * 400, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto payload = goodPayload;
+        payload.setString ("ORIG_IMAGE_data", storedCanvas (c.width, c.height, c.bytes));
+        const auto file = withPayload ("canvas", payload);
+
+        VeltraTest::AllocationPeak peak;
+        auto recording = std::make_unique<RecordingDialogs>();
+        auto* seen = recording.get();
+        {
+            MeasuredComponent measured (std::move (recording), folder.getChildFile ("Measured.xml"), peak);
+            measured.openProject (file);
+
+            if (c.opens)
+            {
+                EXPECT_TRUE (seen->warnings.empty());
+                continue;
+            }
+
+            ASSERT_EQ (seen->warnings.size(), 1u);
+            EXPECT_EQ (seen->warnings[0].message, "The project is damaged and cannot be opened.");
+            EXPECT_EQ (measured.canvasImage(), nullptr);
+        }
+        EXPECT_LT (peak.bytes(), 100u * 1024 * 1024);
+    }
+}
+
+TEST_F (ProjectOpenFaults, ATextSheetOfFourThousandOpeningsAndBridgesOpensPromptly)
+{
+    // A 4 KB file claiming 4,096 openings, bridges and set-aside bridges, none of them
+    // stored: each was read, then saved into the undo cache, by a search of the whole
+    // list, and the open took minutes.
+    constexpr int count = 4096;
+    auto dictionary = KvPropertySet::parseXmlText (goodPayload.getValue ("EffectDictionary1"));
+    ASSERT_NE (dictionary, nullptr);
+    KvPropertySet layer;
+    ASSERT_TRUE (layer.restoreFromXml (*dictionary));
+
+    for (const auto* claim : { "TextOpeningCount", "TextBridgeCount", "TextSetAsideBridgeCount" })
+        layer.setInt (claim, count);
+
+    auto payload = goodPayload;
+    payload.setValue ("EffectDictionary1", layer.createXml().get());
+    const auto file = withPayload ("openings", payload);
+
+    makeComponent();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    app->openProject (file);
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+
+    EXPECT_TRUE (dialogs->warnings.empty()) << warningTexts();
+    EXPECT_EQ (app->getWindowTitle(), "Quor Veltra Studio - openings.vxp");
+    // The property lookups are bounded by their own test; this only catches a search per
+    // entry coming back, which took minutes here, on a machine however loaded.
+    EXPECT_LT (seconds, 60.0);
 }

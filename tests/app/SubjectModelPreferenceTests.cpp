@@ -1,5 +1,6 @@
 #include "app/ProjectTestSupport.h"
 
+#include "foundation/VeltraUserNotifier.h"
 #include "platform/KvSubjectModelFile.h"
 #include "widgets/buttons/KvThreeImageButton.h"
 #include "widgets/panels/KvPreferenceComponent.h"
@@ -49,4 +50,31 @@ TEST_F (SubjectModelPreference, TheChosenModelIsStoredAndUsedAgainAtTheNextStart
     makeComponent();
     app->initialiseHostSession();
     EXPECT_EQ (model, KvSubjectModelFile::getChosenFile());
+}
+
+TEST_F (SubjectModelPreference, AModelAskingForAHugeTensorIsRefusedWhenChosen)
+{
+    // Its graph makes a 25,000 x 25,000 tensor while it loads.
+    const auto model = folder.getChildFile ("models").getChildFile ("huge.onnx");
+    ASSERT_TRUE (model.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (juce::File (VELTRA_TEST_DATA_DIR).getChildFile ("fuzz/vectorize_subject_model/constant-of-shape-25000-squared.onnx")
+                     .copyFileTo (model));
+
+    VeltraRecordingNotifier notifier;
+    VeltraUserNotifier::setCurrent (&notifier);
+    app->initialiseHostSession();
+    {
+        KvPreferenceComponent panel;
+        dialogs->fileToOpen = model;
+        panel.getSubjectModelRow()->buttonClicked (panel.getSubjectModelRow()->getChooseButton());
+        EXPECT_EQ (juce::String (KvSubjectModelRow::notInstalledText), panel.getSubjectModelRow()->getFileLabel().getText());
+    }
+    VeltraUserNotifier::setCurrent (nullptr);
+
+    const auto told = notifier.messages();
+    ASSERT_EQ (1u, told.size());
+    EXPECT_EQ (juce::String ("Subject Model Not Used"), told[0].title);
+    EXPECT_EQ (juce::String (KvSubjectModelRow::tooLargeText), told[0].text);
+    EXPECT_EQ (juce::File(), KvSubjectModelFile::getChosenFile());
+    EXPECT_FALSE (storedSettings().containsKey (KvSubjectModelFile::settingKey));
 }

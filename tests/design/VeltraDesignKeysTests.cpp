@@ -2,6 +2,8 @@
 #include "design/VeltraDesignKeys.h"
 #include "design/VeltraPathText.h"
 #include "design/VeltraSheetResult.h"
+#include "foundation/KvClampedValues.h"
+#include "support/VeltraTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -144,7 +146,7 @@ TEST (VeltraDesignKeys, BordersFallBackToTheCommonBorderAndAreClamped)
 
 TEST (VeltraDesignKeys, SheetNumbersAreClampedAndDamagedOnesTakeTheirDefaults)
 {
-    struct Case { const char* key; const char* text; std::function<double (const VeltraDesign&)> field; double expected; };
+    struct Case { const char* key; const char* text; std::function<double (const VeltraDesign&)> field; double expected; bool said = true; };
 
     const Case cases[] =
     {
@@ -160,6 +162,12 @@ TEST (VeltraDesignKeys, SheetNumbersAreClampedAndDamagedOnesTakeTheirDefaults)
         { "DesignHeightMM",        "-inf",  [] (auto& d) { return d.heightMM; },              210.0 },
         { "DesignSurfaceStrength", "2",     [] (auto& d) { return d.surfaceStrength; },       1.0 },
         { "DesignTintStrength",    "-1",    [] (auto& d) { return d.tintStrength; },          0.0 },
+        { "DesignWidthMM",         "1e308", [] (auto& d) { return d.widthMM; },               10000.0 },
+        { "DesignWidthMM",         "-1e308", [] (auto& d) { return d.widthMM; },              1.0 },
+        { "DesignHeightMM",        "inf",   [] (auto& d) { return d.heightMM; },              210.0 },
+        { "DesignWidthMM",         "10000", [] (auto& d) { return d.widthMM; },               10000.0, false },
+        { "DesignWidthMM",         "1",     [] (auto& d) { return d.widthMM; },               1.0,     false },
+        { "DesignWidthMM",         "",      [] (auto& d) { return d.widthMM; },               297.0,   false },
     };
 
     for (auto& c : cases)
@@ -167,9 +175,50 @@ TEST (VeltraDesignKeys, SheetNumbersAreClampedAndDamagedOnesTakeTheirDefaults)
         auto set = setWith ({ { c.key, c.text } });
         VeltraDesign design;
         design.widthMM = design.heightMM = 5.0;
+
+        KvClampedValues::Report report ("a test design");
         design.loadFromPropertySet (set);
         EXPECT_EQ (c.field (design), c.expected) << c.key << " " << c.text;
+        EXPECT_EQ (report.count(), c.said ? 1 : 0) << c.key << " " << c.text;
     }
+}
+
+TEST (VeltraDesignKeys, NegativeSizesReadAsTheSmallestAndEveryClampIsCounted)
+{
+    struct Case { const char* text; float expected; bool said; };
+    const Case cases[] = {
+        { "-5",     0.0f, true },
+        { "-1e308", 0.0f, true },
+        { "1e308",  0.0f, true },       // beyond float: the default
+        { "nan",    0.0f, true },
+        { "0",      0.0f, false },
+        { "12.5",   12.5f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto set = setWith ({ { "Size", c.text } });
+        KvClampedValues::Report report ("a test set");
+        EXPECT_EQ (VeltraDesignKeys::readAtLeast (set, "Size", 0.0f, 0.0f), c.expected) << c.text;
+        EXPECT_EQ (report.count(), c.said ? 1 : 0) << c.text;
+    }
+
+    // Nested reports count into the outermost, which alone writes its one line.
+    VeltraTest::LogCapture log;
+    {
+        KvClampedValues::Report outer ("twenty presets");
+        for (int i = 0; i < 20; ++i)
+        {
+            KvClampedValues::Report inner ("one preset");
+            VeltraDesignKeys::readClamped (setWith ({ { "Width", "nan" } }), "Width", 1.0, 0.0, 2.0);
+        }
+        EXPECT_EQ (outer.count(), 20);
+    }
+    EXPECT_EQ (log.taken(), juce::StringArray ("Clamped 20 values outside their ranges in twenty presets (first: Width)"));
+
+    // Without a report nothing is counted or logged.
+    VeltraDesignKeys::readClamped (setWith ({ { "Width", "nan" } }), "Width", 1.0, 0.0, 2.0);
+    EXPECT_EQ (log.taken().size(), 1);
 }
 
 TEST (VeltraDesignKeys, ColoursAreWrittenAsHexText)

@@ -111,6 +111,23 @@ TEST (UserShapeScan, SkipsFoldersBelowEightLevelsLinksAndHiddenFiles)
     EXPECT_FALSE (pathsOf (result).contains (".hidden.svg"));
 }
 
+TEST (UserShapeScan, SkipsAFileWhoseNameIsNotUtf8)
+{
+    const auto library = VeltraTest::freshFolder ("ScanBadName");
+    write (library.getChildFile ("good.svg"), square);
+    write (library.getChildFile ("sub/inner.svg"), square);
+    VeltraTest::ScopedBadlyNamedFile top (library, "bad\xff.svg", square);
+    VeltraTest::ScopedBadlyNamedFile inner (library.getChildFile ("sub"), "\xc3(.svg", square);
+    ASSERT_TRUE (top.exists() && inner.exists());
+
+    Scanner scanner;
+    const auto result = scanner.scan (library, never());
+    EXPECT_EQ (pathsOf (result), juce::StringArray ({ "good.svg", "sub/inner.svg" }));
+    EXPECT_EQ (result.fileCount, 2);
+    EXPECT_TRUE (result.messages.isEmpty()) << result.messages.joinIntoString ("\n");
+    EXPECT_EQ (scanner.countFiles (library, never()), 2);
+}
+
 TEST (UserShapeScan, ReloadsOnlyChangedFilesAndTheSignatureFollowsThem)
 {
     const auto library = VeltraTest::freshFolder ("ScanSignature");
@@ -141,6 +158,27 @@ TEST (UserShapeScan, ReloadsOnlyChangedFilesAndTheSignatureFollowsThem)
     const auto third = scanner.scan (library, never());
     EXPECT_EQ (VeltraUserShapes::fileLoadCount() - loads, 1);
     EXPECT_NE (third.signature, second.signature);
+}
+
+TEST (UserShapeScan, AnSvgRefusedAsTooComplexIsReportedAndTheOtherShapesStay)
+{
+    // One path of 176 KB whose outline asks for more polygon work than an import may do.
+    const auto library = VeltraTest::freshFolder ("ScanTooComplex");
+    ASSERT_TRUE (juce::File (VELTRA_TEST_DATA_DIR).getChildFile ("fuzz/design_layer_svg/one-path-star-of-crossing-lines.svg")
+                     .copyFileTo (library.getChildFile ("star.svg")));
+    write (library.getChildFile ("a.svg"), square);
+    write (library.getChildFile ("z/b.svg"), square);
+
+    Scanner scanner;
+    const auto result = scanner.scan (library, never());
+    EXPECT_EQ (pathsOf (result), juce::StringArray ({ "a.svg", "z/b.svg" }));
+    EXPECT_EQ (result.messages,
+               juce::StringArray ("star.svg: This SVG is too complex to import: its outline has too many points or crossing lines."));
+
+    // The refusal is remembered: the next scan does not import the file again.
+    const auto loads = VeltraUserShapes::fileLoadCount();
+    EXPECT_EQ (pathsOf (scanner.scan (library, never())), pathsOf (result));
+    EXPECT_EQ (VeltraUserShapes::fileLoadCount() - loads, 0);
 }
 
 TEST (UserShapeScan, SaysWhenTheLibraryCannotBeMade)

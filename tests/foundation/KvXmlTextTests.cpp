@@ -101,3 +101,30 @@ TEST (KvXmlText, AttributesUpToTheLimitAreRead)
         }
     }
 }
+
+TEST (KvXmlText, EntitiesOfTheTextsOwnAreToldFromWhatXmlPredefines)
+{
+    struct Case { const char* what; const char* text; bool own; };
+    const Case cases[] = {
+        { "plain plist document type", "<?xml version=\"1.0\"?><!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                                       "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\"><plist><string>x</string></plist>", false },
+        { "a bracket inside a quoted identifier", "<!DOCTYPE t SYSTEM \"odd[name].dtd\"><t/>", false },
+        { "predefined references", "<t a=\"&lt;&amp;&gt;\">&quot;&apos;&amp;e9;</t>", false },
+        { "numeric references", "<t>&#233;&#xE9;</t>", false },
+        { "a bare ampersand", "<t>fish & chips</t>", false },
+        { "a reference inside CDATA", "<t><![CDATA[&e9;]]></t>", false },
+        { "a reference inside a comment", "<t><!-- &e9; --></t>", false },
+        { "an internal subset", "<!DOCTYPE t [<!ENTITY e9 \"nine\">]><t>x</t>", true },
+        { "an empty internal subset", "<!DOCTYPE t []><t>x</t>", true },
+        { "an undefined entity in text", "<t>&e9;</t>", true },
+        { "an undefined entity in an attribute", "<t a=\"&e9;\"/>", true },
+        { "an undefined entity deep down", "<a><b><c>ok</c><d>&x;</d></b></a>", true },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (KvXmlText::declaresOrUsesOwnEntities (c.text), c.own) << c.what;
+
+    for (const auto& c : VeltraTest::hostileXmlTexts())
+        if (c.parses)
+            EXPECT_EQ (KvXmlText::declaresOrUsesOwnEntities (c.text()), c.ownEntities) << c.what;
+}

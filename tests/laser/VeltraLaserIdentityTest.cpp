@@ -67,7 +67,7 @@ TEST (VeltraLaserIdentity, ReadsFalconModelAndVersionReplies)
         EXPECT_EQ (device.verified, c.falcon);
     }
 
-    // Nesting deeper than 32 levels is refused unparsed, since the parser recurses per level.
+    // Nesting deeper than 32 levels is refused.
     auto nested = [] (int depth)
     {
         return R"({"errorcode":0,"payload":{"deviceModel":"Creality Falcon A1C","x":)"
@@ -77,8 +77,9 @@ TEST (VeltraLaserIdentity, ReadsFalconModelAndVersionReplies)
     EXPECT_TRUE (parseFalconModelReply (nested (32), device));
     EXPECT_FALSE (parseFalconModelReply (nested (33), device));
     EXPECT_FALSE (parseFalconModelReply (juce::String::repeatedString ("[", 100000), device));
-    // Brackets inside strings of either quote do not count.
-    EXPECT_TRUE (parseFalconModelReply (R"({"errorcode":0,"payload":{"deviceModel":"Creality Falcon [[[[","x":']]]]'}})", device));
+    // Brackets inside strings do not count; strings in single quotes are not JSON.
+    EXPECT_TRUE (parseFalconModelReply (R"({"errorcode":0,"payload":{"deviceModel":"Creality Falcon [[[[","x":"]]]]"}})", device));
+    EXPECT_FALSE (parseFalconModelReply (R"({"errorcode":0,"payload":{"deviceModel":"Creality Falcon [[[[","x":']]]]'}})", device));
 
     Device verified;
     parseFalconVersionReply (R"({"errorcode":0,"payload":{"curversion":"V1.0.9:<x>"}})", verified);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/VeltraFuzzReplay.h"
+#include "support/VeltraTestSupport.h"
 
 int veltraFuzzLayersDocument (const std::uint8_t*, std::size_t);
 
@@ -711,5 +712,47 @@ TEST (LayerPersistence, DamagedDictionariesAreFoundBeforeAnythingLoads)
         c.damage (saved);
 
         EXPECT_EQ (LayerManager::hasDamagedDictionary (saved, c.limits), c.damaged);
+    }
+}
+
+TEST (LayerPersistence, ValuesOutsideTheirRangesAreClampedAndSaidOnceARead)
+{
+    auto saved = savedThreeLayers ({});
+
+    // Every stored layer's opacity out of its range, as a damaged preset holds them.
+    const char* const hostile[] = { "nan", "1e308", "-1e308" };
+    for (int i = 1; i <= 3; ++i)
+    {
+        const auto key = "EffectDictionary" + juce::String (i);
+        KvPropertySet settings;
+        const auto xml = KvPropertySet::parseXmlText (saved.getValue (key));
+        ASSERT_NE (xml, nullptr);
+        settings.restoreFromXml (*xml);
+        settings.setString ("layerOpacity", hostile[i - 1]);
+        saved.setValue (key, settings.createXml().get());
+    }
+
+    {
+        Fixture f;
+        VeltraTest::LogCapture log;
+        f.manager->loadDocument (saved, &f.layerCallback, {}, false);
+
+        for (auto* layer : f.manager->getLayers())
+            EXPECT_TRUE (layer->getOpacity() >= 0.0f && layer->getOpacity() <= 1.0f) << layer->getLayerName();
+
+        EXPECT_EQ (log.taken(), juce::StringArray ("Clamped 3 values outside their ranges in the layers of a document (first: layerOpacity)"));
+    }
+    {
+        Fixture f;
+        VeltraTest::LogCapture log;
+        f.manager->addLayersFromDocument (saved, &f.layerCallback, false);
+        EXPECT_EQ (log.taken(), juce::StringArray ("Clamped 3 values outside their ranges in the layers of a preset (first: layerOpacity)"));
+    }
+    {
+        // A sound stack says nothing.
+        Fixture f;
+        VeltraTest::LogCapture log;
+        f.manager->loadDocument (savedThreeLayers ({}), &f.layerCallback, {}, false);
+        EXPECT_TRUE (log.taken().isEmpty()) << log.taken().joinIntoString ("\n");
     }
 }

@@ -2,8 +2,10 @@
 
 #include "layers/PresetFolders.h"
 #include "presets/PresetFile.h"
+#include "presets/bar/PresetManagerCategory.h"
 #include "presets/lists/PresetImageList.h"
 #include "presets/lists/PresetNameOrder.h"
+#include "presets/lists/PresetThumbnailLoader.h"
 #include "support/VeltraFuzzReplay.h"
 #include "support/VeltraTestSupport.h"
 #include "widgets/scroller/KvScroller.h"
@@ -239,6 +241,64 @@ TEST (PresetImageList, PicturesArriveInTheBackgroundAndABadOffsetLeavesOnlyTheNa
     const auto pixel = sidecar->getNormalImage().getPixelAt (30, 30);
     EXPECT_GT (pixel.getRed(), 200);
     EXPECT_LT (pixel.getGreen(), 60);
+}
+
+TEST (PresetImageList, ADamagedJpegBesideOrInsideAPresetLeavesOnlyTheName)
+{
+    const auto fuzzFolder = juce::File (VELTRA_TEST_DATA_DIR).getChildFile ("fuzz/presets_thumbnail");
+    juce::MemoryBlock damagedJpeg, presetWithDamagedJpeg;
+    ASSERT_TRUE (fuzzFolder.getChildFile ("damaged-24-byte-jpeg.jpg").loadFileAsData (damagedJpeg));
+    ASSERT_TRUE (fuzzFolder.getChildFile ("ver3-preset-holding-a-damaged-jpeg.pre").loadFileAsData (presetWithDamagedJpeg));
+
+    // Each damaged picture alone, and a sound picture cut short after its header.
+    const auto sound = PresetListTest::jpegOf (juce::Colours::red, 60, 60);
+    const juce::MemoryBlock cutShort (sound.getData(), 40);
+
+    for (const auto* bytes : std::initializer_list<const juce::MemoryBlock*> { &damagedJpeg, &cutShort })
+    {
+        juce::MemoryInputStream noPreset (nullptr, 0, false);
+        EXPECT_TRUE (PresetThumbnailLoader::decode (noPreset, 0, *bytes).isNull()) << "a damaged picture beside a preset";
+    }
+    {
+        juce::MemoryInputStream preset (presetWithDamagedJpeg, false);
+        EXPECT_TRUE (PresetThumbnailLoader::decode (preset, (juce::int64) presetWithDamagedJpeg.getSize(), {}).isNull())
+            << "a damaged picture inside a preset";
+    }
+
+    // "VER2" presets hold no picture of their own: only the one beside them could show.
+    Fixture f ("DamagedPictures");
+    f.folder.getChildFile ("beside.pre").replaceWithText ("VER2");
+    f.folder.getChildFile ("beside.jpg").replaceWithData (damagedJpeg.getData(), damagedJpeg.getSize());
+    f.folder.getChildFile ("inside.pre").replaceWithData (presetWithDamagedJpeg.getData(), presetWithDamagedJpeg.getSize());
+
+    f.list->rebuild();
+    ASSERT_EQ (f.list->getButtons().size(), 2);
+    ASSERT_TRUE (f.picturesArrived()) << "the pictures never arrived";
+
+    for (const auto* name : { "beside", "inside" })
+    {
+        auto* button = f.buttonNamed (name);
+        ASSERT_NE (button, nullptr) << name;
+        EXPECT_TRUE (button->getNormalImage().isNull()) << name;
+        EXPECT_TRUE (button->label->isVisible()) << name;
+    }
+}
+
+TEST (PresetImageList, FilesWhoseNamesAreNotUtf8AreSkipped)
+{
+    Fixture f ("BadNames", { "good.pre" });
+    const VeltraTest::ScopedBadlyNamedFile preset (f.folder, "bad\xff.pre");
+    const VeltraTest::ScopedBadlyNamedFile picture (f.folder, "bad\xff.jpg");
+    const VeltraTest::ScopedBadlyNamedFile layerPreset (f.layerFolder, "\xc0\xafup.prel");
+    ASSERT_TRUE (preset.exists() && picture.exists() && layerPreset.exists());
+
+    f.list->rebuild();
+    ASSERT_EQ (f.list->getButtons().size(), 1);
+    EXPECT_NE (f.buttonNamed ("good"), nullptr);
+    EXPECT_TRUE (f.picturesArrived());
+
+    // The sub-folders of the preset bar are walked the same way.
+    EXPECT_TRUE (PresetManagerCategory::listSubFolders (f.folder.getParentDirectory()).contains (f.folder));
 }
 
 TEST (PresetImageList, ANewFavouriteMovesToTheFrontOnlyAfterEditModeEnds)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "foundation/KvResourcePack.h"
 #include "layers/PresetFolders.h"
 #include "presets/PresetInstaller.h"
 #include "support/VeltraTestSupport.h"
@@ -94,6 +95,14 @@ TEST (PresetInstaller, GroupsWithPresetsSortedIgnoringCaseAndTheirFolders)
         { "EffectPresets/a\\..\\..\\x",   nullptr },
         { "EffectPresets/C:x",            nullptr },
         { "EffectPresets/",               nullptr },
+        { "EffectPresets/~/Sub",          nullptr },
+        { "EffectPresets/~root/Sub",      nullptr },
+        { "EffectPresets/Cards/~",        nullptr },
+        { "EffectPresets/a~b",            "a~b" },
+        { "EffectPresets/User Presets",   nullptr },
+        { "EffectPresets/Group/User Presets", nullptr },
+        { "EffectPresets/user presets/x", nullptr },
+        { "EffectPresets/User Presets 2", "User Presets 2" },
     };
 
     for (const auto& c : cases)
@@ -203,6 +212,62 @@ TEST (PresetInstaller, HostilePackNamesWriteNothingOutside)
     EXPECT_EQ (installed, 1);
     EXPECT_EQ (relativeFiles (scratch).joinIntoString ("|"), "inner|inner/EffectPresets|inner/EffectPresets/Safe|inner/EffectPresets/Safe/ok.pre");
     EXPECT_FALSE (juce::File ("/tmp/veltra-escaped").exists());
+}
+
+TEST (PresetInstaller, APackWithATildeGroupOrAUserPresetsGroupLeavesTheUsersFoldersAlone)
+{
+    // The pack file as the fuzzers replay it: groups "EffectPresets/~/Sub",
+    // "EffectPresets/Group/User Presets" and "EffectPresets/Safe" (items "~.pre", "ok.pre").
+    KvResourcePack packFile (juce::File (VELTRA_TEST_DATA_DIR).getChildFile ("fuzz/foundation_resource_pack/tilde-and-user-presets-groups.bin"));
+    packFile.loadIndex();
+    PresetInstaller::Pack pack;
+    pack.groupNames = [&packFile] { return packFile.getGroupNames(); };
+    pack.itemNames = [&packFile] (const juce::String& group) { return packFile.getItemNames (group, true); };
+    pack.itemMemory = [&packFile] (const juce::String& group, const juce::String& item)
+    {
+        juce::MemoryBlock bytes;
+        packFile.readItem (group, item, bytes);
+        return bytes;
+    };
+    ASSERT_EQ (PresetInstaller::factoryPresetGroups (pack).size(), 3);
+
+    const auto scratch = VeltraTest::freshFolder ("installer-tilde");
+    const auto root = scratch.getChildFile ("EffectPresets");
+    root.getChildFile ("User Presets/Mine.pre").create();
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    home.getChildFile ("Sub").deleteRecursively();
+
+    int installed = -1;
+    const auto text = PresetInstaller::installFactoryPresets (root, pack, &installed);
+
+    EXPECT_TRUE (text.contains ("unsafe")) << text;
+    EXPECT_EQ (installed, 1);
+    EXPECT_FALSE (home.getChildFile ("Sub").exists()) << "a \"~\" group reached the home folder";
+    EXPECT_EQ (relativeFiles (scratch).joinIntoString ("|"),
+               "EffectPresets|EffectPresets/Safe|EffectPresets/Safe/ok.pre|EffectPresets/User Presets|EffectPresets/User Presets/Mine.pre");
+}
+
+TEST (PresetInstaller, ALoosePresetNamedWithATildeStaysInItsFolder)
+{
+    const auto root = VeltraTest::freshFolder ("installer-loose-tilde");
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+
+    for (const auto* name : { "~.prel", "~", "~root.pre", "Fine.pre" })
+        juce::File (root.getFullPathName() + "/" + name).replaceWithText (name);
+    juce::File (root.getFullPathName() + "/~.jpg").replaceWithText ("picture");
+
+    EXPECT_EQ (PresetInstaller::moveLoosePresetsToUserPresets (root), juce::String());
+    EXPECT_EQ (relativeFiles (root).joinIntoString ("|"), "User Presets|User Presets/Fine.pre|~|~.jpg|~.prel|~root.pre");
+    EXPECT_FALSE (cwd.getChildFile ("~.prel").exists());
+    EXPECT_FALSE (cwd.getChildFile ("~.jpg").exists());
+
+    // A name that is not UTF-8 is skipped by the walk and stays too.
+    const auto other = VeltraTest::freshFolder ("installer-loose-bad-name");
+    other.getChildFile ("Fine.pre").replaceWithText ("fine");
+    const VeltraTest::ScopedBadlyNamedFile bad (other, "bad\xff.pre");
+    EXPECT_EQ (PresetInstaller::moveLoosePresetsToUserPresets (other), juce::String());
+    EXPECT_TRUE (bad.exists());
+    EXPECT_TRUE (other.getChildFile ("User Presets/Fine.pre").existsAsFile());
 }
 
 TEST (PresetInstaller, LoosePresetsMoveIntoUserPresetsWithTheirPictures)

@@ -15,6 +15,7 @@ namespace VeltraTest
         std::string bytes;
         bool parses;            // whether a document element comes back
         const char* subText;    // its whole text when it parses, or nullptr for "any"
+        bool ownEntities = false;   // declares entities or refers to one XML does not predefine
 
         /** The bytes as the framework holds them, unchecked, as a file's text would be. */
         juce::String text() const   { return juce::String (juce::CharPointer_UTF8 (bytes.c_str())); }
@@ -55,10 +56,10 @@ namespace VeltraTest
             { "DOCTYPE split by a processing instruction", "<!DOC<?" "?>TYPEl[\n<!ENTITY a xx&a;>]><t>&a;", false, nullptr },
             { "DOCTYPE split by a comment",                "<!DOC<!---->TYPE t [<!ENTITY a \"&a;\">]><t>&a;</t>", false, nullptr },
             { "DOCTYPE split by a declaration",            "<!DOC<?xml version=\"1.0\"?>TYPE t [<!ENTITY a \"&a;\">]><t>&a;</t>", false, nullptr },
-            { "self-referencing entity",                   "<!DOCTYPE t [<!ENTITY a \"x&a;\">]><t>&a;</t>", true, "&a;" },
-            { "entity bomb",                               bomb, true, nullptr },
-            { "nested entities",                           laughs, true, "&l9;" },
-            { "external entity",                           "<!DOCTYPE t [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><t>&e;</t>", true, "&e;" },
+            { "self-referencing entity",                   "<!DOCTYPE t [<!ENTITY a \"x&a;\">]><t>&a;</t>", true, "&a;", true },
+            { "entity bomb",                               bomb, true, nullptr, true },
+            { "nested entities",                           laughs, true, "&l9;", true },
+            { "external entity",                           "<!DOCTYPE t [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><t>&e;</t>", true, "&e;", true },
             { "processing instruction after text",         "<a>x<?p?>y</a>", true, "xy" },
             { "declaration inside an element",             "<a>-<?xml version=\"1.0\"?>\n<b>y</b></a>", true, nullptr },
             { "unterminated processing instruction",       "<?xml version=\"1.0\"?><a>z<?p unterminated", false, nullptr },

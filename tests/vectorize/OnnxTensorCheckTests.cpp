@@ -152,3 +152,92 @@ TEST (OnnxTensorCheck, TheFixtureModelsAreWholeAndTheDamagedOnesAreNot)
         EXPECT_FALSE (OnnxTensorCheck::tensorsAreWhole (found.getData(), found.getSize())) << name;
     }
 }
+
+namespace
+{
+    /** A model whose one node of the operator takes its shape input from a constant of the
+        values, stored as an initializer (packed or raw) or made by a Constant node. */
+    enum class ShapeSource { packedInitializer, rawInitializer, constantNode };
+
+    std::string shapeModel (const char* opType, int shapeInput, std::vector<std::int64_t> shape, ShapeSource source)
+    {
+        Proto values;
+        values.number (1, shape.size()).number (2, 7);
+
+        if (source == ShapeSource::rawInitializer)
+        {
+            std::string raw;
+            for (auto v : shape)
+                for (int i = 0; i < 8; ++i)
+                    raw += (char) (((std::uint64_t) v >> (8 * i)) & 0xff);
+            values.message (9, raw);
+        }
+        else
+        {
+            std::string packed;
+            for (auto v : shape)
+                packed += Proto::varint ((std::uint64_t) v);
+            values.message (7, packed);
+        }
+
+        Proto graph;
+
+        if (source == ShapeSource::constantNode)
+            graph.message (1, Proto().message (2, "shape").message (4, "Constant")
+                                     .message (5, Proto().message (1, "value").message (5, values)));
+
+        Proto node;
+        for (int i = 0; i < shapeInput; ++i)
+            node.message (1, "input");
+        node.message (1, "shape").message (2, "made").message (4, opType);
+        graph.message (1, node);
+
+        if (source != ShapeSource::constantNode)
+            graph.message (5, Proto (values).message (8, "shape"));
+
+        graph.message (11, Proto().message (1, "input"));
+        return Proto().number (1, 7).message (7, graph).bytes;
+    }
+
+    OnnxTensorCheck::Verdict verdictOf (const std::string& model)   { return OnnxTensorCheck::examine (model.data(), model.size()); }
+}
+
+TEST (OnnxTensorCheck, TensorsMadeFromAConstantShapeAreBounded)
+{
+    using V = OnnxTensorCheck::Verdict;
+    // 4096 x 4096 floats are exactly the 64 MB a tensor may take.
+    struct Case { const char* what; const char* op; int input; std::vector<std::int64_t> shape; ShapeSource source; V verdict; };
+    const Case cases[] = {
+        { "at the bound", "ConstantOfShape", 0, { 4096, 4096 }, ShapeSource::packedInitializer, V::usable },
+        { "one row past it", "ConstantOfShape", 0, { 4096, 4097 }, ShapeSource::packedInitializer, V::tooLarge },
+        { "25000 squared", "ConstantOfShape", 0, { 25000, 25000 }, ShapeSource::packedInitializer, V::tooLarge },
+        { "25000 squared, raw", "ConstantOfShape", 0, { 25000, 25000 }, ShapeSource::rawInitializer, V::tooLarge },
+        { "25000 squared, from a Constant node", "ConstantOfShape", 0, { 25000, 25000 }, ShapeSource::constantNode, V::tooLarge },
+        { "expanded to 40000 squared", "Expand", 1, { 1, 40000, 40000 }, ShapeSource::packedInitializer, V::tooLarge },
+        { "tiled 25000 squared times", "Tile", 1, { 25000, 25000 }, ShapeSource::rawInitializer, V::tooLarge },
+        { "an inferred side", "Expand", 1, { -1, 4096, 4096 }, ShapeSource::packedInitializer, V::usable },
+        { "a shape the reader only reshapes by", "Reshape", 1, { 25000, 25000 }, ShapeSource::packedInitializer, V::usable },
+        { "the largest int64 as a side", "ConstantOfShape", 0, { 9223372036854775807, 1 }, ShapeSource::rawInitializer, V::tooLarge },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (c.verdict, verdictOf (shapeModel (c.op, c.input, c.shape, c.source))) << c.what;
+}
+
+TEST (OnnxTensorCheck, StoredTensorsAreBoundedBeforeTheirValuesAreCounted)
+{
+    using V = OnnxTensorCheck::Verdict;
+    EXPECT_EQ (V::usable, verdictOf (modelWith (floatTensor ({ 2, 2 }, 4, true))));
+    EXPECT_EQ (V::tooLarge, verdictOf (modelWith (floatTensor ({ 4096, 4097 }, 1, true))));
+    EXPECT_EQ (V::damaged, verdictOf (modelWith (floatTensor ({ 4096, 4096 }, 1, true))));
+}
+
+TEST (OnnxTensorCheck, TheModelAskingFor25000SquaredIsTooLarge)
+{
+    // 153 bytes that made the reader allocate 2.5 GB while it loaded.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (juce::File (VELTRA_TEST_DATA_DIR).getChildFile ("fuzz/vectorize_subject_model/constant-of-shape-25000-squared.onnx")
+                     .loadFileAsData (bytes));
+    EXPECT_EQ (OnnxTensorCheck::Verdict::tooLarge, OnnxTensorCheck::examine (bytes.getData(), bytes.getSize()));
+    EXPECT_FALSE (OnnxTensorCheck::tensorsAreWhole (bytes.getData(), bytes.getSize()));
+}

@@ -30,6 +30,7 @@ namespace
     const char* const shapeNotLoaded = "This shape could not be loaded.";
     const char* const noShapeOutline = "This shape has no visible outline.";
     const char* const cancelled = "Cancelled";
+    const char* const tooComplex = "This SVG is too complex to import: its outline has too many points or crossing lines.";
 
     /** The largest user shape file the library takes. */
     constexpr juce::int64 userShapeMaxBytes = 16 * 1024 * 1024;
@@ -99,13 +100,14 @@ namespace
                 collectFrom (*childDrawable, transform, lists);
     }
 
-    /** The union of paths; false with the polygon work's own message when it throws. */
+    /** The union of paths, refused when its work would pass the import's bound; false with
+        the polygon work's own message when it throws. */
     bool uniteInto (const std::vector<juce::Path>& paths, juce::Path& result, juce::String& error,
                     const CancelCallback& cancel)
     {
         try
         {
-            result = VeltraSheetGeometry::unite (paths, cancel);
+            result = VeltraSheetGeometry::unite (paths, cancel, importWork, tooComplex);
             return true;
         }
         catch (const std::exception& e)

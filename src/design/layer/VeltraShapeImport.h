@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/VeltraDesignItem.h"
+#include "geometry/VeltraPolygonWork.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -27,6 +28,10 @@ namespace VeltraShapeImport
 
     /** Only this many bytes at the start are looked at to tell SVG from a picture. */
     constexpr size_t svgSniffWindow = 16384;
+
+    /** The most polygon work one SVG's outline may ask for: past it the import is refused
+        in words rather than left running. */
+    inline const VeltraPolygonWork::Limits importWork {};
 
     /** The pack group of shape assets named without a category. */
     constexpr const char* essentialsGroup = "Essentials";

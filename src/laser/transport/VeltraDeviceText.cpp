@@ -2,6 +2,10 @@
 
 #include "foundation/KvTextDecoding.h"
 
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -39,6 +43,75 @@ namespace
         if (value < minimum || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
             return 0;
         return length;
+    }
+
+    /** The parsed value as the framework's variant; nesting was already bounded by
+        maxJsonDepth. Clears finite when a number was too large for a double. */
+    juce::var toVar (const nlohmann::json& value, bool& finite)
+    {
+        using Type = nlohmann::json::value_t;
+
+        switch (value.type())
+        {
+            case Type::boolean:          return value.get<bool>();
+            case Type::number_float:
+            {
+                const auto number = value.get<double>();
+                finite = finite && std::isfinite (number);
+                return number;
+            }
+
+            case Type::string:           return juce::String::fromUTF8 (value.get_ref<const std::string&>().c_str());
+
+            case Type::number_integer:
+            {
+                const auto number = value.get<std::int64_t>();
+
+                if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
+                    return (int) number;
+
+                return (juce::int64) number;
+            }
+
+            case Type::number_unsigned:
+            {
+                const auto number = value.get<std::uint64_t>();
+
+                if (number <= (std::uint64_t) std::numeric_limits<int>::max())
+                    return (int) number;
+
+                if (number <= (std::uint64_t) std::numeric_limits<juce::int64>::max())
+                    return (juce::int64) number;
+
+                return (double) number;
+            }
+
+            case Type::array:
+            {
+                juce::Array<juce::var> items;
+
+                for (const auto& item : value)
+                    items.add (toVar (item, finite));
+
+                return items;
+            }
+
+            case Type::object:
+            {
+                auto object = juce::DynamicObject::Ptr (new juce::DynamicObject());
+
+                for (const auto& [name, item] : value.items())
+                    if (! name.empty())   // the framework's names cannot be empty
+                        object->setProperty (juce::Identifier (juce::String::fromUTF8 (name.c_str())), toVar (item, finite));
+
+                return juce::var (object.get());
+            }
+
+            case Type::null:
+            case Type::binary:
+            case Type::discarded:
+            default:                     return {};
+        }
     }
 
     // The framework's own check lets overlong forms and surrogates through, so every
@@ -92,67 +165,45 @@ juce::String fromDeviceBytes (const std::string& bytes)
 bool parseJson (const juce::String& text, juce::var& result)
 {
     result = juce::var();
-    // The framework's parser takes strings in either kind of quote; brackets inside them
-    // do not nest.
-    // The parser walks malformed UTF-8 as characters of its own and then miscounts digits.
+
     if (! isValidUtf8 (text))
         return false;
 
-    int depth = 0, digits = 0, exponentDigits = -1;   // -1: not inside an exponent
-    juce::juce_wchar quote = 0, previous = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); previous = *p, ++p)
+    // Nesting is counted as the parser meets it; a value past the limit is dropped at once
+    // and the whole reply refused.
+    bool tooDeep = false;
+    const nlohmann::json::parser_callback_t limitDepth = [&tooDeep] (int depth, nlohmann::json::parse_event_t event, nlohmann::json&)
     {
-        const auto c = *p;
-        // Outside strings JSON is plain ASCII; the parser takes some other characters for
-        // the first digit of a number.
-        if (quote == 0 && c >= 0x80)
+        if ((event == nlohmann::json::parse_event_t::object_start || event == nlohmann::json::parse_event_t::array_start)
+             && depth >= maxJsonDepth)
+            tooDeep = true;
+
+        return ! tooDeep;
+    };
+
+    const auto* bytes = text.toRawUTF8();
+
+    try
+    {
+        const auto parsed = nlohmann::json::parse (bytes, bytes + std::strlen (bytes), limitDepth, false);
+
+        if (tooDeep || parsed.is_discarded())
             return false;
 
-        const bool isDigit = c >= '0' && c <= '9';
-        // The framework gathers a number's digits in a 64-bit integer without an overflow check.
-        digits = (quote == 0 && isDigit) ? digits + 1 : 0;
-        if (digits > maxJsonDigits)
+        // No device means infinity: a number past the range of a double is damage.
+        bool finite = true;
+        auto converted = toVar (parsed, finite);
+
+        if (! finite)
             return false;
 
-        // ... and its exponent in an int, also unchecked.
-        if (quote == 0 && (c == 'e' || c == 'E') && ((previous >= '0' && previous <= '9') || previous == '.'))
-            exponentDigits = 0;
-        else if (quote == 0 && exponentDigits >= 0 && isDigit)
-        {
-            if (++exponentDigits > maxJsonExponentDigits)
-                return false;
-        }
-        else if (! (exponentDigits == 0 && (c == '+' || c == '-')))
-            exponentDigits = -1;
-
-        if (quote != 0)
-        {
-            if (c == '\\')
-            {
-                ++p;
-                if (p.isEmpty())
-                    return false;
-            }
-            else if (c == quote)
-                quote = 0;
-            continue;
-        }
-        if (c == '"' || c == '\'')
-            quote = c;
-        else if (c == '{' || c == '[')
-        {
-            if (++depth > maxJsonDepth)
-                return false;
-        }
-        else if ((c == '}' || c == ']') && --depth < 0)
-            return false;
+        result = std::move (converted);
+        return true;
     }
-
-    juce::var parsed;
-    if (juce::JSON::parse (text, parsed).failed())
+    catch (const nlohmann::json::exception&)
+    {
         return false;
-    result = parsed;
-    return true;
+    }
 }
 
 juce::String label (const juce::String& text)

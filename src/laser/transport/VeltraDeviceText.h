@@ -13,19 +13,12 @@ namespace VeltraDeviceText
     juce::String fromDeviceBytes (const char* data, size_t size);
     juce::String fromDeviceBytes (const std::string& bytes);
 
-    /** The JSON nesting a device reply may have: the framework's parser recurses per level. */
+    /** The JSON nesting a device reply may have. */
     constexpr int maxJsonDepth = 32;
 
-    /** The longest run of digits a number in a device reply may have. */
-    constexpr int maxJsonDigits = 18;
-
-    /** The longest exponent a number in a device reply may have: the framework gathers it
-        in an int without an overflow check. */
-    constexpr int maxJsonExponentDigits = 4;
-
-    /** Parses a device's JSON reply, refusing deeper nesting than maxJsonDepth and longer
-        numbers than maxJsonDigits or longer exponents than maxJsonExponentDigits unparsed.
-        Returns false (and a void result) for anything that is not well-formed JSON. */
+    /** Parses a device's JSON reply with a parser made for hostile text, refusing deeper
+        nesting than maxJsonDepth and numbers past the range of a double. Integers too
+        long for 64 bits become floating-point numbers. Returns false (and a void result) for anything that is not well-formed JSON. */
     bool parseJson (const juce::String& text, juce::var& result);
 
     /** Characters kept of names and firmware texts a device reports. */

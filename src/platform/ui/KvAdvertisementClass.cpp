@@ -1,5 +1,6 @@
 #include "platform/ui/KvAdvertisementClass.h"
 
+#include "foundation/KvFolderWalk.h"
 #include "foundation/KvSupportFolder.h"
 #include "platform/KvWebFetch.h"
 #include "widgets/base/KvRelativeBounds.h"
@@ -72,7 +73,10 @@ juce::String KvAdvertisementClass::descriptionUrl() const
 
 juce::Array<juce::File> KvAdvertisementClass::findReminderFiles() const
 {
-    return reminderFolder().findChildFiles (juce::File::findFiles, true, "*.quorNotification");
+    KvFolderWalk::Options options;
+    options.recursive = true;
+    options.wildcard = "*.quorNotification";
+    return KvFolderWalk::list (reminderFolder(), options);
 }
 
 void KvAdvertisementClass::loadReminders()

@@ -1,5 +1,6 @@
 #include "presets/bar/PresetManagerCategory.h"
 
+#include "foundation/KvFolderWalk.h"
 #include "layers/PresetFolders.h"
 #include "presets/bar/PresetBarArt.h"
 #include "presets/lists/PresetNameOrder.h"
@@ -91,11 +92,12 @@ juce::Array<juce::File> PresetManagerCategory::listSubFolders (const juce::File&
     if (! folder.isDirectory())
         return {};
 
-    juce::Array<juce::File> folders;
+    KvFolderWalk::Options options;
+    options.files = false;
+    options.folders = true;
+    options.hidden = false;
 
-    for (const auto& child : folder.findChildFiles (juce::File::findDirectories, false, "*"))
-        if (! child.isHidden() && ! child.getFileName().startsWithChar ('.'))
-            folders.add (child);
+    auto folders = KvFolderWalk::list (folder, options);
 
     PresetNameOrder::sort (folders);
     return folders;

@@ -1,5 +1,6 @@
 #include "presets/lists/GenericImageList.h"
 
+#include "foundation/KvImageDecoding.h"
 #include "foundation/KvResourcePack.h"
 #include "presets/lists/ImageListHover.h"
 #include "widgets/base/KvRelativeBounds.h"
@@ -293,7 +294,7 @@ juce::Image GenericImageList::itemImage (int index)
     }
 
     const auto& data = embedded[(size_t) index];
-    return juce::ImageCache::getFromMemory (data.getData(), (int) data.getSize());
+    return KvImageDecoding::imageFromUntrustedBytes (data.getData(), data.getSize());
 }
 
 juce::Button* GenericImageList::getItemButton (int index) const

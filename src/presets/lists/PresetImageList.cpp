@@ -1,5 +1,6 @@
 #include "presets/lists/PresetImageList.h"
 
+#include "foundation/KvFolderWalk.h"
 #include "foundation/KvImageRgbaBytes.h"
 #include "layers/PresetFolders.h"
 #include "presets/lists/ImageListHover.h"
@@ -109,7 +110,7 @@ namespace
         if (! folder.isDirectory())
             return {};
 
-        return folder.findChildFiles (juce::File::findFiles, false, pattern);
+        return KvFolderWalk::filesIn (folder, pattern);
     }
 
     juce::Array<juce::File> presetsIn (const juce::String& folderPath)

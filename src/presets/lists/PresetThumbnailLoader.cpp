@@ -1,5 +1,6 @@
 #include "presets/lists/PresetThumbnailLoader.h"
 
+#include "foundation/KvImageDecoding.h"
 #include "presets/PresetFile.h"
 
 #include <atomic>
@@ -17,8 +18,7 @@ namespace
         if (data == nullptr || size == 0)
             return {};
 
-        juce::MemoryInputStream stream (data, size, false);
-        auto picture = juce::ImageFileFormat::loadFrom (stream);
+        auto picture = KvImageDecoding::imageFromUntrustedBytes (data, size);
 
         if (picture.isValid() && juce::jmax (picture.getWidth(), picture.getHeight()) > PresetThumbnailLoader::maxSide)
         {

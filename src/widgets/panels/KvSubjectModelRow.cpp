@@ -2,6 +2,7 @@
 
 #include "foundation/VeltraUserNotifier.h"
 #include "platform/KvSubjectModelFile.h"
+#include "vectorize/OnnxTensorCheck.h"
 #include "widgets/base/KvWidgetHost.h"
 #include "widgets/buttons/KvThreeImageButton.h"
 
@@ -69,6 +70,17 @@ void KvSubjectModelRow::useFile (const juce::File& file)
     {
         VeltraUserNotifier::tell ("subjectModelRefused", "Subject Model Not Used",
                                   "The subject model must be a regular file of at most 200 MB.");
+        return;
+    }
+
+    // A network that asks for gigabytes while it loads is told now, not at the first
+    // Smart Select. A damaged file is told there as before.
+    juce::MemoryBlock bytes;
+
+    if (file.loadFileAsData (bytes)
+         && OnnxTensorCheck::examine (bytes.getData(), bytes.getSize()) == OnnxTensorCheck::Verdict::tooLarge)
+    {
+        VeltraUserNotifier::tell ("subjectModelRefused", "Subject Model Not Used", tooLargeText);
         return;
     }
 

@@ -15,6 +15,8 @@ public:
     ~KvSubjectModelRow() override;
 
     static constexpr const char* notInstalledText = "Not installed";
+    static constexpr const char* tooLargeText
+        = "The subject model asks for tensors larger than 64 MB while it loads, more memory than Smart Select may take.";
 
     /** Called after a new choice went into the settings, to save them. */
     std::function<void()> onChange;

@@ -604,3 +604,67 @@ TEST (VeltraUserShapeAssets, AProjectsUserShapeLoadsFromTheLibraryBesideTheSetti
 
     library.getChildFile ("Signs").deleteRecursively();
 }
+
+namespace
+{
+    juce::String fuzzFoundSvg (const char* name)
+    {
+        return juce::File (VELTRA_TEST_DATA_DIR).getChildFile ("fuzz/design_layer_svg").getChildFile (name).loadFileAsString();
+    }
+}
+
+TEST (VeltraShapeImport, AnOutlineAskingForTooMuchPolygonWorkIsRefusedInWords)
+{
+    // 176 KB, one path: a star of 12,919 lines, each crossing thousands of others. The
+    // polygon engine, once started, took minutes and could not be stopped.
+    const auto text = fuzzFoundSvg ("one-path-star-of-crossing-lines.svg");
+    ASSERT_GT (text.length(), 170000);
+
+    std::atomic<int> asked { 0 };
+    const CancelCallback counting = [&asked] { ++asked; return false; };
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
+    juce::Path outline, engrave;
+    juce::String error;
+    EXPECT_FALSE (svgToOutlineAndEngrave (text, outline, engrave, error, counting));
+    EXPECT_EQ (error, "This SVG is too complex to import: its outline has too many points or crossing lines.");
+    EXPECT_TRUE (outline.isEmpty());
+    EXPECT_GE (asked.load(), 2) << "asked before the read and before the path";
+
+    // Refused by counting, not by running out of time: a backstop for a loaded machine only.
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 60000.0);
+}
+
+TEST (VeltraShapeImport, CancelIsHonouredBetweenThePiecesOfALongImport)
+{
+    // Many pieces within the bound; the cancel answers yes from its fifth question on.
+    std::string body;
+    for (int i = 0; i < 400; ++i)
+        body += rect ("", i % 20 * 5, i / 20 * 5, 4, 4);
+
+    for (const int yesFrom : { 1, 2, 5, 50 })
+    {
+        int asked = 0;
+        const CancelCallback cancel = [&] { return ++asked >= yesFrom; };
+        juce::Path outline;
+        juce::String error;
+        EXPECT_FALSE (svgToOutline (svg (body), outline, error, cancel)) << yesFrom;
+        EXPECT_EQ (error, "Cancelled") << yesFrom;
+        EXPECT_EQ (asked, yesFrom) << "stopped at the first yes";
+    }
+
+    juce::Path outline;
+    juce::String error;
+    EXPECT_TRUE (svgToOutline (svg (body), outline, error, {})) << error;
+}
+
+TEST (VeltraShapeImport, TheFilesTheFuzzerFoundEndInAnOutlineOrAMessage)
+{
+    for (const auto* name : { "one-path-star-of-crossing-lines.svg", "small-file-of-huge-curves.svg" })
+    {
+        juce::Path outline, engrave;
+        juce::String error;
+        const bool imported = stampSvgToOutline (fuzzFoundSvg (name), outline, engrave, error, {});
+        EXPECT_NE (imported, error.isNotEmpty()) << name << ": " << error;
+    }
+}

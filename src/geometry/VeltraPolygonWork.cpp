@@ -1,0 +1,236 @@
+#include "geometry/VeltraPolygonWork.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace VeltraPolygonWork
+{
+namespace
+{
+    using VeltraPolygonClipper::PathD;
+    using VeltraPolygonClipper::PathsD;
+
+    /** Steps of work between two questions to the cancel callback. */
+    constexpr std::uint64_t cancelInterval = 1 << 14;
+
+    struct Edge
+    {
+        double bottomY, topY;      // bottomY < topY
+        double bottomX, topX;
+        size_t firstBand = 0, endBand = 0;
+
+        double xAt (double y) const noexcept   { return bottomX + (topX - bottomX) * ((y - bottomY) / (topY - bottomY)); }
+    };
+
+    /** Asks the callback once every cancelInterval steps. */
+    struct Pacer
+    {
+        const CancelCallback& cancel;
+        std::uint64_t steps = 0;
+
+        bool stopped (std::uint64_t done)
+        {
+            const auto before = steps / cancelInterval;
+            steps += done;
+            return steps / cancelInterval != before && cancel != nullptr && cancel();
+        }
+    };
+
+    /** The edges of the polygons that are not level; false when a point is not finite,
+        which no sort could order. */
+    bool edgesOf (const PathsD& polygons, std::vector<Edge>& edges)
+    {
+        for (const auto& polygon : polygons)
+        {
+            for (size_t i = 0; i < polygon.size(); ++i)
+            {
+                auto a = polygon[i];
+                auto b = polygon[(i + 1) % polygon.size()];
+
+                if (! (std::isfinite (a.x) && std::isfinite (a.y)))
+                    return false;
+
+                // Level edges take no part in the sweep's order.
+                if (a.y == b.y)
+                    continue;
+
+                if (a.y > b.y)
+                    std::swap (a, b);
+
+                edges.push_back ({ a.y, b.y, a.x, b.x });
+            }
+        }
+
+        return true;
+    }
+
+    /** Inversions of the sequence (pairs out of order), counting at most past the cap. */
+    std::uint64_t inversions (std::vector<double>& values, std::vector<double>& scratch)
+    {
+        std::uint64_t count = 0;
+        scratch.resize (values.size());
+
+        for (size_t width = 1; width < values.size(); width *= 2)
+        {
+            for (size_t start = 0; start < values.size(); start += 2 * width)
+            {
+                const auto middle = std::min (start + width, values.size());
+                const auto end = std::min (start + 2 * width, values.size());
+                size_t left = start, right = middle, out = start;
+
+                while (left < middle && right < end)
+                {
+                    if (values[right] < values[left])
+                    {
+                        count += middle - left;
+                        scratch[out++] = values[right++];
+                    }
+                    else
+                    {
+                        scratch[out++] = values[left++];
+                    }
+                }
+
+                while (left < middle)  scratch[out++] = values[left++];
+                while (right < end)    scratch[out++] = values[right++];
+            }
+
+            values.swap (scratch);
+        }
+
+        return count;
+    }
+}
+
+Outcome flatten (const juce::Path& path, float tolerance, std::uint64_t& pointBudget,
+                 PathsD& polygons, const CancelCallback& cancel)
+{
+    Pacer pacer { cancel };
+    PathD current;
+
+    auto finishCurrent = [&]
+    {
+        if (current.size() >= 3)
+            polygons.push_back (std::move (current));
+
+        current.clear();
+    };
+
+    // The iterator numbers the segments of each sub-path from 0, and gives a closing
+    // segment the number of the segment before it.
+    for (juce::PathFlatteningIterator it (path, juce::AffineTransform(), tolerance); it.next();)
+    {
+        if (pointBudget == 0)
+            return Outcome::tooLarge;
+
+        --pointBudget;
+
+        if (pacer.stopped (1))
+            return Outcome::cancelled;
+
+        if (it.subPathIndex == 0)
+        {
+            finishCurrent();
+            current.push_back ({ (double) it.x1, (double) it.y1 });
+        }
+
+        current.push_back ({ (double) it.x2, (double) it.y2 });
+    }
+
+    finishCurrent();
+    return Outcome::fits;
+}
+
+Outcome estimate (const PathsD& polygons, const Limits& limits, const CancelCallback& cancel)
+{
+    Pacer pacer { cancel };
+    std::uint64_t points = 0;
+
+    for (const auto& polygon : polygons)
+        points += polygon.size();
+
+    if (points > limits.points)
+        return Outcome::tooLarge;
+
+    std::vector<Edge> edges;
+
+    if (! edgesOf (polygons, edges))
+        return Outcome::tooLarge;
+
+    std::vector<double> heights;
+    heights.reserve (edges.size() * 2);
+
+    for (const auto& edge : edges)
+    {
+        heights.push_back (edge.bottomY);
+        heights.push_back (edge.topY);
+    }
+
+    std::sort (heights.begin(), heights.end());
+    heights.erase (std::unique (heights.begin(), heights.end()), heights.end());
+
+    if (pacer.stopped (heights.size()))
+        return Outcome::cancelled;
+
+    // The line meets an edge in every band from its bottom to its top.
+    std::uint64_t swept = 0;
+
+    for (auto& edge : edges)
+    {
+        edge.firstBand = (size_t) (std::lower_bound (heights.begin(), heights.end(), edge.bottomY) - heights.begin());
+        edge.endBand = (size_t) (std::lower_bound (heights.begin(), heights.end(), edge.topY) - heights.begin());
+        swept += edge.endBand - edge.firstBand;
+
+        if (swept > limits.sweptEdges)
+            return Outcome::tooLarge;
+
+        if (pacer.stopped (1))
+            return Outcome::cancelled;
+    }
+
+    // Two edges cross inside a band exactly when their order at its bottom and at its top
+    // differ; the line stops at every crossing.
+    std::sort (edges.begin(), edges.end(), [] (const Edge& a, const Edge& b) { return a.firstBand < b.firstBand; });
+
+    std::vector<const Edge*> active;
+    std::vector<std::pair<double, double>> ends;
+    std::vector<double> tops, scratch;
+    std::uint64_t crossings = 0;
+    size_t next = 0;
+
+    for (size_t band = 0; band + 1 < heights.size(); ++band)
+    {
+        active.erase (std::remove_if (active.begin(), active.end(), [band] (const Edge* e) { return e->endBand <= band; }),
+                      active.end());
+
+        while (next < edges.size() && edges[next].firstBand == band)
+            active.push_back (&edges[next++]);
+
+        if (active.size() < 2)
+            continue;
+
+        const auto bottom = heights[band], top = heights[band + 1];
+        ends.clear();
+
+        for (const auto* edge : active)
+            ends.emplace_back (edge->xAt (bottom), edge->xAt (top));
+
+        std::sort (ends.begin(), ends.end());
+        tops.clear();
+
+        for (const auto& end : ends)
+            tops.push_back (end.second);
+
+        crossings += inversions (tops, scratch);
+
+        if (crossings > limits.crossings)
+            return Outcome::tooLarge;
+
+        if (pacer.stopped (active.size()))
+            return Outcome::cancelled;
+    }
+
+    return Outcome::fits;
+}
+}

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "geometry/VeltraPolygonWork.h"
+#include "geometry/VeltraSheetGeometry.h"
+
+#include <cmath>
+#include <stdexcept>
+
+using VeltraPolygonWork::Outcome;
+using VeltraPolygonClipper::PathD;
+using VeltraPolygonClipper::PathsD;
+
+namespace
+{
+    /** A bow tie: four points, four edges in one band between heights 0 and 2, the two
+        diagonals crossing once. */
+    const PathsD bowTie { { { 0, 0 }, { 2, 2 }, { 2, 0 }, { 0, 2 } } };
+
+    /** A star of n points on a circle, each joined to the one k steps on: long lines that
+        cross each other thousands of times. */
+    PathsD star (int n, int k)
+    {
+        PathD points;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto angle = 2.0 * 3.14159265358979 * (double) ((i * k) % n) / n;
+            points.push_back ({ 500.0 + 490.0 * std::cos (angle), 500.0 + 490.0 * std::sin (angle) });
+        }
+
+        return { points };
+    }
+
+    juce::Path pathOf (const PathsD& polygons)
+    {
+        return VeltraSheetGeometry::toPath (polygons);
+    }
+}
+
+TEST (VeltraPolygonWork, EachLimitHoldsAtItsValueAndFailsOneStepBelow)
+{
+    struct Case { const char* what; VeltraPolygonWork::Limits limits; Outcome outcome; };
+    const Case cases[] = {
+        { "every limit at the bow tie's work", { 4, 4, 1 }, Outcome::fits },
+        { "one point too many", { 3, 4, 1 }, Outcome::tooLarge },
+        { "one swept edge too many", { 4, 3, 1 }, Outcome::tooLarge },
+        { "one crossing too many", { 4, 4, 0 }, Outcome::tooLarge },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (VeltraPolygonWork::estimate (bowTie, c.limits, {}), c.outcome) << c.what;
+}
+
+TEST (VeltraPolygonWork, FlatteningSpendsItsPointBudget)
+{
+    juce::Path circle;
+    circle.addEllipse (0.0f, 0.0f, 1000.0f, 1000.0f);
+
+    PathsD all;
+    auto unlimited = (std::uint64_t) 1 << 40;
+    ASSERT_EQ (VeltraPolygonWork::flatten (circle, VeltraSheetGeometry::flatteningTolerance, unlimited, all, {}), Outcome::fits);
+    ASSERT_EQ (all.size(), 1u);
+
+    // The iterator hands out one segment per point after the first.
+    const auto segments = (std::uint64_t) all[0].size() - 1;
+    auto exact = segments;
+    PathsD polygons;
+    EXPECT_EQ (VeltraPolygonWork::flatten (circle, VeltraSheetGeometry::flatteningTolerance, exact, polygons, {}), Outcome::fits);
+    EXPECT_EQ (exact, 0u);
+    EXPECT_EQ (polygons, all);
+
+    auto short1 = segments - 1;
+    polygons.clear();
+    EXPECT_EQ (VeltraPolygonWork::flatten (circle, VeltraSheetGeometry::flatteningTolerance, short1, polygons, {}), Outcome::tooLarge);
+}
+
+TEST (VeltraPolygonWork, AStarOfCrossingLinesIsToldBeforeTheEngineRuns)
+{
+    const auto lines = star (12919, 6458);
+    EXPECT_EQ (VeltraPolygonWork::estimate (lines, {}, {}), Outcome::tooLarge);
+
+    // A plain outline of as many points is far within the limits.
+    PathD circle;
+    for (int i = 0; i < 12919; ++i)
+        circle.push_back ({ 500.0 + 490.0 * std::cos (i * 0.000486), 500.0 + 490.0 * std::sin (i * 0.000486) });
+    EXPECT_EQ (VeltraPolygonWork::estimate ({ circle }, {}, {}), Outcome::fits);
+}
+
+TEST (VeltraPolygonWork, CountingStopsWhenAskedTo)
+{
+    // Within the limits, so only the cancel ends the counting.
+    const auto lines = star (801, 400);
+    const VeltraPolygonWork::Limits generous { 1u << 20, 1ull << 40, 1ull << 40 };
+    int asked = 0;
+    const VeltraPolygonWork::CancelCallback cancelAtOnce = [&asked] { ++asked; return true; };
+
+    EXPECT_EQ (VeltraPolygonWork::estimate (lines, generous, cancelAtOnce), Outcome::cancelled);
+    EXPECT_EQ (asked, 1);
+    EXPECT_EQ (VeltraPolygonWork::estimate (lines, generous, {}), Outcome::fits);
+}
+
+TEST (VeltraPolygonWork, TheBoundedUnionRefusesInTheCallersWordsAndUnitesTheRest)
+{
+    const char* const refusal = "Too much work.";
+    juce::Path square;
+    square.addRectangle (0.0f, 0.0f, 10.0f, 10.0f);
+    juce::Path shifted;
+    shifted.addRectangle (5.0f, 0.0f, 10.0f, 10.0f);
+
+    const auto united = VeltraSheetGeometry::unite ({ square, shifted }, {}, {}, refusal);
+    EXPECT_NEAR (VeltraSheetGeometry::area (united), 150.0, 1.0e-6);
+
+    try
+    {
+        VeltraSheetGeometry::unite ({ pathOf (star (12919, 6458)) }, {}, {}, refusal);
+        FAIL() << "the star was united";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_STREQ (e.what(), refusal);
+    }
+
+    // Two squares within, but one point past the budget together.
+    const VeltraPolygonWork::Limits sevenPoints { 7, 1000, 1000 };
+    EXPECT_THROW (VeltraSheetGeometry::unite ({ square, shifted }, {}, sevenPoints, refusal), std::runtime_error);
+}
