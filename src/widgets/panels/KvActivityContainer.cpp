@@ -28,6 +28,63 @@ KvActivityContainer::KvActivityContainer() : KvComponent (juce::String())
     addAndMakeVisible (indicator);
 }
 
+juce::Button& KvActivityContainer::showCancelButton (std::function<void()> onCancel)
+{
+    cancelButton = std::make_unique<juce::TextButton> ("Cancel");
+    cancelButton->setComponentID ("activityCancelButton");
+    addAndMakeVisible (*cancelButton);
+    cancelButton->onClick = [this, cancel = std::move (onCancel)]
+    {
+        cancelButton->setEnabled (false);
+
+        if (cancel != nullptr)
+            cancel();
+    };
+
+    layoutExtras();
+    return *cancelButton;
+}
+
+juce::ProgressBar& KvActivityContainer::showProgressBar (double& value)
+{
+    progressBar = std::make_unique<juce::ProgressBar> (value);
+    progressValue = &value;
+    progressBar->setComponentID ("activityProgressBar");
+    progressBar->setPercentageDisplay (false);
+    addAndMakeVisible (*progressBar);
+    layoutExtras();
+    return *progressBar;
+}
+
+void KvActivityContainer::layoutExtras()
+{
+    constexpr int titleTop = 124, titleHeight = 23, barHeight = 14, buttonWidth = 90, buttonHeight = 26;
+    const auto width = progressBar != nullptr ? juce::jmax (getWidth(), progressWidth) : getWidth();
+    auto y = titleTop + titleHeight + 4;
+
+    indicator->setTopLeftPosition ((width - indicator->getWidth()) / 2, indicator->getY());
+    titleLabel->setBounds (10, titleTop, width - 20, titleHeight);
+    titleLabel->setMinimumHorizontalScale (0.7f);
+
+    if (progressBar != nullptr)
+    {
+        progressBar->setBounds (24, y + 2, width - 48, barHeight);
+        y += barHeight + 8;
+    }
+
+    if (cancelButton != nullptr)
+    {
+        cancelButton->setBounds ((width - buttonWidth) / 2, y + 4, buttonWidth, buttonHeight);
+        y += buttonHeight + 10;
+    }
+
+    const auto centre = getBounds().getCentre();
+    setSize (width, juce::jmax (getHeight(), y + 8));
+
+    if (getParentComponent() != nullptr)
+        setCentrePosition (centre);
+}
+
 void KvActivityContainer::setTitle (const juce::String& text)
 {
     titleLabel->setText (text, juce::sendNotification);
