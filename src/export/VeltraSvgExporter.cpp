@@ -132,6 +132,10 @@ VeltraExportResult exportToFolder (const VeltraExportView& view, const juce::Fil
     if (layered.failed())
         return refused (exportTitle, layered.error);
 
+    // The read-me would promise pictures of sheets there are none of.
+    if (sheets.empty())
+        return refused (exportTitle, noDesignSheetMessage);
+
     addText (inFolder (VeltraExportNames::svgFolder, name + ".svg"), layered.text);
 
     if (! madeStep())

@@ -123,6 +123,7 @@ namespace VeltraSvgExporter
     constexpr const char* writeFailedMessage = "Could not write the project folder. Choose a writable location and try again.";
     constexpr const char* partsFailedMessage = "The requested spacers or backdrop could not be built.";
     constexpr const char* picturesFailedMessage = "The pictures could not be rendered.";
+    constexpr const char* noDesignSheetMessage = "Add a visible Design sheet to export the lightbox.";
     constexpr const char* makingFilesText = "Making the SVG files...";
     constexpr const char* writingFilesText = "Writing the SVG files...";
     constexpr const char* movingText = "Putting the files into the folder...";

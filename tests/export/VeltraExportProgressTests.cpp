@@ -206,3 +206,37 @@ TEST_F (ExportProgressTest, APictureRenderThatThrowsEndsTheExportWithItsMessage)
         EXPECT_TRUE (leftoverStaging().isEmpty()) << name;
     }
 }
+
+TEST_F (ExportFolderTest, ALightboxWithoutAVisibleDesignSheetIsRefusedAndNothingIsCreated)
+{
+    struct Case { const char* what; int sheets; bool hidden; bool written; };
+    const Case cases[] = {
+        { "no sheet", 0, false, false },
+        { "one hidden sheet", 1, true, false },
+        { "one sheet", 1, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        ExportTestProject own { 120.0, 90.0 };
+
+        for (int i = 0; i < c.sheets; ++i)
+            own.addPlainSheet ("Ground").setVisible (! c.hidden);
+
+        VeltraExportRun run;
+        run.withPreview = preview;
+        run.pictureSize = pictureSize;
+        const auto target = scratch.getChildFile (juce::String ("Lamp ") + c.what);
+        const auto result = VeltraSvgExporter::exportToFolder (own, target, options, run);
+
+        EXPECT_EQ (result.written, c.written) << c.what << ": " << result.message;
+
+        if (! c.written)
+        {
+            EXPECT_EQ (result.title, "Export Project") << c.what;
+            EXPECT_EQ (result.message, VeltraSvgExporter::noDesignSheetMessage) << c.what;
+            EXPECT_FALSE (target.exists()) << c.what;
+            EXPECT_TRUE (leftoverStaging().isEmpty()) << c.what;
+        }
+    }
+}
