@@ -22,6 +22,19 @@ void PlatformProjectDialogs::showInfo (const juce::String& title, const juce::St
     KvDialogLookAndFeel::showModal (std::move (box), nullptr);
 }
 
+void PlatformProjectDialogs::showInfoWithAction (const juce::String& title, const juce::String& message,
+                                                 const juce::String& actionText, std::function<void()> action)
+{
+    auto box = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::NoIcon);
+    box->addButton (actionText, 2);
+    box->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+    KvDialogLookAndFeel::showModal (std::move (box), [action] (int result)
+    {
+        if (result == 2 && action != nullptr)
+            action();
+    });
+}
+
 void PlatformProjectDialogs::askToSaveChanges (std::function<void (SaveAnswer)> answer)
 {
     // Built by hand so that the buttons stand in the order Yes, Cancel, No and Escape cancels.

@@ -28,6 +28,15 @@ public:
     /** A note with an OK button that something did not need doing. */
     virtual void showInfo (const juce::String& title, const juce::String& message)   { showWarning (title, message); }
 
+    /** A note with "OK" and a second button that does something more (opens a folder); a
+        stand-in that cannot show one shows the note alone. */
+    virtual void showInfoWithAction (const juce::String& title, const juce::String& message,
+                                     const juce::String& actionText, std::function<void()> action)
+    {
+        juce::ignoreUnused (actionText, action);
+        showInfo (title, message);
+    }
+
     /** "Save Project?" with the buttons "Yes", "Cancel" and "No"; closing the box is Cancel. */
     virtual void askToSaveChanges (std::function<void (SaveAnswer)> answer) = 0;
 
@@ -66,6 +75,8 @@ public:
 
     void showWarning (const juce::String& title, const juce::String& message) override;
     void showInfo (const juce::String& title, const juce::String& message) override;
+    void showInfoWithAction (const juce::String& title, const juce::String& message,
+                             const juce::String& actionText, std::function<void()> action) override;
     void askToSaveChanges (std::function<void (SaveAnswer)> answer) override;
     void askOkCancel (const juce::String& title, const juce::String& message, std::function<void (bool)> answer) override;
     void chooseFileToOpen (const juce::String& title, const juce::File& startFolder,

@@ -39,6 +39,9 @@ class VeltraBoxPictureDialog;
 struct VeltraBoxPictureOptions;
 namespace VeltraAssemblyRender { struct Prepared; }
 struct VeltraSvgExportOptions;
+class VeltraExportView;
+struct VeltraExportResult;
+struct VeltraExportRun;
 
 /**
     The product's main component. This half holds the project: its settings record, the
@@ -698,11 +701,20 @@ public:
     /** Asks for the export folder, then writes it; the options were saved before. */
     void chooseExportFolder (const VeltraSvgExportOptions& options);
 
-    /** Writes the export into the folder, telling the user what went wrong; true when written. */
+    /** Writes the export into the folder behind a window with its progress and "Cancel",
+        then names the folder, or tells the user what went wrong; true when written. */
     bool writeExportFolder (const juce::File& folder, const VeltraSvgExportOptions& options);
 
-    /** Renders the document at full size and hands the picture to the writer behind a busy window. */
-    bool withPreview (const std::function<bool (const juce::Image&)>& writer);
+    /** The export, with whatever it throws turned into its failure; a cancel is no failure. */
+    static VeltraExportResult exportEndingHere (const VeltraExportView& view, const juce::File& folder,
+                                                const VeltraSvgExportOptions& options, const VeltraExportRun& run);
+
+    /** The note after an export: which folder it went to. */
+    static juce::String exportedText (const juce::File& folder);
+
+    /** Renders the document at full size (on the message thread) and hands the picture to
+        the writer, on the export's thread when onExportThread. */
+    bool withPreview (const std::function<bool (const juce::Image&)>& writer, bool onExportThread = false);
 
     VeltraSvgExportDialog* getExportDialog() const noexcept        { return exportDialog.get(); }
 
@@ -711,6 +723,9 @@ public:
 
     /** The long side of the pictures the export traces, when not the export's own (tests). */
     int exportPictureSize = 0;
+
+    /** Given each export's run before it starts, so tests can listen to it and stop it. */
+    std::function<void (VeltraExportRun&)> prepareExportRun;
 
     //==============================================================================
     // Laser: the dialog behind the "veltraLaser" button
@@ -751,8 +766,14 @@ public:
                                                                         const VeltraBoxPictureOptions& pictureOptions,
                                                                         bool papercut, bool preview);
 
-    /** Traces the scene and writes it as PNG over the target; true when written. */
-    bool writeBoxPicture (const std::shared_ptr<VeltraAssemblyRender::Prepared>& scene, const juce::File& target);
+    enum class PictureSave { written, failed, cancelled };
+
+    /** Traces the scene and writes it as PNG over the target, behind a window with its
+        progress and "Cancel"; a cancel or a failure leaves the target as it was. */
+    PictureSave writeBoxPicture (const std::shared_ptr<VeltraAssemblyRender::Prepared>& scene, const juce::File& target);
+
+    /** Asked with the window's "Cancel" while a box picture renders (tests stop it, or throw). */
+    std::function<bool()> boxPictureShouldStop;
 
     VeltraBoxPictureDialog* getBoxPictureDialog() const noexcept   { return boxPictureDialog.get(); }
 

@@ -7,6 +7,7 @@
 #include "export/VeltraPapercutBox.h"
 #include "export/VeltraSvgExportDialog.h"
 #include "export/VeltraSvgExportOptions.h"
+#include "foundation/KvCancelScope.h"
 #include "foundation/KvImageRgbaBytes.h"
 #include "platform/KvImageDestination.h"
 #include "render/VeltraAssemblyRender_Photographer.h"
@@ -14,7 +15,8 @@
 
 namespace
 {
-    constexpr int savingWaitMs = 300;
+    // The encode takes a small part of a save; the bar stands here while it runs.
+    constexpr double writingShare = 0.9;
     constexpr int previewSize = 840, previewSamples = 4, finalSize = 3600, finalSamples = 8;
 
     constexpr const char* nothingToBox = "There is nothing to put together as a box. Show at least one sheet and try again.";
@@ -229,51 +231,80 @@ void VeltraStudioAppComponent::chooseBoxPictureFile (const VeltraBoxPictureOptio
             return;
         }
 
-        if (self->writeBoxPicture (scene, target))
+        const auto saved = self->writeBoxPicture (scene, target);
+
+        if (saved == PictureSave::written)
         {
             self->getSettings().setValue ("LastDirectoryForSave", target.getParentDirectory().getFullPathName());
             self->saveSettings();
         }
-        else
+        else if (saved == PictureSave::failed)
         {
             self->getDialogs().showWarning (title, notWritten);
         }
     });
 }
 
-bool VeltraStudioAppComponent::writeBoxPicture (const std::shared_ptr<VeltraAssemblyRender::Prepared>& scene,
-                                                const juce::File& target)
+VeltraStudioAppComponent::PictureSave VeltraStudioAppComponent::writeBoxPicture (const std::shared_ptr<VeltraAssemblyRender::Prepared>& scene,
+                                                                                 const juce::File& target)
 {
     // A folder of that name would be replaced by the rename if it were empty.
     if (scene == nullptr || target.isDirectory())
-        return false;
+        return PictureSave::failed;
 
-    bool written = false;
+    auto saved = PictureSave::failed;
+    const auto name = target.getFileName();
 
-    auto job = [&]
+    auto job = [&] (VeltraActivity::Progress* progress)
     {
-        // Nothing may escape the job's thread: a picture too large for memory is a failed save.
+        const auto stop = [progress, test = boxPictureShouldStop]
+        {
+            return (progress != nullptr && progress->isCancelRequested()) || (test != nullptr && test());
+        };
+
+        const auto show = [progress] (const juce::String& text, double done)
+        {
+            if (progress != nullptr)
+                progress->set (text, done);
+        };
+
+        // Nothing may escape the job's thread: a picture too large for memory is a failed
+        // save, and a cancel leaves the file that was there.
         try
         {
-            const auto image = VeltraAssemblyRender::trace (scene);
+            show ("Rendering " + name + "...", 0.0);
+            const auto image = VeltraAssemblyRender::traceStoppable (scene, stop);
+
+            if (stop())
+                throw KvCancelled();
 
             if (image.isValid())
             {
+                show ("Writing " + name + "...", writingShare);
                 KvImageWriteProperties png;
                 png.format = KvImageFormat::png;
-                written = KvImageDestination::write (KvImageRgbaBytes (image), target, png).isEmpty();
+
+                if (KvImageDestination::write (KvImageRgbaBytes (image), target, png).isEmpty())
+                {
+                    saved = PictureSave::written;
+                    show ("Writing " + name + "...", 1.0);
+                }
             }
+        }
+        catch (const KvCancelled&)
+        {
+            saved = PictureSave::cancelled;
         }
         catch (...)
         {
-            written = false;
+            saved = PictureSave::failed;
         }
     };
 
     if (isShowing())
-        VeltraActivity::run ("Saving...", job, *this, savingWaitMs);
+        VeltraActivity::runWithProgress ("Saving...", [&] (VeltraActivity::Progress& progress) { job (&progress); }, *this);
     else
-        job();
+        job (nullptr);
 
-    return written;
+    return saved;
 }

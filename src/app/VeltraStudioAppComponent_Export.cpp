@@ -4,12 +4,16 @@
 #include "export/VeltraDesignWalks.h"
 #include "export/VeltraSvgExportDialog.h"
 #include "export/VeltraSvgExporter.h"
+#include "foundation/KvCancelScope.h"
 #include "foundation/KvImageRgbaBytes.h"
+#include "layers/view/RenderHiResActivityThread.h"
+#include "platform/KvDesktopOpener.h"
 #include "widgets/activity/VeltraActivity.h"
 
 namespace
 {
-    constexpr int picturesWaitMs = 300;
+    constexpr const char* exportTitle = "Export Project";
+    constexpr const char* showFolderText = "Show Folder";
 }
 
 void VeltraStudioAppComponent::installExportProject()
@@ -117,22 +121,57 @@ void VeltraStudioAppComponent::chooseExportFolder (const VeltraSvgExportOptions&
 
 bool VeltraStudioAppComponent::writeExportFolder (const juce::File& folder, const VeltraSvgExportOptions& options)
 {
+    // The export reads the layers on its own thread while its window is up, so they are
+    // brought up to date here first and nothing composites them meanwhile.
+    fitLoadedDesignsToCard();
+    rebuildMarkedSheets();
+    previewUpdater.cancelPendingUpdate();
+
+    const auto windowed = isShowing();
     VeltraExportRun run;
-    run.withPreview = [this] (const VeltraPictureWriter& writer) { return withPreview (writer); };
+    run.withPreview = [this, windowed] (const VeltraPictureWriter& writer) { return withPreview (writer, windowed); };
 
     if (exportPictureSize > 0)
         run.pictureSize = exportPictureSize;
 
     run.onBoxScenePrepared = onBoxPicturePrepared;
+    VeltraExportResult result;
 
-    const auto result = VeltraSvgExporter::exportToFolder (VeltraAppExportView (*this), folder, options, run);
+    const auto work = [&]
+    {
+        if (prepareExportRun != nullptr)
+            prepareExportRun (run);
+
+        result = exportEndingHere (VeltraAppExportView (*this), folder, options, run);
+    };
+
+    if (windowed)
+    {
+        auto& state = *fullResolutionState;
+        state.renderBusy = true;
+
+        VeltraActivity::runWithProgress (exportTitle, [&] (VeltraActivity::Progress& progress)
+        {
+            run.onProgress = [&progress] (const juce::String& text, double done) { progress.set (text, done); };
+            run.shouldStop = progress.cancelTest();
+            work();
+        }, *this);
+
+        state.renderBusy = false;
+    }
+    else
+    {
+        work();
+    }
 
     if (result.written)
     {
         getSettings().setValue ("LastDirectoryForSave", folder.getParentDirectory().getFullPathName());
         saveSettings();
+        getDialogs().showInfoWithAction (exportTitle, exportedText (folder), showFolderText,
+                                         [folder] { KvDesktopOpener::openDocument (folder.getFullPathName()); });
     }
-    else
+    else if (! result.cancelled)
     {
         getDialogs().showWarning (result.title, result.message);
     }
@@ -143,28 +182,73 @@ bool VeltraStudioAppComponent::writeExportFolder (const juce::File& folder, cons
     return result.written;
 }
 
-bool VeltraStudioAppComponent::withPreview (const std::function<bool (const juce::Image&)>& writer)
+VeltraExportResult VeltraStudioAppComponent::exportEndingHere (const VeltraExportView& view, const juce::File& folder,
+                                                               const VeltraSvgExportOptions& options, const VeltraExportRun& run)
+{
+    const auto failed = [] (const juce::String& detail)
+    {
+        return VeltraExportResult { false, exportTitle, juce::String (VeltraSvgExporter::writeFailedMessage) + "\n\n" + detail };
+    };
+
+    // Nothing the export throws goes further than its own activity: the earlier folder is
+    // untouched until the last step, and the staging folder goes with the export's stack.
+    try
+    {
+        return VeltraSvgExporter::exportToFolder (view, folder, options, run);
+    }
+    catch (const KvCancelled&)
+    {
+        return VeltraSvgExporter::cancelledResult();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return failed ("There was not enough memory for the export.");
+    }
+    catch (const std::exception& failure)
+    {
+        return failed (failure.what());
+    }
+    catch (...)
+    {
+        return failed ("The export stopped on an unknown error.");
+    }
+}
+
+juce::String VeltraStudioAppComponent::exportedText (const juce::File& folder)
+{
+    return "The project was exported to the folder \"" + folder.getFileName() + "\" in "
+           + folder.getParentDirectory().getFullPathName() + ".";
+}
+
+bool VeltraStudioAppComponent::withPreview (const std::function<bool (const juce::Image&)>& writer, bool onExportThread)
 {
     juce::Image preview;
+
+    // The full-size render swaps the layers' pictures and shows its own window: it runs on
+    // the message thread, which the export's window keeps dispatching while it waits.
+    const auto render = [this, &preview]
     {
-        const auto full = renderFullSize();
+        if (const auto full = renderFullSize())
+            preview = full->toImage();
+    };
 
-        if (! full)
-            return false;
-
-        preview = full->toImage();
+    if (onExportThread && ! juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        struct Call { std::function<void()> body; };
+        Call call { render };
+        juce::MessageManager::getInstance()->callFunctionOnMessageThread ([] (void* data) -> void*
+        {
+            static_cast<Call*> (data)->body();
+            return nullptr;
+        }, &call);
+    }
+    else
+    {
+        render();
     }
 
     if (! preview.isValid())
         return false;
 
-    // The pictures trace on their own threads; a window only shows over a component on screen.
-    bool written = false;
-
-    if (isShowing())
-        VeltraActivity::run ("Writing pictures...", [&] { written = writer (preview); }, *this, picturesWaitMs);
-    else
-        written = writer (preview);
-
-    return written;
+    return writer (preview);
 }

@@ -9,6 +9,7 @@
 #include "export/VeltraLedBase.h"
 #include "export/VeltraMaterialSheetSvg.h"
 #include "export/VeltraSvgExportOptions.h"
+#include "foundation/KvCancelScope.h"
 #include "geometry/VeltraSheetGeometry.h"
 #include "render/VeltraAssemblyRender_FlatLay.h"
 
@@ -210,38 +211,63 @@ namespace
         VeltraExportPictureList pieces;
     };
 
-    VeltraPictureWriter craftPictureWriter (const juce::File& folder, std::shared_ptr<const CraftPictures> p,
-                                            std::shared_ptr<juce::String> failedFile)
+    /** The pictures of a craft export, in the order they are written: the preview first. */
+    juce::StringArray craftPictureNames (const CraftPictures& p)
     {
-        return [folder, p, failedFile] (const juce::Image& preview)
+        juce::StringArray names { p.name + " Preview.png", p.name + " Photo.jpg" };
+
+        if (VeltraCraftPictures::isPrintStyle (p.style))
+            names.add (p.name + " Print.png");
+
+        if (p.style == Options::styleImageTransfer)
+            names.add (p.name + " Sublimation Print.png");
+
+        for (const auto& piece : p.pieces)
+            names.add (piece.first);
+
+        return names;
+    }
+
+    VeltraPictureWriter craftPictureWriter (const juce::File& folder, std::shared_ptr<const CraftPictures> p,
+                                            std::shared_ptr<juce::String> failedFile, VeltraPictureRun run)
+    {
+        return [folder, p, failedFile, run] (const juce::Image& preview)
         {
             juce::PNGImageFormat png;
             juce::JPEGImageFormat jpeg;
             jpeg.setQuality (VeltraExportPictures::jpegQuality);
 
-            const auto write = [&] (const juce::String& file, const juce::Image& image, juce::ImageFileFormat& format)
-            {
-                if (VeltraExportPictures::replacePicture (folder.getChildFile (file), image, format))
-                    return true;
+            // The photos render through parallelFor, which hears the cancel through the scope.
+            const KvCancelScope scope (run.shouldStop);
+            const auto names = craftPictureNames (*p);
+            int index = 0;
 
+            const auto write = [&] (const juce::String& file, const std::function<juce::Image()>& render, juce::ImageFileFormat& format)
+            {
                 *failedFile = file;
-                return false;
+                run.picture (file, ++index, names.size());
+
+                if (! VeltraExportPictures::replacePicture (folder.getChildFile (file), render(), format))
+                    return false;
+
+                failedFile->clear();
+                return true;
             };
 
-            if (! write (p->name + " Preview.png", preview, png)
-                || ! write (p->name + " Photo.jpg", craftPhoto (p->scene, preview), jpeg))
+            if (! write (names[0], [&] { return preview; }, png)
+                || ! write (p->name + " Photo.jpg", [&] { return craftPhoto (p->scene, preview); }, jpeg))
                 return false;
 
-            if (p->style >= Options::styleSticker && p->style <= Options::styleWindowCling
-                && ! write (p->name + " Print.png", printPicture (preview, p->shape, p->cutLine, p->mirrorPrint, p->W, p->H), png))
+            if (VeltraCraftPictures::isPrintStyle (p->style)
+                && ! write (p->name + " Print.png", [&] { return printPicture (preview, p->shape, p->cutLine, p->mirrorPrint, p->W, p->H); }, png))
                 return false;
 
             if (p->style == Options::styleImageTransfer
-                && ! write (p->name + " Sublimation Print.png", printPicture (preview, p->shape, p->shape, true, p->W, p->H), png))
+                && ! write (p->name + " Sublimation Print.png", [&] { return printPicture (preview, p->shape, p->shape, true, p->W, p->H); }, png))
                 return false;
 
             for (const auto& [file, scene] : p->pieces)
-                if (! write (file, VeltraAssemblyRender::trace (scene), jpeg))
+                if (! write (file, [&, s = scene] { return run.trace (s); }, jpeg))
                     return false;
 
             return true;
@@ -281,7 +307,7 @@ VeltraExportResult exportCraft (const VeltraExportView& view, const juce::File& 
     const auto unit = view.displayUnit();
 
     CutFiles cut;
-    if (style >= Options::styleSticker && style <= Options::styleWindowCling)
+    if (VeltraCraftPictures::isPrintStyle (style))
         printCutFiles (cut, stack, options, name, unit);
     else if (style == Options::styleEdgeLit)
         edgeLitCutFiles (cut, view, stack, options, name, unit);
@@ -306,9 +332,7 @@ VeltraExportResult exportCraft (const VeltraExportView& view, const juce::File& 
     for (const auto& set : pieceSets)
         pictures->pieces.push_back ({ VeltraExportPictures::piecesFileName (name, set.title), nullptr });
 
-    juce::StringArray pictureNames { name + " Preview.png", name + " Photo.jpg", name + " Print.png", name + " Sublimation Print.png" };
-    for (const auto& piece : pictures->pieces)
-        pictureNames.add (piece.first);
+    const auto pictureNames = craftPictureNames (*pictures);
 
     if (const auto refusal = VeltraSvgExporter::checkFileNames (cut.files, pictureNames); refusal.title.isNotEmpty())
         return refusal;
@@ -332,8 +356,8 @@ VeltraExportResult exportCraft (const VeltraExportView& view, const juce::File& 
     auto failedPicture = std::make_shared<juce::String>();
     std::shared_ptr<const CraftPictures> shared = pictures;
 
-    return VeltraSvgExporter::writeStaged (folder, cut.files, [shared, failedPicture] (const juce::File& staged)
+    return VeltraSvgExporter::writeStaged (folder, cut.files, [shared, failedPicture] (const juce::File& staged, const VeltraPictureRun& pictureRun)
     {
-        return craftPictureWriter (staged, shared, failedPicture);
-    }, failedPicture, run);
+        return craftPictureWriter (staged, shared, failedPicture, pictureRun);
+    }, pictureNames, failedPicture, run);
 }

@@ -31,11 +31,6 @@ namespace
     const juce::uint32 garmentColours[] { 0xfff3f1ec, 0xffc9c8c4, 0xff1d1d1f, 0xff3d3e42, 0xff1f2a44, 0xffb3262e,
                                           0xff2a4fa0, 0xff2f4a35, 0xff5a1f2b, 0xffd8c9a8, 0xff9cbcd9, 0xffe7aeb8 };
 
-    bool isPrintStyle (int style)
-    {
-        return style >= Options::styleSticker && style <= Options::styleWindowCling;
-    }
-
     int pixelsFor (double mm, double perMM)
     {
         return std::max (1, (int) std::ceil (mm * perMM));
@@ -91,6 +86,11 @@ namespace
 
 namespace VeltraCraftPictures
 {
+bool isPrintStyle (int style)
+{
+    return style >= Options::styleSticker && style <= Options::styleWindowCling;
+}
+
 std::uint32_t pictureSeed (const juce::Image& picture)
 {
     std::uint32_t h = 0x811c9dc5u;
@@ -165,7 +165,7 @@ VeltraCraftPictureScene makeCraftPictureScene (const VeltraExportView& view, con
     scene.docHeight = view.documentHeightMM();
     scene.shape = stack.backgroundShape;
 
-    if (isPrintStyle (scene.style))
+    if (VeltraCraftPictures::isPrintStyle (scene.style))
         scene.printOutline = printOutline (stack, options.borderMM);
 
     if (scene.style == Options::styleMagnet || scene.style == Options::styleImageTransfer)
@@ -200,7 +200,7 @@ juce::Image craftPhoto (const VeltraCraftPictureScene& scene, const juce::Image&
         return VeltraAssemblyRender::trace (scene.boxScene);
 
     const bool transfer = scene.style == Options::styleImageTransfer;
-    if (! (isPrintStyle (scene.style) || transfer) || ! designPicture.isValid())
+    if (! (VeltraCraftPictures::isPrintStyle (scene.style) || transfer) || ! designPicture.isValid())
         return {};
 
     const auto& r = transfer ? scene.shape : scene.printOutline;

@@ -53,6 +53,9 @@ namespace VeltraCraftPictures
     constexpr double printPixelsPerMM = 11.811023622047244;
     constexpr int minimumSize = 64, maximumSize = 8192;
 
+    /** Sticker, magnet or window cling: a printed piece with a cut line. */
+    bool isPrintStyle (int style);
+
     /** The flat-lay seed of a design picture: FNV-1a over 8 x 8 of its pixels. */
     std::uint32_t pictureSeed (const juce::Image& picture);
 

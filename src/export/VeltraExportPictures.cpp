@@ -2,6 +2,7 @@
 
 #include "export/VeltraBoxAssembly.h"
 #include "export/VeltraDigitalBox.h"
+#include "foundation/KvCancelScope.h"
 #include "render/VeltraAssemblyRender_Photographer.h"
 
 namespace
@@ -20,37 +21,84 @@ bool VeltraExportPictures::replacePicture (const juce::File& file, const juce::I
     return out.openedOk() && format.writeImageToStream (image, out) && (out.flush(), out.getStatus().wasOk());
 }
 
+void VeltraPictureRun::picture (const juce::String& fileName, int index, int count) const
+{
+    checkpoint();
+
+    if (onPicture != nullptr)
+        onPicture (fileName, index, count);
+}
+
+void VeltraPictureRun::checkpoint() const
+{
+    if (shouldStop != nullptr && shouldStop())
+        throw KvCancelled();
+}
+
+juce::Image VeltraPictureRun::trace (const std::shared_ptr<VeltraAssemblyRender::Prepared>& scene) const
+{
+    return shouldStop != nullptr ? VeltraAssemblyRender::traceStoppable (scene, shouldStop) : VeltraAssemblyRender::trace (scene);
+}
+
+juce::StringArray exportPictureNames (const juce::String& exportName, const VeltraExportPictureList& pictures)
+{
+    juce::StringArray names { exportName + " Preview.png", exportName + " Assembled.png" };
+
+    for (const auto& picture : pictures)
+        names.add (picture.first);
+
+    return names;
+}
+
 VeltraPictureWriter writeExportPictures (const juce::File& folder, const juce::String& exportName,
                                          std::shared_ptr<VeltraAssemblyRender::Prepared> assembled,
-                                         VeltraExportPictureList pictures, std::shared_ptr<juce::String> failedFile)
+                                         VeltraExportPictureList pictures, std::shared_ptr<juce::String> failedFile,
+                                         VeltraPictureRun run)
 {
-    return [folder, exportName, assembled, pictures, failedFile] (const juce::Image& preview)
+    return [folder, exportName, assembled, pictures, failedFile, run] (const juce::Image& preview)
     {
-        const auto failed = [&failedFile] (const juce::String& name)
+        const auto names = exportPictureNames (exportName, pictures);
+        const auto count = names.size();
+        int index = 0;
+
+        // Names the picture under way, so a throw or a refusal below says which it was.
+        const auto next = [&] (const juce::String& name)
         {
             if (failedFile != nullptr)
                 *failedFile = name;
 
-            return false;
+            run.picture (name, ++index, count);
+        };
+
+        const auto write = [&] (const juce::String& name, const juce::Image& image, juce::ImageFileFormat& format)
+        {
+            return VeltraExportPictures::replacePicture (folder.getChildFile (name), image, format);
         };
 
         juce::PNGImageFormat png;
-        const auto previewName = exportName + " Preview.png";
+        next (names[0]);
 
-        if (! VeltraExportPictures::replacePicture (folder.getChildFile (previewName), preview, png))
-            return failed (previewName);
+        if (! write (names[0], preview, png))
+            return false;
 
-        const auto assembledName = exportName + " Assembled.png";
+        next (names[1]);
 
-        if (! VeltraExportPictures::replacePicture (folder.getChildFile (assembledName), VeltraAssemblyRender::trace (assembled), png))
-            return failed (assembledName);
+        if (! write (names[1], run.trace (assembled), png))
+            return false;
 
         juce::JPEGImageFormat jpeg;
         jpeg.setQuality (VeltraExportPictures::jpegQuality);
 
         for (const auto& [name, scene] : pictures)
-            if (! VeltraExportPictures::replacePicture (folder.getChildFile (name), VeltraAssemblyRender::trace (scene), jpeg))
-                return failed (name);
+        {
+            next (name);
+
+            if (! write (name, run.trace (scene), jpeg))
+                return false;
+        }
+
+        if (failedFile != nullptr)
+            failedFile->clear();
 
         return true;
     };

@@ -17,6 +17,27 @@ using VeltraExportPictureList = std::vector<std::pair<juce::String, std::shared_
 using VeltraPictureWriter = std::function<bool (const juce::Image& preview)>;
 
 /**
+    How a picture writer tells where it is and learns that it is to stop; both may be empty.
+    onPicture hears, before each picture is rendered, its file name, its number from 1 and
+    how many pictures there are. shouldStop is asked before each picture and by the
+    renders themselves (from several threads: it must only read something atomic); once it
+    answers true the writer throws KvCancelled.
+*/
+struct VeltraPictureRun
+{
+    std::function<void (const juce::String& fileName, int index, int count)> onPicture;
+    std::function<bool()> shouldStop;
+
+    void picture (const juce::String& fileName, int index, int count) const;
+
+    /** Throws KvCancelled when asked to stop. */
+    void checkpoint() const;
+
+    /** The scene rendered, stopping when asked to. */
+    juce::Image trace (const std::shared_ptr<VeltraAssemblyRender::Prepared>& scene) const;
+};
+
+/**
     Renders the document's full-resolution preview and hands it to the writer, returning
     what the writer returns; false without calling it when there is no preview. The main
     component's runs the render and the writer behind its busy windows.
@@ -29,12 +50,17 @@ using VeltraPreviewRunner = std::function<bool (const VeltraPictureWriter& write
     is rendered, written and let go before the next, so one full-size picture is held at a
     time; a scene that renders nothing writes nothing, and an earlier file of that name is
     removed either way. The first file that cannot be written stops it with false, its name
-    relative to the folder left in failedFile.
+    relative to the folder left in failedFile; the picture under way is named there too when
+    a render throws (out of memory) or is cancelled, and the exception goes on to the caller.
 */
 VeltraPictureWriter writeExportPictures (const juce::File& folder, const juce::String& exportName,
                                          std::shared_ptr<VeltraAssemblyRender::Prepared> assembled,
                                          VeltraExportPictureList pictures,
-                                         std::shared_ptr<juce::String> failedFile = {});
+                                         std::shared_ptr<juce::String> failedFile = {},
+                                         VeltraPictureRun run = {});
+
+/** The names writeExportPictures writes, in its order: Preview, Assembled, then the list's. */
+juce::StringArray exportPictureNames (const juce::String& exportName, const VeltraExportPictureList& pictures);
 
 namespace VeltraExportPictures
 {

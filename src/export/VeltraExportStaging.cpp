@@ -91,6 +91,16 @@ bool VeltraExportStaging::fail (const juce::String& message)
     return false;
 }
 
+bool VeltraExportStaging::stopRequested()
+{
+    if (shouldStop == nullptr || ! shouldStop())
+        return false;
+
+    stopped = true;
+    fail ("The export was cancelled.");
+    return true;
+}
+
 bool VeltraExportStaging::open()
 {
     if (existsAtAll (target) && ! target.isDirectory())
@@ -201,6 +211,9 @@ bool VeltraExportStaging::commit()
 
     if (! existsAtAll (target))
     {
+        if (stopRequested())
+            return false;
+
         if ((beforeMove != nullptr && ! beforeMove ({})) || ! renameFile (files, target))
             return fail ("The new folder could not be moved into place.");
 
@@ -247,6 +260,12 @@ bool VeltraExportStaging::moveIntoExistingFolder (const juce::StringArray& paths
 
     for (const auto& path : paths)
     {
+        if (stopRequested())
+        {
+            putBack (moves, madeFolders);
+            return false;
+        }
+
         const auto destination = target.getChildFile (path);
         const auto source = files.getChildFile (path);
 

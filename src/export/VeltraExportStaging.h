@@ -46,6 +46,13 @@ public:
         that step as the file system would (tests). */
     std::function<bool (const juce::String& relativePath)> beforeWrite, beforeMove;
 
+    /** Asked before each file is moved into place; true stops the commit and puts back
+        what had moved, as a failure does. */
+    std::function<bool()> shouldStop;
+
+    /** Whether commit stopped because shouldStop asked it to. */
+    bool wasStopped() const noexcept                            { return stopped; }
+
 private:
     struct Move
     {
@@ -55,6 +62,7 @@ private:
 
     bool prepareFile (const juce::String& relativePath, juce::File& file);
     bool fail (const juce::String& message);
+    bool stopRequested();
     bool checkTargetPaths (const juce::StringArray& paths);
     bool moveIntoExistingFolder (const juce::StringArray& paths);
     void putBack (const std::vector<Move>& moves, const juce::Array<juce::File>& madeFolders);
@@ -62,7 +70,7 @@ private:
 
     juce::File target, root, files, replaced;
     juce::String name, failureText;
-    bool committed = false;
+    bool committed = false, stopped = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeltraExportStaging)
 };

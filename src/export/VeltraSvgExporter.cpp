@@ -8,6 +8,7 @@
 #include "export/VeltraMaterialSheetSvg.h"
 #include "export/VeltraSvgExportOptions.h"
 #include "export/VeltraSvgWriter.h"
+#include "foundation/KvCancelScope.h"
 #include "foundation/KvNamedResources.h"
 #include "render/VeltraAssemblyRender_FlatLay.h"
 
@@ -47,8 +48,31 @@ namespace
     }
 }
 
+void VeltraExportRun::progress (const juce::String& text, double done) const
+{
+    if (onProgress != nullptr)
+        onProgress (text, done);
+}
+
+bool VeltraExportRun::stopped() const
+{
+    return shouldStop != nullptr && shouldStop();
+}
+
+juce::String VeltraExportSteps::renderingText (const juce::String& fileName, int index, int count)
+{
+    return "Rendering " + fileName + " (" + juce::String (index) + " of " + juce::String (count) + ")...";
+}
+
 namespace VeltraSvgExporter
 {
+VeltraExportResult cancelledResult()
+{
+    VeltraExportResult result;
+    result.cancelled = true;
+    return result;
+}
+
 VeltraExportPacking packExport (const VeltraExportView& view, const VeltraSvgExportOptions& options)
 {
     VeltraExportPacking packing;
@@ -86,16 +110,41 @@ VeltraExportResult exportToFolder (const VeltraExportView& view, const juce::Fil
     const auto addText = [&files] (const juce::String& path, const juce::String& text) { files.push_back ({ path, text, {}, true }); };
     const auto unit = view.displayUnit();
 
+    const auto sheets = exportedSheets (view);
+
+    // The steps of making the files, for the progress bar: the layered document, one per
+    // sheet, the packing, the names and the pictures' scenes.
+    const auto makingSteps = (double) sheets.size() + 4.0;
+    int made = 0;
+    const auto madeStep = [&]
+    {
+        run.progress (makingFilesText, VeltraExportSteps::files
+                                         + (VeltraExportSteps::writing - VeltraExportSteps::files) * ++made / makingSteps);
+        return ! run.stopped();
+    };
+
+    if (run.stopped())
+        return cancelledResult();
+
+    run.progress (makingFilesText, VeltraExportSteps::files);
+
     const auto layered = buildSvgDocument (view, options, {});
     if (layered.failed())
         return refused (exportTitle, layered.error);
 
+    // The read-me would promise pictures of sheets there are none of.
+    if (sheets.empty())
+        return refused (exportTitle, noDesignSheetMessage);
+
     addText (inFolder (VeltraExportNames::svgFolder, name + ".svg"), layered.text);
+
+    if (! madeStep())
+        return cancelledResult();
 
     const auto ids = allDesignIDs (view);
     const auto singleLayers = juce::String (VeltraExportNames::svgFolder) + "/" + VeltraExportNames::singleLayersFolder;
 
-    for (auto* sheet : exportedSheets (view))
+    for (auto* sheet : sheets)
     {
         const auto document = buildSvgDocument (view, options, sheet->getArtworkId());
         if (document.failed())
@@ -103,9 +152,15 @@ VeltraExportResult exportToFolder (const VeltraExportView& view, const juce::Fil
 
         const auto number = ids.indexOf (sheet->getArtworkId()) + 1;
         addText (singleLayers + "/" + sheetFileName (name, number, *sheet, options), document.text);
+
+        if (! madeStep())
+            return cancelledResult();
     }
 
     const auto packing = packExport (view, options);
+
+    if (! madeStep())
+        return cancelledResult();
 
     if (! packing.layersBuilt)
         return refused (sheetTitle, "A design sheet could not be built for cutting. Review it in Edit Sheet.");
@@ -150,12 +205,13 @@ VeltraExportResult exportToFolder (const VeltraExportView& view, const juce::Fil
     if (withDigitalBox)
         pictures.push_back ({ VeltraExportPictures::digitalBoxFileName (name), nullptr });
 
-    juce::StringArray pictureNames { name + " Preview.png", name + " Assembled.png" };
-    for (const auto& picture : pictures)
-        pictureNames.add (picture.first);
+    const auto pictureNames = exportPictureNames (name, pictures);
 
     if (const auto refusal = checkFileNames (files, pictureNames); refusal.title.isNotEmpty())
         return refusal;
+
+    if (! madeStep())
+        return cancelledResult();
 
     std::shared_ptr<VeltraAssemblyRender::Prepared> assembled;
     try
@@ -179,11 +235,14 @@ VeltraExportResult exportToFolder (const VeltraExportView& view, const juce::Fil
         return refused (exportTitle, picturesFailedMessage);
     }
 
+    if (! madeStep())
+        return cancelledResult();
+
     auto failedPicture = std::make_shared<juce::String>();
-    return writeStaged (folder, files, [&] (const juce::File& staged)
+    return writeStaged (folder, files, [&] (const juce::File& staged, const VeltraPictureRun& pictureRun)
     {
-        return writeExportPictures (staged, name, assembled, std::move (pictures), failedPicture);
-    }, failedPicture, run);
+        return writeExportPictures (staged, name, assembled, std::move (pictures), failedPicture, pictureRun);
+    }, pictureNames, failedPicture, run);
 }
 
 VeltraExportResult checkFileNames (const std::vector<VeltraExportFile>& files, const juce::StringArray& pictureNames)
@@ -202,13 +261,19 @@ VeltraExportResult checkFileNames (const std::vector<VeltraExportFile>& files, c
 }
 
 VeltraExportResult writeStaged (const juce::File& folder, const std::vector<VeltraExportFile>& files,
-                                const std::function<VeltraPictureWriter (const juce::File&)>& makeWriter,
+                                const std::function<VeltraPictureWriter (const juce::File&, const VeltraPictureRun&)>& makeWriter,
+                                const juce::StringArray& pictureNames,
                                 const std::shared_ptr<juce::String>& failedPicture, const VeltraExportRun& run)
 {
+    using namespace VeltraExportSteps;
     const auto name = folder.getFileName();
+
+    if (run.stopped())
+        return cancelledResult();
 
     // Written beside the folder, then moved into it.
     VeltraExportStaging staging (folder, name);
+    staging.shouldStop = run.shouldStop;
 
     if (run.prepareStaging != nullptr)
         run.prepareStaging (staging);
@@ -216,32 +281,83 @@ VeltraExportResult writeStaged (const juce::File& folder, const std::vector<Velt
     if (! staging.open())
         return writeFailed (staging.failure());
 
-    for (const auto& file : files)
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        if (run.stopped())
+            return cancelledResult();
+
+        run.progress (writingFilesText, writing + (pictures - writing) * (double) i / (double) files.size());
+        const auto& file = files[i];
+
         if (! (file.isText ? staging.writeText (file.path, file.text)
                            : staging.writeData (file.path, file.data.getData(), file.data.getSize())))
             return writeFailed (staging.failure());
+    }
 
-    const auto writer = makeWriter (staging.folder());
-    bool rendered = false;
-
-    const auto picturesWritten = run.withPreview != nullptr && run.withPreview ([&] (const juce::Image& preview)
+    VeltraPictureRun pictureRun;
+    pictureRun.shouldStop = run.shouldStop;
+    pictureRun.onPicture = [&run] (const juce::String& fileName, int index, int count)
     {
-        rendered = true;
-        return writer (preview);
-    });
+        run.progress (renderingText (fileName, index, count), pictures + (moving - pictures) * (index - 1) / juce::jmax (1, count));
+    };
+
+    const auto writer = makeWriter (staging.folder(), pictureRun);
+    const auto previewName = pictureNames.isEmpty() ? name + " Preview.png" : pictureNames[0];
+    bool rendered = false, picturesWritten = false;
+
+    // Whatever a render throws, out of memory above all, ends the export here with its
+    // message; the staging folder goes with the staging object.
+    const auto pictureFailed = [&] (const juce::String& reason)
+    {
+        staging.failedToWrite (failedPicture->isNotEmpty() ? *failedPicture : previewName);
+        return writeFailed (staging.failure() + reason);
+    };
+
+    try
+    {
+        // The preview is rendered before the writer is called.
+        pictureRun.picture (previewName, 1, juce::jmax (1, pictureNames.size()));
+
+        picturesWritten = run.withPreview != nullptr && run.withPreview ([&] (const juce::Image& preview)
+        {
+            rendered = true;
+            return writer (preview);
+        });
+    }
+    catch (const KvCancelled&)
+    {
+        return cancelledResult();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return pictureFailed (" There was not enough memory to render it.");
+    }
+    catch (const std::exception& failure)
+    {
+        return pictureFailed (juce::String (" ") + failure.what());
+    }
+    catch (...)
+    {
+        return pictureFailed ({});
+    }
+
+    if (run.stopped())
+        return cancelledResult();
 
     if (! picturesWritten)
     {
         if (! rendered)
             return refused (exportTitle, picturesFailedMessage);
 
-        staging.failedToWrite (failedPicture->isNotEmpty() ? *failedPicture : name + " Preview.png");
-        return writeFailed (staging.failure());
+        return pictureFailed ({});
     }
 
-    if (! staging.commit())
-        return writeFailed (staging.failure());
+    run.progress (movingText, moving);
 
+    if (! staging.commit())
+        return staging.wasStopped() ? cancelledResult() : writeFailed (staging.failure());
+
+    run.progress (movingText, done);
     return { true, {}, {} };
 }
 }

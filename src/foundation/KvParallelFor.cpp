@@ -1,5 +1,7 @@
 #include "foundation/KvParallelFor.h"
 
+#include "foundation/KvCancelScope.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -130,17 +132,22 @@ namespace
     /** What the threads of one call share: it lives on the caller's stack. */
     struct SharedLoop
     {
-        SharedLoop (int count, const std::function<void (int)>& workToRun) : n (count), work (workToRun) {}
+        SharedLoop (int count, const std::function<void (int)>& workToRun)
+            : n (count), work (workToRun), cancel (KvCancelScope::current()) {}
 
         void run() noexcept
         {
             const LoopMark mark;
+            const KvCancelScope::Carry carried (cancel);
 
             // A 64-bit counter: claims past the end by every thread can never wrap round.
             for (auto i = next.fetch_add (1); i < n && ! failed.load(); i = next.fetch_add (1))
             {
                 try
                 {
+                    if (cancel != nullptr && cancel->asksToStop())
+                        throw KvCancelled();
+
                     work ((int) i);
                 }
                 catch (...)
@@ -162,6 +169,7 @@ namespace
 
         const std::int64_t n;
         const std::function<void (int)>& work;
+        const KvCancelScope* const cancel;
         std::atomic<std::int64_t> next { 0 };
         std::atomic<bool> failed { false };
         std::mutex firstErrorLock;

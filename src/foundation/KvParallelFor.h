@@ -19,7 +19,8 @@
     thread limit; a parallelFor called from inside the work of another runs on its
     caller alone. A thread that cannot be started is no error: the indices are shared
     among those that run. When a call of work throws, no further index is handed out,
-    every thread is joined, and the first exception is rethrown on the caller.
+    every thread is joined, and the first exception is rethrown on the caller. Under a
+    KvCancelScope that asks to stop, the next index throws KvCancelled the same way.
 */
 void parallelFor (int n, const std::function<void (int)>& work);
 

@@ -2,6 +2,7 @@
 
 #include "render/VeltraAssemblyRender_FlatLay.h"
 #include "render/VeltraAssemblyRender_Photograph.h"
+#include "foundation/KvCancelScope.h"
 #include "foundation/KvParallelFor.h"
 
 #include <algorithm>
@@ -56,5 +57,15 @@ juce::Image trace (const std::shared_ptr<Prepared>& scene)
         return traceBox (*scene->boxScene);
 
     return traceParts (*scene);
+}
+
+juce::Image traceStoppable (const std::shared_ptr<Prepared>& scene, const std::function<bool()>& shouldStop)
+{
+    // Every pass of the renderer runs through parallelFor, which asks the scope.
+    const KvCancelScope scope (shouldStop);
+    KvCancelScope::checkpoint();
+    auto image = trace (scene);
+    KvCancelScope::checkpoint();
+    return image;
 }
 }

@@ -6,6 +6,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -84,6 +85,13 @@ namespace VeltraAssemblyRender
         scene, so one scene is traced by one thread at a time.
     */
     juce::Image trace (const std::shared_ptr<Prepared>& scene);
+
+    /**
+        trace, stopping soon after shouldStop answers true by throwing KvCancelled; the
+        scene may then be left half prepared and is not traced again. shouldStop is asked
+        from the render's threads at once and must only read something atomic.
+    */
+    juce::Image traceStoppable (const std::shared_ptr<Prepared>& scene, const std::function<bool()>& shouldStop);
 
     /** The rasters of the layers, each once, in the order the layers first name them. */
     std::vector<Raster*> distinctRasters (const std::vector<PreparedLayer>& layers);

@@ -10,6 +10,9 @@
 #include "widgets/share/KvProShareController.h"
 #include "widgets/WidgetTestSupport.h"
 
+#include <atomic>
+#include <new>
+
 namespace
 {
     constexpr const char* nothingToBox = "There is nothing to put together as a box. Show at least one sheet and try again.";
@@ -283,4 +286,59 @@ TEST_F (BoxPictureTest, DialogsShowTheirRenderedPreview)
         dialog.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
         EXPECT_FALSE (dialog.isVisible());
     }
+}
+
+TEST_F (BoxPictureTest, ACancelledOrFailingRenderLeavesTheOldFileAndOnlyAFailureIsSaid)
+{
+    newProject();
+    addDesignLayer (3);
+    const auto out = folder.getChildFile ("Out");
+    ASSERT_TRUE (out.createDirectory());
+    const auto old = out.getChildFile ("Box.png");
+    ASSERT_TRUE (old.replaceWithText ("mine"));
+    app->getSettings().setValue ("LastDirectoryForSave", "/nowhere");
+
+    // The stop (or the failure) comes from inside the render: its third question.
+    struct Case { const char* what; bool throws; };
+    const Case cases[] = { { "a cancel", false }, { "out of memory", true } };
+
+    for (const auto& c : cases)
+    {
+        std::atomic<int> asks { 0 };
+        app->boxPictureShouldStop = [&asks, throws = c.throws]
+        {
+            if (++asks <= 2)
+                return false;
+
+            if (throws)
+                throw std::bad_alloc();
+
+            return true;
+        };
+
+        dialogs->fileToSave = old;
+        dialogs->warnings.clear();
+        save (openDialog (false));
+
+        EXPECT_GT (asks.load(), 2) << c.what;
+        EXPECT_EQ (old.loadFileAsString(), "mine") << c.what;
+        EXPECT_EQ (out.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << c.what;
+
+        if (c.throws)
+        {
+            ASSERT_EQ (dialogs->warnings.size(), 1u) << c.what;
+            EXPECT_EQ (dialogs->warnings[0].message, notWritten);
+        }
+        else
+        {
+            EXPECT_TRUE (dialogs->warnings.empty()) << c.what << ": " << warningTexts();
+        }
+    }
+
+    EXPECT_EQ (app->getSettings().getValue ("LastDirectoryForSave"), "/nowhere");
+
+    // Without the stop the same save goes through.
+    app->boxPictureShouldStop = nullptr;
+    save (openDialog (false));
+    EXPECT_TRUE (juce::ImageFileFormat::loadFrom (old).isValid());
 }

@@ -4,7 +4,13 @@
 #include "export/VeltraSvgExportOptions.h"
 #include "export/VeltraSvgExporter.h"
 #include "layers/LayerManager.h"
+#include "platform/RecordingDesktopOpener.h"
+#include "support/VeltraTestSupport.h"
 #include "widgets/WidgetTestSupport.h"
+#include "widgets/panels/KvActivityContainer.h"
+
+#include <map>
+#include <new>
 
 namespace
 {
@@ -27,6 +33,28 @@ namespace
 
         std::vector<bool> results;
     };
+
+    /** Every file below the folder with its bytes. */
+    std::map<juce::String, juce::MemoryBlock> filesBelow (const juce::File& folder)
+    {
+        std::map<juce::String, juce::MemoryBlock> files;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+            entry.getFile().loadFileAsData (files[entry.getFile().getRelativePathFrom (folder)]);
+
+        return files;
+    }
+
+    /** Staging folders an export left beside its target. */
+    juce::StringArray stagingLeftIn (const juce::File& folder)
+    {
+        juce::StringArray names;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, ".veltra-export-*", juce::File::findFilesAndDirectories))
+            names.add (entry.getFile().getFileName());
+
+        return names;
+    }
 }
 
 TEST_F (ExportProjectTest, ExportSavesTheOptionsThenWritesTheChosenFolder)
@@ -132,4 +160,173 @@ TEST_F (ExportProjectTest, WhatCannotBeExportedIsSaidAndTheLastFolderStays)
     EXPECT_EQ (dialogs->warnings.back().title, "Export Project");
     EXPECT_TRUE (dialogs->warnings.back().message.startsWith (VeltraSvgExporter::writeFailedMessage));
     EXPECT_EQ (app->getSettings().getValue ("LastDirectoryForSave"), "/nowhere");
+}
+
+TEST_F (ExportProjectTest, AWrittenExportNamesItsFolderAndItsButtonOpensIt)
+{
+    newProject();
+    addDesignLayer (3);
+    RecordingDesktopOpener opener;
+    const auto lamp = folder.getChildFile ("Lamp");
+
+    ASSERT_TRUE (app->writeExportFolder (lamp, VeltraSvgExportOptions())) << warningTexts();
+    EXPECT_TRUE (dialogs->warnings.empty());
+    ASSERT_EQ (dialogs->infos.size(), 1u);
+    EXPECT_EQ (dialogs->infos[0].title, "Export Project");
+    EXPECT_EQ (dialogs->infos[0].message, VeltraStudioAppComponent::exportedText (lamp));
+    EXPECT_TRUE (dialogs->infos[0].message.contains ("\"Lamp\"")) << dialogs->infos[0].message;
+    EXPECT_TRUE (dialogs->infos[0].message.contains (folder.getFullPathName())) << dialogs->infos[0].message;
+    EXPECT_EQ (dialogs->actionTexts, juce::StringArray ("Show Folder"));
+
+    EXPECT_TRUE (opener.opened.isEmpty());
+    ASSERT_NE (dialogs->lastAction, nullptr);
+    dialogs->lastAction();
+    EXPECT_EQ (opener.opened, juce::StringArray (lamp.getFullPathName()));
+}
+
+TEST_F (ExportProjectTest, ACancelledOrFailingExportLeavesTheEarlierFolderAndOnlyAFailureIsSaid)
+{
+    newProject();
+    addDesignLayer (3);
+    const auto lamp = folder.getChildFile ("Lamp");
+    ASSERT_TRUE (app->writeExportFolder (lamp, VeltraSvgExportOptions())) << warningTexts();
+    addDesignLayer (5);
+
+    const auto before = filesBelow (lamp);
+
+    enum class Ending { cancel, throwWhileMaking, outOfMemoryInAPicture };
+    struct Case { const char* what; Ending ending; const char* says; };
+    const Case cases[] = {
+        { "a cancel during a picture", Ending::cancel, nullptr },
+        { "a failure while making the files", Ending::throwWhileMaking, "the writer broke" },
+        { "out of memory in a picture", Ending::outOfMemoryInAPicture, "memory" },
+    };
+
+    for (const auto& c : cases)
+    {
+        dialogs->warnings.clear();
+        dialogs->infos.clear();
+        results.clear();
+        auto stop = std::make_shared<std::atomic<bool>> (false);
+
+        app->prepareExportRun = [&c, stop] (VeltraExportRun& run)
+        {
+            run.onProgress = [&c, stop] (const juce::String& text, double)
+            {
+                if (c.ending == Ending::throwWhileMaking && text == VeltraSvgExporter::makingFilesText)
+                    throw std::runtime_error ("the writer broke");
+
+                if (text.contains ("Pieces - "))
+                    *stop = true;
+            };
+
+            run.shouldStop = [&c, stop]
+            {
+                if (c.ending == Ending::outOfMemoryInAPicture && stop->load())
+                    throw std::bad_alloc();
+
+                return stop->load();
+            };
+        };
+
+        EXPECT_FALSE (app->writeExportFolder (lamp, VeltraSvgExportOptions())) << c.what;
+        EXPECT_EQ (results, std::vector<bool> { false }) << c.what;
+        EXPECT_TRUE (dialogs->infos.empty()) << c.what;
+
+        if (c.says == nullptr)
+        {
+            EXPECT_TRUE (dialogs->warnings.empty()) << c.what << ": " << warningTexts();
+        }
+        else
+        {
+            ASSERT_EQ (dialogs->warnings.size(), 1u) << c.what;
+            EXPECT_EQ (dialogs->warnings[0].title, "Export Project") << c.what;
+            EXPECT_TRUE (dialogs->warnings[0].message.startsWith (VeltraSvgExporter::writeFailedMessage)) << c.what;
+            EXPECT_TRUE (dialogs->warnings[0].message.contains (c.says)) << c.what << ": " << dialogs->warnings[0].message;
+        }
+
+        EXPECT_TRUE (filesBelow (lamp) == before) << c.what;
+        EXPECT_TRUE (stagingLeftIn (folder).isEmpty()) << c.what;
+    }
+}
+
+TEST_F (ExportProjectTest, AProjectWithoutADesignSheetIsNotExportedAsALightbox)
+{
+    newProject();
+    const auto out = folder.getChildFile ("Out");
+    ASSERT_TRUE (out.createDirectory());
+
+    EXPECT_FALSE (app->writeExportFolder (out.getChildFile ("Lamp"), VeltraSvgExportOptions()));
+    ASSERT_EQ (dialogs->warnings.size(), 1u) << warningTexts();
+    EXPECT_EQ (dialogs->warnings[0].title, "Export Project");
+    EXPECT_EQ (dialogs->warnings[0].message, VeltraSvgExporter::noDesignSheetMessage);
+    EXPECT_EQ (out.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+    EXPECT_TRUE (dialogs->infos.empty());
+}
+
+TEST_F (ExportProjectTest, OnScreenTheExportShowsItsProgressAndItsCancelLeavesTheEarlierFolder)
+{
+    newProject();
+    addDesignLayer (3);
+    addDesignLayer (5);
+
+    app->setSize (1280, 800);
+    juce::DocumentWindow window ("Quor Veltra Studio", juce::Colours::black, 0);
+    window.setContentNonOwned (app.get(), true);
+    window.setVisible (true);
+    ASSERT_TRUE (app->isShowing());
+
+    const auto chelsea = folder.getChildFile ("Chelsea");
+    ASSERT_TRUE (app->writeExportFolder (chelsea, VeltraSvgExportOptions())) << warningTexts();
+    ASSERT_EQ (dialogs->infos.size(), 1u);
+    EXPECT_TRUE (dialogs->infos[0].message.contains ("\"Chelsea\""));
+
+    const auto before = filesBelow (chelsea);
+
+    // The export holds at the flat-lay picture until the window has shown it and its
+    // Cancel has been clicked, so the picture is taken mid-export on any machine.
+    app->prepareExportRun = [] (VeltraExportRun& run)
+    {
+        run.onProgress = [shown = run.onProgress, stop = run.shouldStop] (const juce::String& text, double done)
+        {
+            shown (text, done);
+
+            if (text.startsWith ("Rendering Chelsea Pieces - "))
+                VeltraTest::sleepUntil (stop, 60000);
+        };
+    };
+
+    bool clicked = false;
+    juce::String titleSeen;
+    double doneSeen = 0.0;
+
+    const WidgetTest::Ticker watch ([&]
+    {
+        for (auto* child : app->getChildren())
+            if (auto* overlay = dynamic_cast<KvActivityContainer*> (child); overlay != nullptr && overlay->isVisible()
+                  && overlay->getProgressBar() != nullptr && ! clicked
+                  && overlay->getTitleLabel()->getText().startsWith ("Rendering Chelsea Pieces - "))
+            {
+                clicked = true;
+                titleSeen = overlay->getTitleLabel()->getText();
+                doneSeen = overlay->getProgress();
+                WidgetTest::keepShot (window.createComponentSnapshot (window.getLocalBounds()), "issue-87-export-progress-window");
+                overlay->getCancelButton()->triggerClick();
+            }
+    });
+
+    dialogs->infos.clear();
+    EXPECT_FALSE (app->writeExportFolder (chelsea, VeltraSvgExportOptions()));
+    EXPECT_TRUE (clicked);
+    EXPECT_TRUE (titleSeen.startsWith ("Rendering Chelsea Pieces - Layers.jpg (3 of ")) << titleSeen;
+    EXPECT_GT (doneSeen, VeltraExportSteps::pictures);
+    EXPECT_LT (doneSeen, VeltraExportSteps::moving);
+    EXPECT_TRUE (dialogs->warnings.empty()) << warningTexts();
+    EXPECT_TRUE (dialogs->infos.empty());
+    EXPECT_FALSE (app->isModalActive());
+
+    EXPECT_TRUE (filesBelow (chelsea) == before);
+    EXPECT_TRUE (stagingLeftIn (folder).isEmpty());
+
+    window.clearContentComponent();
 }

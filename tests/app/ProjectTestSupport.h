@@ -27,6 +27,14 @@ struct RecordingDialogs : public ProjectDialogs
         infos.push_back ({ title, message });
     }
 
+    void showInfoWithAction (const juce::String& title, const juce::String& message,
+                             const juce::String& actionText, std::function<void()> action) override
+    {
+        infos.push_back ({ title, message });
+        actionTexts.add (actionText);
+        lastAction = std::move (action);
+    }
+
     void askToSaveChanges (std::function<void (SaveAnswer)> answer) override
     {
         ++prompts;
@@ -88,6 +96,9 @@ struct RecordingDialogs : public ProjectDialogs
 
     std::vector<Shown> warnings;
     std::vector<Shown> infos;
+    /** The second buttons of the notes that had one, and what the last one does. */
+    juce::StringArray actionTexts;
+    std::function<void()> lastAction;
     std::optional<bool> okAnswer;
     std::vector<Shown> choosers;
     std::vector<Shown> questions;

@@ -35,6 +35,8 @@ VeltraExportResult ExportFolderTest::exportTo (const juce::String& name, const s
     run.pictureSize = pictureSize;
     run.prepareStaging = prepare;
     run.onBoxScenePrepared = lightenBoxScene;
+    run.onProgress = onProgress;
+    run.shouldStop = shouldStop;
     return VeltraSvgExporter::exportToFolder (project, scratch.getChildFile (name), options, run);
 }
 

@@ -34,6 +34,9 @@ public:
     ExportTestProject project { 120.0, 90.0 };
     VeltraSvgExportOptions options;
     VeltraPreviewRunner preview;
+    /** Handed to the export's run as they are. */
+    std::function<void (const juce::String& text, double done)> onProgress;
+    std::function<bool()> shouldStop;
     int previewRuns = 0;
     int pictureSize = 64;
 };

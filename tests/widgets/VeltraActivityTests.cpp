@@ -295,3 +295,92 @@ TEST (VeltraActivity, TheCancelButtonOfALongJobAsksItToStopAndTheRunEndsWithIt)
     VeltraActivity::Spinner plain ("Updating sheets...", [] { return true; }, host.main);
     EXPECT_EQ (plain.getCancelButton(), nullptr);
 }
+
+TEST (VeltraActivity, AJobWithProgressShowsItsTextAndBarAtOnceAndItsCancelStopsIt)
+{
+    Host host;
+    std::atomic<double> shownDone { -1.0 };
+    std::atomic<bool> halfwaySeen { false }, clicked { false };
+    juce::String shownText;
+    std::atomic<bool> stoppingShown { false };
+    juce::Rectangle<int> bounds;
+
+    // Watches the window from the message loop: once it shows the job half done, keeps a
+    // picture of it and clicks its Cancel.
+    const WidgetTest::Ticker clicker ([&]
+    {
+        for (int i = 0; i < host.main.getNumChildComponents(); ++i)
+        {
+            auto* overlay = dynamic_cast<KvActivityContainer*> (host.main.getChildComponent (i));
+
+            if (overlay == nullptr || ! overlay->isVisible() || overlay->getProgressBar() == nullptr)
+                continue;
+
+            shownDone = overlay->getProgress();
+
+            if (clicked.load())
+            {
+                stoppingShown = stoppingShown || overlay->getTitleLabel()->getText() == VeltraActivity::stoppingText;
+                continue;
+            }
+
+            if (overlay->getTitleLabel()->getText() != "Rendering Lamp Pieces - Layers.jpg (3 of 6)..." || shownDone.load() < 0.5)
+                continue;
+
+            halfwaySeen = true;
+            shownText = overlay->getTitleLabel()->getText();
+            bounds = overlay->getBounds();
+
+            juce::Image shot (juce::Image::ARGB, host.main.getWidth(), host.main.getHeight(), true);
+            {
+                juce::Graphics g (shot);
+                g.fillAll (juce::Colour (45, 45, 48));
+                host.main.paintEntireComponent (g, true);
+            }
+            WidgetTest::keepShot (shot, "issue-87-export-progress");
+
+            clicked = true;
+            overlay->getCancelButton()->triggerClick();
+        }
+    });
+
+    std::atomic<bool> endedByCancel { false };
+    VeltraActivity::runWithProgress ("Export Project", [&] (VeltraActivity::Progress& progress)
+    {
+        EXPECT_EQ (progress.getText(), "Export Project");
+        progress.set ("Rendering Lamp Pieces - Layers.jpg (3 of 6)...", 0.5);
+        const auto stop = progress.cancelTest();
+
+        // Ends only when cancelled, or after a minute as a guard against a hang.
+        for (int i = 0; i < 6000 && ! stop(); ++i)
+            juce::Thread::sleep (10);
+
+        endedByCancel = stop();
+
+        // The window says it is stopping while the job winds down.
+        holdJobUntil ([&] { return stoppingShown.load(); });
+    }, host.main);
+
+    EXPECT_TRUE (halfwaySeen.load());
+    EXPECT_TRUE (endedByCancel.load()) << "the job ran to its guard instead of stopping at the cancel";
+    EXPECT_EQ (shownText, "Rendering Lamp Pieces - Layers.jpg (3 of 6)...");
+    EXPECT_TRUE (stoppingShown.load());
+
+    // Centred in the parent and wide enough for the name of a picture.
+    EXPECT_EQ (bounds.getCentre(), host.main.getLocalBounds().getCentre());
+    EXPECT_GE (bounds.getWidth(), KvActivityContainer::progressWidth);
+    EXPECT_EQ (host.modalCount, 0);
+    EXPECT_EQ (host.main.getNumChildComponents(), 2);
+}
+
+TEST (VeltraActivity, AJobWithProgressThatThrowsHandsItsFailureToTheCaller)
+{
+    Host host;
+    EXPECT_THROW (VeltraActivity::runWithProgress ("Saving...", [] (VeltraActivity::Progress&)
+    {
+        throw std::bad_alloc();
+    }, host.main), std::bad_alloc);
+
+    EXPECT_EQ (host.modalCount, 0);
+    EXPECT_EQ (host.main.getNumChildComponents(), 2);
+}

@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -140,6 +141,16 @@ namespace WidgetTest
     {
         keepShotPng (picture, name);
     }
+
+    /** Calls tick on the message thread every 20 ms while it lives: a test's eye on a
+        window that a modal loop keeps up. */
+    struct Ticker : private juce::Timer
+    {
+        explicit Ticker (std::function<void()> t) : tick (std::move (t))   { startTimer (20); }
+        ~Ticker() override                                                { stopTimer(); }
+        void timerCallback() override                                     { tick(); }
+        std::function<void()> tick;
+    };
 
     /** Sets the mouse buttons the framework believes are held down. */
     struct ScopedMouseButtons

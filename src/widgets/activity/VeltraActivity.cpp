@@ -40,13 +40,34 @@ void VeltraActivity::run (const juce::String& title, std::function<void()> job, 
 void VeltraActivity::run (const juce::String& title, std::function<void()> job, juce::Component& parent, int waitMs,
                           std::function<void()> cancel)
 {
+    runJob (title, std::move (job), parent, waitMs, std::move (cancel), nullptr);
+}
+
+void VeltraActivity::runWithProgress (const juce::String& title, std::function<void (Progress&)> job, juce::Component& parent)
+{
+    Progress progress;
+    progress.set (title, 0.0);
+    runJob (title, [&progress, work = std::move (job)] { work (progress); }, parent, 0,
+            [&progress] { progress.requestCancel(); }, &progress);
+}
+
+void VeltraActivity::runJob (const juce::String& title, std::function<void()> job, juce::Component& parent, int waitMs,
+                             std::function<void()> cancel, Progress* progress)
+{
     auto thread = std::make_unique<JobThread> (std::move (job));
     thread->startThread();
 
     if (! thread->waitForThreadToExit (waitMs))
     {
         auto* jobThread = thread.get();
-        waitWithSpinner (title, [jobThread] { return ! jobThread->isThreadRunning(); }, parent, std::move (cancel));
+        const auto done = [jobThread] { return ! jobThread->isThreadRunning(); };
+
+        if (! done())
+        {
+            Spinner spinner (title, done, parent, std::move (cancel), progress);
+            spinner.runThread (5);
+        }
+
         thread->waitForThreadToExit (-1);
     }
 
@@ -66,26 +87,43 @@ void VeltraActivity::waitWithSpinner (const juce::String& title, std::function<b
     spinner.runThread (5);
 }
 
+//==============================================================================
+void VeltraActivity::Progress::set (const juce::String& newText, double newDone)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        text = newText;
+    }
+
+    done = juce::jlimit (0.0, 1.0, newDone);
+}
+
+juce::String VeltraActivity::Progress::getText() const
+{
+    const juce::ScopedLock sl (lock);
+    return text;
+}
+
+std::function<bool()> VeltraActivity::Progress::cancelTest() const
+{
+    return [this] { return isCancelRequested(); };
+}
+
+//==============================================================================
 VeltraActivity::Spinner::Spinner (const juce::String& title, std::function<bool()> done, juce::Component& parent,
-                                  std::function<void()> cancel)
-    : ThreadedActivityWindow (title, VeltraActivity::stopTimeoutMs), doneTest (std::move (done))
+                                  std::function<void()> cancel, Progress* progressToShow)
+    : ThreadedActivityWindow (title, VeltraActivity::stopTimeoutMs), doneTest (std::move (done)), progress (progressToShow)
 {
     auto& overlay = getContainer();
 
-    if (cancel != nullptr)
+    if (progress != nullptr)
     {
-        // Below the title, on a panel grown to hold it.
-        cancelButton = std::make_unique<juce::TextButton> ("Cancel");
-        cancelButton->setComponentID ("activityCancelButton");
-        overlay.setSize (overlay.getWidth(), overlay.getHeight() + 34);
-        overlay.addAndMakeVisible (*cancelButton);
-        cancelButton->setBounds ((overlay.getWidth() - 90) / 2, overlay.getHeight() - 40, 90, 26);
-        cancelButton->onClick = [this, onCancel = std::move (cancel)]
-        {
-            cancelButton->setEnabled (false);
-            onCancel();
-        };
+        shownDone = progress->getDone();
+        overlay.showProgressBar (shownDone);
     }
+
+    if (cancel != nullptr)
+        overlay.showCancelButton (std::move (cancel));
 
     const bool wasModal = overlay.isCurrentlyModal (false);
     if (wasModal)
@@ -97,10 +135,20 @@ VeltraActivity::Spinner::Spinner (const juce::String& title, std::function<bool(
     overlay.enterModalState (false);
 }
 
-VeltraActivity::Spinner::~Spinner()
+juce::Button* VeltraActivity::Spinner::getCancelButton() const noexcept
 {
-    if (cancelButton != nullptr)
-        getContainer().removeChildComponent (cancelButton.get());
+    return getContainer().getCancelButton();
+}
+
+void VeltraActivity::Spinner::timerCallback()
+{
+    if (progress != nullptr)
+    {
+        setStatusMessage (progress->isCancelRequested() ? juce::String (stoppingText) : progress->getText());
+        shownDone = progress->getDone();
+    }
+
+    ThreadedActivityWindow::timerCallback();
 }
 
 void VeltraActivity::Spinner::run()
