@@ -5,10 +5,13 @@
 // machine that got busy meanwhile mean little.
 
 #include <benchmark/benchmark.h>
+#include <juce_core/juce_core.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
+
+#include <sys/resource.h>
 
 namespace VeltraBench
 {
@@ -28,6 +31,41 @@ namespace VeltraBench
             return "unknown";
 
         return one + " " + five + " " + fifteen;
+    }
+
+    /** A fresh folder in the temporary folder, named prefix + a random number; removed with everything in it. */
+    struct TemporaryFolder
+    {
+        explicit TemporaryFolder (const juce::String& prefix)
+        {
+            root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile (prefix + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
+            root.createDirectory();
+        }
+
+        ~TemporaryFolder() { root.deleteRecursively(); }
+
+        juce::File root;
+    };
+
+    /** The one-minute load average, or -1 where the system does not say. */
+    inline double oneMinuteLoad()
+    {
+        std::ifstream in ("/proc/loadavg");
+        double one = -1.0;
+        return (in >> one) ? one : -1.0;
+    }
+
+    /** User and system CPU-seconds of the whole process so far, every thread included. */
+    inline double processCpuSeconds()
+    {
+        rusage usage {};
+
+        if (getrusage (RUSAGE_SELF, &usage) != 0)
+            return 0.0;
+
+        const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
+        return seconds (usage.ru_utime) + seconds (usage.ru_stime);
     }
 
     inline int runBenchmarks (int argc, char** argv)

@@ -18,19 +18,7 @@
 
 namespace
 {
-    struct Folder
-    {
-        Folder()
-        {
-            root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                       .getChildFile ("veltra-bench-export-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
-            root.createDirectory();
-        }
-
-        ~Folder() { root.deleteRecursively(); }
-
-        juce::File root;
-    };
+    using Folder = VeltraBench::TemporaryFolder;
 
     void build (ExportTestProject& project, int sheets)
     {
@@ -60,7 +48,7 @@ namespace
         int sheets;
         ExportTestProject project { 220.0, 150.0 };
         VeltraSvgExportOptions options;
-        Folder folder;
+        Folder folder { "veltra-bench-export-" };
         juce::File target { folder.root.getChildFile ("Lamp") };
     };
 

@@ -1,5 +1,5 @@
 // The box scene's photograph. The three-sheet box is photographed at 360, 1200 and 3600 pixels
-// on its long side (4 samples per axis, baked once beforehand) and prints its time per pixel,
+// on its long side (4 samples per axis, lit and baked once beforehand, not timed) and prints its time per pixel,
 // which should stay level. The Digital Box preview (840 px, 4 samples) and the export's render
 // (2400 px, 8 samples) are traced whole (bake and photograph) at thread caps 1, 2, 4, 8 and 0
 // (every thread) with their speed-up over cap 1; every run must give the bytes of its cap-1
@@ -43,11 +43,16 @@ namespace
         }
 
         auto& scene = *prepared->boxScene;
-        VeltraAssemblyRender::traceBox (scene);
+        VeltraAssemblyRender::lightBox (scene);
+
+        const auto cpuBefore = VeltraBench::processCpuSeconds();
 
         for (auto _ : state)
             benchmark::DoNotOptimize (VeltraAssemblyRender::photograph (scene));
 
+        // Every thread's CPU time, which the library's CPU column (the main thread's) leaves out.
+        state.counters["cpu_s"] = (VeltraBench::processCpuSeconds() - cpuBefore) / (double) state.iterations();
+        state.counters["load1"] = VeltraBench::oneMinuteLoad();
         state.counters["pixels"] = (double) scene.imageWidth * scene.imageHeight;
         state.counters["time/pixel"] = VeltraBench::perUnit ((double) scene.imageWidth * scene.imageHeight);
     }

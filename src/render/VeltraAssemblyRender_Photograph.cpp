@@ -443,7 +443,7 @@ std::vector<float> photograph (const Photographer& scene)
     return light;
 }
 
-juce::Image traceBox (Photographer& scene)
+void lightBox (Photographer& scene)
 {
     tintLayers (scene.layers, [] (VeltraRenderVector m, const void*)
     {
@@ -454,7 +454,11 @@ juce::Image traceBox (Photographer& scene)
     scene.meshVisible = false;
     scene.bake();
     scene.meshVisible = ! scene.bvhNodes.empty();
+}
 
+juce::Image traceBox (Photographer& scene)
+{
+    lightBox (scene);
     const auto light = photograph (scene);
     return develop (light, scene.imageWidth, scene.imageHeight, scene.exposure);
 }

@@ -59,6 +59,12 @@ namespace VeltraAssemblyRender
     std::vector<float> photograph (const Photographer& scene);
 
     /**
+        Everything of the box branch of trace before the photograph: prepares the rasters,
+        tints the layers, bakes the light and shows the table dressing to every ray.
+    */
+    void lightBox (Photographer& scene);
+
+    /**
         The box branch of trace: prepares the rasters, tints the layers, bakes the light, shows
         the table dressing to every ray and photographs, developed at the scene's exposure.
         A second trace of the same scene gives the same picture.
