@@ -134,6 +134,8 @@ TEST (PresetFavourites, StoredNamesComeBackUnchanged)
         { "  Oak;;Maple;  ",  { "Oak", "Maple" },       "Oak;Maple;" },
         { "",                 {},                       "" },
         { "NoSeparator",      {},                       "" },
+        { ";  Oak ; Maple;",  { "Oak", "Maple" },       "Oak;Maple;" },
+        { " ; ;Oak;",         { "Oak" },                "Oak;" },
     };
 
     for (const auto& c : cases)

@@ -83,13 +83,15 @@ namespace PresetFavourites
 
         while (rest.containsChar (';'))
         {
-            const auto name = rest.upToFirstOccurrenceOf (";", false, false);
-            rest = rest.substring (name.length());
+            const auto entry = rest.upToFirstOccurrenceOf (";", false, false);
+            rest = rest.substring (entry.length());
 
             while (rest.startsWithChar (';'))
                 rest = rest.substring (1);
 
-            if (name.isNotEmpty())
+            // Each name trimmed, as the first always was by the trim of the whole
+            // text, so that what is written reads back the same.
+            if (const auto name = entry.trim(); name.isNotEmpty())
                 names.add (name);
         }
 
