@@ -108,7 +108,12 @@ public:
     void cacheUndo() override;
     void undo();
     void redo();
-    void restoreSnapshot (const KvPropertySet& snapshot);
+    /** Replaces the project by a snapshot. shown, when given, is the snapshot of the project
+        as it stands: layers it stores alike keep what they have drawn. */
+    void restoreSnapshot (const KvPropertySet& snapshot, const KvPropertySet* shown = nullptr);
+
+    /** How many layers undo and redo have let keep their drawing so far. */
+    int getKeptDrawingCount() const noexcept                    { return keptDrawings; }
     void flushPendingEditsToUndo();
 
     //==============================================================================
@@ -583,6 +588,7 @@ private:
     juce::CriticalSection requestLock;
     KvPixelRect lastCompositedRect = unsetPixelRect;
     int refreshCount = 0;
+    int keptDrawings = 0;
     KvRetained<KvImageRgbaBytes> shownImage;
     std::unique_ptr<FullResolutionRenderState> fullResolutionState;
     std::unique_ptr<KvThreeImageButton> laserButton;
