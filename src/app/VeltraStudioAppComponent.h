@@ -520,6 +520,9 @@ public:
     KvPixelRect getLastCompositedRect() const noexcept          { return lastCompositedRect; }
     int getRefreshCount() const noexcept                        { return refreshCount; }
 
+    /** How many pictures the preview has put in the document view so far. */
+    int getShownPictureCount() const noexcept                   { return refreshCount; }
+
     /** Settles pending designs, then renders the whole stack at the canvas picture's size:
         behind an activity window while on screen, directly otherwise. */
     KvRetained<KvImageRgbaBytes> renderFullSize() override;
