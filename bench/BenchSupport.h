@@ -8,6 +8,8 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -67,6 +69,37 @@ namespace VeltraBench
         const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
         return seconds (usage.ru_utime) + seconds (usage.ru_stime);
     }
+
+    /** A scratch home for benchmarks whose code reads or writes the user's folders: HOME and
+        the configuration folder point into it while it lives, and it goes afterwards. */
+    class ScratchHome
+    {
+    public:
+        ScratchHome()
+        {
+            char pattern[] = "/tmp/veltra-bench-home-XXXXXX";
+
+            if (const char* made = ::mkdtemp (pattern))
+            {
+                folder = made;
+                ::setenv ("HOME", folder.c_str(), 1);
+                ::setenv ("XDG_CONFIG_HOME", (folder + "/.config").c_str(), 1);
+            }
+        }
+
+        ~ScratchHome()
+        {
+            std::error_code ignored;
+
+            if (! folder.empty())
+                std::filesystem::remove_all (folder, ignored);
+        }
+
+        bool isReady() const noexcept   { return ! folder.empty(); }
+
+    private:
+        std::string folder;
+    };
 
     inline int runBenchmarks (int argc, char** argv)
     {

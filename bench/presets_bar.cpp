@@ -122,14 +122,10 @@ BENCHMARK (refreshUnchangedSignature)->Arg (10)->Arg (100)->Arg (1000)->Unit (be
 int main (int argc, char** argv)
 {
     // The bar reads the user's effect presets folder: a scratch home stands in for it.
-    char pattern[] = "/tmp/veltra-bench-home-XXXXXX";
-    const char* home = ::mkdtemp (pattern);
+    const VeltraBench::ScratchHome home;
 
-    if (home == nullptr)
+    if (! home.isReady())
         return 1;
-
-    ::setenv ("HOME", home, 1);
-    ::setenv ("XDG_CONFIG_HOME", (std::string (home) + "/.config").c_str(), 1);
 
     int result = 0;
 
@@ -138,6 +134,5 @@ int main (int argc, char** argv)
         result = VeltraBench::runBenchmarks (argc, argv);
     }
 
-    juce::File (home).deleteRecursively();
     return result;
 }

@@ -111,7 +111,12 @@ public:
     void cacheUndo() override;
     void undo();
     void redo();
-    void restoreSnapshot (const KvPropertySet& snapshot);
+    /** Replaces the project by a snapshot. shown, when given, is the snapshot of the project
+        as it stands: layers it stores alike keep what they have drawn. */
+    void restoreSnapshot (const KvPropertySet& snapshot, const KvPropertySet* shown = nullptr);
+
+    /** How many layers undo and redo have let keep their drawing so far. */
+    int getKeptDrawingCount() const noexcept                    { return keptDrawings; }
     void flushPendingEditsToUndo();
 
     //==============================================================================
@@ -518,6 +523,9 @@ public:
     KvPixelRect getLastCompositedRect() const noexcept          { return lastCompositedRect; }
     int getRefreshCount() const noexcept                        { return refreshCount; }
 
+    /** How many pictures the preview has put in the document view so far. */
+    int getShownPictureCount() const noexcept                   { return refreshCount; }
+
     /** Settles pending designs, then renders the whole stack at the canvas picture's size:
         behind an activity window while on screen, directly otherwise. */
     KvRetained<KvImageRgbaBytes> renderFullSize() override;
@@ -586,6 +594,7 @@ private:
     juce::CriticalSection requestLock;
     KvPixelRect lastCompositedRect = unsetPixelRect;
     int refreshCount = 0;
+    int keptDrawings = 0;
     KvRetained<KvImageRgbaBytes> shownImage;
     std::unique_ptr<FullResolutionRenderState> fullResolutionState;
     std::unique_ptr<KvThreeImageButton> laserButton;

@@ -10,6 +10,7 @@
 #include "layers/view/RenderHiResActivityThread.h"
 #include "presets/bar/PresetManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -300,6 +301,41 @@ void VeltraStudioAppComponent::cacheUndo()
     setFreshProject (false);
 }
 
+namespace
+{
+    /** Hands each restored layer that both snapshots store alike what its predecessor at the
+        same position drew; answers how many took it. */
+    int keepUnchangedDrawings (LayerManager& stack, const KvPropertySet& shown, const KvPropertySet& restored,
+                               const std::vector<VeltraEffect::KeptDrawing>& drawings)
+    {
+        const auto layers = stack.getLayers();
+
+        // Positions pair up only when both stacks hold every layer their snapshot stores.
+        if (drawings.size() != (size_t) (shown.getIntValue ("LayerCount", -1) + 1)
+            || layers.size() != (size_t) (restored.getIntValue ("LayerCount", -1) + 1))
+            return 0;
+
+        int kept = 0;
+
+        for (size_t i = 1; i < std::min (layers.size(), drawings.size()); ++i)
+            if (auto* effect = dynamic_cast<VeltraEffect*> (layers[i]); effect != nullptr && drawings[i].caches != nullptr
+                                                                       && LayerManager::storesLayerAlike (shown, restored, (int) i))
+            {
+                effect->adoptDrawing (drawings[i]);
+                ++kept;
+            }
+
+        return kept;
+    }
+
+    /** The snapshot of the project as it stands, or an empty one when the store has none. */
+    KvPropertySet shownSnapshot (const KvUndo& store)
+    {
+        const auto position = store.getCurrentPosition();
+        return position >= 0 && position <= store.getLastPosition() ? store.getSnapshot (position) : KvPropertySet();
+    }
+}
+
 void VeltraStudioAppComponent::undo()
 {
     if (stepDesignEditorHistory (-1))
@@ -312,8 +348,10 @@ void VeltraStudioAppComponent::undo()
     if (consumePendingChanges())
         cacheUndo();
 
+    const auto shown = shownSnapshot (undoStore);
+
     if (const auto* snapshot = undoStore.stepBack())
-        restoreSnapshot (KvPropertySet (*snapshot));
+        restoreSnapshot (KvPropertySet (*snapshot), &shown);
 }
 
 void VeltraStudioAppComponent::redo()
@@ -327,11 +365,13 @@ void VeltraStudioAppComponent::redo()
     if (consumePendingChanges())
         cacheUndo();
 
+    const auto shown = shownSnapshot (undoStore);
+
     if (const auto* snapshot = undoStore.stepForward())
-        restoreSnapshot (KvPropertySet (*snapshot));
+        restoreSnapshot (KvPropertySet (*snapshot), &shown);
 }
 
-void VeltraStudioAppComponent::restoreSnapshot (const KvPropertySet& snapshot)
+void VeltraStudioAppComponent::restoreSnapshot (const KvPropertySet& snapshot, const KvPropertySet* shown)
 {
     if (! canvas || (const_cast<KvPropertySet&> (snapshot).getAllProperties().size() == 0 && snapshot.getPropertySetNames().isEmpty()))
         return;
@@ -348,7 +388,21 @@ void VeltraStudioAppComponent::restoreSnapshot (const KvPropertySet& snapshot)
     if (! restoredExactly && (width != canvas->getWidth() || height != canvas->getHeight()))
         applyCanvasSize ((float) width, (float) height);
 
+    // What the layers have drawn outlives them, for the new layers that are stored alike.
+    std::vector<VeltraEffect::KeptDrawing> drawings;
+
+    if (shown != nullptr)
+        for (auto* layer : layerManager->getLayers())
+        {
+            auto* effect = dynamic_cast<VeltraEffect*> (layer);
+            drawings.push_back (effect != nullptr ? effect->keepDrawing() : VeltraEffect::KeptDrawing());
+        }
+
     layerManager->loadDocument (snapshot, this, undoForm(), false);
+
+    if (shown != nullptr)
+        keptDrawings += keepUnchangedDrawings (*layerManager, *shown, snapshot, drawings);
+
     restoreSelectedLayers (snapshot);
 
     updateCanvasLabel();

@@ -109,6 +109,10 @@ public:
         restore takes in. Checked before a document replaces the open one. */
     static bool hasDamagedDictionary (const KvPropertySet& source, const KvPropertySet::ReadLimits& limits = {});
 
+    /** True when two stored documents in the undo form hold the same layer at a position
+        (1 for the lowest above the source image): its class, settings and sub-layers. */
+    static bool storesLayerAlike (const KvPropertySet& a, const KvPropertySet& b, int position);
+
     /** Writes the selected layers in the preset form. */
     void saveSelectedLayers (KvPropertySet& target, bool presetFile) const;
 

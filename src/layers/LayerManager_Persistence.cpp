@@ -60,6 +60,19 @@ namespace
         return ! readDictionary (entries, key, settings, limits, &whole) || ! whole;
     }
 
+    bool sameSettings (const KvPropertySet& a, const KvPropertySet& b)
+    {
+        if (const_cast<KvPropertySet&> (a).getAllProperties() != const_cast<KvPropertySet&> (b).getAllProperties()
+            || a.getPropertySetNames() != b.getPropertySetNames())
+            return false;
+
+        for (const auto& name : a.getPropertySetNames())
+            if (! sameSettings (a.getPropertySet (name), b.getPropertySet (name)))
+                return false;
+
+        return true;
+    }
+
     /** A stored count; files may claim anything. */
     int storedCount (const KvPropertyIndex& entries, const juce::String& key, int limit)
     {
@@ -127,6 +140,28 @@ void LayerManager::saveSelectedLayers (KvPropertySet& target, bool presetFile) c
 
     for (size_t k = 0; k < chosen.size(); ++k)
         writeLayerEntry (target, *chosen[k], juce::String ((int) k), options, false);
+}
+
+bool LayerManager::storesLayerAlike (const KvPropertySet& a, const KvPropertySet& b, int position)
+{
+    const auto index = juce::String (position);
+    const auto subs = a.getIntValue ("SubLayerCount" + index, 0);
+
+    if (a.getValue ("ClassName" + index) != b.getValue ("ClassName" + index)
+        || subs != b.getIntValue ("SubLayerCount" + index, 0)
+        || ! sameSettings (a.getPropertySet ("EffectDictionary" + index), b.getPropertySet ("EffectDictionary" + index)))
+        return false;
+
+    for (int j = 0; j < subs; ++j)
+    {
+        const auto suffix = index + "Sub" + juce::String (j);
+
+        for (const auto* key : { "SubLayerClassName", "SubLayerEffectDictionary" })
+            if (a.getValue (key + suffix) != b.getValue (key + suffix))
+                return false;
+    }
+
+    return true;
 }
 
 //==============================================================================

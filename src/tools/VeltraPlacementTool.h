@@ -130,6 +130,11 @@ public:
     /** Set while the builds run to give them up; nothing is applied then. */
     std::atomic<bool> cancelBuilds { false };
 
+    /** Sheets of released moves built on the supports they had, carried along with the
+        artwork, and sheets whose supports were solved anew (a resize, a sheet without a
+        solution, or carried supports that left a piece loose). */
+    int sheetsWithCarriedSupports = 0, sheetsSolvedAnew = 0;
+
     int dragMode = dragIdle;
     std::vector<std::pair<KvFunItem*, KvPlacement>> dragSet;
 

@@ -8,6 +8,7 @@
 #include "layers/Layer.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -16,11 +17,57 @@ namespace
         VeltraEffect* layer = nullptr;
         VeltraDesign design;
         VeltraSheetResult result;
+
+        // The layer's solved supports moved with its artwork; empty when they must be solved anew.
+        std::optional<VeltraSheetGeometry::SolvedSupports> carried;
+        bool carriedHeld = false;
     };
 
     bool isValidSheet (const VeltraSheetResult& result)
     {
         return result.resolved && result.error.isEmpty() && result.components >= 1 && ! result.material.isEmpty();
+    }
+
+    /** The supports of a layer's sheet shifted by a move of its artwork (sheet fractions), when
+        they can stand for a new solution: solved for the sheet the layer shows, not awaiting
+        a rebuild, and automatic supports still wanted. */
+    std::optional<VeltraSheetGeometry::SolvedSupports> carriedSupports (const VeltraEffect& layer, const VeltraDesign& moved,
+                                                                          juce::Point<float> offset)
+    {
+        if (! layer.areBridgesSolved() || layer.needsBuildOnLoad() || ! moved.textSheet.autoSupports)
+            return std::nullopt;
+
+        VeltraSheetGeometry::SolvedSupports supports;
+        supports.internalSupports = layer.getSheetResult().internalSupports;
+
+        for (auto bridge : layer.getSheetResult().solvedBridges)
+        {
+            bridge.x1 += offset.x;  bridge.x2 += offset.x;
+            bridge.y1 += offset.y;  bridge.y2 += offset.y;
+            supports.bridges.push_back (bridge);
+        }
+
+        return supports;
+    }
+
+    /** The sheet of one job: on its carried supports when they still hold every piece of the
+        sheet the layer had, otherwise solved anew. */
+    void buildJob (SheetRebuild& job, const std::function<bool()>& cancel)
+    {
+        if (job.carried.has_value())
+        {
+            auto design = job.design;
+            auto result = VeltraSheetGeometry::buildDesignSheet (design, cancel, true, &*job.carried);
+
+            if (isValidSheet (result) && result.components == job.layer->getSheetResult().components)
+            {
+                job.result = std::move (result);
+                job.carriedHeld = true;
+                return;
+            }
+        }
+
+        job.result = VeltraSheetGeometry::buildDesignSheet (job.design, cancel, true);
     }
 }
 
@@ -47,12 +94,17 @@ bool VeltraPlacementTool::applyArtworkTransform()
             continue;
 
         auto design = layer->designFromLayer();
+        std::optional<VeltraSheetGeometry::SolvedSupports> carried;
 
         if (moving)
         {
             const auto u1 = placement.mapFromQuad (moveOffset);
             const auto u0 = placement.mapFromQuad (KvPoint::at (0.0f, 0.0f));
-            VeltraDesignGeometry::transform (design, { 1.0f, 1.0f }, { 0.0f, 0.0f }, { u1.x - u0.x, u1.y - u0.y });
+            const juce::Point<float> offset { u1.x - u0.x, u1.y - u0.y };
+            VeltraDesignGeometry::transform (design, { 1.0f, 1.0f }, { 0.0f, 0.0f }, offset);
+
+            // A move changes where the artwork sits, not its pieces: their supports move with them.
+            carried = carriedSupports (*layer, design, offset);
         }
         else
         {
@@ -61,7 +113,7 @@ bool VeltraPlacementTool::applyArtworkTransform()
         }
 
         if (design != layer->designFromLayer())
-            jobs.push_back ({ layer, std::move (design), {} });
+            jobs.push_back ({ layer, std::move (design), {}, std::move (carried) });
     }
 
     if (! jobs.empty())
@@ -69,21 +121,30 @@ bool VeltraPlacementTool::applyArtworkTransform()
         cancelBuilds = false;
         auto builds = [&jobs, this]
         {
-            parallelFor ((int) jobs.size(), [&jobs, this] (int index)
+            auto buildOne = [&jobs, this] (int index)
             {
                 auto& job = jobs[(size_t) index];
                 try
                 {
                     const std::function<bool()> cancel = [this] { return cancelBuilds.load(); };
-                    job.result = buildSheet ? buildSheet (job.design, cancel)
-                                            : VeltraSheetGeometry::buildDesignSheet (job.design, cancel, true);
+
+                    if (buildSheet)
+                        job.result = buildSheet (job.design, cancel);
+                    else
+                        buildJob (job, cancel);
                 }
                 catch (...)
                 {
                     job.result = VeltraSheetResult();
                     job.result.error = "Unable to build the sheet.";
                 }
-            });
+            };
+
+            // A lone sheet is built outside a loop, so the build's own loops get every processor.
+            if (jobs.size() == 1)
+                buildOne (0);
+            else
+                parallelFor ((int) jobs.size(), buildOne);
         };
 
         if (runBuilds)
@@ -102,6 +163,9 @@ bool VeltraPlacementTool::applyArtworkTransform()
                                           "The transformed artwork could not form a sheet. Try a smaller change or review it in Edit Sheet.");
                 return false;
             }
+
+        for (auto& job : jobs)
+            ++(job.carriedHeld ? sheetsWithCarriedSupports : sheetsSolvedAnew);
 
         for (auto& job : jobs)
             job.layer->applyDesign (job.design, job.result, false);

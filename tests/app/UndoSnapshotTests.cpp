@@ -1,7 +1,12 @@
 #include "app/ProjectTestSupport.h"
 
+#include "design/VeltraDesignGeometry.h"
+#include "design/layer/VeltraEffect.h"
 #include "foundation/KvImageRgbaBytes.h"
+#include "geometry/VeltraDesignSheet.h"
 #include "layers/LayerManager.h"
+
+#include <cstring>
 
 using UndoSnapshots = ProjectTest;
 
@@ -171,4 +176,69 @@ TEST_F (UndoSnapshots, ADirectSnapshotTakesEveryPendingEditAtOnce)
     // No timer left to add a second step for the same edits.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * VeltraEffect::deferredChangeMs);
     EXPECT_EQ (app->getUndoStore().getCurrentPosition(), before + 1);
+}
+
+namespace
+{
+    /** The composited preview of the stack, as the refresh leaves it. */
+    std::unique_ptr<KvImageRgbaBytes> preview (VeltraStudioAppComponent& app)
+    {
+        app.refreshWholePreview();
+        app.refreshPreviewNow();
+        auto* shown = app.getLayerManager().render (nullptr, false, false);
+        return std::unique_ptr<KvImageRgbaBytes> (shown != nullptr ? shown->clone() : nullptr);
+    }
+
+    bool samePixels (const KvImageRgbaBytes& a, const KvImageRgbaBytes& b)
+    {
+        return a.getWidth() == b.getWidth() && a.getHeight() == b.getHeight()
+            && std::memcmp (a.getPixels(), b.getPixels(), (size_t) a.getWidth() * (size_t) a.getHeight() * 4) == 0;
+    }
+}
+
+TEST_F (UndoSnapshots, UndoAndRedoRedrawOnlyTheLayerTheyChangeAndShowExactlyWhatWasThere)
+{
+    newProject();
+    auto* lower = &addDesignLayer (2);
+    auto* upper = &addDesignLayer (3);
+    auto& stack = app->getLayerManager();
+
+    // The layer that changes is the one on top, so that the change shows.
+    if (stack.findLayer (lower) > stack.findLayer (upper))
+        std::swap (lower, upper);
+
+    app->cacheUndo();
+    const auto before = preview (*app);
+    ASSERT_NE (before, nullptr);
+
+    // The upper sheet's artwork moves: a new design and sheet, as the placement tool gives it.
+    auto moved = upper->designFromLayer();
+    VeltraDesignGeometry::transform (moved, { 1.0f, 1.0f }, { 0.0f, 0.0f }, { 0.1f, 0.05f });
+    auto movedSheet = VeltraSheetGeometry::buildDesignSheet (moved, {}, true);
+    ASSERT_TRUE (upper->applyDesign (moved, movedSheet, false));
+    app->cacheUndo();
+    const auto after = preview (*app);
+    ASSERT_FALSE (samePixels (*before, *after)) << "the move shows";
+
+    auto designLayerAt = [&stack] (int index) { return dynamic_cast<VeltraEffect*> (stack.getLayers()[(size_t) index]); };
+    const auto lowerIndex = stack.findLayer (lower);
+    const auto upperIndex = stack.findLayer (upper);
+    const auto lowerPictures = designLayerAt (lowerIndex)->getRenderCounts().artworkPictures;
+
+    struct Step { const char* what; bool back; const KvImageRgbaBytes* expected; };
+    const Step steps[] = { { "undo", true, before.get() }, { "redo", false, after.get() }, { "undo again", true, before.get() } };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        const auto kept = app->getKeptDrawingCount();
+        step.back ? app->undo() : app->redo();
+        const auto shown = preview (*app);
+
+        ASSERT_NE (shown, nullptr);
+        EXPECT_TRUE (samePixels (*shown, *step.expected)) << "a kept drawing went stale";
+        EXPECT_GE (app->getKeptDrawingCount(), kept + 1) << "the lower layer keeps its drawing";
+        EXPECT_EQ (designLayerAt (lowerIndex)->getRenderCounts().artworkPictures, lowerPictures) << "the lower sheet was drawn again";
+        EXPECT_EQ (designLayerAt (upperIndex)->getRenderCounts().artworkPictures, 1) << "the moved sheet is drawn anew";
+    }
 }

@@ -1,3 +1,4 @@
+#include "design/VeltraDesignItemGeometry.h"
 #include "design/layer/DesignLayerTestSupport.h"
 #include "foundation/VeltraUserNotifier.h"
 #include "geometry/VeltraDesignSheet.h"
@@ -502,4 +503,118 @@ TEST_F (ArtworkToolFixture, ALayerRemovedDuringADragIsLeftOutOfTheRelease)
 
     EXPECT_FALSE (design->designFromLayer() == before);
     EXPECT_EQ (host.snapshots, 1);
+}
+
+namespace
+{
+    /** "HELLO" cut out of the design layer's sheet: the O's counter hangs on solved supports. */
+    void giveSupportedText (VeltraEffect& layer)
+    {
+        auto design = layer.designFromLayer();
+        auto item = VeltraDesignItemGeometry::makeItem (VeltraDesignItem::kindText, design.widthMM, design.heightMM);
+        item.text.text = "HELLO";
+        VeltraDesignItemGeometry::relayoutText (item);
+        item.subtract = true;
+        design.items = { item };
+        auto result = VeltraSheetGeometry::buildDesignSheet (design, {}, true);
+        layer.applyDesign (design, result, true);
+    }
+
+    /** The sheet a build gives from what the layer holds now: its design on its stored supports. */
+    VeltraSheetResult rebuiltFromStored (const VeltraEffect& layer)
+    {
+        auto design = layer.designFromLayer();
+        const VeltraSheetGeometry::SolvedSupports stored { layer.getSheetResult().solvedBridges,
+                                                           layer.getSheetResult().internalSupports };
+        return VeltraSheetGeometry::buildDesignSheet (design, {}, true, &stored);
+    }
+}
+
+TEST_F (ArtworkToolFixture, AMovedSheetKeepsItsSupportsMovedAlongAndMatchesARebuildOfWhatTheLayerHolds)
+{
+    giveSupportedText (*design);
+    ASSERT_TRUE (design->areBridgesSolved());
+    ASSERT_EQ (design->getSheetResult().components, 1);
+    const auto bridgesBefore = design->getSheetResult().solvedBridges;
+    ASSERT_FALSE (bridgesBefore.empty());
+
+    select ({ design });
+    const auto sheet = KvPlacement (design->placementItem());
+    const auto centre = at (tool.selectionBounds().center);
+    gesture (centre, centre.translated (40.0f, 0.0f));
+
+    EXPECT_EQ (tool.sheetsWithCarriedSupports, 1) << "a move needs no new solution";
+    EXPECT_EQ (tool.sheetsSolvedAnew, 0);
+    EXPECT_EQ (host.snapshots, 1);
+
+    // The supports went along with the artwork, by the same share of the sheet.
+    const auto& moved = design->getSheetResult();
+    ASSERT_EQ (moved.solvedBridges.size(), bridgesBefore.size());
+    const float step = 40.0f / sheet.scale.x;
+    for (size_t i = 0; i < bridgesBefore.size(); ++i)
+    {
+        EXPECT_NEAR (moved.solvedBridges[i].x1, bridgesBefore[i].x1 + step, 1.0e-4f);
+        EXPECT_NEAR (moved.solvedBridges[i].y2, bridgesBefore[i].y2, 1.0e-4f);
+    }
+
+    // Nothing the layer shows is left over from before: a build of what it holds gives the same sheet.
+    const auto rebuilt = rebuiltFromStored (*design);
+    EXPECT_EQ (moved.components, 1);
+    EXPECT_EQ (rebuilt.components, moved.components);
+    EXPECT_TRUE (rebuilt.material == moved.material) << "the shown sheet is not the moved design's";
+    EXPECT_TRUE (rebuilt.overlay1 == moved.overlay1);
+}
+
+TEST_F (ArtworkToolFixture, SheetsWhoseSupportsCannotBeCarriedAreSolvedAnewAsAFullBuildWould)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (VeltraEffect&)> before;
+        bool resize;
+    };
+
+    const Case cases[] = {
+        // A design change not yet built: its stored supports belong to the old design.
+        { "a move after a design change", [] (VeltraEffect& layer)
+          {
+              auto changed = layer.designFromLayer();
+              changed.items.front().placement.center.y = 0.4f;
+              changed.items.front().placement.recomputeCorners();
+              layer.setDesign (changed);
+          }, false },
+        { "a move with automatic supports turned off", [] (VeltraEffect& layer)
+          {
+              auto changed = layer.designFromLayer();
+              changed.textSheet.autoSupports = false;
+              changed.items.front().subtract = false;
+              auto result = VeltraSheetGeometry::buildDesignSheet (changed, {}, true);
+              layer.applyDesign (changed, result, true);
+          }, false },
+        { "a resize", [] (VeltraEffect&) {}, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        giveSupportedText (*design);
+        c.before (*design);
+        tool.sheetsWithCarriedSupports = tool.sheetsSolvedAnew = 0;
+
+        select ({ design });
+        const auto box = tool.selectionBounds();
+        if (c.resize)
+            gesture (at (box.handlePoint (3)), at (box.handlePoint (3)).translated (-30.0f, -20.0f));
+        else
+            gesture (at (box.center), at (box.center).translated (-25.0f, 15.0f));
+
+        EXPECT_EQ (tool.sheetsWithCarriedSupports, 0);
+        EXPECT_EQ (tool.sheetsSolvedAnew, 1);
+        EXPECT_FALSE (design->needsBuildOnLoad());
+
+        auto after = design->designFromLayer();
+        const auto full = VeltraSheetGeometry::buildDesignSheet (after, {}, true);
+        EXPECT_EQ (design->getSheetResult().components, full.components);
+        EXPECT_TRUE (design->getSheetResult().material == full.material) << "the sheet is not a full build's";
+    }
 }

@@ -354,6 +354,22 @@ public:
     const RenderCounts& getRenderCounts() const noexcept;
     bool hasGroupDragCache() const noexcept;
 
+    /** What a layer has drawn (its pictures and whether they still hold), to be handed to a
+        layer loaded from the very same settings, as an undo step that left it alone does. */
+    struct RenderCaches;
+
+    struct KeptDrawing
+    {
+        std::shared_ptr<RenderCaches> caches;
+        bool artworkValid = false;
+    };
+
+    KeptDrawing keepDrawing() const                     { return { renderCaches, artworkCacheValid }; }
+
+    /** Takes over what another layer of the same settings has drawn; each picture still
+        checks its own key before it is shown. */
+    void adoptDrawing (const KeptDrawing& kept);
+
 private:
     //==============================================================================
     void refreshPlacementItems();
@@ -451,8 +467,7 @@ private:
     bool snapshotLocked = false;
     bool snapshotValid = false;
 
-    // Drawing caches, kept apart so that the framework and OpenCV stay out of this header.
-    struct RenderCaches;
+    // Drawing caches (RenderCaches), kept apart so that the framework and OpenCV stay out of this header.
     mutable std::shared_ptr<RenderCaches> renderCaches;
     RenderCaches& caches() const;
     void renderBackground (LayerRenderContext& context);

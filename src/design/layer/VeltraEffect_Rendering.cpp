@@ -156,6 +156,15 @@ const VeltraEffect::RenderCounts& VeltraEffect::getRenderCounts() const noexcept
     return caches().counts;
 }
 
+void VeltraEffect::adoptDrawing (const KeptDrawing& kept)
+{
+    if (kept.caches == nullptr)
+        return;
+
+    renderCaches = kept.caches;
+    artworkCacheValid = kept.artworkValid;
+}
+
 bool VeltraEffect::hasGroupDragCache() const noexcept
 {
     return renderCaches != nullptr && renderCaches->groupPicture.isValid();
