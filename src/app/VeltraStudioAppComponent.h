@@ -520,7 +520,11 @@ public:
     };
 
     /** A new selection is worked on with the product's default tool. */
-    void selectionChanged() override                            { setCurrentTool (getDefaultTool()); }
+    void selectionChanged() override
+    {
+        setCurrentTool (getDefaultTool());
+        showSelectedLayerControlsSoon();
+    }
 
     /** Every preview request of the layers lands here: merged, then refreshed later. */
     void renderRequested (bool flag, const KvPixelRect* dirtyRect) override;

@@ -623,8 +623,13 @@ void LayerController::selectRow (LayerItem* row, bool extend, bool fromClick)
                 if (eachSub->isSelected()) { ++selectedCount; onlySelected = eachSub; }
         }
 
+        // Already the only one: the owner is told again, as its panel may show another.
         if (selectedCount == 1 && onlySelected == layer)
+        {
+            if (delegate != nullptr)
+                delegate->layerSelected (layer);
             return false;
+        }
 
         layerManager->selectLayer (layer, true);
         if (delegate != nullptr)
