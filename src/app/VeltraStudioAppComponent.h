@@ -497,7 +497,7 @@ public:
     //==============================================================================
     // Commands and buttons of the product
 
-    /** Get Photo opens a project: the product's documents are projects. */
+    /** Get Photo asks for a picture to trace or a project to open. */
     void getPhoto() override                                    { choosePhotoOrProject(); }
     void showOpenProjectDialog() override                       { chooseProjectToOpen(); }
 

@@ -1,9 +1,10 @@
 #include "app/VeltraStudioAppComponent.h"
 
 #include "app/ProjectMessages.h"
-
 #include "layers/view/GenericAppDocument.h"
 #include "vectorize/wizard/VeltraVectorizeWizard.h"
+
+#include <utility>
 
 void VeltraStudioAppComponent::installVectorizeWizard()
 {
@@ -81,18 +82,15 @@ juce::String VeltraStudioAppComponent::droppedFileToOpen (const juce::StringArra
 
 void VeltraStudioAppComponent::openDroppedFiles (const juce::StringArray& files)
 {
-    if (const auto path = droppedFileToOpen (files); path.isNotEmpty())
-    {
-        openImageFile (juce::File (path), true);
-        return;
-    }
+    auto path = droppedFileToOpen (files);
 
-    for (const auto& path : files)
-        if (juce::File::isAbsolutePath (path))
-        {
-            openImageFile (juce::File (path), true);
-            return;
-        }
+    // Nothing that opens: the first file is opened all the same, to be named in the refusal.
+    for (int i = 0; i < files.size() && path.isEmpty(); ++i)
+        if (juce::File::isAbsolutePath (files[i]))
+            path = files[i];
+
+    if (path.isNotEmpty())
+        openImageFile (juce::File (path), true);
 }
 
 void VeltraStudioAppComponent::tracePicture (const juce::File& file)
