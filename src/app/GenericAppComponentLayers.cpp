@@ -241,11 +241,16 @@ void GenericAppComponentLayers::closeControlsOf (Layer* layer)
         effectControls.tabs->ownerLayer = nullptr;
     }
 
+    if (shownControlsSerial == layer->getSerial())
+        shownControlsSerial = 0;
+
     layer->deleteMainUI();
 }
 
 void GenericAppComponentLayers::fillEffectPanel (Layer& layer)
 {
+    shownControlsSerial = layer.getSerial();
+
     if (effectControls.adjustLabel != nullptr)
         effectControls.adjustLabel->setText (adjustText (layer), juce::dontSendNotification);
 
@@ -339,14 +344,96 @@ void GenericAppComponentLayers::showLayerControls (Layer* layer)
     for (size_t i = 1; i < layers.size(); ++i)
         layers[i]->deleteMainUI();
 
+    shownControlsSerial = 0;
+
     if (layer != nullptr)
         fillEffectPanel (*layer);
+    else if (usesLayersPanel() && effectControls.adjustLabel != nullptr)
+        effectControls.adjustLabel->setText ("ADJUST", juce::dontSendNotification);
 
     if (usesToolStrip() && effectControls.strip != nullptr)
         effectControls.strip->rebuildStrip (true, true);
 
     if (layer != nullptr)
         layer->mainUIShown();
+}
+
+bool GenericAppComponentLayers::showsControlsOf (const Layer* layer) const
+{
+    if (layer == nullptr)
+        return shownControlsSerial == 0;
+
+    // The serial, not the address: the shown layer may be gone and a new one in its place.
+    if (shownControlsSerial != layer->getSerial())
+        return false;
+
+    auto* tabs = effectControls.tabs;
+
+    if (tabs == nullptr)
+        return true;
+
+    // The layer may have deleted its pages since, as it does before it changes kind.
+    const auto pages = layer->getTabs();
+
+    if (tabs->ownerLayer != layer || pages.empty() || tabs->getNumPages() != (int) pages.size())
+        return false;
+
+    for (int i = 0; i < tabs->getNumPages(); ++i)
+        if (tabs->getPage (i) == nullptr)
+            return false;
+
+    return true;
+}
+
+void GenericAppComponentLayers::showSelectedLayerControls()
+{
+    auto& manager = getLayerManager();
+    const auto layers = manager.getLayers();
+    Layer* single = nullptr;
+    int selectedCount = 0;
+
+    for (size_t i = 1; i < layers.size(); ++i)
+    {
+        if (layers[i]->isSelected())
+        {
+            single = layers[i];
+            ++selectedCount;
+        }
+
+        for (auto* sub : layers[i]->getSubLayers())
+            if (sub->isSelected())
+            {
+                single = sub;
+                ++selectedCount;
+            }
+    }
+
+    if (selectedCount != 1)
+        single = nullptr;
+
+    if (auto* panel = getLayersPanel())
+        panel->syncWithStack();
+
+    if (! showsControlsOf (single))
+        showLayerControls (single);
+}
+
+void GenericAppComponentLayers::showSelectedLayerControlsSoon()
+{
+    if (selectionFollowPending)
+        return;
+
+    selectionFollowPending = true;
+    juce::Component::SafePointer<GenericAppComponentLayers> self (this);
+
+    juce::MessageManager::callAsync ([self]
+    {
+        if (self == nullptr)
+            return;
+
+        self->selectionFollowPending = false;
+        self->showSelectedLayerControls();
+    });
 }
 
 void GenericAppComponentLayers::fillAddLayerMenu (KvPopoverComboBox& menu)

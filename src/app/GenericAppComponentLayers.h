@@ -9,6 +9,7 @@
 #include "widgets/popups/KvPopoverComboBoxCallback.h"
 #include "widgets/share/KvProShareDialogCallback.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -92,6 +93,18 @@ public:
 
     /** Rebuilds the effect panel for the selected layer (or none). */
     virtual void showLayerControls (Layer* layer);
+
+    /** Whether the effect panel shows this layer's controls (for null: no layer's). */
+    bool showsControlsOf (const Layer* layer) const;
+
+    /** The effect panel follows the selection: the controls of the one selected layer, or
+        none when none or several are; the layers panel lists the stack as it is. Nothing is
+        rebuilt that shows already. */
+    void showSelectedLayerControls();
+
+    /** The same, once the current message has been handled; any number of calls until then
+        make one. */
+    void showSelectedLayerControlsSoon();
 
     /** One row per effect of the first category, for the add-layer pop-over. */
     virtual void fillAddLayerMenu (KvPopoverComboBox& menu);
@@ -347,6 +360,10 @@ private:
     int currentCategory = 0;
     EffectControls effectControls;
     std::unique_ptr<KvPopoverComboBox> addLayerMenu;
+
+    /** The serial of the layer whose controls are shown; 0 for none. */
+    std::uint64_t shownControlsSerial = 0;
+    bool selectionFollowPending = false;
 
     void forgetSaveCallOut (bool deleteNow = false);
     void closeControlsOf (Layer* layer);

@@ -14,4 +14,8 @@ namespace ProjectMessages
     constexpr const char* openChooserTitle = "Open Veltra Project";
     constexpr const char* saveChooserTitle = "Save Veltra Project";
     constexpr const char* projectPattern = "*.vxp";
+    constexpr const char* photoChooserTitle = "Open Photo or Project";
+    constexpr const char* photoOrProjectPattern = "*.png;*.jpg;*.jpeg;*.gif;*.vxp";
+    constexpr const char* openFileTitle = "Open File";
+    constexpr const char* whatOpens = "Quor Veltra Studio opens Veltra projects (.vxp) and PNG, JPEG and GIF pictures.";
 }

@@ -3,7 +3,6 @@
 #include "app/GenericApplication.h"
 #include "app/VeltraStudioAppComponent.h"
 #include "foundation/KvNamedResources.h"
-#include "widgets/buttons/KvScaleToFillImageButton.h"
 #include "widgets/lookandfeel/KvMainWindowLookAndFeel.h"
 
 #include <juce_opengl/juce_opengl.h>
@@ -284,29 +283,17 @@ void QuorMainWindow::openFiles (const juce::StringArray& paths)
 //==============================================================================
 juce::String QuorMainWindow::droppedFileToOpen (const juce::StringArray& files) const
 {
-    if (mainComponent == nullptr)
-        return {};
-
-    return KvScaleToFillImageButton::firstDroppedFile (files, { mainComponent->getProjectExtension() });
+    return mainComponent != nullptr ? VeltraStudioAppComponent::droppedFileToOpen (files) : juce::String();
 }
 
 bool QuorMainWindow::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    if (mainComponent == nullptr)
-        return false;
-
-    // Asked while the drag moves: the names only, the files are looked at on the drop.
-    for (const auto& path : files)
-        if (KvScaleToFillImageButton::hasAcceptedExtension (juce::File::createFileWithoutCheckingPath (path).getFileName(),
-                                                            { mainComponent->getProjectExtension() }))
-            return true;
-    return false;
+    // Asked while the drag moves: the files are looked at on the drop.
+    return mainComponent != nullptr && ! files.isEmpty();
 }
 
 void QuorMainWindow::filesDropped (const juce::StringArray& files, int, int)
 {
-    const auto path = droppedFileToOpen (files);
-
-    if (path.isNotEmpty())
-        openFile (path);
+    if (auto* product = dynamic_cast<VeltraStudioAppComponent*> (mainComponent))
+        product->openDroppedFiles (files);
 }

@@ -56,7 +56,8 @@ public:
     void openFiles (const juce::StringArray& paths);
 
     /** Files dropped on the window open as a handed-over file does: the first project or
-        picture that is a real file, by the drop rule of the picture buttons. */
+        picture the application opens that is a real file. A drop of none of those is
+        taken too, so that the main component can say what it opens. */
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 

@@ -354,9 +354,13 @@ bool VeltraProjectWizard::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
-void VeltraProjectWizard::filesDropped (const juce::StringArray&, int, int) {}
-
-bool VeltraProjectWizard::isInterestedInFileDrag (const juce::StringArray&)
+// The wizard holds the window while it shows: a file dropped on it is the window's.
+void VeltraProjectWizard::filesDropped (const juce::StringArray& files, int, int)
 {
-    return false;
+    mainComponent.openDroppedFiles (files);
+}
+
+bool VeltraProjectWizard::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return ! files.isEmpty();
 }

@@ -138,15 +138,18 @@ void VeltraStudioAppComponent::writeSelectedLayers (KvPropertySet& set) const
 
 void VeltraStudioAppComponent::restoreSelectedLayers (const KvPropertySet& set)
 {
-    if (! set.containsKey (selectedLayersKey))
-        return;
+    if (set.containsKey (selectedLayersKey))
+    {
+        const auto ids = juce::StringArray::fromLines (set.getValue (selectedLayersKey));
+        layerManager->selectLayer (nullptr, true);
 
-    const auto ids = juce::StringArray::fromLines (set.getValue (selectedLayersKey));
-    layerManager->selectLayer (nullptr, true);
+        for (auto* effect : designLayers (false))
+            if (effect->getArtworkId().isNotEmpty() && ids.contains (effect->getArtworkId()))
+                layerManager->selectLayer (effect, false);
+    }
 
-    for (auto* effect : designLayers (false))
-        if (effect->getArtworkId().isNotEmpty() && ids.contains (effect->getArtworkId()))
-            layerManager->selectLayer (effect, false);
+    // The stack was replaced: the controls shown were those of layers that are gone.
+    showSelectedLayerControls();
 }
 
 void VeltraStudioAppComponent::saveDocumentSettings (KvPropertySet& set)

@@ -448,6 +448,27 @@ public:
     void applyVectorizeResult (const VeltraTraceResult& result, const juce::Image& image,
                                const VeltraTraceSettings& settings, const juce::String& sourceName);
 
+    /** Whether the application opens the file: a project, or a picture the trace window reads. */
+    static bool opensFile (const juce::File& file);
+
+    /** Which of the dropped files opens: the first real project or picture the application
+        opens; empty when none does. */
+    static juce::String droppedFileToOpen (const juce::StringArray& files);
+
+    /** Files dropped on the window or on the new-project wizard: the one that opens does as a
+        handed-over file; with none, the first is named in a message that says what opens. */
+    void openDroppedFiles (const juce::StringArray& files);
+
+    /** Opens the trace window on a picture, whose trace becomes a new layer; nothing without
+        a document. */
+    void tracePicture (const juce::File& file);
+
+    /** "Get Photo...": asks for a picture or a project, then opens it as a handed-over file. */
+    void choosePhotoOrProject();
+
+    /** The picture that waits for the new-project wizard to make a project; none when none waits. */
+    const juce::File& getPictureAwaitingProject() const noexcept   { return pictureAwaitingProject; }
+
     /** Files handed over by a host session arrive here as well. */
     void openImageFile (const juce::File& file, int flag) override  { openImageFile (file, flag != 0); }
 
@@ -458,8 +479,11 @@ private:
     juce::String designEditorTarget, vectorizeTarget;
     std::unique_ptr<VeltraVectorizeWizard> vectorizeWizard;
 
+    juce::File pictureAwaitingProject;
+
     void installVectorizeWizard();
     void openVectorizeWizardPanel (const VectorizeWizardOpening& opening);
+    void tracePictureOnceProjectIsOpen();
     void closeVectorizeWizard();
 
 public:
@@ -481,8 +505,8 @@ public:
     //==============================================================================
     // Commands and buttons of the product
 
-    /** Get Photo opens a project: the product's documents are projects. */
-    void getPhoto() override                                    { chooseProjectToOpen(); }
+    /** Get Photo asks for a picture to trace or a project to open. */
+    void getPhoto() override                                    { choosePhotoOrProject(); }
     void showOpenProjectDialog() override                       { chooseProjectToOpen(); }
 
     /** Asks about unsaved work, then shows the new-project wizard. */
@@ -504,7 +528,11 @@ public:
     };
 
     /** A new selection is worked on with the product's default tool. */
-    void selectionChanged() override                            { setCurrentTool (getDefaultTool()); }
+    void selectionChanged() override
+    {
+        setCurrentTool (getDefaultTool());
+        showSelectedLayerControlsSoon();
+    }
 
     /** Every preview request of the layers lands here: merged, then refreshed later. */
     void renderRequested (bool flag, const KvPixelRect* dirtyRect) override;

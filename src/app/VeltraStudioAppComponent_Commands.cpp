@@ -113,7 +113,7 @@ bool VeltraStudioAppComponent::perform (const InvocationInfo& info)
 
     if (id == getPhotoCommand)
     {
-        showOpenProjectDialog();
+        getPhoto();
         return true;
     }
 

@@ -1,5 +1,6 @@
 #include "app/VeltraStudioAppComponent.h"
 
+#include "app/ProjectMessages.h"
 #include "app/VeltraStudioApp.h"
 #include "layers/view/GenericAppDocument.h"
 #include "layers/view/GenericAppDocumentPaintCallback.h"
@@ -50,11 +51,29 @@ void VeltraStudioAppComponent::openProjectFile (const juce::File& file)
 void VeltraStudioAppComponent::openImageFile (const juce::File& file, bool)
 {
     if (file.hasFileExtension (projectExtension))
+    {
         openProject (file);
+    }
     else if (isHostKind (8) && file == getHostSession().writeBackTarget)
+    {
         openSessionPhoto (file);
-    else if (canvasImage() == nullptr)
+    }
+    else if (! opensFile (file))
+    {
+        getDialogs().showWarning (ProjectMessages::openFileTitle,
+                                  "\"" + file.getFileName() + "\" cannot be opened. " + ProjectMessages::whatOpens);
+    }
+    else if (canvasImage() != nullptr && ! isNewProjectWizardShowing())
+    {
+        tracePicture (file);
+    }
+    else
+    {
+        // A picture is traced into a project: the wizard makes one first, and the
+        // picture waits for it.
+        pictureAwaitingProject = file;
         showNewProjectWizard();
+    }
 }
 
 void VeltraStudioAppComponent::saveProjectForQuit()

@@ -7,7 +7,9 @@
 
 void VeltraStudioAppComponent::layerSelected (Layer* layer)
 {
-    showLayerControls (layer);
+    // A click on the row already selected keeps the controls as they are.
+    if (! showsControlsOf (layer))
+        showLayerControls (layer);
 }
 
 void VeltraStudioAppComponent::fillAddLayerPopover (KvPopoverComboBox* popover)

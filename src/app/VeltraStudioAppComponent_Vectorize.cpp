@@ -1,7 +1,10 @@
 #include "app/VeltraStudioAppComponent.h"
 
+#include "app/ProjectMessages.h"
 #include "layers/view/GenericAppDocument.h"
 #include "vectorize/wizard/VeltraVectorizeWizard.h"
+
+#include <utility>
 
 void VeltraStudioAppComponent::installVectorizeWizard()
 {
@@ -58,4 +61,64 @@ void VeltraStudioAppComponent::closeVectorizeWizard()
 
     if (auto* view = getDocumentView())
         view->repaint();
+}
+
+//==============================================================================
+bool VeltraStudioAppComponent::opensFile (const juce::File& file)
+{
+    return file.existsAsFile() && (file.hasFileExtension (projectExtension) || VeltraVectorizeWizard::hasPictureExtension (file));
+}
+
+juce::String VeltraStudioAppComponent::droppedFileToOpen (const juce::StringArray& files)
+{
+    // A folder named like a picture, or a text file dropped together with a picture, is
+    // never handed on.
+    for (const auto& path : files)
+        if (juce::File::isAbsolutePath (path) && opensFile (juce::File (path)))
+            return path;
+
+    return {};
+}
+
+void VeltraStudioAppComponent::openDroppedFiles (const juce::StringArray& files)
+{
+    auto path = droppedFileToOpen (files);
+
+    // Nothing that opens: the first file is opened all the same, to be named in the refusal.
+    for (int i = 0; i < files.size() && path.isEmpty(); ++i)
+        if (juce::File::isAbsolutePath (files[i]))
+            path = files[i];
+
+    if (path.isNotEmpty())
+        openImageFile (juce::File (path), true);
+}
+
+void VeltraStudioAppComponent::tracePicture (const juce::File& file)
+{
+    showVectorizeWizard (nullptr);
+
+    if (vectorizeWizard != nullptr && vectorizeWizard->isVisible())
+        vectorizeWizard->loadImageFile (file, nullptr);
+}
+
+void VeltraStudioAppComponent::tracePictureOnceProjectIsOpen()
+{
+    const auto picture = std::exchange (pictureAwaitingProject, juce::File());
+
+    if (picture != juce::File() && canvasImage() != nullptr)
+        tracePicture (picture);
+}
+
+void VeltraStudioAppComponent::choosePhotoOrProject()
+{
+    juce::Component::SafePointer<VeltraStudioAppComponent> self (this);
+
+    getDialogs().chooseFileToOpen (ProjectMessages::photoChooserTitle,
+                                   lastOpenDirectory (juce::File::userPicturesDirectory),
+                                   ProjectMessages::photoOrProjectPattern,
+                                   [self] (const juce::File& chosen)
+                                   {
+                                       if (self != nullptr && chosen != juce::File())
+                                           self->openImageFile (chosen, false);
+                                   });
 }

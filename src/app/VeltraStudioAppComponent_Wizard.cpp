@@ -28,7 +28,22 @@ public:
     // The wizard stays open behind the chooser; a project that opens closes it.
     void openProjectRequested (KvNewProjectWizard*) override   { owner.chooseProjectToOpen(); }
 
-    void wizardClosed (KvNewProjectWizard*) override            { owner.updateSimplifySceneButton(); }
+    void wizardClosed (KvNewProjectWizard*) override
+    {
+        owner.updateSimplifySceneButton();
+
+        // The wizard closes before it makes the project: a waiting picture is traced once
+        // that is done, and forgotten when the wizard closed without one.
+        if (owner.pictureAwaitingProject != juce::File())
+        {
+            juce::Component::SafePointer<VeltraStudioAppComponent> safe (&owner);
+            juce::MessageManager::callAsync ([safe]
+            {
+                if (safe != nullptr)
+                    safe->tracePictureOnceProjectIsOpen();
+            });
+        }
+    }
 
     juce::Component::SafePointer<VeltraProjectWizard> wizard;
 

@@ -346,9 +346,10 @@ void LayerController::rebuildRows()
 }
 
 //==============================================================================
-std::vector<const void*> LayerController::currentStack (std::vector<int>* states) const
+std::vector<std::uint64_t> LayerController::currentStack (std::vector<int>* states) const
 {
-    std::vector<const void*> stack;
+    // Serials of the live layers, each layer's followed by its sub-layers' and a 0.
+    std::vector<std::uint64_t> stack;
 
     if (layerManager == nullptr)
         return stack;
@@ -357,19 +358,19 @@ std::vector<const void*> LayerController::currentStack (std::vector<int>* states
 
     for (size_t i = 1; i < layers.size(); ++i)
     {
-        stack.push_back (layers[i]);
+        stack.push_back (layers[i]->getSerial());
         if (states != nullptr)
             states->push_back ((layers[i]->isSelected() ? 1 : 0) | (layers[i]->isVisible() ? 2 : 0)
                                | (layers[i]->areSubLayersShown() ? 4 : 0));
 
         for (auto* sub : layers[i]->getSubLayers())
         {
-            stack.push_back (sub);
+            stack.push_back (sub->getSerial());
             if (states != nullptr)
                 states->push_back ((sub->isSelected() ? 1 : 0) | (sub->isVisible() ? 2 : 0));
         }
 
-        stack.push_back (nullptr);
+        stack.push_back (0);
     }
 
     return stack;
@@ -400,7 +401,7 @@ bool LayerController::syncWithStack()
     std::vector<int> states;
     const auto stack = currentStack (&states);
 
-    // Pointers are only compared here: the rows may point at layers that are gone.
+    // The rows are not asked: they may point at layers that are gone.
     if (stack != shownStack)
     {
         rebuildRows();
@@ -622,8 +623,13 @@ void LayerController::selectRow (LayerItem* row, bool extend, bool fromClick)
                 if (eachSub->isSelected()) { ++selectedCount; onlySelected = eachSub; }
         }
 
+        // Already the only one: the owner is told again, as its panel may show another.
         if (selectedCount == 1 && onlySelected == layer)
+        {
+            if (delegate != nullptr)
+                delegate->layerSelected (layer);
             return false;
+        }
 
         layerManager->selectLayer (layer, true);
         if (delegate != nullptr)

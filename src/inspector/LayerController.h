@@ -6,6 +6,7 @@
 #include "tools/KvLayerSelectionController.h"
 #include "widgets/popups/KvPopoverComboBoxCallback.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -141,7 +142,8 @@ public:
     bool syncWithStack();
 
     /** Whether the stack changed since the rows were built: rows must not touch their layers then.
-        Only pointers are compared, so it is safe while the rows point at deleted layers. */
+        Layers are told apart by their serials, never by their addresses: a layer deleted
+        elsewhere may leave its address to a new one, and the rows may point at deleted layers. */
     bool rowsAreStale() const;
 
     /** Rebuilds stale rows as soon as the current event has been handled. */
@@ -199,7 +201,7 @@ private:
     std::unique_ptr<KvPopoverComboBox> addPopover, duplicatePopover;
 
     /** What the rows showed when last built or refreshed, to notice changes made elsewhere. */
-    std::vector<const void*> shownStack;
+    std::vector<std::uint64_t> shownStack;
     std::vector<int> shownStates;
 
     bool hasDocument() const;
@@ -214,7 +216,7 @@ private:
     Layer* copyOf (Layer& source) const;
     void removeSelectedRows();
     void rememberStack();
-    std::vector<const void*> currentStack (std::vector<int>* states) const;
+    std::vector<std::uint64_t> currentStack (std::vector<int>* states) const;
     void commitDrop();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LayerController)

@@ -11,11 +11,14 @@
 #include "layers/SubLayer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <typeinfo>
 
 namespace
 {
+    std::atomic<std::uint64_t> lastLayerSerial { 0 };
+
     std::unique_ptr<juce::Component> makeControlsContainer()
     {
         if (auto* host = LayerHost::current())
@@ -39,7 +42,8 @@ Layer::Layer() : Layer (std::make_unique<KvPlacement>())
 
 Layer::Layer (std::unique_ptr<KvPlacement> ownPlacement)
     : placementObject (ownPlacement != nullptr ? std::move (ownPlacement) : std::make_unique<KvPlacement>()),
-      placement (*placementObject)
+      placement (*placementObject),
+      serial (++lastLayerSerial)
 {
     placement.recomputeCorners();
     controls = makeControlsContainer().release();

@@ -7,6 +7,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -167,6 +168,11 @@ public:
     LayerManager* getLayerManager() const noexcept { return layerManager; }
     LayerCallback* getLayerCallback() const noexcept { return layerCallback; }
     Layer* getParent() const noexcept { return parent; }
+
+    /** A number no other layer of this run has had or will have. A new layer may be given
+        the address of one deleted, so whoever must tell layers apart over time keeps this. */
+    std::uint64_t getSerial() const noexcept { return serial; }
+
     const std::vector<SubLayer*>& getSubLayers() const noexcept { return subLayers; }
     int indexOfSubLayer (const Layer* sub) const noexcept;
 
@@ -229,6 +235,8 @@ protected:
     Layer* parent = nullptr;
 
 private:
+    const std::uint64_t serial;
+
     void deleteTabs();
     void deleteSubLayers();
     bool isSelfOrAncestor (const Layer* candidate) const noexcept;

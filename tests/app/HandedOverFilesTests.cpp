@@ -3,11 +3,12 @@
 #include "foundation/KvImageRgbaBytes.h"
 #include "layers/LayerManager.h"
 #include "layers/VeltraCanvasRule.h"
+#include "vectorize/wizard/VeltraVectorizeWizard.h"
 
 using HandedOverFiles = ProjectTest;
 using Answer = ProjectDialogs::SaveAnswer;
 
-TEST_F (HandedOverFiles, APictureNeverOpensAndNeverBecomesTheSaveTarget)
+TEST_F (HandedOverFiles, APictureGoesToTheTraceWindowAndNeverBecomesTheCanvasOrTheSaveTarget)
 {
     newProject();
     const auto project = folder.getChildFile ("earlier.vxp");
@@ -16,13 +17,13 @@ TEST_F (HandedOverFiles, APictureNeverOpensAndNeverBecomesTheSaveTarget)
     const auto photo = folder.getChildFile ("photo.png");
     ASSERT_TRUE (photo.replaceWithText ("not read"));
 
-    struct Case { const char* name; bool documentOpen; bool throughHostSession; bool wizard; };
+    struct Case { const char* name; bool documentOpen; bool throughHostSession; bool wizard; bool traceWindow; };
 
     const Case cases[] = {
-        { "no document", false, false, true },
-        { "no document, from a host session", false, true, true },
-        { "a project open", true, false, false },
-        { "a project open, from a host session", true, true, false },
+        { "no document", false, false, true, false },
+        { "no document, from a host session", false, true, true, false },
+        { "a project open", true, false, false, true },
+        { "a project open, from a host session", true, true, false, true },
     };
 
     for (const auto& c : cases)
@@ -43,6 +44,11 @@ TEST_F (HandedOverFiles, APictureNeverOpensAndNeverBecomesTheSaveTarget)
             app->openImageFile (photo, true);
 
         EXPECT_EQ (app->isNewProjectWizardShowing(), c.wizard);
+        EXPECT_EQ (app->getPictureAwaitingProject(), c.wizard ? photo : juce::File());
+        auto* traceWindow = app->getVectorizeWizard();
+        EXPECT_EQ (traceWindow != nullptr && traceWindow->isVisible(), c.traceWindow);
+        if (c.traceWindow && traceWindow != nullptr)
+            EXPECT_EQ (traceWindow->getPendingImageFile(), photo.getFullPathName());
         EXPECT_EQ (app->canvasImage(), canvas);
         EXPECT_EQ (app->getWindowTitle(), title);
         EXPECT_EQ (app->getSettings().getValue ("ImagePath"), project.getFullPathName());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/MainWindowTestSupport.h"
 #include "export/VeltraBoxPictureDialog.h"
 #include "export/VeltraSvgExportDialog.h"
@@ -788,7 +790,10 @@ TEST_F (MainLayoutTest, EveryEnabledMenuItemDoesSomething)
     EXPECT_TRUE (greyed.isEmpty()) << greyed.joinIntoString (", ").toStdString();
 
     // The choosers and pages asked for.
-    EXPECT_EQ (dialogs->choosers.front().title, "Open Veltra Project");
+    ASSERT_FALSE (dialogs->choosers.empty());
+    EXPECT_EQ (dialogs->choosers.front().title, "Open Photo or Project");
+    EXPECT_TRUE (std::any_of (dialogs->choosers.begin(), dialogs->choosers.end(),
+                              [] (const RecordingDialogs::Shown& shown) { return shown.title == "Open Veltra Project"; }));
     EXPECT_TRUE (opener.opened.contains (GenericAppComponent::presetRootFolder().getFullPathName()));
     EXPECT_TRUE (GenericAppComponent::presetRootFolder().isDirectory());
     EXPECT_EQ (GenericAppComponent::presetRootFolder().getFileName(), "EffectPresets");

@@ -118,6 +118,22 @@ namespace AppWindowTest
         EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
     }
 
+    /** Drops files on the window where the user would, through the window's peer: on the
+        component given, or else in the middle of the window. */
+    inline bool dropOnWindow (QuorMainWindow& window, const juce::StringArray& files, juce::Component* onto = nullptr)
+    {
+        auto* peer = window.getPeer();
+        if (peer == nullptr)
+            return false;
+
+        juce::ComponentPeer::DragInfo info;
+        info.files = files;
+        info.position = onto != nullptr ? window.getLocalPoint (onto, onto->getLocalBounds().getCentre())
+                                        : window.getLocalBounds().getCentre();
+        peer->handleDragMove (info);
+        return peer->handleDragDrop (info);
+    }
+
     /** A blank A4 landscape project. */
     inline void blankProject (VeltraStudioAppComponent& component)
     {

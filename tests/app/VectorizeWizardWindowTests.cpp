@@ -1,4 +1,5 @@
 #include "app/MainWindowTestSupport.h"
+#include "app/TracePictureTestSupport.h"
 
 #include "design/layer/VeltraEffect.h"
 #include "layers/LayerManager.h"
@@ -10,37 +11,6 @@ using namespace AppWindowTest;
 
 namespace
 {
-    /** A small synthetic photo: a sky gradient, a sun, hills and a house. */
-    juce::Image landscape()
-    {
-        juce::Image image (juce::Image::ARGB, 480, 320, false);
-        juce::Graphics g (image);
-        g.setGradientFill (juce::ColourGradient (juce::Colour (70, 130, 210), 0.0f, 0.0f,
-                                                 juce::Colour (200, 225, 245), 0.0f, 200.0f, false));
-        g.fillAll();
-        g.setColour (juce::Colour (250, 200, 60));
-        g.fillEllipse (360.0f, 30.0f, 70.0f, 70.0f);
-        g.setColour (juce::Colour (60, 140, 70));
-        g.fillEllipse (-120.0f, 190.0f, 460.0f, 260.0f);
-        g.setColour (juce::Colour (40, 110, 55));
-        g.fillEllipse (180.0f, 210.0f, 420.0f, 240.0f);
-        g.setColour (juce::Colour (190, 70, 50));
-        g.fillRect (120, 170, 90, 70);
-        juce::Path roof;
-        roof.addTriangle (110.0f, 172.0f, 165.0f, 125.0f, 220.0f, 172.0f);
-        g.setColour (juce::Colour (90, 50, 40));
-        g.fillPath (roof);
-        return image;
-    }
-
-    juce::File writePng (const juce::Image& image)
-    {
-        auto file = VeltraTest::freshFolder ("vectorize-window").getChildFile ("Landscape.png");
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-        return file;
-    }
-
     VeltraEffect& addTextLayer (VeltraStudioAppComponent& main)
     {
         auto* layer = new VeltraEffect (VeltraEffect::kindText);
@@ -82,7 +52,7 @@ TEST_F (VectorizeWizardWindow, OpensModallyOverTheWindowAndBuildsIntoTheLayer)
     // Opened again on a photo, shown in Compare view.
     main.showVectorizeWizard (&layer);
     ASSERT_EQ (main.getVectorizeWizard(), wizard);
-    const auto photo = writePng (landscape());
+    const auto photo = TracePictureTest::writeLandscape ("vectorize-window");
     wizard->loadImageFile (photo, nullptr);
     EXPECT_EQ (main.lastOpenDirectory (juce::File::userHomeDirectory), photo.getParentDirectory());
     dynamic_cast<KvComboBox*> (wizard->findControl ("traceView"))->setSelectedId (VeltraVectorizeWizard::Preview::compare,

@@ -134,11 +134,14 @@ TEST_F (LayerRows, SelectionFollowsClicksAndModifiers)
         EXPECT_EQ (delegate.selected.back(), c.told);
     }
 
-    // Clicking the only selected row again tells nobody anything.
+    // Clicking the only selected row again tells the owner again, whose controls may show
+    // another layer, and changes nothing the listeners hear of.
     const auto told = delegate.selected.size();
     const auto heard = listener.changes.size();
     rowOf ("B")->mouseUp (click (*rowOf ("B"), { 10, 10 }));
-    EXPECT_EQ (delegate.selected.size(), told);
+    EXPECT_EQ (selectedNames(), "B");
+    ASSERT_EQ (delegate.selected.size(), told + 1);
+    EXPECT_EQ (delegate.selected.back(), layerNamed ("B"));
     EXPECT_EQ (listener.changes.size(), heard);
 
     // A row being dragged ignores its release.

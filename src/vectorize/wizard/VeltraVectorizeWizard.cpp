@@ -34,10 +34,6 @@ namespace
         label.setInterceptsMouseClicks (false, false);
     }
 
-    bool isDroppable (const juce::String& path)
-    {
-        return juce::File (path).hasFileExtension (droppableExtensions);
-    }
 }
 
 //==============================================================================
@@ -242,6 +238,11 @@ void VeltraVectorizeWizard::setBuildText (const juce::String& text)
     buildButton.setButtonText (text);
     if (auto* label = buildButton.getLabel())
         label->setText (text, juce::dontSendNotification);
+}
+
+bool VeltraVectorizeWizard::hasPictureExtension (const juce::File& file)
+{
+    return file.hasFileExtension (droppableExtensions);
 }
 
 void VeltraVectorizeWizard::loadImageFile (const juce::File& file, std::function<void()> firstResult)
@@ -569,7 +570,7 @@ void VeltraVectorizeWizard::chooseImageFile()
 
 bool VeltraVectorizeWizard::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    return files.size() == 1 && isDroppable (files[0]);
+    return files.size() == 1 && hasPictureExtension (juce::File::createFileWithoutCheckingPath (files[0]));
 }
 
 void VeltraVectorizeWizard::filesDropped (const juce::StringArray& files, int, int)

@@ -50,6 +50,10 @@ public:
     void setupForSheetTrace (int operation, int room);
     void setupForUserShape (const juce::File& file, std::function<void()> onFirstResult);
 
+    /** Whether the file is named as a picture the wizard reads (PNG, JPEG or GIF); its bytes
+        are judged when it loads. */
+    static bool hasPictureExtension (const juce::File& file);
+
     /** Has the worker load the file; onFirstResult runs once with the first result for it. */
     void loadImageFile (const juce::File& file, std::function<void()> onFirstResult);
 
