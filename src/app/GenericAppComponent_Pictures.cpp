@@ -23,6 +23,40 @@ namespace
         return file.hasFileExtension ("jpg") || file.hasFileExtension ("jpeg");
     }
 
+    bool seeThrough (const KvImageRgbaBytes& picture)
+    {
+        for (int y = 0; y < picture.getHeight(); ++y)
+        {
+            const auto* row = picture.rowPointer (y);
+
+            for (int x = 0; x < picture.getWidth(); ++x)
+                if (row[4 * x] != 255)
+                    return true;
+        }
+
+        return false;
+    }
+
+    /** The name the save panel proposes: a picture file's own name, whose extension picks its
+        format; else the document's name, as a PNG where the picture shows through (a JPEG
+        would put white there) and as a JPEG otherwise. */
+    juce::String suggestedPictureName (const juce::String& imagePath, const juce::String& documentName,
+                                       const KvImageRgbaBytes& picture)
+    {
+        const auto file = juce::File::isAbsolutePath (imagePath) ? juce::File (imagePath) : juce::File();
+
+        for (const auto* extension : { "jpg", "jpeg", "png", "tif", "tiff", "jp2" })
+            if (file != juce::File() && file.hasFileExtension (extension))
+                return file.getFileName();
+
+        auto stem = file != juce::File() ? file.getFileNameWithoutExtension()
+                                         : documentName.upToLastOccurrenceOf (".", false, false);
+        if (stem.isEmpty())
+            stem = documentName.isNotEmpty() ? documentName : juce::String ("Picture");
+
+        return stem + (seeThrough (picture) ? ".png" : ".jpg");
+    }
+
     /** Writes bytes beside the target and renames them over it. */
     bool replaceFileWith (const juce::File& target, const juce::MemoryBlock& bytes)
     {
@@ -103,9 +137,10 @@ void GenericAppComponent::saveImage()
 
     const auto remembered = getSettings().getValue (lastSaveFolderKey);
     const auto startFolder = juce::File::isAbsolutePath (remembered) ? juce::File (remembered) : juce::File();
+    const auto name = suggestedPictureName (getSettings().getValue ("ImagePath"), titleDocumentName, *render);
     juce::Component::SafePointer<GenericAppComponent> self (this);
 
-    pictureDialogs->choosePictureDestination (startFolder, [self, render] (const juce::File& file, const KvImageWriteProperties& chosen)
+    pictureDialogs->choosePictureDestination (startFolder, name, [self, render] (const juce::File& file, const KvImageWriteProperties& chosen)
     {
         auto* main = self.getComponent();
         if (main == nullptr || file == juce::File())

@@ -1,6 +1,7 @@
 #include "app/PictureDialogs.h"
 
 #include "foundation/KvImageFileLoading.h"
+#include "platform/KvUserFolders.h"
 #include "platform/ui/ImageSavePanel.h"
 #include "platform/ui/KvFileChooserWindow.h"
 #include "widgets/base/KvModalWindow.h"
@@ -26,13 +27,12 @@ void PlatformPictureDialogs::chooseImageFile (juce::PropertySet& settings, std::
     });
 }
 
-void PlatformPictureDialogs::choosePictureDestination (const juce::File& startFolder,
+void PlatformPictureDialogs::choosePictureDestination (const juce::File& startFolder, const juce::String& suggestedName,
                                                       std::function<void (const juce::File&, const KvImageWriteProperties&)> chosen)
 {
     panel = ImageSavePanel::savePanel();
-    if (startFolder.isDirectory())
-        panel->setDirectoryURL (startFolder);
-    panel->setNameFieldStringValue ({});
+    panel->setDirectoryURL (KvUserFolders::chooserStart (startFolder.getFullPathName()));
+    panel->setNameFieldStringValue (suggestedName);
 
     panel->beginSheetModalForWindow (nullptr, [this, chosen] (int result)
     {

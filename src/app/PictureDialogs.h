@@ -22,8 +22,10 @@ public:
     /** Asks for a picture file (the folder remembered in the settings); none when cancelled. */
     virtual void chooseImageFile (juce::PropertySet& settings, std::function<void (const juce::File&)> chosen) = 0;
 
-    /** The save panel: a file and how to write it, or no file when cancelled. */
-    virtual void choosePictureDestination (const juce::File& startFolder,
+    /** The save panel, started in the folder (the documents folder when it is none) with the
+        suggested name, whose extension chooses the first format: a file and how to write it,
+        or no file when cancelled. */
+    virtual void choosePictureDestination (const juce::File& startFolder, const juce::String& suggestedName,
                                            std::function<void (const juce::File&, const KvImageWriteProperties&)> chosen) = 0;
 
     /** Asks which printer, the default preselected; an empty name when cancelled. */
@@ -38,7 +40,7 @@ public:
     ~PlatformPictureDialogs() override;
 
     void chooseImageFile (juce::PropertySet& settings, std::function<void (const juce::File&)> chosen) override;
-    void choosePictureDestination (const juce::File& startFolder,
+    void choosePictureDestination (const juce::File& startFolder, const juce::String& suggestedName,
                                    std::function<void (const juce::File&, const KvImageWriteProperties&)> chosen) override;
     void choosePrinter (const juce::StringArray& printers, const juce::String& defaultPrinter,
                         std::function<void (const juce::String&)> chosen) override;

@@ -7,6 +7,8 @@
 
 #include <juce_opengl/juce_opengl.h>
 
+#include <utility>
+
 namespace
 {
     std::atomic<int> stateSaveDelay { 10000 };
@@ -143,7 +145,46 @@ std::optional<QuorMainWindow::SavedState> QuorMainWindow::parseSavedState (const
     if (state.bounds.isEmpty())
         return std::nullopt;
 
+    const int frameWord = first + 4;
+
+    if (tokens[frameWord] == "frame" && tokens.size() >= frameWord + 5)
+    {
+        int sides[4] {};
+
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto& token = tokens[frameWord + 1 + i];
+
+            if (token.isEmpty() || ! token.containsOnly ("0123456789"))
+                return state;
+
+            sides[i] = token.getIntValue();
+        }
+
+        state.frame = juce::BorderSize<int> (sides[0], sides[1], sides[2], sides[3]);
+    }
+
     return state;
+}
+
+bool QuorMainWindow::fillsWorkArea (juce::Rectangle<int> bounds, juce::BorderSize<int> frame, juce::Rectangle<int> workArea)
+{
+    const auto framed = frame.addedTo (bounds);
+    return framed.getWidth() >= workArea.getWidth() && framed.getHeight() >= workArea.getHeight();
+}
+
+juce::Rectangle<int> QuorMainWindow::fitToWorkArea (juce::Rectangle<int> bounds, juce::BorderSize<int> frame,
+                                                    juce::Rectangle<int> workArea)
+{
+    const auto room = frame.subtractedFrom (workArea);
+
+    if (room.isEmpty())
+        return bounds;
+
+    bounds.setSize (juce::jmin (bounds.getWidth(), room.getWidth()), juce::jmin (bounds.getHeight(), room.getHeight()));
+    bounds.setPosition (juce::jlimit (room.getX(), room.getRight() - bounds.getWidth(), bounds.getX()),
+                        juce::jlimit (room.getY(), room.getBottom() - bounds.getHeight(), bounds.getY()));
+    return bounds;
 }
 
 bool QuorMainWindow::restoreSavedState (const juce::String& text)
@@ -161,26 +202,55 @@ bool QuorMainWindow::restoreSavedState (const juce::String& text)
     bounds.setSize (juce::jlimit (minimumWidth, maximumSize, bounds.getWidth()),
                     juce::jlimit (minimumHeight, maximumSize, bounds.getHeight()));
 
-    auto& displays = juce::Desktop::getInstance().getDisplays();
-    auto onScreen = displays.getRectangleList (true);
-    onScreen.clipTo (bounds);
+    // The window comes back on the screen that holds most of it (the nearest one when its
+    // screen is gone), inside that screen's work area with the frame it was saved with. A
+    // window manager may frame it differently: it is fitted again once its frame is known.
+    auto* peer = getPeer();
+    const auto knownFrame = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize {};
+    const auto frame = knownFrame ? *knownFrame : state->frame.value_or (juce::BorderSize<int>());
+    auto maximise = state->fullScreen;
 
-    // A window saved on a screen that is gone comes back on the nearest one.
-    if (onScreen.getBounds().getWidth() * onScreen.getBounds().getHeight() < 32 * 32)
-        if (const auto* display = displays.getDisplayForRect (bounds))
-        {
-            const auto screen = display->userArea;
-            bounds.setSize (juce::jmin (bounds.getWidth(), screen.getWidth()), juce::jmin (bounds.getHeight(), screen.getHeight()));
-            bounds.setPosition (juce::jlimit (screen.getX(), screen.getRight() - bounds.getWidth(), bounds.getX()),
-                                juce::jlimit (screen.getY(), screen.getBottom() - bounds.getHeight(), bounds.getY()));
-        }
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (bounds))
+    {
+        maximise = maximise || fillsWorkArea (bounds, frame, display->userArea);
+        bounds = fitToWorkArea (bounds, frame, display->userArea);
+    }
 
     setBounds (bounds);
+    fitOnceFramed = ! knownFrame;
+    maximiseWhenShown = maximise && ! knownFrame;
 
-    if (state->fullScreen)
+    if (maximise && knownFrame)
         setFullScreen (true);
 
     return true;
+}
+
+void QuorMainWindow::fitToScreen()
+{
+    auto* peer = getPeer();
+
+    if (! fitOnceFramed || peer == nullptr)
+        return;
+
+    const auto frame = peer->getFrameSizeIfPresent();
+
+    if (! frame)
+        return;
+
+    fitOnceFramed = false;
+
+    if (isFullScreen() || isMinimised())
+        return;
+
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getBounds()))
+        if (const auto fitted = fitToWorkArea (getBounds(), *frame, display->userArea); fitted != getBounds())
+            setBounds (fitted);
+
+    // The window manager ignores a request to maximise a window it does not manage yet;
+    // one that has framed the window manages it.
+    if (std::exchange (maximiseWhenShown, false))
+        setFullScreen (true);
 }
 
 //==============================================================================
@@ -199,12 +269,14 @@ void QuorMainWindow::recordState()
 
 void QuorMainWindow::moved()
 {
+    fitToScreen();
     recordState();
     juce::DocumentWindow::moved();
 }
 
 void QuorMainWindow::resized()
 {
+    fitToScreen();
     recordState();
     juce::DocumentWindow::resized();
 }
@@ -234,6 +306,9 @@ void QuorMainWindow::globalFocusChanged (juce::Component* focused)
 
 void QuorMainWindow::focusGained (FocusChangeType)
 {
+    // A window manager may frame the window without moving it; it may focus it once shown.
+    fitToScreen();
+
     // The window system may say twice that the window has the focus; the framework then
     // gives it to the window itself, taking it from the field the user was typing in.
     auto* field = lastFocusedInside.getComponent();

@@ -74,18 +74,31 @@ public:
     /** How often the state has been written since the window opened. */
     int getStateWriteCount() const noexcept    { return stateWrites; }
 
-    /** A saved window state: "fs " when full screen, then x, y, width and height; the
-        framework's frame words may follow and are ignored. */
+    /** A saved window state: "fs " when full screen, then x, y, width and height, then
+        the framework's frame words ("frame" top left bottom right) when a window manager
+        framed the window. */
     struct SavedState
     {
         juce::Rectangle<int> bounds;
         bool fullScreen = false;
+        std::optional<juce::BorderSize<int>> frame;
     };
 
     static std::optional<SavedState> parseSavedState (const juce::String& text);
 
-    /** Puts the window where a saved state says, at the size it was saved with; false,
-        and nothing changes, when the text is not a saved state. */
+    /** True when the window with its frame covers the whole work area: a window the
+        window manager had maximised is saved so. */
+    static bool fillsWorkArea (juce::Rectangle<int> bounds, juce::BorderSize<int> frame,
+                               juce::Rectangle<int> workArea);
+
+    /** The bounds, made smaller where they must and then moved, so that the window with
+        its frame lies inside the work area. */
+    static juce::Rectangle<int> fitToWorkArea (juce::Rectangle<int> bounds, juce::BorderSize<int> frame,
+                                               juce::Rectangle<int> workArea);
+
+    /** Puts the window where a saved state says, at the size it was saved with as far as
+        the work area of its screen allows; a window saved maximised or full screen opens
+        so. False, and nothing changes, when the text is not a saved state. */
     bool restoreSavedState (const juce::String& text);
 
     /** The in-window menu bar. */
@@ -97,10 +110,13 @@ private:
     std::unique_ptr<KvMainWindowLookAndFeel> windowLookAndFeel;
     bool savePending = false;
     bool trackingState = false;
+    bool fitOnceFramed = false;
+    bool maximiseWhenShown = false;
     int stateWrites = 0;
     juce::String pendingState;
 
     void recordState();
+    void fitToScreen();
     void timerCallback() override;
     void globalFocusChanged (juce::Component* focusedComponent) override;
 

@@ -6,6 +6,7 @@
 #include "layers/LayerManager.h"
 #include "layers/ProjectContainer.h"
 #include "layers/VeltraCanvasRule.h"
+#include "platform/KvUserFolders.h"
 #include "widgets/base/KvColorComponent.h"
 
 namespace
@@ -239,7 +240,7 @@ void VeltraStudioAppComponent::closeProject()
 //==============================================================================
 juce::File VeltraStudioAppComponent::defaultSaveFile (const juce::String& fileName) const
 {
-    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto documents = KvUserFolders::documents();
     auto folder = documents;
 
     const auto& settings = const_cast<VeltraStudioAppComponent*> (this)->getSettings();
@@ -281,7 +282,12 @@ juce::File VeltraStudioAppComponent::lastOpenDirectory (juce::File::SpecialLocat
     if (text.isNotEmpty() && folder != juce::File() && folder.isDirectory())
         return folder;
 
-    return juce::File::getSpecialLocation (location);
+    // The desktop's own folder for the kind, where it exists; never one that does not.
+    if (const auto desktopFolder = juce::File::getSpecialLocation (location);
+        location != juce::File::userDocumentsDirectory && desktopFolder.isDirectory())
+        return desktopFolder;
+
+    return KvUserFolders::documents();
 }
 
 void VeltraStudioAppComponent::rememberOpenDirectory (const juce::File& file)

@@ -5,6 +5,7 @@
 #include "editor/VeltraDesignEditorPanels.h"
 #include "foundation/KvNamedResources.h"
 #include "inspector/design/VeltraMaterialControls.h"
+#include "platform/KvKeyNames.h"
 #include "vectorize/wizard/VeltraVectorizeWizard.h"
 #include "widgets/base/KvImageComponent.h"
 #include "widgets/base/KvWidgetHost.h"
@@ -270,7 +271,7 @@ void VeltraDesignEditor::buildControls()
                                        "Redo the last edit that was undone");
     redoButton->setComponentID ("designRedo");
     fitButton = new KvMainMenuButton ("designFit", VeltraDesignEditorIcons::glyph (Glyph::fit, false),
-                                      "Fit the whole sheet in view (Ctrl/Cmd+0)");
+                                      "Fit the whole sheet in view (" + KvKeyNames::shortcut ({ KvKeyNames::command }, "0") + ")");
     fitButton->setComponentID ("designFit");
     traceImageButton = new KvMainMenuButton ("designTraceImage", VeltraDesignEditorIcons::glyph (Glyph::traceImage, false),
                                              traceImageTooltip);

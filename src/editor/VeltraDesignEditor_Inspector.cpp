@@ -3,6 +3,7 @@
 #include "design/VeltraDesignItemGeometry.h"
 #include "editor/VeltraDesignEditorPanels.h"
 #include "inspector/design/VeltraMaterialControls.h"
+#include "platform/KvKeyNames.h"
 #include "widgets/base/KvImageComponent.h"
 #include "widgets/buttons/KvCheckbox.h"
 #include "widgets/buttons/KvImageButton.h"
@@ -64,7 +65,8 @@ juce::String VeltraDesignEditor::helpText() const
         return "Drag to move the selection; corners resize proportionally. Center-line handle rotates. Shift-click "
                "adds/removes items. Arrows nudge together.";
 
-    return "Drag to move; drag empty space to select. Shift-click adds/removes. Ctrl/Cmd+A selects all. Corners resize; "
+    return "Drag to move; drag empty space to select. Shift-click adds/removes. "
+           + KvKeyNames::shortcut ({ KvKeyNames::command }, "A") + " selects all. Corners resize; "
            "Shift frees proportions. Sides stretch. Space-drag pans.";
 }
 

@@ -1,10 +1,12 @@
 #include "editor/VeltraUserShapes.h"
 
+#include "design/layer/VeltraTracedOutlines.h"
 #include "foundation/KvFileNames.h"
 #include "foundation/KvImageFileLoading.h"
 #include "foundation/KvTextDecoding.h"
 #include "geometry/VeltraSheetGeometry.h"
 #include "platform/KvNoReplaceFile.h"
+#include "vectorize/AreaAverage.h"
 #include "vectorize/VeltraTraceResult.h"
 #include "vectorize/VeltraTraceSettings.h"
 #include "vectorize/VeltraVectorizer.h"
@@ -145,8 +147,7 @@ namespace
 
         const auto reduced = reducedSize (width, height);
 
-        if (reduced.getWidth() != width || reduced.getHeight() != height)
-            image = image.rescaled (reduced.getWidth(), reduced.getHeight(), juce::Graphics::highResamplingQuality);
+        image = AreaAverage::shrink (image, reduced.getWidth(), reduced.getHeight());
 
         ShapeAnalysis analysis;
 
@@ -178,7 +179,7 @@ namespace
         }
 
         const auto settings = VeltraShapeImport::shapeTraceSettings();
-        const auto traced = VeltraVectorizer::trace (mask.image, settings, cancel, nullptr);
+        const auto traced = VeltraTracedOutlines::trace (mask.image, settings, cancel, nullptr);
 
         // A stopped trace is a cancel, not a missing outline.
         if (traced.cancelled)
@@ -194,7 +195,7 @@ namespace
 
         if (engraveMask.isValid())
         {
-            const auto engraved = VeltraVectorizer::trace (engraveMask, settings, cancel, nullptr);
+            const auto engraved = VeltraTracedOutlines::trace (engraveMask, settings, cancel, nullptr);
 
             if (engraved.cancelled)
                 return refused (std::move (entry), Messages::cancelled);

@@ -181,7 +181,7 @@ juce::File imageChooserStartFolder (const juce::PropertySet& settings)
     const auto remembered = settings.getValue (lastDirectoryKey);
     if (remembered.isNotEmpty() && juce::File::isAbsolutePath (remembered) && juce::File (remembered).isDirectory())
         return juce::File (remembered);
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    return {};
 }
 
 void rememberChosenImageFolder (juce::PropertySet& settings, const juce::File& chosen)

@@ -57,8 +57,8 @@ bool isCameraRawFile (const juce::File& file);
 /** The picture types the open dialog offers. */
 extern const char* const imageFilePatterns;
 
-/** The folder the picture chooser starts in: the one remembered under "LastDirectory",
-    else the home folder. */
+/** The folder the picture chooser starts in: the one remembered under "LastDirectory"
+    when it still exists, else none (the chooser then starts in the documents folder). */
 juce::File imageChooserStartFolder (const juce::PropertySet& settings);
 
 /** Remembers the folder of a chosen picture. */

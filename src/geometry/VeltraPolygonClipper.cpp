@@ -104,7 +104,7 @@ namespace
     template <typename EngineSolution>
     bool runEngine (ClipType clipType, const PathsD& subject, const PathsD& clip,
                     FillRule fillRule, EngineSolution& engineSolution,
-                    bool preserveCollinear = true, bool openSubject = false)
+                    bool preserveCollinear = true, bool openSubject = false, bool strictlySimple = false)
     {
         ClipperLib::Paths engineSubject, engineClip;
 
@@ -114,6 +114,7 @@ namespace
         try
         {
             ClipperLib::Clipper clipper (preserveCollinear ? ClipperLib::ioPreserveCollinear : 0);
+            clipper.StrictlySimple (strictlySimple);
             const auto addedSubject = clipper.AddPaths (engineSubject, ClipperLib::ptSubject, ! openSubject);
             const auto addedClip = clipper.AddPaths (engineClip, ClipperLib::ptClip, true);
 
@@ -212,6 +213,22 @@ bool execute (ClipType clipType, const PathsD& subject, const PathsD& clip,
         return false;
 
     copyChildren (engineSolution, solution);
+    return true;
+}
+
+bool unionStrictlySimple (const PathsD& polygons, FillRule fillRule, PathsD& solution)
+{
+    solution.clear();
+    ClipperLib::Paths engineSolution;
+
+    if (! runEngine (ClipType::Union, polygons, {}, fillRule, engineSolution, false, false, true))
+        return false;
+
+    solution.reserve (engineSolution.size());
+
+    for (const auto& path : engineSolution)
+        solution.push_back (fromEngine (path));
+
     return true;
 }
 

@@ -120,6 +120,13 @@ namespace VeltraPolygonClipper
                   FillRule fillRule, PolyTreeD& solution, bool preserveCollinear = true);
 
     /**
+        The union of the polygons under the fill rule as rings that never meet themselves,
+        not even at a single point (two rings may touch); collinear vertices are dropped.
+        False, with an empty solution, as execute().
+    */
+    bool unionStrictlySimple (const PathsD& polygons, FillRule fillRule, PathsD& solution);
+
+    /**
         Clips open polylines against closed polygons and returns the open pieces;
         collinear vertices are kept. False, with an empty solution, as execute().
     */

@@ -1,5 +1,6 @@
 #include "vectorize/VeltraVectorizer.h"
 
+#include "vectorize/AreaAverage.h"
 #include "vectorize/LabelGrid.h"
 #include "vectorize/VeltraLuma.h"
 
@@ -41,7 +42,7 @@ namespace
     template <typename RowReader>
     bool readScaled (const juce::Image& image, int width, int height, const Cancel& cancel, RowReader&& readRow)
     {
-        auto scaled = image.rescaled (width, height, juce::Graphics::highResamplingQuality);
+        auto scaled = AreaAverage::shrink (image, width, height);
         juce::Image::BitmapData data (scaled, juce::Image::BitmapData::readOnly);
 
         for (int y = 0; y < height; ++y)

@@ -60,7 +60,7 @@ namespace
                 { "the project save chooser", [&] { projectDialogs.chooseFileToSave ("Save Veltra Project", folder.getChildFile ("Untitled.vxp"),
                                                                                      "*.vxp", [&answered] (const juce::File&) { answered = true; }); } },
                 { "the Save Project? question", [&] { projectDialogs.askToSaveChanges ([&answered] (ProjectDialogs::SaveAnswer) { answered = true; }); } },
-                { "the picture save panel", [&] { pictureDialogs.choosePictureDestination (folder, [&answered] (const juce::File&, const KvImageWriteProperties&)
+                { "the picture save panel", [&] { pictureDialogs.choosePictureDestination (folder, "Picture.jpg", [&answered] (const juce::File&, const KvImageWriteProperties&)
                                                                                            { answered = true; }); } },
                 { "the picture open chooser", [&] { pictureDialogs.chooseImageFile (settings, [&answered] (const juce::File&) { answered = true; }); } },
                 { "the project save chooser, again", [&] { projectDialogs.chooseFileToSave ("Save Veltra Project", folder.getChildFile ("Untitled.vxp"),

@@ -47,7 +47,8 @@ namespace
     struct CountingPictureDialogs : public PictureDialogs
     {
         void chooseImageFile (juce::PropertySet&, std::function<void (const juce::File&)> chosen) override  { ++asked; chosen ({}); }
-        void choosePictureDestination (const juce::File&, std::function<void (const juce::File&, const KvImageWriteProperties&)> chosen) override
+        void choosePictureDestination (const juce::File&, const juce::String&,
+                                       std::function<void (const juce::File&, const KvImageWriteProperties&)> chosen) override
         {
             ++asked;
             chosen ({}, {});

@@ -151,6 +151,117 @@ TEST (WindowState, RoundTripUnderAWindowManagerKeepsTheSize)
     runUnderWindowManager ("WindowStateTest.DISABLED_FramedRoundTripChild");
 }
 
+TEST (WindowState, SavedStatesKeepTheFrameTheyWereSavedWith)
+{
+    struct Case { const char* text; bool hasFrame; juce::BorderSize<int> frame; };
+    const Case cases[] = {
+        { "445 245 1278 695 frame 20 1 5 1",   true,  { 20, 1, 5, 1 } },
+        { "fs 0 0 1920 1080 frame 19 0 0 0",   true,  { 19, 0, 0, 0 } },
+        { "445 245 1280 720",                  false, {} },
+        { "445 245 1280 720 frame 20 1 5",     false, {} },
+        { "445 245 1280 720 frame 20 1 x 1",   false, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto state = QuorMainWindow::parseSavedState (c.text);
+        ASSERT_TRUE (state.has_value()) << c.text;
+        ASSERT_EQ (state->frame.has_value(), c.hasFrame) << c.text;
+
+        if (c.hasFrame)
+            EXPECT_EQ (*state->frame, c.frame) << c.text;
+    }
+}
+
+TEST (WindowState, ASavedWindowFitsTheWorkAreaWithItsFrame)
+{
+    const juce::Rectangle<int> screen (0, 0, 1920, 1080);
+    const juce::BorderSize<int> framed (20, 1, 5, 1), maximisedFrame (19, 0, 0, 0), none;
+
+    struct Case { juce::Rectangle<int> saved; juce::BorderSize<int> frame; juce::Rectangle<int> fitted; bool fills; };
+    const Case cases[] = {
+        { { 100, 100, 1280, 720 },  framed, { 100, 100, 1280, 720 }, false },
+        // The room inside the frame is 1918 x 1055 from (1, 20): at its height, and one past.
+        { { 10, 20, 1900, 1055 },   framed, { 10, 20, 1900, 1055 },  false },
+        { { 10, 20, 1900, 1056 },   framed, { 10, 20, 1900, 1055 },  false },
+        // The window the issue met: as large as the screen, placed below its top.
+        { { 2, 59, 1920, 1061 },    framed, { 1, 20, 1918, 1055 },   true },
+        { { 1500, 900, 1280, 720 }, framed, { 639, 355, 1280, 720 }, false },
+        { { -300, -50, 1280, 720 }, framed, { 1, 20, 1280, 720 },    false },
+        // Maximised by the window manager: the frame and the window fill the work area
+        // exactly; a pixel less is a window of its own size.
+        { { 0, 19, 1920, 1061 },    maximisedFrame, { 0, 19, 1920, 1061 }, true },
+        { { 0, 19, 1920, 1060 },    maximisedFrame, { 0, 19, 1920, 1060 }, false },
+        { { 0, 0, 1920, 1080 },     none,   { 0, 0, 1920, 1080 },    true },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (QuorMainWindow::fitToWorkArea (c.saved, c.frame, screen), c.fitted) << c.saved.toString();
+        EXPECT_EQ (QuorMainWindow::fillsWorkArea (c.saved, c.frame, screen), c.fills) << c.saved.toString();
+    }
+
+    // A work area that does not start at the origin (a panel on the left, a second screen).
+    EXPECT_EQ (QuorMainWindow::fitToWorkArea ({ 0, 0, 1280, 720 }, framed, { 1920, 0, 1280, 1024 }),
+               juce::Rectangle<int> (1921, 20, 1278, 720));
+}
+
+// Run by AScreenSizedWindowComesBackOnTheScreenUnderAWindowManager on a display of its
+// own, where openbox frames the window.
+TEST_F (WindowStateTest, DISABLED_ScreenSizedStateChild)
+{
+    if (! runningInsideWindowManagerChild())
+        GTEST_SKIP() << "run by WindowState.AScreenSizedWindowComesBackOnTheScreenUnderAWindowManager";
+
+    struct Launch { const char* state; bool maximised; };
+    const Launch launches[] = {
+        { "40 100 1900 1000", false },
+        { "0 30 1920 1000", false },
+    };
+
+    for (const auto& launch : launches)
+    {
+        open();
+        component().getSettings().setValue ("windowSavedState", launch.state);
+        ASSERT_TRUE (component().saveSettings());
+        window.reset();
+        open();
+
+        const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+        juce::Rectangle<int> withTitleBar;
+
+        // The title bar and the whole inside of the window lie on the screen, once the
+        // window manager has framed (and, for a maximised one, maximised) it. A maximised
+        // window's frame may be thinner than the one the framework first heard of, so there
+        // only the inside is measured, below the screen's top edge.
+        const auto onScreen = [&]
+        {
+            if (! settled (true))
+                return false;
+
+            const auto bounds = window->getBounds();
+            withTitleBar = bounds.withTop (bounds.getY() - window->getPeer()->getFrameSizeIfPresent()->getTop());
+            const auto inside = launch.maximised ? screen.contains (bounds) && bounds.getY() > screen.getY()
+                                                 : screen.contains (withTitleBar);
+            return inside && window->isFullScreen() == launch.maximised;
+        };
+
+        EXPECT_TRUE (runUntil (onScreen, 30000))
+            << "from \"" << launch.state << "\" the window came to " << withTitleBar.toString()
+            << " with its title bar, on a screen of " << screen.toString()
+            << (window->isFullScreen() ? ", maximised" : ", not maximised");
+        window.reset();
+    }
+}
+
+TEST (WindowState, AScreenSizedWindowComesBackOnTheScreenUnderAWindowManager)
+{
+    if (const auto missing = windowManagerMissing(); missing.isNotEmpty())
+        GTEST_SKIP() << missing;
+
+    runUnderWindowManager ("WindowStateTest.DISABLED_ScreenSizedStateChild");
+}
+
 namespace
 {
     void collectButtons (juce::Component& parent, juce::Array<juce::Component*>& found)
@@ -563,6 +674,99 @@ TEST_F (MainWindowTest, ThePictureSavePanelFocusesItsNameAndAsksInTheDialogLookB
             EXPECT_EQ (chosen, folder.getChildFile ("Forest.png"));
         }
     }
+
+    ASSERT_TRUE (runUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 20000));
+}
+
+//==============================================================================
+TEST_F (MainWindowTest, SavingAsAPictureAsksAboutTheFileItWritesNotTheNameTyped)
+{
+    open();
+    newProject();
+    const auto folder = VeltraTest::freshFolder ("save-as-extension");
+    const auto box = folder.getChildFile ("Box.png");
+    ASSERT_TRUE (box.replaceWithText ("the box picture saved before"));
+
+    // No "Box.jpg" exists: a question can only be about "Box.png", the file written.
+    ASSERT_FALSE (folder.getChildFile ("Box.jpg").exists());
+
+    // Save As Digital Box: a PNG chooser, with "Box.jpg" typed over the proposed name.
+    PlatformProjectDialogs dialogs;
+
+    for (const bool replace : { false, true })
+    {
+        juce::File answer;
+        bool answered = false;
+        dialogs.chooseFileToSave ("Save As Digital Box", folder.getChildFile ("Veltra Box.png"), "*.png",
+                                  [&] (const juce::File& f) { answer = f; answered = true; });
+
+        auto* chooser = KvFileChooserWindow::current();
+        ASSERT_NE (chooser, nullptr);
+        juce::FileBrowserComponent* browser = nullptr;
+        std::function<void (juce::Component&)> find = [&] (juce::Component& parent)
+        {
+            for (auto* child : parent.getChildren())
+            {
+                if (browser == nullptr)
+                    browser = dynamic_cast<juce::FileBrowserComponent*> (child);
+                find (*child);
+            }
+        };
+        find (*chooser);
+        ASSERT_NE (browser, nullptr);
+        KvFileChooserWindow::fileNameField (*browser)->setText ("Box.jpg", true);
+
+        juce::TextButton* save = nullptr;
+        std::function<void (juce::Component&)> findSave = [&] (juce::Component& parent)
+        {
+            for (auto* child : parent.getChildren())
+            {
+                if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Save")
+                    save = button;
+                findSave (*child);
+            }
+        };
+        findSave (*chooser);
+        ASSERT_NE (save, nullptr);
+        save->triggerClick();
+
+        ASSERT_TRUE (runUntil ([] { auto* q = KvFileChooserWindow::replaceQuestion(); return q != nullptr && q->isShowing(); }, 20000))
+            << "an existing Box.png is asked about";
+        KvFileChooserWindow::replaceQuestion()->exitModalState (replace ? 1 : 0);
+
+        if (replace)
+        {
+            ASSERT_TRUE (runUntil ([&] { return answered; }, 20000));
+            EXPECT_EQ (answer, box);
+        }
+        else
+        {
+            ASSERT_TRUE (runUntil ([] { return KvFileChooserWindow::replaceQuestion() == nullptr; }, 20000));
+            runUntil ([&] { return answered; }, 200);
+            EXPECT_FALSE (answered) << "Cancel leaves the chooser open";
+            ASSERT_NE (KvFileChooserWindow::current(), nullptr);
+            KvFileChooserWindow::current()->exitModalState (0);
+            ASSERT_TRUE (runUntil ([&] { return answered; }, 20000));
+            EXPECT_EQ (answer, juce::File());
+        }
+    }
+
+    // The picture save panel: PNG chosen, "Box.jpg" typed.
+    int result = -1;
+    juce::File chosen;
+    auto panel = ImageSavePanel::savePanel();
+    panel->setDirectoryURL (folder);
+    panel->setNameFieldStringValue ("Box.png");
+    panel->beginSheetModalForWindow (nullptr, [&] (int r) { result = r; chosen = panel->URL(); });
+    ASSERT_NE (panel->getNameField(), nullptr);
+    panel->getNameField()->setText ("Box.jpg", true);
+    panel->getSaveButton().triggerClick();
+
+    ASSERT_TRUE (runUntil ([&] { return panel->getReplaceQuestion() != nullptr && panel->getReplaceQuestion()->isShowing(); }, 20000));
+    panel->getReplaceQuestion()->exitModalState (1);
+    ASSERT_TRUE (runUntil ([&] { return result != -1; }, 20000));
+    EXPECT_EQ (result, 1);
+    EXPECT_EQ (chosen, box);
 
     ASSERT_TRUE (runUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 20000));
 }

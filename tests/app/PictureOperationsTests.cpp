@@ -16,10 +16,11 @@ namespace
             chosen (imageToOpen);
         }
 
-        void choosePictureDestination (const juce::File& startFolder,
+        void choosePictureDestination (const juce::File& startFolder, const juce::String& suggestedName,
                                        std::function<void (const juce::File&, const KvImageWriteProperties&)> chosen) override
         {
             startFolders.push_back (startFolder);
+            suggestedNames.add (suggestedName);
             chosen (saveAs, properties);
         }
 
@@ -31,6 +32,7 @@ namespace
         juce::File imageToOpen, saveAs;
         KvImageWriteProperties properties;
         std::vector<juce::File> startFolders;
+        juce::StringArray suggestedNames;
     };
 
     struct PictureOperations : public ProjectTest
@@ -107,6 +109,39 @@ TEST_F (PictureOperations, SavedPicturesCarryTheDocumentsResolutionAndJpegGetsWh
     EXPECT_EQ (app->getSettings().getValue ("LastDirectoryForSave"), folder.getFullPathName());
     EXPECT_EQ (pictures->startFolders.back(), folder);
     EXPECT_TRUE (dialogs->warnings.empty());
+}
+
+TEST_F (PictureOperations, TheSavePanelSuggestsThePicturesNameAndFormat)
+{
+    newProject (297.0, 210.0);
+    const auto documentName = app->getWindowTitle().fromFirstOccurrenceOf (" - ", false, false).trimCharactersAtEnd (" *");
+    ASSERT_TRUE (documentName.isNotEmpty()) << app->getWindowTitle();
+
+    struct Case { juce::String imagePath; bool seeThrough; juce::String suggested; };
+    const Case cases[] = {
+        { {},                                            false, documentName + ".jpg" },
+        { {},                                            true,  documentName + ".png" },
+        { folder.getChildFile ("Cat.png").getFullPathName(),   false, "Cat.png" },
+        { folder.getChildFile ("Rocket.TIF").getFullPathName(), false, "Rocket.TIF" },
+        { folder.getChildFile ("Card.vxp").getFullPathName(),  false, "Card.jpg" },
+        { folder.getChildFile ("Card.vxp").getFullPathName(),  true,  "Card.png" },
+    };
+
+    pictures->saveAs = juce::File();   // cancelled: only the suggestion is looked at
+
+    for (const auto& c : cases)
+    {
+        if (c.seeThrough)
+            punchHole();
+        else
+            for (auto* layer : app->getLayerManager().getLayers())
+                layer->setVisible (true);
+
+        app->getSettings().setValue ("ImagePath", c.imagePath);
+        app->saveImage();
+        ASSERT_FALSE (pictures->suggestedNames.isEmpty());
+        EXPECT_EQ (pictures->suggestedNames[pictures->suggestedNames.size() - 1], c.suggested) << c.imagePath;
+    }
 }
 
 TEST_F (PictureOperations, TheSavedPictureIsTheCompositedStackNotTheBareCanvas)

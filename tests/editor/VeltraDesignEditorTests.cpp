@@ -51,7 +51,7 @@ namespace
     const ControlCase menuButtonCases[] {
         { "designUndo", "", "Undo the last edit" },
         { "designRedo", "", "Redo the last edit that was undone" },
-        { "designFit", "", "Fit the whole sheet in view (Ctrl/Cmd+0)" },
+        { "designFit", "", "Fit the whole sheet in view (Ctrl+0)" },
     };
 }
 

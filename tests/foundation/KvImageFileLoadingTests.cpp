@@ -331,14 +331,14 @@ TEST (KvImageFileLoading, TruncatedFilesNeverCrash)
 TEST (KvImageFileLoading, TheChooserRemembersTheFolderOfTheChosenFile)
 {
     juce::PropertySet settings;
-    EXPECT_EQ (imageChooserStartFolder (settings), juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    EXPECT_EQ (imageChooserStartFolder (settings), juce::File());
 
     const auto folder = VeltraTest::freshFolder ("chosen");
     rememberChosenImageFolder (settings, folder.getChildFile ("a.png"));
     EXPECT_EQ (imageChooserStartFolder (settings), folder);
 
     settings.setValue ("LastDirectory", "/no/such/folder");
-    EXPECT_EQ (imageChooserStartFolder (settings), juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    EXPECT_EQ (imageChooserStartFolder (settings), juce::File());
     EXPECT_TRUE (juce::String (imageFilePatterns).contains ("*.psd"));
 }
 

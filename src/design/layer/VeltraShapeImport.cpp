@@ -3,6 +3,7 @@
 #include "design/VeltraDesignItemGeometry.h"
 #include "design/layer/VeltraStampCategories.h"
 #include "design/layer/VeltraSvgArtwork.h"
+#include "design/layer/VeltraTracedOutlines.h"
 #include "foundation/KvImageDecoding.h"
 #include "foundation/KvImageFileLoading.h"
 #include "foundation/KvSupportFolder.h"
@@ -418,7 +419,7 @@ bool traceShapeImage (VeltraDesignItem& item, juce::Image image, const juce::Str
 
     const CancelCallback neverCancel = [] { return false; };
     const auto& poll = cancel ? cancel : neverCancel;
-    const auto traced = VeltraVectorizer::trace (image, settings, poll, nullptr);
+    const auto traced = VeltraTracedOutlines::trace (image, settings, poll, nullptr);
 
     // A cancelled trace carries no message of its own; the user asked for it to stop.
     if (traced.cancelled)
@@ -438,7 +439,7 @@ bool traceShapeImage (VeltraDesignItem& item, juce::Image image, const juce::Str
 
     if (engraveMask.isValid())
     {
-        const auto engraved = VeltraVectorizer::trace (engraveMask, settings, poll, nullptr);
+        const auto engraved = VeltraTracedOutlines::trace (engraveMask, settings, poll, nullptr);
 
         if (engraved.cancelled)
         {

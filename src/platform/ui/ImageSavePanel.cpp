@@ -1,5 +1,6 @@
 #include "platform/ui/ImageSavePanel.h"
 
+#include "platform/KvUserFolders.h"
 #include "platform/ui/KvFileChooserWindow.h"
 #include "widgets/base/KvDeferredFocus.h"
 #include "widgets/base/KvModalWindow.h"
@@ -50,7 +51,7 @@ namespace
 ImageSavePanel::ImageSavePanel()
     : filter (std::make_unique<juce::WildcardFileFilter> ("*.jpg", "*", "Pictures")),
       browser (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
-               juce::File::getSpecialLocation (juce::File::userPicturesDirectory), filter.get(), nullptr)
+               KvUserFolders::documents(), filter.get(), nullptr)
 {
     setName (title);
     setLookAndFeel (&look.get());
@@ -111,7 +112,22 @@ void ImageSavePanel::setDirectoryURL (const juce::File& folder)
 
 juce::File ImageSavePanel::URL() const
 {
-    return browser.getSelectedFile (0);
+    // The file carries the format's extension: one that names another format is replaced
+    // ("Box.jpg" saved as PNG is "Box.png"), and a name without one gets it.
+    const auto chosen = browser.getSelectedFile (0);
+    const auto current = indexOf (format);
+
+    if (getNameFieldText().isEmpty() || current < 0)
+        return chosen;
+
+    const auto named = indexForExtension (chosen.getFileName());
+    const juce::String extension (formats[current].extension);
+
+    if (named == current || (format == KvImageFormat::jpeg && chosen.hasFileExtension ("jpeg")))
+        return chosen;
+
+    return named >= 0 ? chosen.withFileExtension (extension)
+                      : chosen.getSiblingFile (chosen.getFileName() + "." + extension);
 }
 
 juce::String ImageSavePanel::getNameFieldText() const
@@ -160,8 +176,10 @@ void ImageSavePanel::fileTypeChanged()
                                         (juce::Component*) &compressionLeastLabel, (juce::Component*) &bestLabel })
         control->setVisible (showQuality);
 
-    filter = std::make_unique<juce::WildcardFileFilter> ("*." + allowedExtension, "*", "Pictures");
-    browser.setFileFilter (filter.get());
+    // The browser lets go of the old filter (and waits for its folder scan) before it is freed.
+    auto newFilter = std::make_unique<juce::WildcardFileFilter> ("*." + allowedExtension, "*", "Pictures");
+    browser.setFileFilter (newFilter.get());
+    filter = std::move (newFilter);
 
     const auto name = getNameFieldText();
     if (juce::File::createFileWithoutCheckingPath ("/" + name).getFileExtension().isNotEmpty())
@@ -202,21 +220,14 @@ void ImageSavePanel::confirmReplace (const juce::File& file, std::function<void(
     }
 
     // Asked in the application's look; the panel stays open behind the question.
-    auto box = std::make_unique<juce::AlertWindow> ("Save Image",
-                                                    "\"" + file.getFileName() + "\" already exists. Do you want to replace it?",
-                                                    juce::MessageBoxIconType::NoIcon);
-    box->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    box->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    replaceQuestion = box.get();
-
     juce::Component::SafePointer<ImageSavePanel> self (this);
-    KvDialogLookAndFeel::showModal (std::move (box), [self, replace] (int result)
+    replaceQuestion = KvFileChooserWindow::askToReplace ("Save Image", file, [self, replace] (bool replacing)
     {
         if (self == nullptr)
             return;
 
         self->replaceQuestion = nullptr;
-        if (result == 1)
+        if (replacing)
             replace();
     });
 }

@@ -16,9 +16,28 @@ public:
     enum class Mode { open, save, saveFolder };
 
     /** Shows the chooser; the callback hears the chosen file, or none when cancelled.
-        Saving warns before replacing a file. */
+        Saving names the file the pattern's one extension gives (see fileToWrite) and asks
+        before replacing that file; the chooser stays open when the answer is no. */
     static void launch (const juce::String& title, Mode mode, const juce::File& initial, const juce::String& pattern,
                         std::function<void (const juce::File&)> chosen);
+
+    /** Where a chooser given this folder (open) or proposed file (save) starts: it as it
+        is when its folder exists, else the documents folder (KvUserFolders), keeping a
+        proposed file's name. */
+    static juce::File startingPoint (Mode mode, const juce::File& initial);
+
+    /** The file a save writes for the chosen name: with a pattern of one extension
+        ("*.png") the name ends in it, in place of a different one typed ("Box.jpg" is
+        written as "Box.png"); other patterns leave the name as typed. */
+    static juce::File fileToWrite (const juce::File& chosen, const juce::String& pattern);
+
+    /** Asks, in the dialog look, whether the existing file may be replaced: answer hears
+        true for "Replace", false for "Cancel". The question deletes itself once answered. */
+    static juce::AlertWindow* askToReplace (const juce::String& title, const juce::File& file,
+                                            std::function<void (bool)> answer);
+
+    /** The replace question of the open chooser, while it is asked. */
+    static juce::AlertWindow* replaceQuestion();
 
     /** The chooser on screen, or null. */
     static juce::FileChooserDialogBox* current();

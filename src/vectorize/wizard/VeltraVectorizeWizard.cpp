@@ -2,6 +2,7 @@
 
 #include "vectorize/wizard/VeltraVectorizeWizard_Worker.h"
 #include "foundation/KvNamedResources.h"
+#include "platform/KvKeyNames.h"
 #include "platform/ui/KvFileChooserWindow.h"
 #include "widgets/base/KvWidgetImages.h"
 #include "widgets/buttons/KvCheckboxImageButton.h"
@@ -61,8 +62,9 @@ VeltraVectorizeWizard::VeltraVectorizeWizard (BuildCallback buildCallback, std::
         button->addListener (this);
     }
     autoSelectButton.setTooltip ("Automatically select the main subject, then refine with Smart Keep / Smart Remove or the cleanup brushes.");
-    selectionUndoButton.setTooltip ("Undo selection edit (Ctrl/Cmd+Z)");
-    selectionRedoButton.setTooltip ("Redo selection edit (Ctrl/Cmd+Shift+Z)");
+    selectionUndoButton.setTooltip ("Undo selection edit (" + KvKeyNames::shortcut ({ KvKeyNames::command }, "Z") + ")");
+    selectionRedoButton.setTooltip ("Redo selection edit ("
+                                    + KvKeyNames::shortcut ({ KvKeyNames::command, KvKeyNames::shift }, "Z") + ")");
     selectionResetButton.setTooltip ("Restore the whole image and remove the crop. This can be undone.");
     for (auto* button : { &fitButton, &autoSelectButton, &selectionUndoButton, &selectionRedoButton,
                           &selectionResetButton, &cancelButton, &buildButton })
@@ -452,7 +454,8 @@ VeltraVectorizeWizard::BuildJudgement VeltraVectorizeWizard::judgeBuild (const V
             shapes = juce::String (pieces) + (pieces == 1 ? " color shape" : " color shapes");
         }
         judgement.status = (description.isNotEmpty() ? "Detected " + description + ".  " : juce::String())
-                           + shapes + "  |  Preview updated. Scroll to zoom; Option/Alt-drag to pan.";
+                           + shapes + "  |  Preview updated. Scroll to zoom; "
+                           + KvKeyNames::held (KvKeyNames::alternate, "drag") + " to pan.";
     }
     return judgement;
 }

@@ -1,5 +1,6 @@
 #include "vectorize/wizard/VeltraVectorizeWizard.h"
 
+#include "platform/KvKeyNames.h"
 #include "vectorize/SmartSelectRules.h"
 #include "vectorize/wizard/VeltraVectorizeWizard_Worker.h"
 
@@ -14,8 +15,10 @@ namespace
         int id;
         const char* name;
         const char* description;
-        const char* help;
+        juce::String help;
     };
+
+    const juce::String altDrag = KvKeyNames::held (KvKeyNames::alternate, "drag");
 
     const ToolText toolTexts[] {
         { Wizard::smartSelectTool, "Smart Select", "Drag a box around the subject. Each box starts a fresh selection.",
@@ -26,14 +29,14 @@ namespace
         { Wizard::smartRemoveTool, "Smart Remove", "Brush background to exclude it; the selection refines after release.",
           "Brush background areas to exclude them. Use Remove / Restore Brush for direct edge cleanup." },
         { Wizard::removeBrushTool, "Remove Brush", "Brush over areas to remove them directly.",
-          "Brush over areas to remove. Red areas are excluded. Option/Alt-drag pans; scroll to zoom." },
+          "Brush over areas to remove. Red areas are excluded. " + altDrag + " pans; scroll to zoom." },
         { Wizard::restoreBrushTool, "Restore Brush", "Brush over removed areas to bring them back.",
           "Brush to restore the original image inside the crop. Original transparency is preserved." },
     };
 
     const char* const needsBoxHelp = "Start with Smart Select: draw a box around the subject, then add hints.";
     const char* const freshStatus = "Recognizing subject and finding edges... Escape cancels.";
-    const char* const refineStatus = "Refining subject edges... Escape cancels; Option/Alt-drag pans.";
+    const juce::String refineStatus = "Refining subject edges... Escape cancels; " + altDrag + " pans.";
 
     const juce::Colour activeColour (81, 196, 212);
     const juce::Colour boxOutline (0, 197, 213);
@@ -135,7 +138,7 @@ void VeltraVectorizeWizard::createToolButtons()
         auto* button = toolButtons.add (new juce::ImageButton (text.name));
         button->setComponentID ("traceTool" + juce::String (tool));
         button->setTooltip (juce::String (text.name) + ": " + text.description
-                            + " Option/Alt-drag pans in any tool; scroll to zoom.");
+                            + " " + altDrag + " pans in any tool; scroll to zoom.");
 
         const auto normal = createToolIcon (tool, false), active = createToolIcon (tool, true);
         static_cast<juce::ImageButton*> (button)->setImages (false, true, true,
@@ -216,7 +219,7 @@ void VeltraVectorizeWizard::runSmartSelect (bool fresh)
     updateTraceControls();
     updateSelectionControls();
     preview->repaint();
-    setStatus (fresh ? freshStatus : refineStatus);
+    setStatus (fresh ? juce::String (freshStatus) : refineStatus);
     worker->submitJob (std::move (job));
 }
 

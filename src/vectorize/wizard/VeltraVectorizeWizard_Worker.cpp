@@ -1,7 +1,9 @@
 #include "vectorize/wizard/VeltraVectorizeWizard_Worker.h"
 
+#include "design/layer/VeltraTracedOutlines.h"
 #include "foundation/KvImageDecoders.h"
 #include "foundation/KvImageFileLoading.h"
+#include "vectorize/AreaAverage.h"
 #include "vectorize/VeltraLuma.h"
 
 namespace
@@ -215,7 +217,7 @@ std::unique_ptr<PreviewResult> VeltraVectorizeWizard::Worker::process (PreviewJo
     }
 
     const auto analysisBefore = analysisCache;
-    auto traced = VeltraVectorizer::trace (cachedInput, job.settings, cancel, &analysisCache);
+    auto traced = VeltraTracedOutlines::trace (cachedInput, job.settings, cancel, &analysisCache);
     if (analysisCache != nullptr && analysisCache != analysisBefore)
         ++analysisBuilds;
 
@@ -244,8 +246,21 @@ juce::Image VeltraVectorizeWizard::Worker::prepareTraceInput (const juce::Image&
     const int outWidth = juce::jmax (1, (int) VeltraLuma::roundHalfEven (cw * f));
     const int outHeight = juce::jmax (1, (int) VeltraLuma::roundHalfEven (ch * f));
 
-    juce::Image output (juce::Image::ARGB, outWidth, outHeight, true);
+    // A shrinking crop is averaged over the whole pixels it covers, as the trace's own grid is;
+    // a new image comes back, so masking below never touches the picture.
+    const auto area = juce::Rectangle<double> (crop.getX() * (double) image.getWidth(), crop.getY() * (double) image.getHeight(), cw, ch)
+                          .toNearestInt().getIntersection (image.getBounds());
+    const bool shrinks = area.getWidth() >= outWidth && area.getHeight() >= outHeight
+                          && (area.getWidth() > outWidth || area.getHeight() > outHeight);
+    juce::Image output;
+
+    if (shrinks)
     {
+        output = AreaAverage::shrink (image.getClippedImage (area), outWidth, outHeight);
+    }
+    else
+    {
+        output = juce::Image (juce::Image::ARGB, outWidth, outHeight, true);
         juce::Graphics g (output);
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
         g.drawImageTransformed (image, juce::AffineTransform::translation (-crop.getX() * (float) image.getWidth(),

@@ -61,3 +61,32 @@ TEST (ImageSavePanel, TheFolderIsKeptWithTheName)
     panel.setDirectoryURL (folder);
     EXPECT_EQ (panel.URL(), folder.getChildFile ("card.png"));
 }
+
+TEST (ImageSavePanel, TheChosenFileCarriesTheChosenFormatsExtension)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    struct Case { int formatId; const char* typed; const char* written; };
+    const Case cases[] = {
+        { 3, "Box.jpg",  "Box.png" },      // PNG chosen, then a JPEG name typed
+        { 3, "Box",      "Box.png" },
+        { 3, "Box.png",  "Box.png" },
+        { 1, "Box.jpeg", "Box.jpeg" },
+        { 1, "Box.bmp",  "Box.bmp.jpg" },  // not a picture extension: kept, the format's added
+        { 2, "Box.PNG",  "Box.jp2" },
+        { 4, "Box.tif",  "Box.tif" },
+    };
+
+    for (const auto& c : cases)
+    {
+        ImageSavePanel panel;
+        panel.setDirectoryURL (folder);
+        panel.setNameFieldStringValue ("Picture.jpg");
+        panel.configureSavePanel();
+        panel.formatPopUp().setSelectedId (c.formatId, juce::sendNotificationSync);
+        ASSERT_NE (panel.getNameField(), nullptr);
+        panel.getNameField()->setText (c.typed, true);
+
+        EXPECT_EQ (panel.getNameFieldText(), juce::String (c.typed)) << "the name shown is the name typed";
+        EXPECT_EQ (panel.URL(), folder.getChildFile (c.written)) << c.typed << " as format " << c.formatId;
+    }
+}

@@ -84,11 +84,11 @@ TEST_F (WizardSelection, TheToolsStandInTheirOrderWithTheirIconsAndTips)
         ASSERT_NE (button, nullptr);
         EXPECT_EQ (button->getComponentID(), "traceTool" + juce::String (ids[i]));
         EXPECT_EQ (button->getX(), 36 * i);
-        EXPECT_TRUE (button->getTooltip().endsWith (" Option/Alt-drag pans in any tool; scroll to zoom."));
+        EXPECT_TRUE (button->getTooltip().endsWith (" Alt-drag pans in any tool; scroll to zoom."));
     }
     EXPECT_EQ (wizard->getToolButton (8)->getTooltip(),
                "Smart Select: Drag a box around the subject. Each box starts a fresh selection. "
-               "Option/Alt-drag pans in any tool; scroll to zoom.");
+               "Alt-drag pans in any tool; scroll to zoom.");
 
     for (const int tool : ids)
     {
@@ -121,7 +121,7 @@ TEST_F (WizardSelection, ToolsAndButtonsFollowTheBoxTheImageAndTheRun)
     EXPECT_TRUE (wizard->getToolButton (6)->getToggleState());
     EXPECT_FALSE (wizard->getToolButton (8)->getToggleState());
     EXPECT_TRUE (wizard->findControl ("traceBrushSize")->isVisible());
-    EXPECT_EQ (wizard->getHelpText(), "Brush over areas to remove. Red areas are excluded. Option/Alt-drag pans; scroll to zoom.");
+    EXPECT_EQ (wizard->getHelpText(), "Brush over areas to remove. Red areas are excluded. Alt-drag pans; scroll to zoom.");
 
     // Smart Keep without a box: nothing happens, and the help says why.
     wizard->buttonClicked (wizard->getToolButton (9));
@@ -307,7 +307,7 @@ TEST_F (WizardSelection, SelectSubjectWithoutAModelSaysSoAndUndoCancelsARun)
     EXPECT_TRUE (wizard->getToolButton (10)->isEnabled());
     stroke ({ at (0.1f, 0.1f), at (0.2f, 0.12f) });
     EXPECT_TRUE (wizard->isSmartBusy());
-    EXPECT_EQ (wizard->getStatusText(), "Refining subject edges... Escape cancels; Option/Alt-drag pans.");
+    EXPECT_EQ (wizard->getStatusText(), "Refining subject edges... Escape cancels; Alt-drag pans.");
     ASSERT_TRUE (waitForSmartSelect());
     ASSERT_EQ (wizard->getSelection().strokes.size(), 1u);
     EXPECT_FALSE (wizard->getSelection().strokes[0].keep);
@@ -317,7 +317,7 @@ TEST_F (WizardSelection, SelectSubjectWithoutAModelSaysSoAndUndoCancelsARun)
     auto& detail = dynamic_cast<KvComboBox&> (*wizard->findControl ("traceDetail"));
     detail.setSelectedId (1600, juce::sendNotificationSync);
     EXPECT_TRUE (wizard->isSmartBusy());
-    EXPECT_EQ (wizard->getStatusText(), "Refining subject edges... Escape cancels; Option/Alt-drag pans.");
+    EXPECT_EQ (wizard->getStatusText(), "Refining subject edges... Escape cancels; Alt-drag pans.");
     ASSERT_TRUE (waitForSmartSelect());
     EXPECT_EQ (wizard->getSelectionHistory().size(), 4u);
 }

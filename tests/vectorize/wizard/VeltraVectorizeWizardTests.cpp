@@ -6,7 +6,7 @@ using namespace WizardTest;
 
 namespace
 {
-    constexpr const char* previewUpdated = "  |  Preview updated. Scroll to zoom; Option/Alt-drag to pan.";
+    constexpr const char* previewUpdated = "  |  Preview updated. Scroll to zoom; Alt-drag to pan.";
 
     juce::Slider& innerSlider (VeltraVectorizeWizard& wizard, const char* id)
     {
