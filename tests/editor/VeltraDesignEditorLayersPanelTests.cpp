@@ -7,6 +7,7 @@
 #include "support/MouseEventSupport.h"
 #include "widgets/base/KvLabel.h"
 #include "widgets/buttons/KvImageButton.h"
+#include "widgets/popups/KvPopoverComboBox.h"
 #include "widgets/sliders/KvSliderBase.h"
 
 using DesignEditorTest::Fixture;
@@ -437,4 +438,49 @@ TEST (VeltraDesignEditorLayersPanel, ClicksSelectThroughTheEditor)
     EXPECT_TRUE (e.selection.isEmpty());
     EXPECT_TRUE (f.row (0)->isSelected());
     EXPECT_FALSE (panel.getRemoveLayerButton()->isEnabled());
+}
+
+TEST (VeltraDesignEditorLayersPanel, EachEntryOfTheAddListAddsItsKindOfLayer)
+{
+    PanelFixture f;
+    f.openWith (VeltraDesign(), false);
+    juce::Component window;
+    window.setBounds (0, 0, 1200, 800);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    window.addAndMakeVisible (*f.editor);
+    auto& panel = f.panel();
+    auto& e = *f.editor;
+
+    struct Case { int entry; int kind; const char* name; };
+    // Backwards, so no entry is the one before it in the list.
+    const Case cases[] = {
+        { 4, VeltraDesignItem::kindImagePlaceholder, "Image (placeholder)" },
+        { 3, VeltraDesignItem::kindBezierPlaceholder, "Bezier (placeholder)" },
+        { 2, VeltraDesignItem::kindClipArt, "Clip Art" },
+        { 1, VeltraDesignItem::kindShape, "Shape" },
+        { 0, VeltraDesignItem::kindText, "Text" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = e.design.items.size();
+        panel.showAddLayerPopover();
+        auto* popover = panel.getAddPopover();
+        ASSERT_NE (popover, nullptr);
+        EXPECT_EQ (popover->getItemText (c.entry), c.name);
+        auto* item = popover->getItemButton (c.entry);
+        ASSERT_NE (item, nullptr);
+        item->triggerClick();
+        ASSERT_TRUE (DesignEditorTest::runUntil ([&] { return e.design.items.size() == before + 1; }, 30000));
+
+        EXPECT_EQ (e.design.items.back().kind, c.kind);
+        EXPECT_EQ (e.selectedItem, (int) before);
+        EXPECT_TRUE (DesignEditorTest::runUntil ([&] { return f.rowNames().contains (c.name); }, 30000))
+            << f.rowNames().joinIntoString (", ");
+    }
+
+    window.removeChildComponent (f.editor.get());
+    window.removeFromDesktop();
 }

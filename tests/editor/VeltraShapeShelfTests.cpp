@@ -8,7 +8,9 @@
 #include "support/MouseEventSupport.h"
 #include "support/VeltraTestSupport.h"
 #include "widgets/base/KvRelativeBounds.h"
+#include "widgets/buttons/KvImageButton.h"
 #include "widgets/dialogs/KvAlertComponent.h"
+#include "widgets/popups/KvPopoverComboBox.h"
 
 #include <cstdlib>
 
@@ -588,4 +590,57 @@ TEST (ShapeShelf, TheImportTileAsksForAGraphicAndImportsTheChosenSvg)
     EXPECT_TRUE (f.folders.library().getChildFile ("Leaf.svg").existsAsFile());
     EXPECT_TRUE (host.answer.existsAsFile());
     EXPECT_EQ (f.editor->editor->design.items.size(), 0u);
+}
+
+TEST (ShapeShelf, EachTabPickedFromTheStripOrTheListIsShownAndRemembered)
+{
+    ShelfFixture f ("shelf-each-tab");
+    f.open();
+    f.showOnScreen();
+    auto& shelf = f.shelf();
+    shelf.place (0, 700, 156, 600, 58);
+    const int count = (int) shelf.tabs.size();
+    ASSERT_EQ (count, 13);
+
+    const auto expectShown = [&] (int tab)
+    {
+        const auto& key = shelf.tabs[(size_t) tab].key;
+        EXPECT_EQ (shelf.currentTab, tab);
+        EXPECT_EQ (shelf.segments->getSelectedButton(), shelf.segments->getSegment (tab));
+        EXPECT_EQ (f.editor->host.settings.getValue (Shelf::settingsKey), key);
+        EXPECT_EQ (shelf.userList->isVisible(), tab == count - 1);
+        EXPECT_EQ (shelf.stampList->isVisible(), tab != count - 1);
+        if (tab != count - 1)
+        {
+            ASSERT_GT (shelf.stampList->getItemCount(), 0);
+            EXPECT_TRUE (shelf.stampList->getItemName (0).startsWith (key + " ")) << shelf.stampList->getItemName (0);
+        }
+    };
+
+    // The strip, from the last tab back to the first.
+    for (int tab = count; --tab >= 0;)
+    {
+        SCOPED_TRACE ("strip " + juce::String (tab));
+        auto* segment = shelf.segments->getSegment (tab);
+        ASSERT_NE (segment, nullptr);
+        shelf.segments->buttonClicked (segment);
+        expectShown (tab);
+    }
+
+    // The list of every tab, each picked from another one.
+    for (int tab = 1; tab <= count; ++tab)
+    {
+        const int pick = tab % count;
+        SCOPED_TRACE ("list " + juce::String (pick));
+        shelf.showTabMenu();
+        auto* menu = shelf.tabMenu.get();
+        ASSERT_NE (menu, nullptr);
+        ASSERT_EQ (menu->getNumItems(), count);
+        EXPECT_EQ (menu->getItemText (pick), shelf.tabs[(size_t) pick].displayName);
+        auto* item = menu->getItemButton (pick);
+        ASSERT_NE (item, nullptr);
+        item->triggerClick();
+        ASSERT_TRUE (DesignEditorTest::runUntil ([&] { return shelf.currentTab == pick; }, 30000));
+        expectShown (pick);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "ScopedWoodPack.h"
 #include "widgets/WidgetTestSupport.h"
+#include "widgets/segments/KvSegmentButton.h"
 #include "widgets/segments/SegmentController.h"
 
 #include "../support/KeepShot.h"
@@ -436,4 +437,112 @@ TEST_F (BoxDialogTest, Screenshots)
         keepShotPng (dialog->createComponentSnapshot (dialog->getLocalBounds()),
                      papercut ? "box_picture_dialog_papercut" : "box_picture_dialog_box");
     }
+}
+
+TEST_F (BoxDialogTest, EachListEntryPickedIsStoredRenderedAndShownAgain)
+{
+    struct Case { bool papercut; const char* box; const char* entry; const char* frame; const char* table; int backdrop; };
+    const Case cases[] = {
+        { true, "boxPictureFrame", "White", "White", "white_oak_t", 0 },
+        { true, "boxPictureFrame", "White Oak", "white_oak_t", "white_oak_t", 0 },
+        { true, "boxPictureFrame", "Walnut", "walnut_t", "white_oak_t", 0 },
+        { true, "boxPictureFrame", "Cherry", "cherry_t", "white_oak_t", 0 },
+        { true, "boxPictureFrame", "Black", "", "white_oak_t", 0 },
+        { false, "boxPictureFrame", "White Oak", "white_oak_t", "white_oak_t", 0 },
+        { false, "boxPictureFrame", "Walnut", "walnut_t", "white_oak_t", 0 },
+        { false, "boxPictureFrame", "Cherry", "cherry_t", "white_oak_t", 0 },
+        { false, "boxPictureFrame", "Same as Front Layer", "", "white_oak_t", 0 },
+        { false, "boxPictureTable", "Cherry", "", "cherry_t", 0 },
+        { false, "boxPictureTable", "Walnut", "", "walnut_t", 0 },
+        { false, "boxPictureTable", "White Oak", "", "white_oak_t", 0 },
+        { false, "boxPictureBackdrop", "Leftover Wood", "", "white_oak_t", 2 },
+        { false, "boxPictureBackdrop", "Workbench", "", "white_oak_t", 1 },
+        { false, "boxPictureBackdrop", "Studio", "", "white_oak_t", 0 },
+        { true, "boxPictureBackdrop", "Leftover Paper", "", "white_oak_t", 2 },
+        { true, "boxPictureBackdrop", "Studio", "", "white_oak_t", 0 },
+    };
+
+    latch->release();
+    std::unique_ptr<VeltraBoxPictureDialog> dialog;
+    bool mode = false;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.papercut ? "papercut " : "box ") + c.box + " " + c.entry);
+        if (dialog == nullptr || mode != c.papercut)
+        {
+            dialog.reset();
+            options = {};
+            dialog = make (c.papercut);
+            mode = c.papercut;
+        }
+
+        auto& box = child<KvComboBox> (*dialog, c.box);
+        ASSERT_TRUE (WidgetTest::pickEntry (box, c.entry));
+
+        const auto& o = dialog->getOptions();
+        EXPECT_EQ (o.frameWood, c.frame);
+        EXPECT_EQ (o.tableWood, c.table);
+        EXPECT_EQ (o.backdrop, c.backdrop);
+        EXPECT_EQ (box.getText(), c.entry);
+
+        // The preview is asked for the scene of the choice.
+        const juce::String frame (c.frame), table (c.table);
+        const int backdrop = c.backdrop;
+        EXPECT_TRUE (WidgetTest::runLoopUntil ([&]
+        {
+            return ! dialog->isSettling() && ! prepared.empty() && prepared.back().frameWood == frame
+                && prepared.back().tableWood == table && prepared.back().backdrop == backdrop;
+        }));
+
+        // Saved and opened again, the dialog shows the entry picked.
+        dialog->getSaveButton().triggerClick();
+        ASSERT_TRUE (WidgetTest::runLoopUntil ([this] { return ! saved.empty(); }));
+        options = saved.back();
+        saved.clear();
+        auto again = make (c.papercut);
+        EXPECT_EQ (child<juce::ComboBox> (*again, c.box).getText(), c.entry);
+    }
+}
+
+TEST_F (BoxDialogTest, EachSegmentClickedIsStoredAndShown)
+{
+    using Field = int (*) (const VeltraBoxPictureOptions&);
+    struct Case { const char* row; int segment; Field field; };
+    const Field lightEachLayer = [] (const VeltraBoxPictureOptions& o) { return o.lightEachLayer ? 1 : 0; };
+    const Field lightStyle = [] (const VeltraBoxPictureOptions& o) { return o.lightStyle; };
+    const Field studio = [] (const VeltraBoxPictureOptions& o) { return o.studio; };
+    const Field view = [] (const VeltraBoxPictureOptions& o) { return o.view; };
+    const Field lightFrom = [] (const VeltraBoxPictureOptions& o) { return o.lightFrom; };
+    // Each entry of each row, from the other one; lights from below go last, as the others
+    // dim the lights-per-layer row.
+    const Case cases[] = {
+        { "boxPictureLightCount", 1, lightEachLayer }, { "boxPictureLightCount", 0, lightEachLayer },
+        { "boxPictureLightType", 1, lightStyle }, { "boxPictureLightType", 0, lightStyle },
+        { "boxPictureStudio", 1, studio }, { "boxPictureStudio", 0, studio },
+        { "boxPictureView", 0, view }, { "boxPictureView", 1, view },
+        { "boxPictureLightFrom", 0, lightFrom }, { "boxPictureLightFrom", 2, lightFrom }, { "boxPictureLightFrom", 1, lightFrom },
+    };
+
+    latch->release();
+    options.lights = true;
+    options.lightFrom = 1;
+    options.spacers = true;
+    auto dialog = make (false);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.row) + " " + juce::String (c.segment));
+        auto& row = child<KvLabelSegmentController> (*dialog, c.row);
+        ASSERT_TRUE (WidgetTest::clickButton (*row.segmentController->getButton (c.segment)));
+        EXPECT_EQ (c.field (dialog->getOptions()), c.segment);
+        EXPECT_EQ (shownSegment (*dialog, c.row), c.segment);
+        EXPECT_TRUE (row.segmentController->getButton (c.segment)->selected);
+    }
+
+    dialog->getSaveButton().triggerClick();
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([this] { return ! saved.empty(); }));
+    EXPECT_EQ (saved.back().lightFrom, 1);
+    EXPECT_EQ (saved.back().view, 1);
+    EXPECT_EQ (saved.back().studio, 0);
 }

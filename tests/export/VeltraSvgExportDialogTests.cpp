@@ -3,6 +3,7 @@
 #include "export/VeltraBoxParts.h"
 #include "widgets/WidgetTestSupport.h"
 #include "widgets/base/KvLabel.h"
+#include "widgets/segments/KvSegmentButton.h"
 
 #include <gtest/gtest.h>
 
@@ -540,4 +541,86 @@ TEST_F (DialogTest, ThePreviewDrawsTheSelectedPartToScale)
     const float x0 = 128.0f - 306.0f * s / 2.0f, y0 = preview.getHeight() / 2.0f - 206.0f * s / 2.0f;
     const auto engraved = picture.getPixelAt ((int) (x0 + (3.0f + 20.0f) * s), (int) (y0 + (3.0f + 20.0f) * s));
     EXPECT_EQ (engraved, juce::Colour (0xff808080));
+}
+
+TEST_F (DialogTest, EachListEntryPickedIsExportedAndShownAgain)
+{
+    using Box = KvComboBox& (VeltraSvgExportDialog::*)();
+    using Field = int (*) (const VeltraSvgExportOptions&);
+    struct Case { Box box; const char* entry; Field field; int stored; };
+    const Field style = [] (const VeltraSvgExportOptions& o) { return o.style; };
+    const Field preset = [] (const VeltraSvgExportOptions& o) { return o.materialPreset; };
+    const Field colours = [] (const VeltraSvgExportOptions& o) { return o.colours; };
+    const Field spacers = [] (const VeltraSvgExportOptions& o) { return o.spacers; };
+    const Box styleBox = &VeltraSvgExportDialog::getStyleBox, sizeBox = &VeltraSvgExportDialog::getMaterialSizeBox,
+              coloursBox = &VeltraSvgExportDialog::getColoursBox, spacersBox = &VeltraSvgExportDialog::getSpacersBox;
+
+    // The lightbox style goes last, so each list is picked while the dialog offers it.
+    const Case cases[] = {
+        { sizeBox, "150 x 150 mm square", preset, 7 },
+        { sizeBox, "3 x 24 in strip", preset, 1 },
+        { sizeBox, "4 x 24 in strip", preset, 2 },
+        { sizeBox, "4 x 36 in strip", preset, 3 },
+        { sizeBox, "6 x 24 in sheet", preset, 4 },
+        { sizeBox, "12 x 12 in sheet", preset, 5 },
+        { sizeBox, "Custom size", preset, 6 },
+        { sizeBox, "300 x 300 mm square", preset, 0 },
+        { coloursBox, "Sheet material colors", colours, 1 },
+        { coloursBox, "Sheet identities", colours, 0 },
+        { spacersBox, "Square", spacers, 1 },
+        { spacersBox, "Top/Bottom", spacers, 2 },
+        { spacersBox, "Left/Right", spacers, 3 },
+        { spacersBox, "None", spacers, 0 },
+        { styleBox, "Edge-Lit Acrylic Sign", style, 2 },
+        { styleBox, "Papercut Layers (Cricut)", style, 3 },
+        { styleBox, "Sticker", style, 4 },
+        { styleBox, "Magnet", style, 5 },
+        { styleBox, "Window Cling", style, 6 },
+        { styleBox, "Image Transfer (Iron-on / Sublimation)", style, 7 },
+        { styleBox, "Laser Cut Lightbox", style, 0 },
+    };
+
+    options.box = true;
+    auto dialog = open();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.entry);
+        auto& box = ((*dialog).*c.box)();
+        ASSERT_TRUE (WidgetTest::pickEntry (box, c.entry));
+
+        EXPECT_EQ (c.field (dialog->getOptions()), c.stored);
+        EXPECT_EQ (box.getText(), c.entry);
+
+        exported.clear();
+        ASSERT_TRUE (WidgetTest::clickButton (dialog->getExportButton()));
+        ASSERT_EQ (exported.size(), 1u);
+        EXPECT_EQ (c.field (exported.back()), c.stored);
+
+        // Opened again with what was exported, the dialog shows the entry.
+        const auto kept = options;
+        options = exported.back();
+        auto again = open();
+        EXPECT_EQ (((*again).*c.box)().getText(), c.entry);
+        options = kept;
+    }
+}
+
+TEST_F (DialogTest, EachEngravingSegmentClickedIsExported)
+{
+    auto dialog = open();
+    auto& row = dialog->getEngravingControl();
+    ASSERT_TRUE (row.isVisible());
+
+    for (int segment : { 1, 2, 0, 2, 1 })
+    {
+        SCOPED_TRACE (segment);
+        ASSERT_TRUE (WidgetTest::clickButton (*row.segmentController->getButton (segment)));
+        EXPECT_EQ (dialog->getOptions().engraving, segment);
+        EXPECT_EQ (row.segmentController->getSelectedSegment(), segment);
+
+        exported.clear();
+        ASSERT_TRUE (WidgetTest::clickButton (dialog->getExportButton()));
+        ASSERT_EQ (exported.size(), 1u);
+        EXPECT_EQ (exported.back().engraving, segment);
+    }
 }

@@ -246,3 +246,45 @@ TEST (VeltraMaterialControls, KeepsItsRowsWhenPlacedWhileNarrow)
     EXPECT_EQ (section->surface->getBounds(), juce::Rectangle<int> (0, 178, 249, 44));
     section.reset();
 }
+
+TEST (VeltraMaterialControls, EachGrainAndEachWoodPickedIsStoredAndShown)
+{
+    PresetListTest::Host host;
+    InspectorTest::ScopedPack pack (Groups { { "Thumbnail_WoodTextures", { "ash.png", "cherry.png", "oak.png", "walnut.png" } } });
+    Section s;
+    s.design.useWood = true;
+    s.design.woodName = "ash";
+    s.controls->syncFromSettings ({}, {});
+
+    for (int segment : { 1, 0, 1 })
+    {
+        s.changes.clear();
+        s.click (s.controls->grain, segment);
+        EXPECT_EQ (s.design.grainHorizontal, segment == 1) << segment;
+        EXPECT_EQ (s.changes.size(), 1u);
+        s.controls->syncFromSettings ({}, {});
+        EXPECT_EQ (s.controls->grain.segmentController->getSelectedSegment(), segment);
+    }
+
+    // Each wood from another one: the owner hears it, loads it, and the list shows it.
+    auto* list = s.controls->woodImageList();
+    const char* const woods[] = { "walnut", "ash", "oak", "cherry" };
+    for (const auto* wood : woods)
+    {
+        SCOPED_TRACE (wood);
+        int index = -1;
+        for (int i = 0; i < list->getItemCount(); ++i)
+            if (list->getItemName (i) == wood)
+                index = i;
+        ASSERT_GE (index, 0);
+        s.textures.clear();
+        list->clickOpener();
+        s.controls->imageSelected (list, index);
+        ASSERT_EQ (s.textures.size(), 1u);
+        EXPECT_EQ (s.textures[0], std::make_pair (juce::String ("WoodTextures"), juce::String (wood)));
+
+        s.design.woodName = s.textures[0].second;
+        s.controls->syncFromSettings ({}, {});
+        EXPECT_EQ (list->getSelectedIndex(), index);
+    }
+}

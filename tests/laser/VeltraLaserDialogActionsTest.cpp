@@ -8,6 +8,7 @@
 #include "laser/serial/VeltraLaserSerialDriver.h"
 #include "export/VeltraSheetLayerList.h"
 #include "platform/KvKeepAwake.h"
+#include "widgets/WidgetTestSupport.h"
 #include "widgets/buttons/KvThreeImageButton.h"
 
 #include "support/KeepShot.h"
@@ -265,6 +266,64 @@ TEST_F (LaserDialogActions, ABottomLeftMachineFlipsTheLegendButNotThePreview)
     EXPECT_TRUE (legend().endsWith ("X25.0 Y80.0; 100.0 x 30.0 mm. Origin: top left.")) << legend();
     EXPECT_EQ (d.makeJobInput().machine.origin, VeltraLaserFrame::BedOrigin::topLeft);
     EXPECT_EQ (VeltraLaserSetup::parseLaserDevice (d.writeLaserDevice()).origin, VeltraLaserFrame::BedOrigin::topLeft);
+}
+
+TEST_F (LaserDialogActions, EachListEntryPickedIsStoredAndShown)
+{
+    const std::vector<VeltraLaserSheetSource> sheets { laserTestSheet ("a", 100, 40) };
+    auto& d = open (sheets, deviceText (LaserDevice::genericGrbl, LaserDevice::usbSerial), setupFor (sheets, "1200"));
+
+    struct Case { const char* box; const char* entry; int profile, connection; const char* address; bool cut;
+                  const char* origin; };
+    // Every entry from another one; the origin is picked after the device, which brings its own.
+    const Case cases[] = {
+        { "laserConnection", "Network / TCP", LaserDevice::genericGrbl, LaserDevice::networkTcp, "192.168.1.20:port", true, nullptr },
+        { "laserConnection", "USB / Serial", LaserDevice::genericGrbl, LaserDevice::usbSerial, "Choose a found port or enter its path", true, nullptr },
+        { "laserConnection", "Falcon HTTP / Wi-Fi", LaserDevice::genericGrbl, LaserDevice::falconHttp, "192.168.1.20:8080",
+          true, nullptr },
+        { "laserDevice", "Creality Falcon A1C", LaserDevice::falconA1C, -1, nullptr, true, nullptr },
+        { "laserDevice", "Generic GRBL", LaserDevice::genericGrbl, -1, nullptr, true, nullptr },
+        { "laserOrigin", "Top left", LaserDevice::genericGrbl, -1, nullptr, true, "top left" },
+        { "laserOrigin", "Bottom left", LaserDevice::genericGrbl, -1, nullptr, true, "bottom left" },
+        { "laserMode", "Engrave", LaserDevice::genericGrbl, -1, nullptr, false, nullptr },
+        { "laserMode", "Cut", LaserDevice::genericGrbl, -1, nullptr, true, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.box) + " " + c.entry);
+        auto& box = get<KvComboBox> (c.box);
+        ASSERT_TRUE (WidgetTest::pickEntry (box, c.entry));
+        EXPECT_EQ (box.getText(), c.entry);
+
+        const auto device = VeltraLaserSetup::parseLaserDevice (d.writeLaserDevice());
+        EXPECT_EQ (device.profile, c.profile);
+        if (c.connection >= 0)
+            EXPECT_EQ (device.connection, c.connection);
+        if (c.address != nullptr)
+            EXPECT_EQ (get<juce::TextEditor> ("laserEndpoint").getTextToShowWhenEmpty(), c.address);
+        if (c.origin != nullptr)
+        {
+            const auto bottom = juce::String (c.origin) == "bottom left";
+            EXPECT_EQ (device.origin, bottom ? VeltraLaserFrame::BedOrigin::bottomLeft : VeltraLaserFrame::BedOrigin::topLeft);
+            EXPECT_EQ (d.makeJobInput().machine.origin, device.origin);
+            EXPECT_TRUE (legend().endsWith (juce::String ("Origin: ") + c.origin + ".")) << legend();
+        }
+
+        ASSERT_EQ (d.getSheetSettings().size(), 1u);
+        const auto& sheet = d.getSheetSettings().front();
+        EXPECT_EQ (sheet.operations[0].enabled, c.cut);
+        EXPECT_EQ (sheet.operations[1].enabled, ! c.cut);
+        EXPECT_EQ (get ("laserEngrave").isVisible(), c.cut) << "the engrave-too box belongs to cutting";
+    }
+
+    // Closed with Save, the project keeps the last choices.
+    d.requestClose (true);
+    ASSERT_EQ (saves, 1);
+    const auto stored = VeltraLaserSetup::parseLaserSetup (savedSetup);
+    ASSERT_EQ (stored.size(), 1u);
+    EXPECT_TRUE (stored.front().operations[0].enabled);
+    EXPECT_EQ (VeltraLaserSetup::parseLaserDevice (savedDevice).origin, VeltraLaserFrame::BedOrigin::bottomLeft);
 }
 
 //==============================================================================

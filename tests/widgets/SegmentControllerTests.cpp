@@ -131,6 +131,25 @@ TEST (SegmentController, ClicksReportTheIndexExceptOnTheSelectedSegmentOrWhileOf
     EXPECT_EQ (listener.indices[1], 1);
 }
 
+TEST (SegmentController, ARenamedSegmentStillReportsItsOwnIndex)
+{
+    auto row = makeRow (310, { "a", "b", "c" });
+    Listener listener;
+    row->callback = &listener;
+    const char* const names[] = { "All sides", "Top", "Bottom" };
+    for (int i = 0; i < 3; ++i)
+        row->getButton (i)->setName (names[i]);
+
+    for (int index : { 2, 1, 0 })
+    {
+        ASSERT_TRUE (WidgetTest::clickButton (*row->getButton (index)));
+        EXPECT_EQ (row->getSelectedSegment(), index);
+        ASSERT_FALSE (listener.indices.empty());
+        EXPECT_EQ (listener.indices.back(), index);
+    }
+    EXPECT_EQ (listener.indices.size(), 3u);
+}
+
 TEST (SegmentController, ADisabledRowIsDimmedExceptTheSelectedRightEnd)
 {
     auto row = makeRow (310, { "a", "b", "c" });

@@ -81,6 +81,20 @@ namespace WidgetTest
         return runLoopUntil ([done] { return *done; }, timeoutMs);
     }
 
+    /** Picks the entry with this text as the box's pop-up does: through the selection call of
+        the box's own class, heard at once. Answers false when no entry has the text. */
+    template <typename Box>
+    bool pickEntry (Box& box, const juce::String& text)
+    {
+        for (int i = 0; i < box.getNumItems(); ++i)
+            if (box.getItemText (i) == text)
+            {
+                box.setSelectedId (box.getItemId (i), juce::sendNotificationSync);
+                return true;
+            }
+        return false;
+    }
+
     /** Clicks the button as a user would and returns once the click has been handled, or
         refused by a disabled button; answers whether it reached the button's listeners. */
     inline bool clickButton (juce::Button& button)

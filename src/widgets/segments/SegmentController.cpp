@@ -124,7 +124,11 @@ void SegmentController::buttonClicked (juce::Button* button)
     if (! clicksEnabled || button == selectedButton || buttons.isEmpty())
         return;
 
-    const int index = juce::jlimit (0, buttons.size() - 1, button->getName().getIntValue());
+    // By the button itself: owners rename the buttons (the border sides read "Top", "Left").
+    const int index = buttons.indexOf (dynamic_cast<KvSegmentButton*> (button));
+    if (index < 0)
+        return;
+
     select (buttons[index]);
 
     if (callback != nullptr)

@@ -1,6 +1,7 @@
 #include "vectorize/wizard/WizardTestSupport.h"
 
 #include "platform/ui/KvFileChooserWindow.h"
+#include "widgets/WidgetTestSupport.h"
 
 using namespace WizardTest;
 
@@ -341,4 +342,80 @@ TEST_F (WizardBehaviour, LoadImageAsksThroughTheApplicationsChooser)
 
     ASSERT_TRUE (runUntil ([] { return KvFileChooserWindow::current() == nullptr; }));
     EXPECT_EQ (wizard->getPendingImageFile(), chosen.getFullPathName());
+}
+
+TEST_F (WizardBehaviour, EachListEntryPickedSetsTheTraceAndShowsIt)
+{
+    wizard->setupForGroup (photo (120, 90), VeltraTraceSettings(), "photo", false);
+    ASSERT_TRUE (waitForResult());
+
+    struct Case { const char* box; const char* entry; int mode, detail; bool removeLightest, invert; const char* background;
+                  const char* shapesEntry; };
+    // Every entry from another one; the background list's entries follow the separation.
+    const Case cases[] = {
+        { "traceMode", "Black & White", 2, -1, false, false, "Trace", "Dark Shapes" },
+        { "traceBackground", "Light Shapes", 2, -1, false, true, "Trace", "Dark Shapes" },
+        { "traceBackground", "Dark Shapes", 2, -1, false, false, "Trace", "Dark Shapes" },
+        { "traceMode", "Grayscale", 1, -1, false, false, "Background", "Keep All Colors" },
+        { "traceBackground", "Remove Lightest Color", 1, -1, true, false, "Background", "Keep All Colors" },
+        { "traceMode", "Color", 0, -1, true, false, "Background", "Keep All Colors" },
+        { "traceBackground", "Keep All Colors", 0, -1, false, false, "Background", "Keep All Colors" },
+        { "traceDetail", "Fine (1600 px)", 0, 1600, false, false, "Background", "Keep All Colors" },
+        { "traceDetail", "Fast (512 px)", 0, 512, false, false, "Background", "Keep All Colors" },
+        { "traceDetail", "Standard (1024 px)", 0, 1024, false, false, "Background", "Keep All Colors" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.box) + " " + c.entry);
+        auto& box = choice (*wizard, c.box);
+        ASSERT_TRUE (box.isEnabled());
+        ASSERT_TRUE (WidgetTest::pickEntry (box, c.entry));
+
+        const auto& s = wizard->getSettings();
+        EXPECT_EQ (s.mode, c.mode);
+        if (c.detail > 0)
+            EXPECT_EQ (s.detail, c.detail);
+        EXPECT_EQ (s.removeLightest, c.removeLightest);
+        EXPECT_EQ (s.invert, c.invert);
+
+        EXPECT_EQ (box.getText(), c.entry);
+        EXPECT_EQ (choice (*wizard, "traceMode").getSelectedId(), c.mode + 1);
+        EXPECT_EQ (choice (*wizard, "traceBackground").getItemText (0), c.shapesEntry);
+        EXPECT_EQ (dynamic_cast<juce::Label&> (*wizard->findControl ("traceBackgroundLabel")).getText(), c.background);
+        EXPECT_EQ (innerSlider (*wizard, "traceThreshold").isEnabled(), c.mode == 2);
+        ASSERT_TRUE (waitForResult());
+    }
+
+    // The pieces built are traced with the last choices.
+    wizard->getBuildButton().triggerClick();
+    ASSERT_TRUE (runUntil ([this] { return closes == 1; }));
+    EXPECT_EQ (builtSettings.mode, 0);
+    EXPECT_EQ (builtSettings.detail, 1024);
+    EXPECT_FALSE (builtSettings.removeLightest);
+}
+
+TEST_F (WizardBehaviour, EachViewAndOperationPickedIsShown)
+{
+    wizard->setupForGroup (photo (120, 90), VeltraTraceSettings(), "photo", false);
+    ASSERT_TRUE (waitForResult());
+
+    struct Case { const char* box; const char* entry; int view, operation; };
+    const Case cases[] = {
+        { "traceView", "Vector Preview", VeltraVectorizeWizard::Preview::vectorPreview, 1 },
+        { "traceView", "Compare", VeltraVectorizeWizard::Preview::compare, 1 },
+        { "traceView", "Original Image", VeltraVectorizeWizard::Preview::originalImage, 1 },
+        { "traceOperation", "Cut material", VeltraVectorizeWizard::Preview::originalImage, 2 },
+        { "traceOperation", "Add material", VeltraVectorizeWizard::Preview::originalImage, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.entry);
+        auto& box = choice (*wizard, c.box);
+        ASSERT_TRUE (WidgetTest::pickEntry (box, c.entry));
+        EXPECT_EQ (wizard->getPreview().getViewMode(), c.view);
+        EXPECT_EQ (wizard->getOperationId(), c.operation);
+        EXPECT_EQ (box.getText(), c.entry);
+    }
 }
