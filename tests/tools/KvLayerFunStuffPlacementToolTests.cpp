@@ -191,7 +191,8 @@ TEST_F (LayerToolFixture, AShiftMoveIsFreeUntilTenPixelsThenSticksToAnAxis)
     const Case steps[] = {
         { 5.0f, 3.0f, 205.0f, 203.0f },       // free
         { 9.0f, -9.0f, 209.0f, 191.0f },      // still free just under 10
-        { 12.0f, 4.0f, 212.0f, 200.0f },      // horizontal from here
+        { 10.0f, 4.0f, 210.0f, 200.0f },      // horizontal from 10 itself
+        { 12.0f, 4.0f, 212.0f, 200.0f },      // and past it
         { 20.0f, 60.0f, 220.0f, 200.0f },     // and it stays so
     };
 
