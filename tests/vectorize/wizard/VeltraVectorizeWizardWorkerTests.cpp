@@ -258,6 +258,19 @@ TEST (VectorizeWorker, TraceInputIsTheSourceWithoutSelectionElseCroppedScaledAnd
     EXPECT_FALSE (Worker::prepareTraceInput (image, mask, { 0.0f, 0.0f, 1.0f, 1.0f }, 1024, [] { return true; }).isValid());
 }
 
+TEST (VectorizeWorker, ACroppedInputsLongSideFollowsTheDetailUpToItsMostAndNoFurther)
+{
+    const auto image = photo (2000, 40);
+    struct Case { int detail, longSide; };
+    const Case cases[] = { { 1599, 1599 }, { 1600, 1600 }, { 1601, 1600 } };
+
+    for (const auto& c : cases)
+    {
+        const auto out = Worker::prepareTraceInput (image, {}, { 0.05f, 0.0f, 0.9f, 1.0f }, c.detail, [] { return false; });
+        EXPECT_EQ (out.getWidth(), c.longSide) << c.detail;
+    }
+}
+
 namespace
 {
     /** 400 x 200 in flat 40 x 40 blocks, each its own colour. */
