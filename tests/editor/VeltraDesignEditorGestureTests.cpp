@@ -201,6 +201,38 @@ TEST (DesignItemTool, AMoveBackToTheStartStillRecordsAnUndoStep)
     EXPECT_FALSE (f.canvas().itemDrag);
 }
 
+TEST (DesignItemTool, TwoItemsDraggedInStepsFollowThePointerAtEveryStepAndWhenItTurnsBack)
+{
+    GestureFixture f;
+    f.selectBoth();
+    const auto at = f.view (0.3f, 0.5f);
+    const auto sheet = f.canvas().sheetRect();
+
+    const auto expectAt = [&] (juce::Point<float> offset, const juce::String& step)
+    {
+        // Sheet fractions moved by the pointer's offset over the sheet's size on screen.
+        const float dx = offset.x / sheet.getWidth(), dy = offset.y / sheet.getHeight();
+        EXPECT_NEAR (f.item (0).placement.center.x, 0.3f + dx, 1e-4f) << step;
+        EXPECT_NEAR (f.item (0).placement.center.y, 0.5f + dy, 1e-4f) << step;
+        EXPECT_NEAR (f.item (1).placement.center.x, 0.7f + dx, 1e-4f) << step;
+        EXPECT_NEAR (f.item (1).placement.center.y, 0.5f + dy, 1e-4f) << step;
+    };
+
+    f.press (at);
+    ASSERT_TRUE (f.canvas().itemDrag);
+    const juce::Point<float> steps[] = { { 25.0f, 0.0f }, { 75.0f, 10.0f }, { 40.0f, 30.0f }, { -20.0f, -15.0f }, { -35.0f, 5.0f } };
+
+    for (const auto& s : steps)
+    {
+        f.drag (at + s);
+        expectAt (s, "step " + s.toString());
+    }
+
+    f.release (at + steps[4]);
+    expectAt (steps[4], "released");
+    EXPECT_FALSE (f.canvas().itemDrag);
+}
+
 TEST (DesignItemTool, TheBoxDeleteButtonDeletesTheWholeSelectionAndLeavesNoBox)
 {
     GestureFixture f (3);

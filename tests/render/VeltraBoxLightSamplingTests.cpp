@@ -308,3 +308,59 @@ TEST (VeltraBoxLightSamplingTest, CosineDirectionsAreUnitAndRiseAsTheFirstNumber
             EXPECT_NEAR (std::sqrt (1.0 - a), D.dot (N), 1e-12);
         }
 }
+
+TEST (VeltraBoxLightSamplingTest, EveryLightGivesExactlyNothingToAPointFacingAwayFromItOrBehindIt)
+{
+    // The lamps hang at y -400 and -300 shining down (+y); the receiver sits below them.
+    const Vector P { 50, -50, 10 };
+    const Vector up { 0, -1, 0 }, down { 0, 1, 0 }, side { 1, 0, 0 };
+
+    enum Light { room, inner, led };
+    struct Case { const char* what; Light light; Vector receiver, emitter; bool lit; };
+    const Case cases[] = {
+        { "room: facing each other", room, up, down, true },
+        { "room: receiver turned away", room, down, down, false },
+        { "room: receiver side on", room, side, down, false },
+        { "room: lamp turned away", room, up, up, false },
+        { "room: lamp side on", room, up, side, false },
+        { "room: both turned away", room, down, up, false },
+        { "lamp through the inner sampler: facing", inner, up, down, true },
+        { "lamp through the inner sampler: receiver turned away", inner, down, down, false },
+        { "lamp through the inner sampler: lamp turned away", inner, up, up, false },
+        { "led: facing each other", led, up, down, true },
+        { "led: receiver turned away", led, down, down, false },
+        { "led: receiver side on", led, side, down, false },
+        { "led: light turned away", led, up, up, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto scene = litBox();
+        scene->roomLight.normal = c.emitter;
+        scene->roomLight.centre = { 50, -400, 10 };   // straight above: side on is exactly level
+
+        Vector light;
+        if (c.light == room)
+            light = sampleRoomLight (*scene, P, c.receiver, 0.5, 0.5);
+        else if (c.light == inner)
+            light = sampleInnerLight (*scene, P, c.receiver, false, nullptr, 0.5, 0.5, nullptr);
+        else
+        {
+            auto emitter = pointLed (c.emitter, 1);
+            emitter.centre = { 50, -300, 10 };
+            light = sampleLedLight (*scene, P, c.receiver, emitter, nullptr, 0.5, 0.5);
+        }
+
+        if (c.lit)
+        {
+            EXPECT_GT (light.x, 0.0) << c.what;
+        }
+        else
+        {
+            // Not a little negative light that darkens whatever else lights the point: none.
+            EXPECT_EQ (0.0, light.x) << c.what;
+            EXPECT_EQ (0.0, light.y) << c.what;
+            EXPECT_EQ (0.0, light.z) << c.what;
+        }
+    }
+}

@@ -206,6 +206,79 @@ TEST (VeltraBoxPhotographTest, ATablePointHiddenFromTheGlowKeepsWhatTheShadowStr
     EXPECT_GT (lit.x, open.x) << "unblocked, the glow adds light and nothing is taken";
 }
 
+TEST (VeltraBoxPhotographTest, AGlowTurnedAwayOrBehindThePointLeavesItsShadeExactlyAsWithoutTheGlow)
+{
+    auto scene = emptyScene();
+    scene->skyRadiance = { 0.2, 0.2, 0.2 };
+    scene->tableTextureWidth = scene->tableTextureHeight = 1;
+    scene->tableTexture = { 0.5f, 0.4f, 0.3f };
+    scene->roomLight.centre = { 1000, -300, 0 };
+    scene->roomLight.normal = Vector { -1, 1, 0 }.normalisedOr ({});
+    scene->roomLight.halfU = { 0, 0, 5 };
+    scene->roomLight.halfV = { 5, 5, 0 };
+    scene->roomLight.area = 200;
+    scene->roomLight.radiance = { 1, 1, 1 };
+    scene->tableReflection = 0.0;
+    scene->tableShadowStrength = 0.9;
+    scene->ledColour = { 1, 0.8, 0.6 };
+    scene->glowLight.axisU = { 1, 0, 0 };
+    scene->glowLight.axisV = { 0, 0, 1 };
+    scene->glowLight.sizeU = scene->glowLight.sizeV = 2;
+    scene->glowLight.power = 50;
+    scene->glowLight.reference = 1e-9;   // any blocked share would count whole
+
+    // The table point at the origin faces up (-y); the mesh point beside it faces the same way.
+    const auto table = hitAt (SceneHit::table, { 0, 0, 0 }, { 0, -1, 0 });
+    auto mesh = hitAt (SceneHit::triangle, { 0, -5, 0 }, { 0, -1, 0 });
+    mesh.colour = { 0.8, 0.6, 0.4 };
+    const auto view = Vector { 0, 1, -1 }.normalisedOr ({});
+
+    struct Case { const char* what; Vector centre, normal; bool wall; bool lights; };
+    const Case cases[] = {
+        { "above, facing the table", { 0, -30, 0 }, { 0, 1, 0 }, false, true },
+        { "above, turned away", { 0, -30, 0 }, { 0, -1, 0 }, false, false },
+        { "above, turned away, behind a wall", { 0, -30, 0 }, { 0, -1, 0 }, true, false },
+        { "above, side on", { 0, -30, 0 }, { 1, 0, 0 }, false, false },
+        { "under the table, facing it", { 0, 30, 0 }, { 0, -1, 0 }, false, false },
+        { "under the table, facing it, behind a wall", { 0, 30, 0 }, { 0, -1, 0 }, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        scene->layers.clear();
+        if (c.wall)
+            scene->layers.push_back (wallLayer (-20, -15, 20, -10, -20, 20));
+
+        scene->glowChosen = false;
+        const auto darkTable = PhotoSteps::shadeSurface (*scene, table, view, fixedSample());
+        scene->glowChosen = true;
+        scene->glowLight.centre = c.centre;
+        scene->glowLight.normal = c.normal;
+        const auto glowTable = PhotoSteps::shadeSurface (*scene, table, view, fixedSample());
+
+        if (c.lights)
+        {
+            EXPECT_GT (glowTable.x, darkTable.x) << c.what;
+            continue;
+        }
+
+        // Exactly: no negative light and no shadow from a glow that cannot reach the point.
+        EXPECT_EQ (darkTable.x, glowTable.x) << c.what;
+        EXPECT_EQ (darkTable.y, glowTable.y) << c.what;
+        EXPECT_EQ (darkTable.z, glowTable.z) << c.what;
+
+        if (c.wall || c.centre.y > 0.0)
+            continue;   // the mesh point's back would face the glow under the table
+
+        scene->glowChosen = false;
+        const auto darkMesh = PhotoSteps::shadeMesh (*scene, mesh, view, fixedSample());
+        scene->glowChosen = true;
+        const auto glowMesh = PhotoSteps::shadeMesh (*scene, mesh, view, fixedSample());
+        EXPECT_EQ (darkMesh.x, glowMesh.x) << c.what << " (mesh)";
+        EXPECT_EQ (darkMesh.z, glowMesh.z) << c.what << " (mesh)";
+    }
+}
+
 TEST (VeltraBoxPhotographTest, ShadowStrengthAboveOneDarkensABlockedLayerSampleToBlackAtTwo)
 {
     auto scene = emptyScene();

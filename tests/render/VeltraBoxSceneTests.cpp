@@ -557,6 +557,26 @@ TEST (VeltraBoxSceneTest, TableGlowLightsSitUnderTheTopWall)
     }
 }
 
+TEST (VeltraBoxSceneTest, AGlowGapGivesALightFromOneAndAHalfDeep)
+{
+    struct Case { double depth; bool light; };
+    const Case cases[] = { { 1.4375, false }, { 1.5, true }, { 1.5625, true } };
+
+    for (const auto& c : cases)
+    {
+        auto scene = litScene();
+        scene.tableGlow = 1.0;
+        scene.glowGaps = { { 10.0, 10.0 + c.depth, 0.0 } };
+
+        const auto pScene = held (prepare (box (120, 80, 3), scene));
+        ASSERT_NE (nullptr, pScene);
+        ASSERT_EQ (c.light ? 1u : 0u, pScene->glowCandidates.size()) << c.depth;
+
+        if (c.light)
+            EXPECT_NEAR (10.0 + c.depth / 2.0, pScene->glowCandidates[0].centre.z, 1e-9) << c.depth;
+    }
+}
+
 TEST (VeltraBoxSceneTest, RoomAndInnerLightsFollowThePresetAndTheLights)
 {
     struct Case { int bright, backdrop, from; bool lit; double distance; int count; double exposure; };

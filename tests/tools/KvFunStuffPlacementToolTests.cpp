@@ -73,6 +73,8 @@ TEST_F (FunToolFixture, ShrinkingStopsAtThreeHandleReachesOfTheZoom)
     const Case cases[] = {
         { 50.0f, 80.0f, 100.0f, 1.0f, 1.0f },      // 40 < 45
         { 50.0f, 90.0f, 100.0f, 1.0f, 0.9f },      // 45, the limit itself
+        { 50.0f, 92.0f, 100.0f, 1.0f, 0.92f },     // 46, just over
+        { 50.0f, 88.0f, 100.0f, 1.0f, 1.0f },      // 44, just under
         { 25.0f, 80.0f, 100.0f, 2.0f, 1.0f },      // 20 < 21
         { 25.0f, 84.0f, 100.0f, 2.0f, 0.84f },     // 21
         { 10.0f, 200.0f, 100.0f, 1.0f, 2.0f },     // growing is never held

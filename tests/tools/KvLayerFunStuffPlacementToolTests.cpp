@@ -191,7 +191,8 @@ TEST_F (LayerToolFixture, AShiftMoveIsFreeUntilTenPixelsThenSticksToAnAxis)
     const Case steps[] = {
         { 5.0f, 3.0f, 205.0f, 203.0f },       // free
         { 9.0f, -9.0f, 209.0f, 191.0f },      // still free just under 10
-        { 12.0f, 4.0f, 212.0f, 200.0f },      // horizontal from here
+        { 10.0f, 4.0f, 210.0f, 200.0f },      // horizontal from 10 itself
+        { 12.0f, 4.0f, 212.0f, 200.0f },      // and past it
         { 20.0f, 60.0f, 220.0f, 200.0f },     // and it stays so
     };
 
@@ -263,6 +264,44 @@ TEST_F (LayerToolFixture, AGroupCommitsOnceItsFirstItemMovedOverTwoPixelsWithOne
     EXPECT_FLOAT_EQ (a->item().center.x, 212.0f);
     EXPECT_FLOAT_EQ (b->item().center.y, 205.0f);
     EXPECT_FLOAT_EQ (a->reports.back().previous.center.x, 202.0f);
+
+    // Half a pixel past the two: committed.
+    gesture ({ 362.0f, 205.0f }, { 364.5f, 205.0f });
+    EXPECT_EQ (a->commits(), 2);
+    EXPECT_EQ (host.snapshots, 2);
+    EXPECT_FLOAT_EQ (a->item().center.x, 214.5f);
+}
+
+TEST_F (LayerToolFixture, AGroupMoveFollowsThePointerThroughEveryStepOfADragThatTurnsBack)
+{
+    select ({ a, b });
+    const auto box0 = tool.itemGroupPlacement.center;
+    press ({ 350.0f, 200.0f });    // between the items, inside the group box
+
+    // Offsets from the press; the third step turns back past where the second began.
+    struct Step { float dx, dy; };
+    const Step steps[] = { { 25.0f, 0.0f }, { 75.0f, 10.0f }, { 40.0f, 30.0f }, { -20.0f, -15.0f }, { -35.0f, 5.0f } };
+
+    for (const auto& s : steps)
+    {
+        drag ({ 350.0f + s.dx, 200.0f + s.dy });
+        EXPECT_FLOAT_EQ (a->item().center.x, 200.0f + s.dx) << s.dx << "," << s.dy;
+        EXPECT_FLOAT_EQ (a->item().center.y, 200.0f + s.dy) << s.dx << "," << s.dy;
+        EXPECT_FLOAT_EQ (b->item().center.x, 500.0f + s.dx) << s.dx << "," << s.dy;
+        EXPECT_FLOAT_EQ (b->item().center.y, 200.0f + s.dy) << s.dx << "," << s.dy;
+        EXPECT_FLOAT_EQ (tool.itemGroupPlacement.center.x, box0.x + s.dx) << s.dx << "," << s.dy;
+        EXPECT_FLOAT_EQ (tool.itemGroupPlacement.center.y, box0.y + s.dy) << s.dx << "," << s.dy;
+    }
+
+    release ({ 315.0f, 205.0f });
+    EXPECT_FLOAT_EQ (a->item().center.x, 165.0f);
+    EXPECT_FLOAT_EQ (a->item().center.y, 205.0f);
+    EXPECT_FLOAT_EQ (b->item().center.x, 465.0f);
+    EXPECT_FLOAT_EQ (c->item().center.x, 800.0f);
+    EXPECT_EQ (a->commits(), 1);
+    EXPECT_EQ (b->commits(), 1);
+    EXPECT_EQ (host.snapshots, 1);
+    EXPECT_FLOAT_EQ (a->reports.back().previous.center.x, 200.0f);
 }
 
 TEST_F (LayerToolFixture, AGroupCornerScalesAndTurnsEveryItemAboutTheGroupCentre)
@@ -278,6 +317,62 @@ TEST_F (LayerToolFixture, AGroupCornerScalesAndTurnsEveryItemAboutTheGroupCentre
     // The items keep their places in the box: mirrored about its centre.
     EXPECT_NEAR ((a->item().center.x + b->item().center.x) * 0.5f, 350.0f, 0.5f);
     EXPECT_NEAR (a->item().center.y, b->item().center.y, 1e-3f);
+}
+
+TEST_F (LayerToolFixture, AGroupCornerDraggedInStepsKeepsEveryItemInItsPlaceInTheBoxAndComesBackWhenTurnedBack)
+{
+    select ({ a, b });
+    // Group box: centre (350, 200), 401 x 101; corner 3 at (550.5, 250.5).
+    const float boxWidth = tool.itemGroupPlacement.scale.x;
+    const auto box0 = tool.itemGroupPlacement.center;
+    ASSERT_NEAR (boxWidth, 401.0f, 1.0f);
+
+    const auto expectInPlace = [&] (const char* step)
+    {
+        const auto& group = tool.itemGroupPlacement;
+        const float f = group.scale.x / boxWidth;
+        const double turn = group.orientation;
+        const auto expectAt = [&] (ItemLayer& layer, float x0, float y0, const char* name)
+        {
+            // Where the item sat relative to the box centre, scaled and turned with the box.
+            const float ox = (x0 - box0.x) * f, oy = (y0 - box0.y) * f;
+            // A positive orientation turns anticlockwise on the screen (y runs down).
+            const float ex = group.center.x + (float) (ox * std::cos (turn) + oy * std::sin (turn));
+            const float ey = group.center.y + (float) (-ox * std::sin (turn) + oy * std::cos (turn));
+            EXPECT_NEAR (layer.item().center.x, ex, 0.05f) << step << " " << name;
+            EXPECT_NEAR (layer.item().center.y, ey, 0.05f) << step << " " << name;
+            EXPECT_NEAR (layer.item().scale.x, 100.0f * f, 0.05f) << step << " " << name;
+            EXPECT_NEAR (layer.item().orientation, turn, 1e-4) << step << " " << name;
+        };
+        expectAt (*a, 200.0f, 200.0f, "a");
+        expectAt (*b, 500.0f, 200.0f, "b");
+    };
+
+    press ({ 550.0f, 250.0f });
+    struct Step { float x, y; const char* name; };
+    const Step steps[] = {
+        { 650.0f, 275.0f, "out" },
+        { 750.0f, 300.0f, "further out" },
+        { 600.0f, 350.0f, "back and turned" },
+        { 450.0f, 230.0f, "inside the start" },
+        { 550.0f, 250.0f, "at the press" },
+    };
+
+    for (const auto& s : steps)
+    {
+        drag ({ s.x, s.y });
+        expectInPlace (s.name);
+    }
+
+    // Back at the press the box and its items are where they began.
+    EXPECT_NEAR (tool.itemGroupPlacement.scale.x, boxWidth, 0.05f);
+    EXPECT_NEAR (a->item().center.x, 200.0f, 0.05f);
+    EXPECT_NEAR (b->item().center.x, 500.0f, 0.05f);
+    EXPECT_NEAR (a->item().orientation, 0.0, 1e-4);
+
+    release ({ 550.0f, 250.0f });
+    EXPECT_NEAR (a->item().center.x, 200.0f, 0.05f);
+    EXPECT_NEAR (b->item().scale.x, 100.0f, 0.05f);
 }
 
 TEST_F (LayerToolFixture, ARubberBandSelectsTheLayersItTouchesAndCommandAddsThem)

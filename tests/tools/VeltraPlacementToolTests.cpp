@@ -300,6 +300,31 @@ TEST_F (ArtworkToolFixture, MovingADesignLayerRebuildsItsSheetAndMovesItsItemsAs
         EXPECT_NEAR (after.textSheet.bridges[i].x1, before.textSheet.bridges[i].x1 + step, 1.0e-3f);
 }
 
+TEST_F (ArtworkToolFixture, AnArtworkMoveInStepsFollowsThePointerAtEveryStepAndWhenItTurnsBack)
+{
+    select ({ design, a });
+    const auto centre = tool.selectionBounds().center;
+    press (at (centre));
+    ASSERT_EQ (tool.dragMode, VeltraPlacementTool::dragMove);
+
+    struct Step { float dx, dy; };
+    const Step steps[] = { { 25.0f, 0.0f }, { 75.0f, 10.0f }, { 40.0f, 30.0f }, { -20.0f, -15.0f }, { -35.0f, 5.0f } };
+
+    for (const auto& s : steps)
+    {
+        drag ({ centre.x + s.dx, centre.y + s.dy });
+        // The outline drawn during the drag sits the offset away from the box at the press.
+        EXPECT_FLOAT_EQ (tool.groupBox.center.x + tool.moveOffset.x, centre.x + s.dx) << s.dx << "," << s.dy;
+        EXPECT_FLOAT_EQ (tool.groupBox.center.y + tool.moveOffset.y, centre.y + s.dy) << s.dx << "," << s.dy;
+        EXPECT_FLOAT_EQ (a->item().center.x, 200.0f) << "nothing lands before the release";
+    }
+
+    release ({ centre.x - 35.0f, centre.y + 5.0f });
+    EXPECT_FLOAT_EQ (a->item().center.x, 165.0f);
+    EXPECT_FLOAT_EQ (a->item().center.y, 205.0f);
+    EXPECT_EQ (host.snapshots, 1);
+}
+
 TEST_F (ArtworkToolFixture, TwoPointersNeverMoveArtwork)
 {
     select ({ a });

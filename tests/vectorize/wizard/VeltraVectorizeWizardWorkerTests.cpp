@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace WizardTest;
 using Worker = VeltraVectorizeWizard::Worker;
 
@@ -253,4 +256,109 @@ TEST (VectorizeWorker, TraceInputIsTheSourceWithoutSelectionElseCroppedScaledAnd
 
     // Cancelled while masking: nothing.
     EXPECT_FALSE (Worker::prepareTraceInput (image, mask, { 0.0f, 0.0f, 1.0f, 1.0f }, 1024, [] { return true; }).isValid());
+}
+
+TEST (VectorizeWorker, ACroppedInputsLongSideFollowsTheDetailUpToItsMostAndNoFurther)
+{
+    const auto image = photo (2000, 40);
+    struct Case { int detail, longSide; };
+    const Case cases[] = { { 1599, 1599 }, { 1600, 1600 }, { 1601, 1600 } };
+
+    for (const auto& c : cases)
+    {
+        const auto out = Worker::prepareTraceInput (image, {}, { 0.05f, 0.0f, 0.9f, 1.0f }, c.detail, [] { return false; });
+        EXPECT_EQ (out.getWidth(), c.longSide) << c.detail;
+    }
+}
+
+namespace
+{
+    /** 400 x 200 in flat 40 x 40 blocks, each its own colour. */
+    juce::Image blockPicture()
+    {
+        juce::Image image (juce::Image::ARGB, 400, 200, false);
+        juce::Graphics g (image);
+        for (int by = 0; by < 5; ++by)
+            for (int bx = 0; bx < 10; ++bx)
+            {
+                g.setColour (juce::Colour ((juce::uint8) (20 + bx * 22), (juce::uint8) (30 + by * 45), (juce::uint8) 120));
+                g.fillRect (bx * 40, by * 40, 40, 40);
+            }
+        return image;
+    }
+
+    /** A mask of 8 x 4 blocks, each its own opacity, so a sample tells where in the mask it came from. */
+    juce::Image blockMask (int width, int height)
+    {
+        juce::Image mask (juce::Image::SingleChannel, width, height, true);
+        juce::Image::BitmapData data (mask, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                *data.getPixelPointer (x, y) = (juce::uint8) (10 + 7 * (x * 8 / width + 8 * (y * 4 / height)));
+        return mask;
+    }
+}
+
+TEST (VectorizeWorker, CroppedMaskedInputTakesEachPixelAndItsOpacityFromTheSamePlaceOfTheSource)
+{
+    const auto image = blockPicture();
+    const auto never = [] { return false; };
+
+    struct Case { const char* name; juce::Rectangle<float> crop; int detail, maskWidth, maskHeight; };
+    const Case cases[] = {
+        { "whole", { 0.0f, 0.0f, 1.0f, 1.0f }, 1024, 200, 100 },
+        { "offset square", { 0.3f, 0.35f, 0.25f, 0.5f }, 1024, 200, 100 },
+        { "offset tall", { 0.6f, 0.05f, 0.15f, 0.9f }, 1024, 200, 100 },
+        { "wide, scaled to the least detail", { 0.05f, 0.2f, 0.9f, 0.7f }, 256, 200, 100 },
+        { "wide, one under the least detail", { 0.05f, 0.2f, 0.9f, 0.7f }, 255, 200, 100 },
+        { "wide, one over the least detail", { 0.05f, 0.2f, 0.9f, 0.7f }, 257, 200, 100 },
+        { "square mask, offset", { 0.2f, 0.3f, 0.6f, 0.5f }, 1024, 100, 100 },
+        { "square mask, whole", { 0.0f, 0.0f, 1.0f, 1.0f }, 1024, 100, 100 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto mask = blockMask (c.maskWidth, c.maskHeight);
+        const auto out = Worker::prepareTraceInput (image, mask, c.crop, c.detail, never);
+        ASSERT_TRUE (out.isValid());
+
+        const double cw = 400.0 * c.crop.getWidth(), ch = 200.0 * c.crop.getHeight();
+        const double f = std::min (1.0, std::max ((double) c.detail, 256.0) / std::max (cw, ch));
+        EXPECT_NEAR (out.getWidth(), cw * f, 1.0);
+        EXPECT_NEAR (out.getHeight(), ch * f, 1.0);
+        EXPECT_EQ (std::max (out.getWidth(), out.getHeight()), (int) std::lround (std::max (cw, ch) * f)) << "the long side";
+
+        const double mbw = c.maskWidth / 8.0, mbh = c.maskHeight / 4.0;
+        int checked = 0;
+        for (int y = 2; y < out.getHeight() - 2; ++y)
+            for (int x = 2; x < out.getWidth() - 2; ++x)
+            {
+                // The source point under this output pixel's centre, in picture and in mask pixels.
+                const double sx = 400.0 * c.crop.getX() + (x + 0.5) * cw / out.getWidth();
+                const double sy = 200.0 * c.crop.getY() + (y + 0.5) * ch / out.getHeight();
+                const double mx = sx * c.maskWidth / 400.0, my = sy * c.maskHeight / 200.0;
+
+                const auto nearEdge = [] (double v, double block, double margin)
+                {
+                    const double r = std::fmod (v, block);
+                    return r < margin || block - r < margin;
+                };
+                if (nearEdge (mx, mbw, 1.0) || nearEdge (my, mbh, 1.0) || nearEdge (sx, 40.0, 3.0) || nearEdge (sy, 40.0, 3.0))
+                    continue;
+
+                const int alpha = 10 + 7 * ((int) (mx / mbw) + 8 * (int) (my / mbh));
+                const auto pixel = out.getPixelAt (x, y);
+                ASSERT_NEAR (pixel.getAlpha(), alpha, 1) << x << "," << y;
+
+                if (alpha >= 100)
+                {
+                    const auto source = image.getPixelAt ((int) sx, (int) sy);
+                    ASSERT_NEAR (pixel.getRed(), source.getRed(), 4) << x << "," << y;
+                    ASSERT_NEAR (pixel.getGreen(), source.getGreen(), 4) << x << "," << y;
+                }
+                ++checked;
+            }
+        EXPECT_GT (checked, out.getWidth() * out.getHeight() / 4);
+    }
 }
