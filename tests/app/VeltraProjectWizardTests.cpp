@@ -166,7 +166,9 @@ TEST_F (ProjectWizard, FirstRunShowsTheWelcomePageWideWhiteAndModal)
         if (auto* label = dynamic_cast<juce::Label*> (c); label != nullptr && label->getName() == "startNewProjectLabel")
             startText = label->getText();
     EXPECT_EQ (startText, "Click the New Project button to start ...");
-    EXPECT_FALSE (page.isInterestedInFileDrag ({ "/tmp/a.vxp" }));
+    // The window underneath is blocked while the page shows, so the page takes drops itself.
+    EXPECT_TRUE (page.isInterestedInFileDrag ({ "/tmp/a.vxp" }));
+    EXPECT_FALSE (page.isInterestedInFileDrag ({}));
 }
 
 TEST_F (ProjectWizard, PresetsFillTheFieldsInTheChosenUnitAndAreRemembered)
