@@ -77,7 +77,6 @@ QuorMainWindow::QuorMainWindow()
 QuorMainWindow::~QuorMainWindow()
 {
     juce::Desktop::getInstance().removeFocusChangeListener (this);
-    frameWatch.stopTimer();
     stopTimer();
     trackingState = false;
     setMenuBar (nullptr);
@@ -221,12 +220,6 @@ bool QuorMainWindow::restoreSavedState (const juce::String& text)
     fitOnceFramed = ! knownFrame;
     maximiseWhenShown = maximise && ! knownFrame;
 
-    if (fitOnceFramed)
-    {
-        frameWatch.ticks = 0;
-        frameWatch.startTimer (50);
-    }
-
     if (maximise && knownFrame)
         setFullScreen (true);
 
@@ -246,7 +239,6 @@ void QuorMainWindow::fitToScreen()
         return;
 
     fitOnceFramed = false;
-    frameWatch.stopTimer();
 
     if (isFullScreen() || isMinimised())
         return;
@@ -259,20 +251,6 @@ void QuorMainWindow::fitToScreen()
     // one that has framed the window manages it.
     if (std::exchange (maximiseWhenShown, false))
         setFullScreen (true);
-}
-
-void QuorMainWindow::FrameWatch::timerCallback()
-{
-    // Without a window manager no frame ever comes: the window stays as restored.
-    constexpr int maximumTicks = 600;
-
-    if (++ticks > maximumTicks || ! window.fitOnceFramed)
-    {
-        stopTimer();
-        return;
-    }
-
-    window.fitToScreen();
 }
 
 //==============================================================================

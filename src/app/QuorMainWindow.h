@@ -112,17 +112,6 @@ private:
     bool trackingState = false;
     bool fitOnceFramed = false;
     bool maximiseWhenShown = false;
-
-    /** Looks for the window manager's frame until it is known: a window manager may frame
-        the window without moving, resizing or focusing it, which would leave it unfitted. */
-    struct FrameWatch final : juce::Timer
-    {
-        explicit FrameWatch (QuorMainWindow& w) : window (w) {}
-        void timerCallback() override;
-        QuorMainWindow& window;
-        int ticks = 0;
-    };
-    FrameWatch frameWatch { *this };
     int stateWrites = 0;
     juce::String pendingState;
 

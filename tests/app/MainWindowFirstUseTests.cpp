@@ -217,9 +217,6 @@ TEST_F (WindowStateTest, DISABLED_ScreenSizedStateChild)
     const Launch launches[] = {
         { "40 100 1900 1000", false },
         { "0 30 1920 1000", false },
-        { "0 0 1920 1080", true },             // the screen's whole size, as a maximised window is saved
-        { "2 59 1920 1061", true },            // taller than the screen leaves below it
-        { "fs 0 0 1920 1080 frame 20 1 5 1", true },
     };
 
     for (const auto& launch : launches)
