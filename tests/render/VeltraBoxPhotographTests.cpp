@@ -168,19 +168,29 @@ TEST (VeltraBoxPhotographTest, ADressingTriangleSeenFromBehindIsLitThroughItsTin
     EXPECT_GT (paperBack.x, 0.0);
 }
 
+namespace
+{
+    /** A plain table lit by a lamp far off to the side and a dim sky, without reflections. */
+    auto tableUnderALamp()
+    {
+        auto scene = emptyScene();
+        scene->skyRadiance = { 0.2, 0.2, 0.2 };
+        scene->tableTextureWidth = scene->tableTextureHeight = 1;
+        scene->tableTexture = { 0.5f, 0.4f, 0.3f };
+        scene->roomLight.centre = { 1000, -300, 0 };
+        scene->roomLight.normal = Vector { -1, 1, 0 }.normalisedOr ({});
+        scene->roomLight.halfU = { 0, 0, 5 };
+        scene->roomLight.halfV = { 5, 5, 0 };
+        scene->roomLight.area = 200;
+        scene->roomLight.radiance = { 1, 1, 1 };
+        scene->tableReflection = 0.0;
+        return scene;
+    }
+}
+
 TEST (VeltraBoxPhotographTest, ATablePointHiddenFromTheGlowKeepsWhatTheShadowStrengthLeaves)
 {
-    auto scene = emptyScene();
-    scene->skyRadiance = { 0.2, 0.2, 0.2 };
-    scene->tableTextureWidth = scene->tableTextureHeight = 1;
-    scene->tableTexture = { 0.5f, 0.4f, 0.3f };
-    scene->roomLight.centre = { 1000, -300, 0 };
-    scene->roomLight.normal = Vector { -1, 1, 0 }.normalisedOr ({});
-    scene->roomLight.halfU = { 0, 0, 5 };
-    scene->roomLight.halfV = { 5, 5, 0 };
-    scene->roomLight.area = 200;
-    scene->roomLight.radiance = { 1, 1, 1 };
-    scene->tableReflection = 0.0;
+    auto scene = tableUnderALamp();
     scene->glowChosen = true;
     scene->ledColour = { 1, 0.8, 0.6 };
     scene->glowLight.centre = { 0, -30, 0 };
@@ -208,17 +218,7 @@ TEST (VeltraBoxPhotographTest, ATablePointHiddenFromTheGlowKeepsWhatTheShadowStr
 
 TEST (VeltraBoxPhotographTest, AGlowTurnedAwayOrBehindThePointLeavesItsShadeExactlyAsWithoutTheGlow)
 {
-    auto scene = emptyScene();
-    scene->skyRadiance = { 0.2, 0.2, 0.2 };
-    scene->tableTextureWidth = scene->tableTextureHeight = 1;
-    scene->tableTexture = { 0.5f, 0.4f, 0.3f };
-    scene->roomLight.centre = { 1000, -300, 0 };
-    scene->roomLight.normal = Vector { -1, 1, 0 }.normalisedOr ({});
-    scene->roomLight.halfU = { 0, 0, 5 };
-    scene->roomLight.halfV = { 5, 5, 0 };
-    scene->roomLight.area = 200;
-    scene->roomLight.radiance = { 1, 1, 1 };
-    scene->tableReflection = 0.0;
+    auto scene = tableUnderALamp();
     scene->tableShadowStrength = 0.9;
     scene->ledColour = { 1, 0.8, 0.6 };
     scene->glowLight.axisU = { 1, 0, 0 };
