@@ -33,11 +33,17 @@ namespace AppWindowTest
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
+    /** Lets the framework read X events that a round trip left queued inside the X library. */
+    void wakeWindowSystem();
+
     inline bool runUntil (const std::function<bool()>& condition, int timeoutMs)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
         while (! condition() && juce::Time::getMillisecondCounter() < end)
+        {
+            wakeWindowSystem();
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        }
         return condition();
     }
 
