@@ -244,8 +244,14 @@ void QuorMainWindow::fitToScreen()
         return;
 
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getBounds()))
+    {
+        // Only now is the frame known: a window that fills the screen with it was a
+        // maximised one, as when its frame was known at the start.
+        maximiseWhenShown = maximiseWhenShown || fillsWorkArea (getBounds(), *frame, display->userArea);
+
         if (const auto fitted = fitToWorkArea (getBounds(), *frame, display->userArea); fitted != getBounds())
             setBounds (fitted);
+    }
 
     // The window manager ignores a request to maximise a window it does not manage yet;
     // one that has framed the window manages it.

@@ -217,6 +217,11 @@ TEST_F (WindowStateTest, DISABLED_ScreenSizedStateChild)
     const Launch launches[] = {
         { "40 100 1900 1000", false },
         { "0 30 1920 1000", false },
+        // A window as large as the screen: saved while maximised, or sized by hand to the
+        // whole screen (the 2, 59 at 1920 x 1061), it comes back maximised.
+        { "fs 0 0 1920 1080 frame 20 1 5 1", true },
+        { "0 0 1920 1080", true },
+        { "2 59 1920 1061", true },
     };
 
     for (const auto& launch : launches)
