@@ -310,7 +310,7 @@ TEST_F (ExportProjectTest, OnScreenTheExportShowsItsProgressAndItsCancelLeavesTh
                 clicked = true;
                 titleSeen = overlay->getTitleLabel()->getText();
                 doneSeen = overlay->getProgress();
-                WidgetTest::keepShot (window.createComponentSnapshot (window.getLocalBounds()), "issue-87-export-progress-window");
+                WidgetTest::keepShot (window.createComponentSnapshot (window.getLocalBounds()), "export-progress-window");
                 overlay->getCancelButton()->triggerClick();
             }
     });

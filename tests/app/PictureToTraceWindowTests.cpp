@@ -148,7 +148,7 @@ TEST_F (PictureToTraceWindow, ADroppedPictureShowsInTheTraceWindowOverTheProject
         << traceStatus();
     EXPECT_EQ (wizard->getBounds(), main.getLocalBounds());
     runFor (100);
-    keepShot (window->createComponentSnapshot (window->getLocalBounds()), "i85-trace-window-from-drop");
+    keepShot (window->createComponentSnapshot (window->getLocalBounds()), "trace-window-from-drop");
 }
 
 TEST_F (PictureToTraceWindow, AFileNeitherProjectNorReadablePictureIsNamedWithWhatOpens)

@@ -337,7 +337,7 @@ TEST (VeltraActivity, AJobWithProgressShowsItsTextAndBarAtOnceAndItsCancelStopsI
                 g.fillAll (juce::Colour (45, 45, 48));
                 host.main.paintEntireComponent (g, true);
             }
-            WidgetTest::keepShot (shot, "issue-87-export-progress");
+            WidgetTest::keepShot (shot, "export-progress");
 
             clicked = true;
             overlay->getCancelButton()->triggerClick();
