@@ -528,6 +528,48 @@ TEST_F (ProductToolbarTest, GetPhotoOpensTheProjectMenuWhoseItemsAct)
     EXPECT_EQ (main().getDocument().showGridAndRulers, flag);
 }
 
+TEST_F (ProductToolbarTest, EveryEntryOfTheProjectMenuClickedDoesItsOwnThing)
+{
+    struct Case { int index; const char* text; bool wizard; bool chooser; bool gridShown; };
+    const Case cases[] = {
+        { 1, "Open Project",       false, true,  true },
+        { 2, "Hide Grid & Rulers", false, false, false },
+        { 0, "New Project",        true,  false, true },
+        { 2, "Hide Grid & Rulers", false, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        newProject();
+        main().setFreshProject (true);
+        dialogs->choosers.clear();
+        dialogs->fileToOpen = juce::File();
+        ASSERT_TRUE (main().getDocument().showGridAndRulers);
+
+        auto* before = main().getProjectMenu();
+        getPhotoButton()->triggerClick();
+        runUntil ([this, before] { return main().getProjectMenu() != before; }, 20000);
+        auto* menu = main().getProjectMenu();
+        ASSERT_NE (menu, nullptr);
+        ASSERT_EQ (menu->getItemText (c.index), c.text);
+
+        menu->getItemButton (c.index)->triggerClick();
+        runUntil ([&] { return main().isNewProjectWizardShowing() || ! dialogs->choosers.empty()
+                               || ! main().getDocument().showGridAndRulers; }, 20000);
+        runFor (30);
+
+        EXPECT_EQ (main().isNewProjectWizardShowing(), c.wizard);
+        ASSERT_EQ (dialogs->choosers.size(), c.chooser ? 1u : 0u);
+        if (c.chooser)
+            EXPECT_EQ (dialogs->choosers[0].title, "Open Veltra Project");
+        EXPECT_EQ (main().getDocument().showGridAndRulers, c.gridShown);
+
+        main().hideNewProjectWizard();
+        main().closeProject();
+    }
+}
+
 TEST_F (ProductToolbarTest, ShotsOfTheBarsAndTheProjectMenu)
 {
     newProject();

@@ -96,6 +96,29 @@ TEST (PresetManagerCategory, ASegmentClickShowsAndRemembersTheCategory)
     EXPECT_EQ (bar.getPresetImageList()->folder, "Cards");
 }
 
+TEST (PresetManagerCategory, EveryCategoryPickedShowsItsOwnPresets)
+{
+    const juce::StringArray folders { "Boxes", "Cards", "Frames", "Lamps" };
+    Fixture<> f (folders);
+    for (const auto& folder : folders)
+        writePreset (root().getChildFile (folder), folder + " Preset");
+    auto& bar = f.build();
+
+    // Each in turn from the first shown, then back down, so a neighbour's folder cannot pass for the picked one.
+    ASSERT_EQ (f.selectedSegment(), 0);
+    for (const int i : { 1, 2, 3, 2, 0 })
+    {
+        SCOPED_TRACE (folders[i]);
+        f.clickSegment (i);
+        EXPECT_EQ (f.selectedSegment(), i);
+        EXPECT_EQ (bar.getPresetImageList()->folder, folders[i]);
+        EXPECT_EQ (listedNames (bar), juce::StringArray (folders[i] + " Preset"));
+        EXPECT_EQ (f.host.settings.getValue (PresetManagerCategory::lastFolderKey), folders[i]);
+        EXPECT_EQ (f.host.settings.getIntValue (PresetManagerCategory::lastCategoryKey, -1), i);
+    }
+    EXPECT_EQ (f.recorder.previews, juce::Array<int> ({ 1, 2, 3, 2, 0 }));
+}
+
 TEST (PresetManagerCategory, ARefreshKeepsTheShownCategoryWhetherOrNotTheFoldersChanged)
 {
     Fixture<> f ({ "Boxes", "Cards", "Frames" });
