@@ -465,6 +465,35 @@ TEST_F (ProductToolbarTest, ThePlacementToolJoinsTheToolListWithItsResetButton)
     EXPECT_EQ (main().getCurrentTool(), tool);
 }
 
+TEST_F (ProductToolbarTest, EveryToolOfTheStripClickedBecomesTheCurrentToolWithItsPanel)
+{
+    newProject();
+    KvTool* pan = main().getPanTool();
+    KvTool* placement = main().getPlacementTool();
+    ASSERT_TRUE (pan != nullptr && placement != nullptr && pan != placement);
+    auto* strip = main().getToolStrip();
+    ASSERT_NE (strip, nullptr);
+
+    // Each in turn and back, so a neighbour in the strip cannot pass for the clicked one.
+    for (auto* tool : std::initializer_list<KvTool*> { pan, placement, pan, placement })
+    {
+        SCOPED_TRACE (tool->getName());
+        ASSERT_EQ (tool->getParentComponent(), strip);
+        ASSERT_TRUE (WidgetTest::clickButton (*tool));
+
+        EXPECT_EQ (main().getCurrentTool(), tool);
+        EXPECT_EQ (strip->getCurrentTool(), tool);
+        EXPECT_TRUE (tool->isToolActive());
+        auto* other = tool == pan ? placement : pan;
+        EXPECT_FALSE (other->isToolActive());
+
+        auto* area = strip->getToolPanelArea();
+        ASSERT_NE (area, nullptr);
+        EXPECT_TRUE (area->isParentOf (&tool->getToolUIComponent()));
+        EXPECT_FALSE (area->isParentOf (&other->getToolUIComponent()));
+    }
+}
+
 //==============================================================================
 TEST_F (ProductToolbarTest, GetPhotoOpensTheProjectMenuWhoseItemsAct)
 {
