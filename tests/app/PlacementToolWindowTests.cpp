@@ -159,15 +159,26 @@ TEST_F (PlacementWindow, OneSelectedItemShowsItsButtonsAndADragIsOneUndoStep)
     const auto before = item.center;
     const int position = main().getUndoStore().getCurrentPosition();
 
+    const float zoom = view->getZoom();
     const auto from = inView (item.center).translated (0.0f, 6.0f);
     const auto to = from.translated (60.0f, 30.0f);
     view->mouseDown (VeltraTest::mouseAt (*view, from));
-    view->mouseDrag (VeltraTest::mouseAt (*view, from.translated (30.0f, 15.0f), from));
-    view->mouseDrag (VeltraTest::mouseAt (*view, to, from));
+
+    // Out, further out, then back: the item sits under the pointer after every step.
+    for (const auto step : { juce::Point<float> (25.0f, 10.0f), juce::Point<float> (75.0f, 35.0f),
+                             juce::Point<float> (40.0f, 20.0f), juce::Point<float> (60.0f, 30.0f) })
+    {
+        SCOPED_TRACE (step.toString());
+        view->mouseDrag (VeltraTest::mouseAt (*view, from + step, from));
+        EXPECT_NEAR (item.center.x, before.x + step.x / zoom, 0.5f);
+        EXPECT_NEAR (item.center.y, before.y + step.y / zoom, 0.5f);
+    }
+
     view->mouseUp (VeltraTest::mouseAt (*view, to, from));
+    EXPECT_NEAR (item.center.x, before.x + 60.0f / zoom, 0.5f);
+    EXPECT_NEAR (item.center.y, before.y + 30.0f / zoom, 0.5f);
     settle();
 
-    const float zoom = view->getZoom();
     EXPECT_NEAR (item.center.x, before.x + 60.0f / zoom, 0.5f);
     EXPECT_NEAR (item.center.y, before.y + 30.0f / zoom, 0.5f);
     EXPECT_EQ (main().getUndoStore().getCurrentPosition(), position + 1) << "one step for the whole gesture";
@@ -202,12 +213,34 @@ TEST_F (PlacementWindow, ARubberBandAndCommandClicksSelectLayersThroughTheStack)
     auto* view = main().getDocumentView();
     const auto canvas = KvPoint::at ((float) main().workingImage()->getWidth(), (float) main().workingImage()->getHeight());
 
-    // From near the top-left corner of the canvas to below and right of both items.
-    const auto from = inView (KvPoint::at (canvas.x * 0.02f, canvas.y * 0.05f));
-    const auto to = inView (KvPoint::at (canvas.x * 0.95f, canvas.y * 0.9f));
-    view->mouseDown (VeltraTest::mouseAt (*view, from));
-    view->mouseDrag (VeltraTest::mouseAt (*view, to, from));
-    view->mouseUp (VeltraTest::mouseAt (*view, to, from));
+    // From near the top-left corner of the canvas: out past both items, then back to
+    // between them (the Text item ends at 52 % of the width, the Image item starts at 55 %).
+    const auto start = KvPoint::at (canvas.x * 0.02f, canvas.y * 0.05f);
+    const auto beyondBoth = KvPoint::at (canvas.x * 0.95f, canvas.y * 0.9f);
+    const auto betweenThem = KvPoint::at (canvas.x * 0.535f, canvas.y * 0.9f);
+    const auto from = inView (start);
+
+    auto band = [&] (std::initializer_list<KvPoint> corners)
+    {
+        view->mouseDown (VeltraTest::mouseAt (*view, from));
+        KvPoint last = start;
+        for (const auto& corner : corners)
+        {
+            view->mouseDrag (VeltraTest::mouseAt (*view, inView (corner), from));
+            EXPECT_NEAR (tool->bandCorner.x, corner.x, 1.0f);
+            EXPECT_NEAR (tool->bandCorner.y, corner.y, 1.0f);
+            last = corner;
+        }
+        view->mouseUp (VeltraTest::mouseAt (*view, inView (last), from));
+    };
+
+    band ({ KvPoint::at (canvas.x * 0.3f, canvas.y * 0.5f), beyondBoth, betweenThem });
+    EXPECT_TRUE (text->isSelected());
+    EXPECT_FALSE (image->isSelected()) << "the band that was let go ends between the items";
+    EXPECT_EQ (tool->itemsOfSelectedLayers().size(), 1u);
+    settle();
+
+    band ({ betweenThem, beyondBoth });
     EXPECT_TRUE (text->isSelected());
     EXPECT_TRUE (image->isSelected());
     EXPECT_EQ (tool->itemsOfSelectedLayers().size(), 2u);
@@ -294,9 +327,20 @@ TEST_F (PlacementWindow, TwoDesignLayersMoveTogetherBehindTheirOutlineAndLandAsO
     const auto from = inView (artwork->selectionBounds().center);
     const auto to = from.translated (90.0f, 40.0f);
 
+    const float zoom = view->getZoom();
     view->mouseDown (VeltraTest::mouseAt (*view, from));
-    view->mouseDrag (VeltraTest::mouseAt (*view, to, from));
-    ASSERT_EQ (artwork->dragMode, VeltraPlacementTool::dragMove);
+
+    // Out, further out, then back to where it is let go: the move is from the press every time.
+    for (const auto step : { juce::Point<float> (30.0f, 10.0f), juce::Point<float> (130.0f, 70.0f),
+                             juce::Point<float> (90.0f, 40.0f) })
+    {
+        SCOPED_TRACE (step.toString());
+        view->mouseDrag (VeltraTest::mouseAt (*view, from + step, from));
+        ASSERT_EQ (artwork->dragMode, VeltraPlacementTool::dragMove);
+        EXPECT_NEAR (artwork->moveOffset.x, step.x / zoom, 0.5f);
+        EXPECT_NEAR (artwork->moveOffset.y, step.y / zoom, 0.5f);
+        EXPECT_NEAR (upper->designFromLayer().items.front().placement.center.x, before.x, 1.0e-6f) << "the designs move at the release";
+    }
 
     // The outline picture arrives from its thread and is drawn moved with the box.
     runLoopUntil ([view, artwork]

@@ -465,6 +465,35 @@ TEST_F (ProductToolbarTest, ThePlacementToolJoinsTheToolListWithItsResetButton)
     EXPECT_EQ (main().getCurrentTool(), tool);
 }
 
+TEST_F (ProductToolbarTest, EveryToolOfTheStripClickedBecomesTheCurrentToolWithItsPanel)
+{
+    newProject();
+    KvTool* pan = main().getPanTool();
+    KvTool* placement = main().getPlacementTool();
+    ASSERT_TRUE (pan != nullptr && placement != nullptr && pan != placement);
+    auto* strip = main().getToolStrip();
+    ASSERT_NE (strip, nullptr);
+
+    // Each in turn and back, so a neighbour in the strip cannot pass for the clicked one.
+    for (auto* tool : std::initializer_list<KvTool*> { pan, placement, pan, placement })
+    {
+        SCOPED_TRACE (tool->getName());
+        ASSERT_EQ (tool->getParentComponent(), strip);
+        ASSERT_TRUE (WidgetTest::clickButton (*tool));
+
+        EXPECT_EQ (main().getCurrentTool(), tool);
+        EXPECT_EQ (strip->getCurrentTool(), tool);
+        EXPECT_TRUE (tool->isToolActive());
+        auto* other = tool == pan ? placement : pan;
+        EXPECT_FALSE (other->isToolActive());
+
+        auto* area = strip->getToolPanelArea();
+        ASSERT_NE (area, nullptr);
+        EXPECT_TRUE (area->isParentOf (&tool->getToolUIComponent()));
+        EXPECT_FALSE (area->isParentOf (&other->getToolUIComponent()));
+    }
+}
+
 //==============================================================================
 TEST_F (ProductToolbarTest, GetPhotoOpensTheProjectMenuWhoseItemsAct)
 {
@@ -526,6 +555,48 @@ TEST_F (ProductToolbarTest, GetPhotoOpensTheProjectMenuWhoseItemsAct)
     const auto flag = main().getDocument().showGridAndRulers;
     main().projectMenuChosen (2);
     EXPECT_EQ (main().getDocument().showGridAndRulers, flag);
+}
+
+TEST_F (ProductToolbarTest, EveryEntryOfTheProjectMenuClickedDoesItsOwnThing)
+{
+    struct Case { int index; const char* text; bool wizard; bool chooser; bool gridShown; };
+    const Case cases[] = {
+        { 1, "Open Project",       false, true,  true },
+        { 2, "Hide Grid & Rulers", false, false, false },
+        { 0, "New Project",        true,  false, true },
+        { 2, "Hide Grid & Rulers", false, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        newProject();
+        main().setFreshProject (true);
+        dialogs->choosers.clear();
+        dialogs->fileToOpen = juce::File();
+        ASSERT_TRUE (main().getDocument().showGridAndRulers);
+
+        auto* before = main().getProjectMenu();
+        getPhotoButton()->triggerClick();
+        runUntil ([this, before] { return main().getProjectMenu() != before; }, 20000);
+        auto* menu = main().getProjectMenu();
+        ASSERT_NE (menu, nullptr);
+        ASSERT_EQ (menu->getItemText (c.index), c.text);
+
+        menu->getItemButton (c.index)->triggerClick();
+        // The entry acts in one call: once one thing has happened, anything else it did has too.
+        runUntil ([&] { return main().isNewProjectWizardShowing() || ! dialogs->choosers.empty()
+                               || ! main().getDocument().showGridAndRulers; }, 20000);
+
+        EXPECT_EQ (main().isNewProjectWizardShowing(), c.wizard);
+        ASSERT_EQ (dialogs->choosers.size(), c.chooser ? 1u : 0u);
+        if (c.chooser)
+            EXPECT_EQ (dialogs->choosers[0].title, "Open Veltra Project");
+        EXPECT_EQ (main().getDocument().showGridAndRulers, c.gridShown);
+
+        main().hideNewProjectWizard();
+        main().closeProject();
+    }
 }
 
 TEST_F (ProductToolbarTest, ShotsOfTheBarsAndTheProjectMenu)

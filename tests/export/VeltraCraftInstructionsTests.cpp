@@ -105,6 +105,31 @@ TEST (VeltraCraftInstructions, LimitsOfPrintThenCutAndTheMat)
     }
 }
 
+TEST (VeltraCraftInstructions, APrintNamesItsWhiteBorderFromTheLeastWidthOn)
+{
+    struct Case { double border; const char* named; };
+    const Case cases[] {
+        { 0.049, nullptr },
+        { 0.05,  ", with a 0.1 mm white border," },
+        { 0.051, ", with a 0.1 mm white border," },
+        { 10.0,  ", with a 10.0 mm white border," },
+        { 10.1,  ", with a 10.0 mm white border," },
+    };
+
+    for (const auto& c : cases)
+    {
+        ExportTestProject project (100, 150);
+        project.addPlainSheet ("Sky");
+        auto o = styled (VeltraSvgExportOptions::styleSticker);
+        o.borderMM = c.border;
+        const auto text = craftInstructions (project, "Fox", o);
+        if (c.named != nullptr)
+            EXPECT_TRUE (text.contains (c.named)) << c.border << "\n" << text;
+        else
+            EXPECT_FALSE (text.contains ("white border")) << c.border << "\n" << text;
+    }
+}
+
 TEST (VeltraCraftInstructions, ASingleSheetNamesTheFilesThatAreWritten)
 {
     ExportTestProject project (100, 150);

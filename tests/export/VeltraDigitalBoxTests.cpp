@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
     using Gap = VeltraBoxScene::Gap;
@@ -239,6 +241,68 @@ TEST (VeltraDigitalBox, LeftoverPiecesFallOutOfOpeningsOrBreakOffTheWaste)
     // Many layers: never more than the overall limit.
     const std::vector<juce::Path> many (12, holes);
     EXPECT_EQ (26u, leftoverPieces (many, 0, 3, 26, 300, 200).size());
+}
+
+TEST (VeltraDigitalBox, LeftoverPiecesHoldEachShareAtItsEdge)
+{
+    // A 300 x 200 document: waste under 120 mm² is passed over, pieces under 30 mm² are left,
+    // and an opening over 9,600 mm² or with a side over 165 mm does not fall out whole.
+    struct Case { const char* what; std::vector<juce::Rectangle<float>> openings; std::vector<double> wholeAreas; };
+    const Case cases[] {
+        { "waste a step under its least share",  { { 50, 50, 12, 9.9f } },  {} },
+        { "waste on its least share",            { { 50, 50, 12, 10 } },    { 120.0 } },
+        { "waste a step over its least share",   { { 50, 50, 12, 10.1f } }, { 121.2 } },
+        { "a piece a step under its least share", { { 10, 10, 20, 20 }, { 100, 100, 5, 5.9f } }, { 400.0 } },
+        { "a piece on its least share",          { { 10, 10, 20, 20 }, { 100, 100, 5, 6 } },    { 400.0, 30.0 } },
+        { "a piece a step over its least share", { { 10, 10, 20, 20 }, { 100, 100, 5, 6.1f } }, { 400.0, 30.5 } },
+        { "an opening a step under the largest share", { { 20, 20, 96, 99.9f } },  { 9590.4 } },
+        { "an opening on the largest share",     { { 20, 20, 96, 100 } },   { 9600.0 } },
+        { "an opening a step over the largest share", { { 20, 20, 96, 100.1f } }, {} },
+        { "an opening a step under the longest side", { { 20, 20, 164.9f, 10 } }, { 1649.0 } },
+        { "an opening on the longest side",      { { 20, 20, 165, 10 } },   { 1650.0 } },
+        { "an opening a step over the longest side", { { 20, 20, 165.1f, 10 } }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto outline = ExportTest::rectangle (0, 0, 300, 200);
+        outline.setUsingNonZeroWinding (false);
+        for (const auto& opening : c.openings)
+            outline.addRectangle (opening);
+
+        const auto pieces = leftoverPieces ({ outline }, 0, 3, 26, 300, 200);
+        std::vector<double> whole;
+        for (const auto& piece : pieces)
+            for (const auto& opening : c.openings)
+                if (std::abs (VeltraSheetGeometry::area (piece.outline) - (double) (opening.getWidth() * opening.getHeight())) < 0.2)
+                    whole.push_back (VeltraSheetGeometry::area (piece.outline));
+
+        ASSERT_EQ (whole.size(), c.wholeAreas.size());
+        for (size_t i = 0; i < whole.size(); ++i)
+            EXPECT_NEAR (whole[i], c.wholeAreas[i], 0.2);   // the polygon engine rounds to 1/1024 mm
+
+        // An opening that falls out whole gives only its own piece; one that does not, only broken offcuts.
+        if (! c.wholeAreas.empty())
+            EXPECT_EQ (pieces.size(), c.wholeAreas.size());
+    }
+}
+
+TEST (VeltraDigitalBox, LeftoverPiecesStopAtTheOverallLimit)
+{
+    auto holes = ExportTest::rectangle (0, 0, 300, 200);
+    holes.setUsingNonZeroWinding (false);
+    for (int i = 0; i < 3; ++i)
+        holes.addRectangle (20.0f + 55.0f * (float) i, 50.0f, 30.0f, 30.0f);
+
+    // Two layers of three openings: six pieces in all.
+    struct Case { int total; size_t pieces; };
+    for (const auto c : { Case { 5, 5u }, Case { 6, 6u }, Case { 7, 6u }, Case { 0, 0u }, Case { -1, 0u } })
+        EXPECT_EQ (leftoverPieces ({ holes, holes }, 0, 3, c.total, 300, 200).size(), c.pieces) << c.total;
+
+    struct PerLayer { int perLayer; size_t pieces; };
+    for (const auto c : { PerLayer { 2, 4u }, PerLayer { 3, 6u }, PerLayer { 4, 6u } })
+        EXPECT_EQ (leftoverPieces ({ holes, holes }, 0, c.perLayer, 26, 300, 200).size(), c.pieces) << c.perLayer;
 }
 
 TEST (VeltraDigitalBox, LeftoverWoodLiesAboutWithEachLayersMaterial)

@@ -127,7 +127,12 @@ TEST (VeltraLightboxPlan, OtherStylesHaveNoBoxParts)
 TEST (VeltraLightboxPlan, ThicknessAndLightSpaceAreHeldToTheirRanges)
 {
     struct Case { double materialMM; double lightSpaceMM; double depth; };
-    const Case cases[] { { 0.5, 20.0, 1.0 * 6 + 20.0 }, { 25.0, 20.0, 10.0 * 6 + 20.0 }, { 3.0, 80.0, 18.0 + 50.0 } };
+    const Case cases[] { { 0.5, 20.0, 1.0 * 6 + 20.0 }, { 25.0, 20.0, 10.0 * 6 + 20.0 }, { 3.0, 80.0, 18.0 + 50.0 },
+                         // Each end of both ranges and one step either side.
+                         { 0.9, 20.0, 1.0 * 6 + 20.0 }, { 1.0, 20.0, 1.0 * 6 + 20.0 }, { 1.1, 20.0, 1.1 * 6 + 20.0 },
+                         { 9.9, 20.0, 9.9 * 6 + 20.0 }, { 10.0, 20.0, 10.0 * 6 + 20.0 }, { 10.1, 20.0, 10.0 * 6 + 20.0 },
+                         { 3.0, -0.1, 18.0 }, { 3.0, 0.0, 18.0 }, { 3.0, 0.1, 18.0 + 0.1 },
+                         { 3.0, 49.9, 18.0 + 49.9 }, { 3.0, 50.0, 18.0 + 50.0 }, { 3.0, 50.1, 18.0 + 50.0 } };
 
     for (const auto& c : cases)
     {
@@ -136,14 +141,18 @@ TEST (VeltraLightboxPlan, ThicknessAndLightSpaceAreHeldToTheirRanges)
         auto o = boxedOptions();
         o.materialMM = c.materialMM;
         o.lightSpaceMM = c.lightSpaceMM;
-        EXPECT_DOUBLE_EQ (makeLightboxPlan (project, o).boxDepth, c.depth);
+        EXPECT_DOUBLE_EQ (makeLightboxPlan (project, o).boxDepth, c.depth) << c.materialMM << " " << c.lightSpaceMM;
     }
 }
 
 TEST (VeltraLightboxPlan, SpacerWidthFollowsTheNarrowestBorder)
 {
     struct Case { bool fullSheet; double border; double expected; };
-    const Case cases[] { { true, 20.0, 6.0 }, { false, 0.9, 6.0 }, { false, 2.0, 3.0 }, { false, 7.5, 7.5 }, { false, 20.0, 15.0 } };
+    const Case cases[] { { true, 20.0, 6.0 }, { false, 0.9, 6.0 }, { false, 2.0, 3.0 }, { false, 7.5, 7.5 }, { false, 20.0, 15.0 },
+                         // A border counts from 1 mm; the width is held to 3-15 mm.
+                         { false, 0.99, 6.0 }, { false, 1.0, 3.0 }, { false, 1.01, 3.0 },
+                         { false, 2.99, 3.0 }, { false, 3.0, 3.0 }, { false, 3.01, 3.01 },
+                         { false, 14.99, 14.99 }, { false, 15.0, 15.0 }, { false, 15.01, 15.0 } };
 
     for (const auto& c : cases)
     {

@@ -67,13 +67,66 @@ TEST (VeltraSvgExportOptions, StoredValuesAreHeldToTheirRangesOnLoad)
         { "VeltraSvgLightHole", "0", [] (auto& o) { return o.lightHole; }, 0 },
         { "VeltraSvgJig", "2 sides", [] (auto& o) { return o.jig; }, 1 },
         { "VeltraSvgKnockOut", "no", [] (auto& o) { return o.knockOut; }, 0 },
+        // Each end of each range, and one step either side of it.
+        { "VeltraSvgStyle", "8", [] (auto& o) { return o.style; }, 7 },
+        { "VeltraSvgStyle", "0", [] (auto& o) { return o.style; }, 0 },
+        { "VeltraSvgStyle", "-1", [] (auto& o) { return o.style; }, 0 },
+        { "VeltraSvgColours", "1", [] (auto& o) { return o.colours; }, 1 },
+        { "VeltraSvgColours", "0", [] (auto& o) { return o.colours; }, 0 },
+        { "VeltraSvgSpacers", "3", [] (auto& o) { return o.spacers; }, 3 },
+        { "VeltraSvgSpacers", "0", [] (auto& o) { return o.spacers; }, 0 },
+        { "VeltraSvgSpacers", "-1", [] (auto& o) { return o.spacers; }, 0 },
+        { "VeltraSvgMaterialPreset", "7", [] (auto& o) { return o.materialPreset; }, 7 },
+        { "VeltraSvgMaterialPreset", "0", [] (auto& o) { return o.materialPreset; }, 0 },
+        { "VeltraSvgMaterialPreset", "-1", [] (auto& o) { return o.materialPreset; }, 0 },
+        { "VeltraSvgMaterialWidthMM", "2000", [] (auto& o) { return o.materialWidthMM; }, 2000 },
+        { "VeltraSvgMaterialWidthMM", "2000.1", [] (auto& o) { return o.materialWidthMM; }, 2000 },
+        { "VeltraSvgMaterialWidthMM", "1999.9", [] (auto& o) { return o.materialWidthMM; }, 1999.9 },
+        { "VeltraSvgMaterialWidthMM", "20", [] (auto& o) { return o.materialWidthMM; }, 20 },
+        { "VeltraSvgMaterialWidthMM", "19.9", [] (auto& o) { return o.materialWidthMM; }, 20 },
+        { "VeltraSvgMaterialWidthMM", "20.1", [] (auto& o) { return o.materialWidthMM; }, 20.1 },
+        { "VeltraSvgMaterialHeightMM", "2000.1", [] (auto& o) { return o.materialHeightMM; }, 2000 },
+        { "VeltraSvgMaterialHeightMM", "1999.9", [] (auto& o) { return o.materialHeightMM; }, 1999.9 },
+        { "VeltraSvgMaterialHeightMM", "20", [] (auto& o) { return o.materialHeightMM; }, 20 },
+        { "VeltraSvgMaterialHeightMM", "19.9", [] (auto& o) { return o.materialHeightMM; }, 20 },
+        { "VeltraSvgMaterialHeightMM", "20.1", [] (auto& o) { return o.materialHeightMM; }, 20.1 },
+        { "VeltraSvgMaterialMM", "1", [] (auto& o) { return o.materialMM; }, 1 },
+        { "VeltraSvgMaterialMM", "0.9", [] (auto& o) { return o.materialMM; }, 1 },
+        { "VeltraSvgMaterialMM", "1.1", [] (auto& o) { return o.materialMM; }, 1.1 },
+        { "VeltraSvgMaterialMM", "10", [] (auto& o) { return o.materialMM; }, 10 },
+        { "VeltraSvgMaterialMM", "10.1", [] (auto& o) { return o.materialMM; }, 10 },
+        { "VeltraSvgMaterialMM", "9.9", [] (auto& o) { return o.materialMM; }, 9.9 },
+        { "VeltraSvgLightSpaceMM", "50.1", [] (auto& o) { return o.lightSpaceMM; }, 50 },
+        { "VeltraSvgLightSpaceMM", "49.9", [] (auto& o) { return o.lightSpaceMM; }, 49.9 },
+        { "VeltraSvgLightSpaceMM", "0", [] (auto& o) { return o.lightSpaceMM; }, 0 },
+        { "VeltraSvgLightSpaceMM", "-0.1", [] (auto& o) { return o.lightSpaceMM; }, 0 },
+        { "VeltraSvgEngraving", "2", [] (auto& o) { return o.engraving; }, 2 },
+        { "VeltraSvgEngraving", "0", [] (auto& o) { return o.engraving; }, 0 },
+        { "VeltraSvgEngraving", "-1", [] (auto& o) { return o.engraving; }, 0 },
+        { "VeltraSvgBorderMM", "10", [] (auto& o) { return o.borderMM; }, 10 },
+        { "VeltraSvgBorderMM", "10.1", [] (auto& o) { return o.borderMM; }, 10 },
+        { "VeltraSvgBorderMM", "9.9", [] (auto& o) { return o.borderMM; }, 9.9 },
+        { "VeltraSvgBorderMM", "0", [] (auto& o) { return o.borderMM; }, 0 },
+        { "VeltraSvgBorderMM", "-0.1", [] (auto& o) { return o.borderMM; }, 0 },
+        { "VeltraSvgBaseTabMM", "3", [] (auto& o) { return o.baseTabMM; }, 3 },
+        { "VeltraSvgBaseTabMM", "2.9", [] (auto& o) { return o.baseTabMM; }, 3 },
+        { "VeltraSvgBaseTabMM", "3.1", [] (auto& o) { return o.baseTabMM; }, 3.1 },
+        { "VeltraSvgBaseTabMM", "30", [] (auto& o) { return o.baseTabMM; }, 30 },
+        { "VeltraSvgBaseTabMM", "30.1", [] (auto& o) { return o.baseTabMM; }, 30 },
+        { "VeltraSvgBaseTabMM", "29.9", [] (auto& o) { return o.baseTabMM; }, 29.9 },
+        { "VeltraSvgEdgeLitBaseWoodMM", "2", [] (auto& o) { return o.edgeLitBaseWoodMM; }, 2 },
+        { "VeltraSvgEdgeLitBaseWoodMM", "1.9", [] (auto& o) { return o.edgeLitBaseWoodMM; }, 2 },
+        { "VeltraSvgEdgeLitBaseWoodMM", "2.1", [] (auto& o) { return o.edgeLitBaseWoodMM; }, 2.1 },
+        { "VeltraSvgEdgeLitBaseWoodMM", "6", [] (auto& o) { return o.edgeLitBaseWoodMM; }, 6 },
+        { "VeltraSvgEdgeLitBaseWoodMM", "6.1", [] (auto& o) { return o.edgeLitBaseWoodMM; }, 6 },
+        { "VeltraSvgEdgeLitBaseWoodMM", "5.9", [] (auto& o) { return o.edgeLitBaseWoodMM; }, 5.9 },
     };
 
     for (const auto& c : cases)
     {
         juce::PropertySet settings;
         settings.setValue (c.key, c.stored);
-        EXPECT_EQ (c.field (loaded (settings)), c.expected) << c.key << " = " << c.stored;
+        EXPECT_DOUBLE_EQ (c.field (loaded (settings)), c.expected) << c.key << " = " << c.stored;
     }
 }
 

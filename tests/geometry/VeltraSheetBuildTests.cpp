@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -72,6 +73,13 @@ TEST (SheetBuild, FrameBordersAndEmptySheets)
         { "border ring",                    4.0,   false, 5000.0 - 92.0 * 42.0, 1, false },
         { "full sheet",                     4.0,   true,  5000.0,               1, false },
         { "borders clamp to 0.45",          100.0, false, 5000.0 - 10.0 * 5.0,  1, false },
+        // 100 x 50: top and bottom are held at 22.5, left and right at 45.
+        { "a step below the height's limit", 22.4, false, 5000.0 - 55.2 * 5.2,  1, false },
+        { "on the height's limit",          22.5,  false, 5000.0 - 55.0 * 5.0,  1, false },
+        { "a step past the height's limit", 22.6,  false, 5000.0 - 54.8 * 5.0,  1, false },
+        { "a step below the width's limit", 44.9,  false, 5000.0 - 10.2 * 5.0,  1, false },
+        { "on the width's limit",           45.0,  false, 5000.0 - 10.0 * 5.0,  1, false },
+        { "a step past the width's limit",  45.1,  false, 5000.0 - 10.0 * 5.0,  1, false },
         { "no borders leave no material",   0.0,   false, 0.0,                  0, true },
         { "negative borders count as 0",    -3.0,  false, 0.0,                  0, true },
     };
@@ -82,7 +90,8 @@ TEST (SheetBuild, FrameBordersAndEmptySheets)
         const auto result = buildSheet (100.0, 50.0, {}, c.fullSheet, sheetWithBorders (c.border), {}, true);
 
         EXPECT_TRUE (result.error.isEmpty());
-        EXPECT_NEAR (area (result.material), c.expectedArea, areaTolerance);
+        // Borders are taken as floats: a relative allowance keeps far below the 1 mm² a step changes.
+        EXPECT_NEAR (area (result.material), c.expectedArea, std::max (areaTolerance, 2.0e-5 * c.expectedArea));
         EXPECT_EQ (result.components, c.expectedPieces);
         EXPECT_EQ (result.warning, c.expectLooseWarning ? looseWithoutPattern : juce::String());
         EXPECT_TRUE (result.resolved);

@@ -292,6 +292,10 @@ TEST (VeltraSheetGeometry, FilterSliversKeepsPolygonsAtLeastAsWideAsTheLimit)
         { "single point",            { { 2, 2 } },                              0.0,  false },
         { "empty",                   {},                                        0.0,  false },
         { "square, negative limit",  rectangle (0, 0, 1, 1),                    -1.0, true },
+        // A 2 x 2 square is 1 wide on average (2 x 4 / 8).
+        { "square on the limit",     rectangle (0, 0, 2, 2),                    1.0,  true },
+        { "square a step under",     rectangle (0, 0, 2, 2),                    1.001, false },
+        { "square a step over",      rectangle (0, 0, 2, 2),                    0.999, true },
     };
 
     for (const auto& c : cases)

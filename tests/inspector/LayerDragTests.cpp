@@ -110,6 +110,37 @@ TEST_F (LayerDrag, AQuickMoveScrollsAndAPressOnAControlOrTheBackgroundNeverDrags
     }
 }
 
+TEST_F (LayerDrag, APressOffTheGripTakesTheRowOnlyPastEightPixels)
+{
+    build ({ "A", "B", "C" });
+    auto* row = rowOf ("C");
+    const juce::Point<int> at { 10, 20 };
+
+    struct Case { juce::Point<int> by; bool taken; };
+    const Case cases[] = {
+        { { 0, 7 },  false },
+        { { 0, 8 },  false },
+        { { 0, 9 },  true },
+        { { -8, 0 }, false },
+        { { -9, 0 }, true },
+        { { 6, 6 },  false },    // 8.5 pixels away, taken as whole pixels
+        { { 7, 7 },  true },
+    };
+
+    juce::int64 t = 1000;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.by.toString());
+        ASSERT_FALSE (row->dragging);
+        panel->mouseDown (click (*row, at));
+        panel->mouseDrag (event (*row, at + c.by, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), t += 20));
+        EXPECT_EQ (row->dragging, c.taken);
+        panel->mouseUp (event (*row, at + c.by, at, {}, t += 20));
+        EXPECT_FALSE (panel->isRowDragging());
+    }
+    EXPECT_EQ (stackNames (manager).joinIntoString (" "), "Background A B C");
+}
+
 TEST_F (LayerDrag, TheGripOfAnyRowArmsTheDragAtOnce)
 {
     build ({ "A", "B", "C" });
@@ -223,6 +254,36 @@ TEST_F (LayerDrag, ASubRowMovesWithinItsKindAndCommitsOnRelease)
     panel->mouseUp (event (*sub, { 10, 36 }, { 10, 10 }));
     EXPECT_EQ (callback.undos, 1);
     EXPECT_FALSE (sub->dragging);
+}
+
+TEST_F (LayerDrag, ASubRowIsTakenFromFourPixelsOn)
+{
+    build ({ "A" });
+    auto* layer = layerNamed ("A");
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* added = new PanelTestSubLayer (Layer::subLayerAfter);
+        added->setLayerName ("fx" + juce::String (i));
+        layer->addSubLayer (added);
+    }
+    panel->updateComponent();
+    auto* row = rowOf ("A");
+    const int restY = LayerItem::subRowY (1, 2);
+    ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return row->subRows.size() == 2 && row->subRows[1]->getY() == restY; }));
+
+    struct Case { int by; bool taken; };
+    for (const auto c : { Case { 3, false }, Case { 4, true }, Case { 5, true }, Case { -3, false }, Case { -4, true } })
+    {
+        SCOPED_TRACE (c.by);
+        auto* sub = row->subRows[1];
+        const juce::Point<int> at { 10, 10 };
+        panel->mouseDown (click (*sub, at));
+        panel->mouseDrag (event (*sub, at.translated (0, c.by), at));
+        EXPECT_EQ (sub->dragging, c.taken);
+        panel->mouseUp (event (*sub, at.translated (0, c.by), at));
+        EXPECT_FALSE (sub->dragging);
+        ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return row->subRows[1] == sub && sub->getY() == restY; }));
+    }
 }
 
 //==============================================================================

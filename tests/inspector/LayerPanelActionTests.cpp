@@ -166,6 +166,7 @@ TEST_F (LayerPanelActions, TheLimitDisablesAddingAndTheDuplicateEntry)
     struct Case { int limit; bool addEnabled; bool duplicateEnabled; };
     const Case cases[] = {
         { 3, false, false },    // Background, A and B: at the limit
+        { 2, false, false },    // one past it
         { 4, true,  true },     // one below it
         { -1, true, true },
     };

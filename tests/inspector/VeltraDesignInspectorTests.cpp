@@ -122,6 +122,25 @@ TEST_F (Inspector, EachKindHasItsControlsInTheirPlaces)
     EXPECT_EQ (find<KvLabelSlider> (*text, "veltraLetterSpacing")->slider->getMaximum(), 30.0);
 }
 
+TEST_F (Inspector, TheArtworkTextTakesSixHundredCharacters)
+{
+    auto layer = make (VeltraEffect::kindText);
+    host.show (*layer);
+    auto* editor = find<juce::TextEditor> (*layer, "Veltra text");
+    ASSERT_NE (editor, nullptr);
+
+    struct Case { int typed; int kept; };
+    for (const auto c : { Case { 599, 599 }, Case { 600, 600 }, Case { 601, 600 } })
+    {
+        SCOPED_TRACE (c.typed);
+        editor->setText ({}, false);
+        editor->insertTextAtCaret (juce::String::repeatedString ("a", c.typed));
+        EXPECT_EQ (editor->getText().length(), c.kept);
+        ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return layer->getArtworkText().length() == c.kept; }))
+            << layer->getArtworkText().length();
+    }
+}
+
 TEST_F (Inspector, TheBackgroundStacksItsControlsUnderTheMaterial)
 {
     auto layer = make (VeltraEffect::kindBackground);

@@ -63,6 +63,43 @@ TEST (PresetManagerCategory, SubFoldersMakeGroupsAndTheSignatureNamesTheFirstTwo
     EXPECT_EQ (f.recorder.previews.size(), 1);
 }
 
+TEST (PresetManagerCategory, EveryGroupClickedInItsListShowsItsOwnFolders)
+{
+    Fixture<> f ({ "Animals/Cats", "Animals/Dogs", "Nature/Trees", "Portraits" });
+    writePreset (root().getChildFile ("Animals/Cats"), "Tabby");
+    writePreset (root().getChildFile ("Nature/Trees"), "Oak");
+    writePreset (root().getChildFile ("Portraits"), "Smile");
+    auto& bar = f.build();
+    ASSERT_EQ (bar.getSelectedGroup(), 0);
+
+    struct Case { int group; const char* name; const char* folder; const char* preset; int segments; };
+    const Case cases[] = {
+        { 1, "Nature",    "Nature/Trees", "Oak",   1 },
+        { 2, "Portraits", "Portraits",    "Smile", 0 },
+        { 0, "Animals",   "Animals/Cats", "Tabby", 2 },
+        { 2, "Portraits", "Portraits",    "Smile", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        bar.showGroupList();
+        auto* list = bar.getGroupList();
+        ASSERT_NE (list, nullptr);
+        ASSERT_EQ (list->getNumItems(), 3);
+        EXPECT_EQ (list->getItemText (c.group), c.name);
+
+        ASSERT_TRUE (WidgetTest::clickButton (*list->getItemButton (c.group)));
+        ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return bar.getSelectedGroup() == c.group; }));
+        EXPECT_EQ (bar.getGroupButton()->getButtonText(), c.name);
+        EXPECT_EQ (bar.getSegmentController()->getNumSegments(), c.segments);
+        EXPECT_EQ (bar.getPresetImageList()->folder, c.folder);
+        EXPECT_EQ (listedNames (bar), juce::StringArray (c.preset));
+        EXPECT_EQ (f.host.settings.getValue (PresetManagerCategory::lastFolderKey), c.folder);
+        EXPECT_EQ (bar.currentSaveFolder(), root().getChildFile (c.folder).getFullPathName() + "/");
+    }
+}
+
 TEST (PresetManagerCategory, WithoutSubFoldersThereIsNoGroupButtonAndTheRowStartsAtSixty)
 {
     Fixture<> f ({ "Set 10", "Set 2", "set 1", "Cards" });
@@ -94,6 +131,29 @@ TEST (PresetManagerCategory, ASegmentClickShowsAndRemembersTheCategory)
     bar.setEnabled (false);
     bar.segmentClicked (2, bar.getSegmentController(), bar.getSegmentController()->getSegment (2));
     EXPECT_EQ (bar.getPresetImageList()->folder, "Cards");
+}
+
+TEST (PresetManagerCategory, EveryCategoryPickedShowsItsOwnPresets)
+{
+    const juce::StringArray folders { "Boxes", "Cards", "Frames", "Lamps" };
+    Fixture<> f (folders);
+    for (const auto& folder : folders)
+        writePreset (root().getChildFile (folder), folder + " Preset");
+    auto& bar = f.build();
+
+    // Each in turn from the first shown, then back down, so a neighbour's folder cannot pass for the picked one.
+    ASSERT_EQ (f.selectedSegment(), 0);
+    for (const int i : { 1, 2, 3, 2, 0 })
+    {
+        SCOPED_TRACE (folders[i]);
+        f.clickSegment (i);
+        EXPECT_EQ (f.selectedSegment(), i);
+        EXPECT_EQ (bar.getPresetImageList()->folder, folders[i]);
+        EXPECT_EQ (listedNames (bar), juce::StringArray (folders[i] + " Preset"));
+        EXPECT_EQ (f.host.settings.getValue (PresetManagerCategory::lastFolderKey), folders[i]);
+        EXPECT_EQ (f.host.settings.getIntValue (PresetManagerCategory::lastCategoryKey, -1), i);
+    }
+    EXPECT_EQ (f.recorder.previews, juce::Array<int> ({ 1, 2, 3, 2, 0 }));
 }
 
 TEST (PresetManagerCategory, ARefreshKeepsTheShownCategoryWhetherOrNotTheFoldersChanged)

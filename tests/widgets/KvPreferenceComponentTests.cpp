@@ -3,6 +3,7 @@
 #include "foundation/VeltraUserNotifier.h"
 #include "widgets/base/KvColorComponent.h"
 #include "widgets/buttons/KvCheckbox.h"
+#include "widgets/buttons/KvCheckboxImageButton.h"
 #include "widgets/buttons/KvThreeImageButton.h"
 #include "widgets/colour/KvColorPicker.h"
 #include "widgets/colour/KvLabelColorPicker.h"
@@ -134,6 +135,50 @@ TEST (KvPreferenceComponent, TooltipsComeAndGoWithTheBox)
     EXPECT_TRUE (host.settings.getBoolValue ("showToolTips", false));
     EXPECT_EQ (host.log.back(), "createTooltipWindow");
     EXPECT_EQ (host.saves, 2);
+}
+
+TEST (KvPreferenceComponent, EveryBoxClickedStoresItsOwnSettingAndShowsIt)
+{
+    SettingsHost host;
+    KvPreferenceComponent panel;
+
+    enum Box { useImage, lastSaved, tooltips };
+    struct Case { Box clicked; bool imageLocation; bool tooltipsShown; const char* tooltipCall; };
+    const Case cases[] = {
+        { lastSaved, false, true,  nullptr },
+        { lastSaved, false, true,  nullptr },     // the checked one of the pair stays checked
+        { tooltips,  false, false, "deleteTooltipWindow" },
+        { useImage,  true,  false, nullptr },
+        { tooltips,  true,  true,  "createTooltipWindow" },
+        { useImage,  true,  true,  nullptr },
+    };
+
+    KvCheckbox* boxes[] = { panel.useImageLocationCheckbox, panel.lastSavedLocationCheckbox, panel.showTooltipsCheckbox };
+    int saves = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (boxes[c.clicked]->getName());
+        const auto calls = host.log.size();
+        ASSERT_TRUE (WidgetTest::clickButton (*boxes[c.clicked]->getImageButton()));
+
+        EXPECT_EQ (host.saves, ++saves);
+        // Read with the panel's own defaults: a key not yet written reads as the box shows it.
+        EXPECT_EQ (host.settings.getBoolValue ("useImageLocation", true), c.imageLocation);
+        EXPECT_EQ (panel.useImageLocationCheckbox->isChecked(), c.imageLocation);
+        EXPECT_EQ (panel.lastSavedLocationCheckbox->isChecked(), ! c.imageLocation);
+        if (c.clicked != tooltips)
+            EXPECT_EQ (host.useImageLocation, c.imageLocation ? 1 : 0);
+
+        EXPECT_EQ (host.settings.getBoolValue ("showToolTips", true), c.tooltipsShown);
+        EXPECT_EQ (panel.showTooltipsCheckbox->isChecked(), c.tooltipsShown);
+        std::vector<juce::String> tooltipCalls;
+        for (auto i = calls; i < host.log.size(); ++i)
+            if (host.log[i].contains ("Tooltip"))
+                tooltipCalls.push_back (host.log[i]);
+        EXPECT_EQ (tooltipCalls, c.tooltipCall != nullptr ? std::vector<juce::String> { c.tooltipCall }
+                                                          : std::vector<juce::String>());
+    }
 }
 
 TEST (KvPreferenceComponent, AChosenColourWritesTheFourKeysAndReachesTheView)
