@@ -10,6 +10,16 @@
 // Each run prints its wall time, the CPU-seconds the whole process spent in it (every thread)
 // and the load average, since a busy machine makes wall times read slow. With
 // VELTRA_SHOTS_DIR set, each full-size picture is kept there as a PNG.
+//
+// Two more modes check that a faster renderer still draws the same pictures:
+//
+//   bench_app_export_pictures --write-pictures FOLDER [EXPORT_SIZE [BOX_SIZE [PART]]]
+//       writes every export picture at EXPORT_SIZE (1200) and both box pictures at BOX_SIZE
+//       (1200) and as the dialog previews, each as a PNG; with PART, only those whose file
+//       name holds it
+//   bench_app_export_pictures --compare A B
+//       the mean absolute difference per channel (0 ... 255) of two PNGs of the same size,
+//       or of each PNG of folder A to the one of that name in folder B
 
 #include "AppBenchSupport.h"
 #include "app/VeltraAppExportView.h"
@@ -234,7 +244,137 @@ BENCHMARK (eachPicture)->ArgNames ({ "picture", "size" })->ArgsProduct ({ benchm
 BENCHMARK (boxPicture)->ArgNames ({ "papercut", "size" })->ArgsProduct ({ { 0, 1 }, { 3, 0, 1, 2 } })
     ->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 
+namespace
+{
+    juce::String fileNameOf (const juce::String& name)
+    {
+        return "chelsea-" + name.replaceCharacter (' ', '-').toLowerCase() + ".png";
+    }
+
+    bool writePng (const juce::Image& picture, const juce::File& file)
+    {
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        return picture.isValid() && out.openedOk() && juce::PNGImageFormat().writeImageToStream (picture, out);
+    }
+
+    int writePictures (const juce::File& folder, int exportSize, int boxSize, const juce::String& part)
+    {
+        juce::ScopedJuceInitialiser_GUI framework;
+        VeltraStudioApp::registerLayerClasses();
+        auto& p = project();
+
+        if (! p.opened() || ! folder.createDirectory())
+        {
+            std::fprintf (stderr, "the fixture could not be opened or the folder made\n");
+            return 1;
+        }
+
+        auto failed = 0;
+        auto wanted = [&] (const juce::String& name) { return fileNameOf (name).contains (part); };
+        auto keep = [&] (const juce::String& name, const std::function<juce::Image()>& render)
+        {
+            const auto file = folder.getChildFile (fileNameOf (name));
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+            const auto cpu = VeltraBench::processCpuSeconds();
+            const auto picture = render();
+            const auto wall = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+            const auto written = writePng (picture, file);
+            failed += written ? 0 : 1;
+            std::printf ("%s %s (%d x %d) %.1f s wall, %.1f CPU-s, load %s\n", written ? "wrote" : "FAILED",
+                         file.getFullPathName().toRawUTF8(), picture.getWidth(), picture.getHeight(), wall,
+                         VeltraBench::processCpuSeconds() - cpu, VeltraBench::loadAverage().c_str());
+            std::fflush (stdout);
+        };
+
+        for (const auto& picture : exportPictures())
+        {
+            const auto name = "export " + picture.name + " " + juce::String (exportSize);
+
+            if (wanted (name))
+                keep (name, [&] { return VeltraAssemblyRender::trace (picture.prepare (exportSize)); });
+        }
+
+        for (const auto papercut : { false, true })
+        {
+            const auto options = papercut ? loadPapercutBoxPictureOptions (p.app->getSettings())
+                                          : loadBoxPictureOptions (p.app->getSettings());
+            const juce::String name (papercut ? "box papercut" : "box digital-box");
+
+            for (const auto preview : { true, false })
+            {
+                p.app->boxPictureSize = preview ? 0 : boxSize;
+                const auto fullName = name + (preview ? juce::String ("-preview") : "-" + juce::String (boxSize));
+
+                if (wanted (fullName))
+                    keep (fullName, [&] { return VeltraAssemblyRender::trace (p.app->prepareBoxPicture (p.options, options, papercut, preview)); });
+            }
+        }
+
+        return failed == 0 ? 0 : 1;
+    }
+
+    /** Prints the mean absolute difference per channel; false when the two cannot be compared. */
+    bool comparePictures (const juce::File& a, const juce::File& b)
+    {
+        const auto first = juce::ImageFileFormat::loadFrom (a), second = juce::ImageFileFormat::loadFrom (b);
+
+        if (! first.isValid() || ! second.isValid() || first.getBounds() != second.getBounds())
+        {
+            std::printf ("%-44s cannot be compared\n", a.getFileName().toRawUTF8());
+            return false;
+        }
+
+        const juce::Image::BitmapData one (first, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData two (second, juce::Image::BitmapData::readOnly);
+        double sum[3] = {};
+
+        for (int y = 0; y < one.height; ++y)
+            for (int x = 0; x < one.width; ++x)
+            {
+                const auto c = one.getPixelColour (x, y), d = two.getPixelColour (x, y);
+                sum[0] += std::abs ((int) c.getRed() - (int) d.getRed());
+                sum[1] += std::abs ((int) c.getGreen() - (int) d.getGreen());
+                sum[2] += std::abs ((int) c.getBlue() - (int) d.getBlue());
+            }
+
+        const auto pixels = (double) one.width * one.height;
+        std::printf ("%-44s R %.3f  G %.3f  B %.3f  mean %.3f\n", a.getFileName().toRawUTF8(), sum[0] / pixels,
+                     sum[1] / pixels, sum[2] / pixels, (sum[0] + sum[1] + sum[2]) / (3.0 * pixels));
+        return true;
+    }
+
+    int compare (const juce::File& a, const juce::File& b)
+    {
+        juce::ScopedJuceInitialiser_GUI framework;
+
+        if (! a.isDirectory())
+            return comparePictures (a, b) ? 0 : 1;
+
+        auto failed = 0;
+        auto files = a.findChildFiles (juce::File::findFiles, false, "*.png");
+        files.sort();
+
+        for (const auto& file : files)
+            failed += comparePictures (file, b.getChildFile (file.getFileName())) ? 0 : 1;
+
+        return failed == 0 ? 0 : 1;
+    }
+}
+
 int main (int argc, char** argv)
 {
+    const juce::String mode (argc > 1 ? argv[1] : "");
+
+    if (mode == "--write-pictures" && argc > 2)
+        return writePictures (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]),
+                              argc > 3 ? juce::String (argv[3]).getIntValue() : 1200,
+                              argc > 4 ? juce::String (argv[4]).getIntValue() : 1200,
+                              argc > 5 ? juce::String (argv[5]) : juce::String());
+
+    if (mode == "--compare" && argc > 3)
+        return compare (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]),
+                        juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]));
+
     return AppBench::runBenchmarks (argc, argv);
 }

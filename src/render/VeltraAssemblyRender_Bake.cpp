@@ -163,6 +163,58 @@ namespace
         return panel.columns >= 1 && panel.rows >= 1 && panel.mask.size() == texels
             && panel.buffers[0].size() == texels * 3 && panel.buffers[1].size() == texels * 3 && panel.buffers[2].size() == texels * 3;
     }
+
+    bool onCoarseGrid (int i, int j) noexcept    { return i % 2 == 0 && j % 2 == 0; }
+
+    /** Calls f (neighbour) for each texel of the coarse grid in the mask next to (i, j), itself excluded. */
+    template <typename Function>
+    void forCoarseNeighbours (const LightPanel& panel, int i, int j, Function&& f)
+    {
+        for (int dj = -1; dj <= 1; ++dj)
+            for (int di = -1; di <= 1; ++di)
+            {
+                const auto x = i + di, y = j + dj;
+
+                if ((di == 0 && dj == 0) || x < 0 || y < 0 || x >= panel.columns || y >= panel.rows || ! onCoarseGrid (x, y))
+                    continue;
+
+                const auto neighbour = (size_t) y * (size_t) panel.columns + (size_t) x;
+
+                if (panel.mask[neighbour] != 0)
+                    f (neighbour);
+            }
+    }
+
+    /** Whether an early pass gathers texel (i, j) itself rather than filling it from the coarse grid. */
+    bool gatheredEarly (const LightPanel& panel, int i, int j) noexcept
+    {
+        if (onCoarseGrid (i, j))
+            return true;
+
+        auto neighbours = 0;
+        forCoarseNeighbours (panel, i, j, [&] (size_t) { ++neighbours; });
+        return neighbours == 0;
+    }
+
+    /** Fills the texels an early pass left between the coarse grid's with the mean of their coarse neighbours. */
+    void fillBetweenCoarseTexels (LightPanel& panel)
+    {
+        auto& buffer = panel.buffers[gatheringWork];
+
+        for (int j = 0; j < panel.rows; ++j)
+            for (int i = 0; i < panel.columns; ++i)
+            {
+                const auto texel = (size_t) j * (size_t) panel.columns + (size_t) i;
+
+                if (panel.mask[texel] == 0 || gatheredEarly (panel, i, j))
+                    continue;
+
+                Vector sum;
+                auto count = 0;
+                forCoarseNeighbours (panel, i, j, [&] (size_t neighbour) { sum += read (buffer, neighbour); ++count; });
+                write (buffer, texel, sum * (1.0 / count));
+            }
+    }
 }
 
 //==============================================================================
@@ -490,12 +542,13 @@ void gatherRow (Photographer& scene, int pass, int panelIndex, int row, BakeRowT
     const auto rays = gatheringRays (scene.bakeSamples, pass);
     const auto samples = panel.table ? 2 * rays : rays;
     const auto width = scene.partsMaxX - scene.partsMinX, height = scene.partsMaxY - scene.partsMinY;
+    const auto early = pass < gatheringPasses - 1;
 
     for (int i = 0; i < panel.columns; ++i)
     {
         const auto texel = (size_t) row * (size_t) panel.columns + (size_t) i;
 
-        if (panel.mask[texel] == 0)
+        if (panel.mask[texel] == 0 || (early && ! gatheredEarly (panel, i, row)))
             continue;
 
         ++tally.texels;
@@ -560,6 +613,9 @@ void finishGatheringPass (Photographer& scene, int pass)
     {
         if (! panelUsable (panel))
             continue;
+
+        if (pass < gatheringPasses - 1)
+            fillBetweenCoarseTexels (panel);
 
         std::swap (panel.buffers[bouncedLight], panel.buffers[gatheringWork]);
 

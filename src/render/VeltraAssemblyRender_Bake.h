@@ -62,10 +62,19 @@ namespace VeltraAssemblyRender
         /** Scales the LEDs to the brightness target and folds the direct light into the first buffer. */
         void normaliseLedLight (Photographer& scene);
 
-        /** One gathering pass over one row: the bounce light into the working buffer. */
+        /**
+            One gathering pass over one row: the bounce light into the working buffer. The
+            early passes only light the later ones, which blur what they read, so they
+            gather every other texel along each axis (and any texel with none of those
+            around it); finishGatheringPass fills the rest.
+        */
         void gatherRow (Photographer& scene, int pass, int panel, int row, BakeRowTally& tally) noexcept;
 
-        /** After a pass: the new bounce light becomes the second buffer, dilated (smoothed after the last). */
+        /**
+            After a pass: an early pass's texels between the gathered ones are filled with
+            their gathered neighbours' mean, then the new bounce light becomes the second
+            buffer, dilated (smoothed after the last).
+        */
         void finishGatheringPass (Photographer& scene, int pass);
     }
 

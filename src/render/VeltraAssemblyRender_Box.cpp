@@ -17,6 +17,10 @@ namespace
     constexpr double unitBoxSide = 146.0;
     constexpr double minSceneUnit = 0.5;
     constexpr double minRasterResolution = 2.0, maxRasterResolution = 14.0;
+    /** The picture pixels per mm of the rasters are the picture's side times this over the box's longer side. */
+    constexpr double rasterPixelsPerPictureSide = 0.62;
+    /** A light-map texel spans at least this many picture pixels: a finer bake is lost in a small picture. */
+    constexpr double fewestPixelsPerTexel = 3.0;
     /** Far beyond any real face: only a part of absurd depth reaches it, and it must not overflow. */
     constexpr double maxPanelSide = 4096.0;
 
@@ -205,9 +209,12 @@ std::shared_ptr<Prepared> prepareBox (const std::vector<VeltraAssemblyPart>& par
     const auto longer = (double) std::max (sizes.bounds.getWidth(), sizes.bounds.getHeight());
     const auto s = std::max (minSceneUnit, longer / unitBoxSide);
     photographer.sceneUnit = s;
-    sizes.rasterResolution = juce::jlimit (minRasterResolution, maxRasterResolution, sizes.pixelSize * 0.62 / longer);
+    const auto pixelsPerUnit = sizes.pixelSize * rasterPixelsPerPictureSide / longer;
+    sizes.rasterResolution = juce::jlimit (minRasterResolution, maxRasterResolution, pixelsPerUnit);
     photographer.backdropZ = -260.0 * s;
     sizes.cell = 0.7 * s * (preview ? 2.0 : 1.0);
+    sizes.texelCoarsening = std::max (1.0, fewestPixelsPerTexel / (pixelsPerUnit * sizes.cell));
+    sizes.cell *= sizes.texelCoarsening;
 
     addBoxLayers (photographer, sizes);
     addTablePanel (photographer, sizes);

@@ -93,7 +93,7 @@ void maskPanelByRaster (LightPanel& panel, const Raster& raster)
 void addTablePanel (Photographer& photographer, const BoxSizes& sizes)
 {
     const auto s = photographer.sceneUnit;
-    const auto cell = tableCellUnits * s * (sizes.preview ? 2.0 : 1.0);
+    const auto cell = tableCellUnits * s * (sizes.preview ? 2.0 : 1.0) * sizes.texelCoarsening;
     const auto width = (photographer.partsMaxX - photographer.partsMinX) + 2.0 * tableSideReach * s;
     const auto depth = photographer.partsMaxZ + (tableBackReach + tableFrontReach) * s;
 

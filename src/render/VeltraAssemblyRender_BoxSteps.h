@@ -39,6 +39,8 @@ namespace VeltraAssemblyRender
         /** Raster pixels per mm, and the side of a panel cell in mm. */
         double rasterResolution = 2.0;
         double cell = 1.0;
+        /** How much coarser than the scene unit asks the picture's size makes every texel. */
+        double texelCoarsening = 1.0;
         /** The camera's target and distance, which the room lights use. */
         VeltraRenderVector target;
         double distance = 1.0;

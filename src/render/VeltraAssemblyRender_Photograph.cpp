@@ -162,17 +162,29 @@ std::uint32_t strataIndex (std::uint32_t k, std::uint32_t N, std::uint32_t strid
     return (stride * k + start) % N;
 }
 
-PhotoSample samplePairs (int x, int y, int k, int n) noexcept
+PixelOffsets pixelOffsets (int x, int y) noexcept
 {
-    PhotoSample s;
-    s.seed = SceneRandom::pixelSeed (x, y);
-    s.k = k;
-    const auto N = (std::uint32_t) std::max (1, n * n);
-    double r[10];
+    PixelOffsets pixel;
+    pixel.seed = SceneRandom::pixelSeed (x, y);
 
     for (int d = 0; d < 10; ++d)
-        r[d] = SceneRandom::pixelOffset (s.seed, d);
+        pixel.r[d] = SceneRandom::pixelOffset (pixel.seed, d);
 
+    return pixel;
+}
+
+PhotoSample samplePairs (int x, int y, int k, int n) noexcept
+{
+    return samplePairs (pixelOffsets (x, y), k, n);
+}
+
+PhotoSample samplePairs (const PixelOffsets& pixel, int k, int n) noexcept
+{
+    PhotoSample s;
+    s.seed = pixel.seed;
+    s.k = k;
+    const auto N = (std::uint32_t) std::max (1, n * n);
+    const auto* r = pixel.r;
     const auto K = (std::uint32_t) k;
     SceneRandom::samplePair (K, N, r[0], r[1], s.lens[0], s.lens[1]);
     SceneRandom::samplePair (strataIndex (K, N, 7, 3), N, r[2], r[3], s.direct[0], s.direct[1]);
@@ -418,10 +430,11 @@ void photographRow (const Photographer& scene, int y, float* row) noexcept
 
     for (int x = 0; x < scene.imageWidth; ++x)
     {
+        const auto pixel = pixelOffsets (x, y);
         Vector sum;
 
         for (int k = 0; k < N; ++k)
-            sum += shadeSample (scene, x, y, samplePairs (x, y, k, n));
+            sum += shadeSample (scene, x, y, samplePairs (pixel, k, n));
 
         sum = sum * (1.0 / N);
         row[x * 3] = (float) sum.x;

@@ -21,8 +21,21 @@ namespace VeltraAssemblyRender
         double lens[2] = {}, direct[2] = {}, glow[2] = {}, hemisphere[2] = {}, reflection[2] = {};
     };
 
+    /** A pixel's seed and the ten offsets of its sample pairs, drawn once for all its samples. */
+    struct PixelOffsets
+    {
+        std::uint32_t seed = 0;
+        double r[10] = {};
+    };
+
     namespace PhotoSteps
     {
+        /** The seed and offsets of pixel (x, y). */
+        PixelOffsets pixelOffsets (int x, int y) noexcept;
+
+        /** The pairs of sample k of a pixel with n samples per axis. */
+        PhotoSample samplePairs (const PixelOffsets& pixel, int k, int n) noexcept;
+
         /**
             The stratum sample k of N visits for a use of the given stride and start: stride
             and start as the sampling scheme gives them when the stride is coprime with N,

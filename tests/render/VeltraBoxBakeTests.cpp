@@ -470,38 +470,97 @@ TEST (VeltraBoxBakeTest, AFullyPreparedSceneBakesToFiniteLightTheSameOnEveryRun)
     }
 }
 
-TEST (VeltraBoxBakeTest, TheLastPassSmoothsOverTheMaskWithWeightsFourTwoAndOne)
+TEST (VeltraBoxBakeTest, EarlyPassesGatherEveryOtherTexelAndTheLoneOnes)
 {
-    for (const auto pass : { 2, 3 })
+    struct Case { const char* what; std::vector<int> offMaterial; int pass; int gathered; };
+    // A panel of 5 x 3 texels; the coarse grid is (0, 0), (2, 0), (4, 0), (0, 2), (2, 2), (4, 2).
+    const Case cases[] = {
+        { "the last pass gathers every texel", {}, 3, 15 },
+        { "early passes gather the coarse grid", {}, 0, 6 },
+        { "the second early pass alike", {}, 2, 6 },
+        // Around a hole over (0, 0) ... (2, 2) five texels keep no coarse neighbour: they are gathered themselves.
+        { "texels with no coarse neighbour on the material", { 0, 2, 10, 12 }, 1, 2 + 5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto scene = skyOnly ({ 0, -50, 0 }, { 0, -1, 0 });
+        scene->panels.clear();
+        addLightPanel (*scene, { 0, -50, 0 }, { 1, 0, 0 }, { 0, 0, 1 }, { 0, -1, 0 }, 1.0, 5, 3);
+        auto& panel = scene->panels[0];
+
+        for (const auto texel : c.offMaterial)
+            panel.mask[(size_t) texel] = 0;
+
+        BakeSteps::clearPanels (*scene);
+        auto gathered = 0;
+
+        for (int row = 0; row < panel.rows; ++row)
+        {
+            BakeRowTally tally;
+            BakeSteps::gatherRow (*scene, c.pass, 0, row, tally);
+            gathered += tally.texels;
+        }
+
+        EXPECT_EQ (c.gathered, gathered) << c.what;
+    }
+}
+
+namespace
+{
+    /** One 3 x 3 panel whose texel (2, 2) lies off the material, with light in its working buffer there that must not leak in. */
+    std::unique_ptr<Photographer> panelWithACornerOff()
     {
         auto scene = emptyScene();
         addLightPanel (*scene, {}, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 }, 1.0, 3, 3);
         auto& panel = scene->panels[0];
-        panel.mask[8] = 0;                                  // texel (2, 2) lies off the material
-        auto& work = panel.buffers[gatheringWork];
-        work[4 * 3] = 16.0f;                                // the centre
-        work[8 * 3] = 100.0f;                               // must not leak in
-
-        BakeSteps::finishGatheringPass (*scene, pass);
-        const auto& light = panel.buffers[bouncedLight];
-        auto red = [&] (int i, int j) { return light[(size_t) (j * 3 + i) * 3]; };
-
-        if (pass == 2)
-        {
-            // Earlier passes only swap: the work becomes the bounce light, the outside dilated.
-            EXPECT_EQ (16.0f, red (1, 1));
-            EXPECT_EQ (0.0f, red (0, 0));
-            EXPECT_FLOAT_EQ (16.0f / 3, red (2, 2));
-            continue;
-        }
-
-        EXPECT_FLOAT_EQ (16.0f * 4 / 15, red (1, 1));       // its own weight 4 of the 15 left
-        EXPECT_FLOAT_EQ (16.0f * 2 / 12, red (1, 0));       // an edge neighbour of the centre
-        EXPECT_FLOAT_EQ (16.0f / 9, red (0, 0));            // a corner neighbour
-        EXPECT_FLOAT_EQ (16.0f * 2 / 10, red (2, 1));       // beside the texel off the material
-        // Off the material: refilled from its smoothed neighbours.
-        EXPECT_FLOAT_EQ ((red (1, 1) + red (2, 1) + red (1, 2)) / 3, red (2, 2));
+        panel.mask[8] = 0;
+        panel.buffers[gatheringWork][8 * 3] = 100.0f;
+        return scene;
     }
+}
+
+TEST (VeltraBoxBakeTest, EarlyPassesFillBetweenTheCoarseTexelsOnTheMaterial)
+{
+    auto scene = panelWithACornerOff();
+    auto& panel = scene->panels[0];
+    auto& work = panel.buffers[gatheringWork];
+    work[0 * 3] = 4.0f;                                     // the coarse texels (0, 0), (2, 0), (0, 2)
+    work[2 * 3] = 8.0f;
+    work[6 * 3] = 12.0f;
+    work[4 * 3] = 16.0f;                                    // not gathered: overwritten
+
+    BakeSteps::finishGatheringPass (*scene, 2);
+    const auto& light = panel.buffers[bouncedLight];
+    auto red = [&] (int i, int j) { return light[(size_t) (j * 3 + i) * 3]; };
+
+    EXPECT_EQ (4.0f, red (0, 0));
+    EXPECT_EQ (8.0f, red (2, 0));
+    EXPECT_FLOAT_EQ (8.0f, red (1, 1));                     // its three coarse neighbours on the material
+    EXPECT_FLOAT_EQ (6.0f, red (1, 0));
+    EXPECT_FLOAT_EQ (8.0f, red (0, 1));
+    EXPECT_FLOAT_EQ (8.0f, red (2, 1));                     // (2, 2) is off the material
+    EXPECT_FLOAT_EQ (12.0f, red (1, 2));
+    // Off the material: dilated from its neighbours after the fill.
+    EXPECT_FLOAT_EQ ((8.0f + 8.0f + 12.0f) / 3, red (2, 2));
+}
+
+TEST (VeltraBoxBakeTest, TheLastPassSmoothsOverTheMaskWithWeightsFourTwoAndOne)
+{
+    auto scene = panelWithACornerOff();
+    auto& panel = scene->panels[0];
+    panel.buffers[gatheringWork][4 * 3] = 16.0f;            // the centre
+
+    BakeSteps::finishGatheringPass (*scene, 3);
+    const auto& light = panel.buffers[bouncedLight];
+    auto red = [&] (int i, int j) { return light[(size_t) (j * 3 + i) * 3]; };
+
+    EXPECT_FLOAT_EQ (16.0f * 4 / 15, red (1, 1));           // its own weight 4 of the 15 left
+    EXPECT_FLOAT_EQ (16.0f * 2 / 12, red (1, 0));           // an edge neighbour of the centre
+    EXPECT_FLOAT_EQ (16.0f / 9, red (0, 0));                // a corner neighbour
+    EXPECT_FLOAT_EQ (16.0f * 2 / 10, red (2, 1));           // beside the texel off the material
+    // Off the material: refilled from its smoothed neighbours.
+    EXPECT_FLOAT_EQ ((red (1, 1) + red (2, 1) + red (1, 2)) / 3, red (2, 2));
 }
 
 TEST (VeltraBoxBakeTest, LedsTooDarkToMeasureAreSwitchedOffWithTheOtherLeds)

@@ -226,7 +226,8 @@ TEST (VeltraBoxSceneTest, SheetsGetMaskedPanelsOnBothFacesAndShareRastersOfEqual
 
     const std::vector<VeltraAssemblyPart> parts { slab (0, sheet, 10, 13), slab (0, sheet, 20, 23),
                                                   slab (0, rectangle (0, 0, 100, 60), 0, 3) };
-    const auto pScene = held (prepare (parts));
+    // Large enough a picture for texels of the scene unit's size.
+    const auto pScene = held (prepare (parts, {}, 1200));
     ASSERT_NE (nullptr, pScene);
     const auto& p = *pScene;
     ASSERT_EQ (3u, p.layers.size());
@@ -336,6 +337,36 @@ TEST (VeltraBoxSceneTest, PanelsHaveAtLeastTwoByTwoTexels)
     EXPECT_EQ (2, tiny.rows);
 }
 
+TEST (VeltraBoxSceneTest, TexelsSpanAtLeastThreePicturePixels)
+{
+    // A 146 mm box: one scene unit; a texel of 0.7 units (1.4 in preview) spans
+    // pixels x 0.62 / 146 x 0.7 picture pixels, three at 1009.2 pixels (504.6 in preview).
+    struct Case { int pixels; bool preview; bool coarsened; };
+    const Case cases[] = {
+        { 2400, false, false }, { 1010, false, false }, { 1009, false, true }, { 240, false, true },
+        { 840, true, false }, { 505, true, false }, { 504, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto pScene = held (prepare ({ slab (0, rectangle (0, 0, 146, 100), 0, 3) }, {}, c.pixels, 4, c.preview));
+        ASSERT_NE (nullptr, pScene);
+        const auto& p = *pScene;
+        ASSERT_DOUBLE_EQ (1.0, p.sceneUnit);
+        const auto unitCell = 0.7 * (c.preview ? 2.0 : 1.0);
+        const auto& sheet = p.panels[(size_t) p.layers[0].panels[0]];
+        const auto& table = p.panels[(size_t) p.tablePanel];
+
+        if (c.coarsened)
+            EXPECT_NEAR (3.0 * 146.0 / (c.pixels * 0.62), sheet.cell, 1e-9) << c.pixels;
+        else
+            EXPECT_DOUBLE_EQ (unitCell, sheet.cell) << c.pixels;
+
+        EXPECT_GE (sheet.cell * c.pixels * 0.62 / 146.0, 3.0 - 1e-9) << c.pixels;
+        EXPECT_NEAR (2.0 * sheet.cell, table.cell, 1e-9) << c.pixels;
+    }
+}
+
 TEST (VeltraBoxSceneTest, TableSpansTheBoxWithRoomAroundIt)
 {
     struct Case { double w, h; bool preview; };
@@ -343,7 +374,7 @@ TEST (VeltraBoxSceneTest, TableSpansTheBoxWithRoomAroundIt)
 
     for (const auto& c : cases)
     {
-        const auto pScene = held (prepare (box (c.w, c.h, 2), {}, 240, 4, c.preview));
+        const auto pScene = held (prepare (box (c.w, c.h, 2), {}, 1200, 4, c.preview));
         ASSERT_NE (nullptr, pScene);
         const auto& p = *pScene;
         const auto s = p.sceneUnit;
@@ -845,7 +876,7 @@ TEST (VeltraBoxSceneTest, OffcutsLieFlatAndStackAtMostThreeHigh)
 {
     auto scene = litScene();
     scene.leftovers = offcuts (26, 70, 3);
-    const auto prepared = prepare (box (146, 100, 2), scene);
+    const auto prepared = prepare (box (146, 100, 2), scene, 1200);
     const auto& p = sceneOf (prepared);
     const auto boxLayers = 2 + 1 + 4;
     ASSERT_EQ (boxLayers, p.firstPropLayer);
