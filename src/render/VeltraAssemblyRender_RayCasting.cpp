@@ -141,7 +141,10 @@ bool hitSlab (const PreparedLayer& layer, VeltraRenderVector origin, VeltraRende
 
     auto coverageAt = [&] (double at) { return rasterCoverageAt (raster, px + cx * at, py + cy * at); };
 
-    if (coverageAt (near) >= 0.5)
+    // The block map answers most entries and misses without touching the large pixel maps.
+    const auto entryBlock = coverageBlockAt (raster, px + cx * near, py + cy * near);
+
+    if (entryBlock == blockSolid || (entryBlock == blockMixed && coverageAt (near) >= 0.5))
     {
         t = near;
         setEntryNormal();
@@ -150,7 +153,7 @@ bool hitSlab (const PreparedLayer& layer, VeltraRenderVector origin, VeltraRende
 
     const auto speed = std::sqrt (cx * cx + cy * cy);
 
-    if (! (speed >= 1e-9))
+    if (! (speed >= 1e-9) || segmentClearOfCoverage (raster, px + cx * near, py + cy * near, px + cx * far, py + cy * far))
         return false;
 
     const auto hasDistances = raster.distanceMap.size() == (size_t) raster.width * (size_t) raster.height && raster.width > 0;

@@ -161,3 +161,144 @@ TEST (VeltraRayCastingTest, UnpreparedOrMissingRastersNeverReadPastTheirData)
     layer.raster = nullptr;
     EXPECT_FALSE (hitSlab (layer, { 1.5, 5, 10 }, { 0, 0, -1 }, 100, t));
 }
+
+namespace
+{
+    struct TestRay
+    {
+        Vector origin, direction;
+        double tmax;
+    };
+
+    /**
+        Rays at a layer from a fixed seed: from anywhere, along z, grazing and parallel to
+        the faces, on pixel and block edges, and starting inside the slab.
+    */
+    std::vector<TestRay> raysAt (const PreparedLayer& layer, std::uint32_t seed, int count)
+    {
+        RenderTestScenes::SeededNumbers numbers { seed };
+        auto next = [&numbers] { return numbers.next(); };
+        const auto pixel = layer.raster != nullptr ? 1.0 / layer.raster->pixelsPerUnit : 0.1;
+        const auto w = layer.x1 - layer.x0, h = layer.y1 - layer.y0, depth = layer.back - layer.front;
+
+        auto onRaster = [&] { return Vector { layer.x0 + (next() * 1.2 - 0.1) * w, layer.y0 + (next() * 1.2 - 0.1) * h, 0.0 }; };
+        auto onBlockEdge = [&] (double v, double low) { return low + std::round ((v - low) / (coverageBlockSide * pixel)) * coverageBlockSide * pixel; };
+        auto randomDirection = [&]
+        {
+            const auto z = next() * 2 - 1, a = next() * 6.283185307179586, r = std::sqrt (std::max (0.0, 1 - z * z));
+            return Vector { r * std::cos (a), r * std::sin (a), z };
+        };
+
+        std::vector<TestRay> rays;
+
+        for (int k = 0; k < count; ++k)
+        {
+            auto p = onRaster();
+            Vector d;
+
+            switch (k % 7)
+            {
+                case 0:     // from anywhere around the slab
+                    d = randomDirection();
+                    p = p + Vector { 0, 0, layer.front + (next() * 3 - 1) * depth } - d * (next() * 2 * w);
+                    break;
+                case 1:     // straight along z, on a pixel edge
+                    p.x = layer.x0 + std::round ((p.x - layer.x0) / pixel) * pixel;
+                    p.z = layer.back + 5;
+                    d = { 0, 0, -1 };
+                    break;
+                case 2:     // grazing the near face
+                    d = Vector { next() - 0.5, next() - 0.5, -(k % 3 == 0 ? 1e-13 : 1e-3) * next() }.normalisedOr ({ 1, 0, 0 });
+                    p.z = k % 2 == 0 ? layer.back : layer.back - 1e-9;
+                    p = p - d * (next() * w);
+                    break;
+                case 3:     // parallel to the faces, along a block edge
+                    p.y = onBlockEdge (p.y, layer.y0);
+                    p.z = layer.front + next() * depth;
+                    d = { 1, 0, 0 };
+                    p.x = layer.x0 - 1;
+                    break;
+                case 4:     // steep, crossing block corners
+                    p.x = onBlockEdge (p.x, layer.x0);
+                    p.y = onBlockEdge (p.y, layer.y0);
+                    d = Vector { next() - 0.5, next() - 0.5, -4 }.normalisedOr ({ 0, 0, -1 });
+                    p = p - d * (depth + 2);
+                    p.z = layer.back + 2 * std::abs (d.z) / 4;
+                    break;
+                case 5:     // from inside the slab
+                    p.z = layer.front + next() * depth;
+                    d = randomDirection();
+                    break;
+                default:    // through the far face, short reach
+                    d = Vector { next() - 0.5, next() - 0.5, 1 }.normalisedOr ({ 0, 0, 1 });
+                    p.z = layer.front - 1;
+                    break;
+            }
+
+            rays.push_back ({ p, d, k % 5 == 0 ? next() * 4 * depth : 1e30 });
+        }
+
+        return rays;
+    }
+
+    PreparedLayer withoutBlockMap (PreparedLayer layer)
+    {
+        if (layer.raster != nullptr)
+        {
+            layer.raster = std::make_shared<Raster> (*layer.raster);
+            layer.raster->blockMap.clear();
+        }
+
+        return layer;
+    }
+}
+
+TEST (VeltraRayCastingTest, TheBlockMapGivesTheSameHitsAsThePlainMarch)
+{
+    juce::Path blob;
+    blob.addEllipse (-20.0f, -15.0f, 40.0f, 30.0f);
+
+    struct Case
+    {
+        const char* what;
+        PreparedLayer layer;
+    };
+
+    const Case cases[] = {
+        { "ring at 14 px/mm", sheet (ring(), 0, 3) },
+        { "curves, a star and a hairline at 9.7 px/mm", BoxSceneTestKit::sheetLayer (RenderTestScenes::cutEllipse(), 20, 23, 9.7) },
+        { "a thin sheet at 2 px/mm", BoxSceneTestKit::sheetLayer (RenderTestScenes::withOpenings (rectangle (-40, -30, 80, 60), blob), -0.5, 0.5, 2) },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_FALSE (c.layer.raster->blockMap.empty()) << c.what;
+        const auto plain = withoutBlockMap (c.layer);
+        int hits = 0;
+
+        for (const auto& ray : raysAt (c.layer, 20240917u, 20000))
+        {
+            double t = -1, plainT = -1;
+            Vector normal, plainNormal;
+            const auto hit = hitSlab (c.layer, ray.origin, ray.direction, ray.tmax, t, &normal);
+            ASSERT_EQ (hitSlab (plain, ray.origin, ray.direction, ray.tmax, plainT, &plainNormal), hit) << c.what;
+
+            double bare = -1;
+            ASSERT_EQ (hit, hitSlab (c.layer, ray.origin, ray.direction, ray.tmax, bare)) << c.what;
+
+            if (! hit)
+                continue;
+
+            ++hits;
+            ASSERT_EQ (plainT, t) << c.what;
+            ASSERT_EQ (t, bare) << c.what;
+            ASSERT_EQ (plainNormal.x, normal.x) << c.what;
+            ASSERT_EQ (plainNormal.y, normal.y) << c.what;
+            ASSERT_EQ (plainNormal.z, normal.z) << c.what;
+        }
+
+        // The rays both meet and miss the sheet.
+        EXPECT_GT (hits, 2000) << c.what;
+        EXPECT_LT (hits, 18000) << c.what;
+    }
+}
