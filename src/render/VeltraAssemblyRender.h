@@ -145,6 +145,22 @@ namespace VeltraAssemblyRender
     bool hitLayer (const PreparedLayer& layer, VeltraRenderVector origin, VeltraRenderVector direction,
                    double tmax, double& t, VeltraRenderVector* normal = nullptr) noexcept;
 
+    /**
+        Whether some layer of [first, last) lies on the ray within tmax: hitLayer on each in
+        turn, skipping the layers whose bounds the ray plainly misses.
+    */
+    bool anyLayerHit (const PreparedLayer* first, const PreparedLayer* last, VeltraRenderVector origin,
+                      VeltraRenderVector direction, double tmax) noexcept;
+
+    /**
+        The layer of [first, last) that the ray meets nearest before best, or null: each is
+        tested in turn with hitLayer up to the nearest hit so far, the earlier layer keeping
+        a tie. Lowers best to the hit and writes its normal; layers whose bounds the ray
+        plainly misses are skipped.
+    */
+    const PreparedLayer* closestLayerHit (const PreparedLayer* first, const PreparedLayer* last, VeltraRenderVector origin,
+                                          VeltraRenderVector direction, double& best, VeltraRenderVector& normal) noexcept;
+
     /** A point or direction in a layer's own frame (unchanged unless the layer lies flat). */
     VeltraRenderVector intoLayerFrame (const PreparedLayer& layer, VeltraRenderVector point) noexcept;
     VeltraRenderVector directionIntoLayerFrame (const PreparedLayer& layer, VeltraRenderVector direction) noexcept;

@@ -94,15 +94,7 @@ namespace
 
     bool anyLayer (const std::vector<PreparedLayer>& layers, Vector origin, Vector direction) noexcept
     {
-        for (const auto& layer : layers)
-        {
-            double t;
-
-            if (hitLayer (layer, origin, direction, noHit, t))
-                return true;
-        }
-
-        return false;
+        return anyLayerHit (layers.data(), layers.data() + layers.size(), origin, direction, noHit);
     }
 
     Vector specular (Vector colour, Vector n, Vector towardsLight, Vector view, double strength, double power) noexcept
@@ -283,20 +275,11 @@ bool sunlightPasses (const FlatLay& scene, Vector p, double edgeJitter, double s
 FlatLayHit flatLayFirstHit (const FlatLay& scene, Vector origin, Vector direction) noexcept
 {
     FlatLayHit hit;
+    hit.layer = closestLayerHit (scene.layers.data(), scene.layers.data() + scene.layers.size(), origin, direction,
+                                 hit.t, hit.normal);
 
-    for (const auto& layer : scene.layers)
-    {
-        double t;
-        Vector n;
-
-        if (hitLayer (layer, origin, direction, hit.t, t, &n) && t < hit.t)
-        {
-            hit.t = t;
-            hit.normal = n;
-            hit.layer = &layer;
-            hit.kind = piece;
-        }
-    }
+    if (hit.layer != nullptr)
+        hit.kind = piece;
 
     if (direction.z < -1e-9)
     {

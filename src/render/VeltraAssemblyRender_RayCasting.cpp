@@ -67,6 +67,68 @@ namespace
     {
         return v >= size - 1 ? size - 1 : (v > 0 ? (int) v : 0);
     }
+
+    /**
+        A ray ready for a quick test of many layers' bounds: the slab method on inverse
+        direction components, with room for their rounding, so it never turns down a layer
+        the exact test would meet. Layers laid flat and rays with a value that is not a
+        number are always left to the exact test.
+    */
+    class BoundsTest
+    {
+    public:
+        BoundsTest (VeltraRenderVector origin, VeltraRenderVector direction) noexcept
+            : o { origin.x, origin.y, origin.z }
+        {
+            const double d[] = { direction.x, direction.y, direction.z };
+            usable = true;
+
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                usable = usable && std::isfinite (o[axis]) && std::isfinite (d[axis]);
+                parallel[axis] = std::abs (d[axis]) < parallelLimit;
+                inverse[axis] = parallel[axis] ? 0.0 : 1.0 / d[axis];
+            }
+        }
+
+        /** False only when hitLayer up to tmax is sure to miss the layer. */
+        bool mayMeet (const PreparedLayer& layer, double tmax) const noexcept
+        {
+            if (! usable || layer.laidFlat != 0)
+                return true;
+
+            const double low[] = { layer.x0, layer.y0, layer.front }, high[] = { layer.x1, layer.y1, layer.back };
+            double near = 0.0, far = tmax;
+
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                if (parallel[axis])
+                {
+                    if (! (o[axis] >= low[axis] && o[axis] <= high[axis]))
+                        return false;
+
+                    continue;
+                }
+
+                auto t0 = (low[axis] - o[axis]) * inverse[axis], t1 = (high[axis] - o[axis]) * inverse[axis];
+
+                if (t0 > t1)
+                    std::swap (t0, t1);
+
+                near = std::max (near, t0);
+                far = std::min (far, t1);
+            }
+
+            // A product differs from the quotient by a rounding or two: far more room than that.
+            return ! (near > far + roundingRoom * (std::abs (near) + std::abs (far)));
+        }
+
+    private:
+        static constexpr double roundingRoom = 1e-9;
+        double o[3], inverse[3];
+        bool parallel[3];
+        bool usable;
+    };
 }
 
 VeltraRenderVector intoLayerFrame (const PreparedLayer& layer, VeltraRenderVector p) noexcept
@@ -234,5 +296,40 @@ bool hitLayer (const PreparedLayer& layer, VeltraRenderVector origin, VeltraRend
         *normal = directionOutOfLayerFrame (layer, localNormal);
 
     return true;
+}
+
+bool anyLayerHit (const PreparedLayer* first, const PreparedLayer* last, VeltraRenderVector origin,
+                  VeltraRenderVector direction, double tmax) noexcept
+{
+    const BoundsTest bounds (origin, direction);
+    double t;
+
+    for (auto* layer = first; layer < last; ++layer)
+        if (bounds.mayMeet (*layer, tmax) && hitLayer (*layer, origin, direction, tmax, t))
+            return true;
+
+    return false;
+}
+
+const PreparedLayer* closestLayerHit (const PreparedLayer* first, const PreparedLayer* last, VeltraRenderVector origin,
+                                      VeltraRenderVector direction, double& best, VeltraRenderVector& normal) noexcept
+{
+    const BoundsTest bounds (origin, direction);
+    const PreparedLayer* found = nullptr;
+
+    for (auto* layer = first; layer < last; ++layer)
+    {
+        double t;
+        VeltraRenderVector n;
+
+        if (bounds.mayMeet (*layer, best) && hitLayer (*layer, origin, direction, best, t, &n) && t < best)
+        {
+            best = t;
+            normal = n;
+            found = layer;
+        }
+    }
+
+    return found;
 }
 }

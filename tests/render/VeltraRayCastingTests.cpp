@@ -1,7 +1,9 @@
 #include "render/VeltraAssemblyRender.h"
+#include "render/VeltraAssemblyRender_Photographer.h"
 
 #include "render/BoxSceneTestKit.h"
 #include "render/RenderTestScenes.h"
+#include "render/BoxTestScenes.h"
 
 #include <gtest/gtest.h>
 
@@ -300,5 +302,152 @@ TEST (VeltraRayCastingTest, TheBlockMapGivesTheSameHitsAsThePlainMarch)
         // The rays both meet and miss the sheet.
         EXPECT_GT (hits, 2000) << c.what;
         EXPECT_LT (hits, 18000) << c.what;
+    }
+}
+
+namespace
+{
+    /** Every layer tested in turn by the plain march, as the loops did before they skipped any. */
+    const PreparedLayer* plainClosest (const std::vector<PreparedLayer>& layers, Vector origin, Vector direction,
+                                       double& best, Vector& normal)
+    {
+        const PreparedLayer* found = nullptr;
+
+        for (const auto& layer : layers)
+        {
+            double t;
+            Vector n;
+
+            if (hitLayer (layer, origin, direction, best, t, &n) && t < best)
+            {
+                best = t;
+                normal = n;
+                found = &layer;
+            }
+        }
+
+        return found;
+    }
+
+    /** A table of pieces with gaps between them, a piece stood on its edge, a wall and two sheets stacked. */
+    std::vector<PreparedLayer> spreadPieces()
+    {
+        std::vector<PreparedLayer> layers;
+
+        for (int i = 0; i < 12; ++i)
+        {
+            const auto x = 30.0 * (i % 4), y = 26.0 * (i / 4);
+            layers.push_back (sheet (i % 2 == 0 ? RenderTestScenes::withOpenings (rectangle (x, y, 24, 20), rectangle (x + 8, y + 6, 6, 5))
+                                                : rectangle (x + 3, y, 20, 22), 0, 3));
+        }
+
+        auto standing = sheet (ring(), 0, 3);
+        const double r[3][3] = { { 1, 0, 0 }, { 0, 0, 1 }, { 0, -1, 0 } };
+        std::memcpy (standing.rotation, r, sizeof (r));
+        standing.laidFlat = 1;
+        standing.translation = { 40, 30, 3 };
+        layers.push_back (standing);
+
+        layers.push_back (wall (-5, -5, 125, -2, 0, 20));
+        layers.push_back (BoxSceneTestKit::sheetLayer (RenderTestScenes::cutEllipse(), 3, 6, 9.7));
+        layers.push_back (BoxSceneTestKit::sheetLayer (RenderTestScenes::cutEllipse(), 6, 9, 9.7));
+        return layers;
+    }
+
+    /** The layers of the lit three-sheet box with offcuts and paper laid on the table. */
+    std::vector<PreparedLayer> boxLayers()
+    {
+        auto scene = BoxTestScenes::litScene();
+        scene.backdrop = 1;
+
+        for (int i = 0; i < 4; ++i)
+            scene.leftovers.push_back (BoxTestScenes::leftover (rectangle (0, 0, 30 + 3 * i, 18), i < 3 ? 3.0 : 0.0));
+
+        const auto prepared = prepareBox (RenderTestScenes::threeSheetBox(), scene, 360, 1, false);
+
+        if (prepared == nullptr || prepared->boxScene == nullptr)
+            return {};
+
+        auto layers = prepared->boxScene->layers;
+
+        for (auto& layer : layers)
+            if (layer.raster != nullptr)
+                prepareRaster (*layer.raster);
+
+        return layers;
+    }
+}
+
+TEST (VeltraRayCastingTest, LayerLoopsGiveTheSameAnswersAsTestingEveryLayer)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<PreparedLayer> layers;
+    };
+
+    const Case cases[] = {
+        { "pieces spread on a table", spreadPieces() },
+        { "the three-sheet box with its offcuts", boxLayers() },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_GT (c.layers.size(), 10u) << c.what;
+        std::vector<PreparedLayer> plain;
+        Vector low { 1e300, 1e300, 1e300 }, high = -low;
+        bool laidFlat = false;
+
+        for (const auto& layer : c.layers)
+        {
+            plain.push_back (withoutBlockMap (layer));
+            laidFlat = laidFlat || layer.laidFlat != 0;
+            low = { std::min (low.x, layer.x0), std::min (low.y, layer.y0), std::min (low.z, layer.front) };
+            high = { std::max (high.x, layer.x1), std::max (high.y, layer.y1), std::max (high.z, layer.back) };
+        }
+
+        ASSERT_TRUE (laidFlat) << c.what;
+        RenderTestScenes::SeededNumbers numbers { 7u };
+        const auto size = high - low;
+        const auto* first = c.layers.data();
+        const auto* last = first + c.layers.size();
+        int hits = 0, misses = 0;
+
+        for (int k = 0; k < 30000; ++k)
+        {
+            // From outside and from within the scene's bounds, on faces, and parallel to an axis.
+            Vector origin { low.x + (numbers.next() * 1.4 - 0.2) * size.x, low.y + (numbers.next() * 1.4 - 0.2) * size.y,
+                            low.z + (numbers.next() * 3 - 1) * size.z };
+            Vector towards { low.x + numbers.next() * size.x, low.y + numbers.next() * size.y, low.z + numbers.next() * size.z };
+
+            if (k % 5 == 1)
+                origin.z = c.layers[(size_t) k % c.layers.size()].back;
+
+            auto direction = (towards - origin).normalisedOr ({ 0, 0, -1 });
+
+            if (k % 7 == 2)
+                direction = k % 2 == 0 ? Vector { 1, 0, 0 } : Vector { 0, 0, -1 };
+            else if (k % 7 == 3)
+                direction = Vector { direction.x, direction.y, 1e-13 }.normalisedOr ({ 1, 0, 0 });
+
+            const auto tmax = k % 3 == 0 ? numbers.next() * size.length() : 1e30;
+
+            double best = tmax, plainBest = tmax;
+            Vector normal, plainNormal;
+            const auto* layer = closestLayerHit (first, last, origin, direction, best, normal);
+            const auto* plainLayer = plainClosest (plain, origin, direction, plainBest, plainNormal);
+
+            ASSERT_EQ (plainLayer == nullptr ? -1 : (int) (plainLayer - plain.data()),
+                       layer == nullptr ? -1 : (int) (layer - first)) << c.what << " ray " << k;
+            ASSERT_EQ (plainBest, best) << c.what << " ray " << k;
+            ASSERT_EQ (plainNormal.x, normal.x) << c.what;
+            ASSERT_EQ (plainNormal.y, normal.y) << c.what;
+            ASSERT_EQ (plainNormal.z, normal.z) << c.what;
+            ASSERT_EQ (layer != nullptr, anyLayerHit (first, last, origin, direction, tmax)) << c.what << " ray " << k;
+            ++(layer != nullptr ? hits : misses);
+        }
+
+        EXPECT_GT (hits, 3000) << c.what;
+        EXPECT_GT (misses, 3000) << c.what;
     }
 }
