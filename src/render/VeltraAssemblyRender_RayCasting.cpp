@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace VeltraAssemblyRender
 {
@@ -91,36 +93,45 @@ namespace
             }
         }
 
-        /** False only when hitLayer up to tmax is sure to miss the layer. */
-        bool mayMeet (const PreparedLayer& layer, double tmax) const noexcept
+        /**
+            Sets meets to false only when hitLayer up to tmax is sure to miss the layer;
+            returns the entry parameter of the layer's bounds, for before().
+        */
+        double entry (const PreparedLayer& layer, double tmax, bool& meets) const noexcept
         {
             if (! usable || layer.laidFlat != 0)
-                return true;
+            {
+                meets = true;
+                return -std::numeric_limits<double>::infinity();
+            }
 
             const double low[] = { layer.x0, layer.y0, layer.front }, high[] = { layer.x1, layer.y1, layer.back };
             double near = 0.0, far = tmax;
+            bool inside = true;
 
+            // Written without branches on the layer: which layers a ray meets is hard to foresee.
             for (int axis = 0; axis < 3; ++axis)
             {
                 if (parallel[axis])
                 {
-                    if (! (o[axis] >= low[axis] && o[axis] <= high[axis]))
-                        return false;
-
+                    inside = inside & (o[axis] >= low[axis]) & (o[axis] <= high[axis]);
                     continue;
                 }
 
-                auto t0 = (low[axis] - o[axis]) * inverse[axis], t1 = (high[axis] - o[axis]) * inverse[axis];
-
-                if (t0 > t1)
-                    std::swap (t0, t1);
-
-                near = std::max (near, t0);
-                far = std::min (far, t1);
+                const auto t0 = (low[axis] - o[axis]) * inverse[axis], t1 = (high[axis] - o[axis]) * inverse[axis];
+                near = std::max (near, std::min (t0, t1));
+                far = std::min (far, std::max (t0, t1));
             }
 
+            meets = inside & before (near, far);
+            return near;
+        }
+
+        /** False only when a layer entered at this parameter is sure to lie beyond tmax. */
+        static bool before (double entry, double tmax) noexcept
+        {
             // A product differs from the quotient by a rounding or two: far more room than that.
-            return ! (near > far + roundingRoom * (std::abs (near) + std::abs (far)));
+            return ! (entry > tmax + roundingRoom * (std::abs (entry) + std::abs (tmax)));
         }
 
     private:
@@ -298,37 +309,78 @@ bool hitLayer (const PreparedLayer& layer, VeltraRenderVector origin, VeltraRend
     return true;
 }
 
+namespace
+{
+    /**
+        Calls visit on each layer of [first, last) in order whose bounds the ray may meet
+        within tmax, read afresh before each call, until visit returns true.
+    */
+    template <typename Visit>
+    void visitLayersOnRay (const PreparedLayer* first, const PreparedLayer* last, VeltraRenderVector origin,
+                           VeltraRenderVector direction, const double& tmax, Visit&& visit) noexcept
+    {
+        constexpr std::ptrdiff_t chunk = 64;
+        const BoundsTest bounds (origin, direction);
+        double entries[chunk];
+
+        for (std::ptrdiff_t from = 0; from < last - first; from += chunk)
+        {
+            const auto* layers = first + from;
+            const auto count = std::min (chunk, (last - first) - from);
+            std::uint64_t candidates = 0;
+
+            for (std::ptrdiff_t i = 0; i < count; ++i)
+            {
+                bool meets;
+                entries[i] = bounds.entry (layers[i], tmax, meets);
+                candidates |= (std::uint64_t) (meets ? 1 : 0) << i;
+            }
+
+            for (; candidates != 0; candidates &= candidates - 1)
+            {
+                const auto i = __builtin_ctzll (candidates);
+
+                if (BoundsTest::before (entries[i], tmax) && visit (layers[i]))
+                    return;
+            }
+        }
+    }
+}
+
 bool anyLayerHit (const PreparedLayer* first, const PreparedLayer* last, VeltraRenderVector origin,
                   VeltraRenderVector direction, double tmax) noexcept
 {
-    const BoundsTest bounds (origin, direction);
-    double t;
+    bool hit = false;
 
-    for (auto* layer = first; layer < last; ++layer)
-        if (bounds.mayMeet (*layer, tmax) && hitLayer (*layer, origin, direction, tmax, t))
-            return true;
+    visitLayersOnRay (first, last, origin, direction, tmax, [&] (const PreparedLayer& layer)
+    {
+        double t;
+        hit = hitLayer (layer, origin, direction, tmax, t);
+        return hit;
+    });
 
-    return false;
+    return hit;
 }
 
 const PreparedLayer* closestLayerHit (const PreparedLayer* first, const PreparedLayer* last, VeltraRenderVector origin,
                                       VeltraRenderVector direction, double& best, VeltraRenderVector& normal) noexcept
 {
-    const BoundsTest bounds (origin, direction);
     const PreparedLayer* found = nullptr;
 
-    for (auto* layer = first; layer < last; ++layer)
+    visitLayersOnRay (first, last, origin, direction, best, [&] (const PreparedLayer& layer)
     {
         double t;
         VeltraRenderVector n;
 
-        if (bounds.mayMeet (*layer, best) && hitLayer (*layer, origin, direction, best, t, &n) && t < best)
+        if (hitLayer (layer, origin, direction, best, t, &n) && t < best)
         {
             best = t;
             normal = n;
-            found = layer;
+            found = &layer;
         }
-    }
+
+        return false;
+    });
 
     return found;
 }

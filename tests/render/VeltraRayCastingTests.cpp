@@ -330,11 +330,11 @@ namespace
     }
 
     /** A table of pieces with gaps between them, a piece stood on its edge, a wall and two sheets stacked. */
-    std::vector<PreparedLayer> spreadPieces()
+    std::vector<PreparedLayer> spreadPieces (int pieces)
     {
         std::vector<PreparedLayer> layers;
 
-        for (int i = 0; i < 12; ++i)
+        for (int i = 0; i < pieces; ++i)
         {
             const auto x = 30.0 * (i % 4), y = 26.0 * (i / 4);
             layers.push_back (sheet (i % 2 == 0 ? RenderTestScenes::withOpenings (rectangle (x, y, 24, 20), rectangle (x + 8, y + 6, 6, 5))
@@ -384,11 +384,13 @@ TEST (VeltraRayCastingTest, LayerLoopsGiveTheSameAnswersAsTestingEveryLayer)
     {
         const char* what;
         std::vector<PreparedLayer> layers;
+        int rays;
     };
 
     const Case cases[] = {
-        { "pieces spread on a table", spreadPieces() },
-        { "the three-sheet box with its offcuts", boxLayers() },
+        { "pieces spread on a table", spreadPieces (12), 20000 },
+        { "more layers than one pass of the quick test takes", spreadPieces (66), 5000 },
+        { "the three-sheet box with its offcuts", boxLayers(), 20000 },
     };
 
     for (const auto& c : cases)
@@ -413,7 +415,7 @@ TEST (VeltraRayCastingTest, LayerLoopsGiveTheSameAnswersAsTestingEveryLayer)
         const auto* last = first + c.layers.size();
         int hits = 0, misses = 0;
 
-        for (int k = 0; k < 30000; ++k)
+        for (int k = 0; k < c.rays; ++k)
         {
             // From outside and from within the scene's bounds, on faces, and parallel to an axis.
             Vector origin { low.x + (numbers.next() * 1.4 - 0.2) * size.x, low.y + (numbers.next() * 1.4 - 0.2) * size.y,
@@ -447,7 +449,7 @@ TEST (VeltraRayCastingTest, LayerLoopsGiveTheSameAnswersAsTestingEveryLayer)
             ++(layer != nullptr ? hits : misses);
         }
 
-        EXPECT_GT (hits, 3000) << c.what;
-        EXPECT_GT (misses, 3000) << c.what;
+        EXPECT_GT (hits, c.rays / 10) << c.what;
+        EXPECT_GT (misses, c.rays / 10) << c.what;
     }
 }
