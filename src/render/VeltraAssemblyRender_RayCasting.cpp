@@ -347,41 +347,278 @@ namespace
     }
 }
 
+namespace
+{
+    /** Room for rounding around grid positions, in scene units. */
+    double gridRoom (double v) noexcept
+    {
+        return 1e-7 + 1e-9 * std::abs (v);
+    }
+
+    /** The cell range [first, last] of a grid axis that the span low ... high overlaps. */
+    void cellSpan (double low, double high, double origin, double cell, int cells, int& first, int& last) noexcept
+    {
+        auto index = [&] (double v) { return (int) std::clamp (std::floor ((v - origin) / cell), 0.0, (double) (cells - 1)); };
+        first = index (low - gridRoom (low));
+        last = index (high + gridRoom (high));
+    }
+
+    /** The most cells a ray's stretch may cross before the grid gives way to testing every layer's bounds. */
+    constexpr int mostCellsPerRay = 48;
+    /** The most layers gathered from the cells of one ray. */
+    constexpr int mostGatheredLayers = 256;
+
+    /**
+        Calls visit, as visitLayersOnRay does, on the layers of the cells the ray crosses
+        within the grid's depth and on those always tested, in ascending order. False when
+        the grid cannot narrow the layers down and nothing was visited.
+    */
+    template <typename Visit>
+    bool visitGriddedLayers (const std::vector<PreparedLayer>& layers, const LayerGrid& grid, VeltraRenderVector origin,
+                             VeltraRenderVector direction, const double& tmax, Visit&& visit) noexcept
+    {
+        if (grid.layerCount != layers.size() || grid.columns < 1 || grid.rows < 1
+             || grid.cellStart.size() != (size_t) grid.columns * (size_t) grid.rows + 1)
+            return false;
+
+        const double o[] = { origin.x, origin.y, origin.z }, d[] = { direction.x, direction.y, direction.z };
+
+        for (int axis = 0; axis < 3; ++axis)
+            if (! (std::isfinite (o[axis]) && std::isfinite (d[axis])))
+                return false;
+
+        // The stretch of the ray within the grid's depth: no layer in a cell is met outside it.
+        double from = 0.0, to = tmax;
+
+        if (std::abs (direction.z) < parallelLimit)
+        {
+            if (! (origin.z >= grid.lowZ && origin.z <= grid.highZ))
+                to = -1.0;
+        }
+        else
+        {
+            auto t0 = (grid.lowZ - origin.z) / direction.z, t1 = (grid.highZ - origin.z) / direction.z;
+
+            if (t0 > t1)
+                std::swap (t0, t1);
+
+            from = std::max (from, t0 - gridRoom (t0));
+            to = std::min (to, t1 + gridRoom (t1));
+        }
+
+        int gathered[mostGatheredLayers];
+        int count = 0;
+
+        if (from <= to)
+        {
+            const auto ax = origin.x + direction.x * from, bx = origin.x + direction.x * to;
+            const auto ay = origin.y + direction.y * from, by = origin.y + direction.y * to;
+
+            if (! (std::isfinite (ax) && std::isfinite (bx) && std::isfinite (ay) && std::isfinite (by)))
+                return false;
+
+            int i0, i1, j0, j1;
+            cellSpan (std::min (ax, bx), std::max (ax, bx), grid.originX, grid.cell, grid.columns, i0, i1);
+            cellSpan (std::min (ay, by), std::max (ay, by), grid.originY, grid.cell, grid.rows, j0, j1);
+
+            if ((i1 - i0 + 1) * (j1 - j0 + 1) > mostCellsPerRay)
+                return false;
+
+            for (int j = j0; j <= j1; ++j)
+                for (int i = i0; i <= i1; ++i)
+                {
+                    const auto c = (size_t) j * (size_t) grid.columns + (size_t) i;
+
+                    for (auto k = grid.cellStart[c]; k < grid.cellStart[c + 1]; ++k)
+                    {
+                        if (count == mostGatheredLayers)
+                            return false;
+
+                        gathered[count++] = grid.cellLayers[(size_t) k];
+                    }
+                }
+        }
+
+        for (const auto index : grid.everywhere)
+        {
+            if (count == mostGatheredLayers)
+                return false;
+
+            gathered[count++] = index;
+        }
+
+        std::sort (gathered, gathered + count);
+        count = (int) (std::unique (gathered, gathered + count) - gathered);
+        const BoundsTest bounds (origin, direction);
+
+        for (int k = 0; k < count; ++k)
+        {
+            const auto& layer = layers[(size_t) gathered[k]];
+            bool meets;
+            bounds.entry (layer, tmax, meets);
+
+            if (meets && visit (layer))
+                break;
+        }
+
+        return true;
+    }
+
+    /** The any-hit query's visit: stops at the first layer met. */
+    struct AnyHit
+    {
+        VeltraRenderVector origin, direction;
+        double tmax;
+        bool hit = false;
+
+        bool operator() (const PreparedLayer& layer) noexcept
+        {
+            double t;
+            hit = hitLayer (layer, origin, direction, tmax, t);
+            return hit;
+        }
+    };
+
+    /** The closest-hit query's visit: narrows best, the earlier layer keeping a tie. */
+    struct ClosestHit
+    {
+        VeltraRenderVector origin, direction;
+        double& best;
+        VeltraRenderVector& normal;
+        const PreparedLayer* found = nullptr;
+
+        bool operator() (const PreparedLayer& layer) noexcept
+        {
+            double t;
+            VeltraRenderVector n;
+
+            if (hitLayer (layer, origin, direction, best, t, &n) && t < best)
+            {
+                best = t;
+                normal = n;
+                found = &layer;
+            }
+
+            return false;
+        }
+    };
+}
+
 bool anyLayerHit (const PreparedLayer* first, const PreparedLayer* last, VeltraRenderVector origin,
                   VeltraRenderVector direction, double tmax) noexcept
 {
-    bool hit = false;
-
-    visitLayersOnRay (first, last, origin, direction, tmax, [&] (const PreparedLayer& layer)
-    {
-        double t;
-        hit = hitLayer (layer, origin, direction, tmax, t);
-        return hit;
-    });
-
-    return hit;
+    AnyHit query { origin, direction, tmax };
+    visitLayersOnRay (first, last, origin, direction, tmax, query);
+    return query.hit;
 }
 
 const PreparedLayer* closestLayerHit (const PreparedLayer* first, const PreparedLayer* last, VeltraRenderVector origin,
                                       VeltraRenderVector direction, double& best, VeltraRenderVector& normal) noexcept
 {
-    const PreparedLayer* found = nullptr;
+    ClosestHit query { origin, direction, best, normal };
+    visitLayersOnRay (first, last, origin, direction, best, query);
+    return query.found;
+}
 
-    visitLayersOnRay (first, last, origin, direction, best, [&] (const PreparedLayer& layer)
+bool anyLayerHit (const std::vector<PreparedLayer>& layers, const LayerGrid& grid, VeltraRenderVector origin,
+                  VeltraRenderVector direction, double tmax) noexcept
+{
+    AnyHit query { origin, direction, tmax };
+
+    if (! visitGriddedLayers (layers, grid, origin, direction, tmax, query))
+        visitLayersOnRay (layers.data(), layers.data() + layers.size(), origin, direction, tmax, query);
+
+    return query.hit;
+}
+
+const PreparedLayer* closestLayerHit (const std::vector<PreparedLayer>& layers, const LayerGrid& grid,
+                                      VeltraRenderVector origin, VeltraRenderVector direction, double& best,
+                                      VeltraRenderVector& normal) noexcept
+{
+    ClosestHit query { origin, direction, best, normal };
+
+    if (! visitGriddedLayers (layers, grid, origin, direction, best, query))
+        visitLayersOnRay (layers.data(), layers.data() + layers.size(), origin, direction, best, query);
+
+    return query.found;
+}
+
+LayerGrid makeLayerGrid (const std::vector<PreparedLayer>& layers)
+{
+    LayerGrid grid;
+    grid.layerCount = layers.size();
+
+    auto usable = [] (const PreparedLayer& layer)
     {
-        double t;
-        VeltraRenderVector n;
+        return layer.laidFlat == 0 && std::isfinite (layer.x0) && std::isfinite (layer.x1) && std::isfinite (layer.y0)
+            && std::isfinite (layer.y1) && std::isfinite (layer.front) && std::isfinite (layer.back)
+            && layer.x0 <= layer.x1 && layer.y0 <= layer.y1 && layer.front <= layer.back;
+    };
 
-        if (hitLayer (layer, origin, direction, best, t, &n) && t < best)
+    double lowX = 1e300, lowY = 1e300, highX = -1e300, highY = -1e300;
+    int gridded = 0;
+
+    for (size_t i = 0; i < layers.size(); ++i)
+    {
+        const auto& layer = layers[i];
+
+        if (! usable (layer))
         {
-            best = t;
-            normal = n;
-            found = &layer;
+            grid.everywhere.push_back ((int) i);
+            continue;
         }
 
-        return false;
-    });
+        lowX = std::min (lowX, layer.x0);   highX = std::max (highX, layer.x1);
+        lowY = std::min (lowY, layer.y0);   highY = std::max (highY, layer.y1);
+        grid.lowZ = gridded == 0 ? layer.front : std::min (grid.lowZ, layer.front);
+        grid.highZ = gridded == 0 ? layer.back : std::max (grid.highZ, layer.back);
+        ++gridded;
+    }
 
-    return found;
+    if (gridded == 0)
+    {
+        grid.columns = grid.rows = 1;
+        grid.cellStart = { 0, 0 };
+        return grid;
+    }
+
+    // About two cells per layer, none thinner than the layers' extent allows.
+    constexpr int mostCellsPerSide = 256;
+    const auto width = std::max (highX - lowX, 1e-6), height = std::max (highY - lowY, 1e-6);
+    grid.cell = std::max ({ std::sqrt (width * height / (2.0 * gridded)), width / mostCellsPerSide, height / mostCellsPerSide });
+    grid.columns = std::clamp ((int) std::ceil (width / grid.cell), 1, mostCellsPerSide);
+    grid.rows = std::clamp ((int) std::ceil (height / grid.cell), 1, mostCellsPerSide);
+    grid.originX = lowX;
+    grid.originY = lowY;
+
+    const auto cells = (size_t) grid.columns * (size_t) grid.rows;
+    std::vector<std::vector<int>> lists (cells);
+
+    for (size_t i = 0; i < layers.size(); ++i)
+    {
+        const auto& layer = layers[i];
+
+        if (! usable (layer))
+            continue;
+
+        int i0, i1, j0, j1;
+        cellSpan (layer.x0, layer.x1, grid.originX, grid.cell, grid.columns, i0, i1);
+        cellSpan (layer.y0, layer.y1, grid.originY, grid.cell, grid.rows, j0, j1);
+
+        for (int j = j0; j <= j1; ++j)
+            for (int c = i0; c <= i1; ++c)
+                lists[(size_t) j * (size_t) grid.columns + (size_t) c].push_back ((int) i);
+    }
+
+    grid.cellStart.reserve (cells + 1);
+    grid.cellStart.push_back (0);
+
+    for (const auto& list : lists)
+    {
+        grid.cellLayers.insert (grid.cellLayers.end(), list.begin(), list.end());
+        grid.cellStart.push_back ((int) grid.cellLayers.size());
+    }
+
+    return grid;
 }
 }

@@ -308,22 +308,21 @@ TEST (VeltraRayCastingTest, TheBlockMapGivesTheSameHitsAsThePlainMarch)
 namespace
 {
     /** Every layer tested in turn by the plain march, as the loops did before they skipped any. */
-    const PreparedLayer* plainClosest (const std::vector<PreparedLayer>& layers, Vector origin, Vector direction,
-                                       double& best, Vector& normal)
+    int plainClosest (const std::vector<PreparedLayer>& layers, Vector origin, Vector direction, double& best, Vector& normal)
     {
-        const PreparedLayer* found = nullptr;
+        int found = -1;
 
-        for (const auto& layer : layers)
+        for (size_t i = 0; i < layers.size(); ++i)
         {
             double t;
             Vector n;
 
-            if (hitLayer (layer, origin, direction, best, t, &n) && t < best)
-            {
-                best = t;
-                normal = n;
-                found = &layer;
-            }
+            if (! hitLayer (layers[i], origin, direction, best, t, &n) || ! (t < best))
+                continue;
+
+            best = t;
+            normal = n;
+            found = (int) i;
         }
 
         return found;
@@ -409,6 +408,9 @@ TEST (VeltraRayCastingTest, LayerLoopsGiveTheSameAnswersAsTestingEveryLayer)
         }
 
         ASSERT_TRUE (laidFlat) << c.what;
+        const auto grid = makeLayerGrid (c.layers);
+        ASSERT_EQ (c.layers.size(), grid.layerCount);
+        ASSERT_GT (grid.columns * grid.rows, 3) << c.what;
         RenderTestScenes::SeededNumbers numbers { 7u };
         const auto size = high - low;
         const auto* first = c.layers.data();
@@ -437,15 +439,25 @@ TEST (VeltraRayCastingTest, LayerLoopsGiveTheSameAnswersAsTestingEveryLayer)
             double best = tmax, plainBest = tmax;
             Vector normal, plainNormal;
             const auto* layer = closestLayerHit (first, last, origin, direction, best, normal);
-            const auto* plainLayer = plainClosest (plain, origin, direction, plainBest, plainNormal);
+            const auto plainLayer = plainClosest (plain, origin, direction, plainBest, plainNormal);
 
-            ASSERT_EQ (plainLayer == nullptr ? -1 : (int) (plainLayer - plain.data()),
-                       layer == nullptr ? -1 : (int) (layer - first)) << c.what << " ray " << k;
+            ASSERT_EQ (plainLayer, layer == nullptr ? -1 : (int) (layer - first)) << c.what << " ray " << k;
             ASSERT_EQ (plainBest, best) << c.what << " ray " << k;
             ASSERT_EQ (plainNormal.x, normal.x) << c.what;
             ASSERT_EQ (plainNormal.y, normal.y) << c.what;
             ASSERT_EQ (plainNormal.z, normal.z) << c.what;
             ASSERT_EQ (layer != nullptr, anyLayerHit (first, last, origin, direction, tmax)) << c.what << " ray " << k;
+
+            // Through the grid of cells as well.
+            double gridBest = tmax;
+            Vector gridNormal;
+            const auto* gridLayer = closestLayerHit (c.layers, grid, origin, direction, gridBest, gridNormal);
+            ASSERT_EQ (layer, gridLayer) << c.what << " ray " << k;
+            ASSERT_EQ (best, gridBest) << c.what << " ray " << k;
+            ASSERT_EQ (normal.x, gridNormal.x) << c.what;
+            ASSERT_EQ (normal.y, gridNormal.y) << c.what;
+            ASSERT_EQ (normal.z, gridNormal.z) << c.what;
+            ASSERT_EQ (layer != nullptr, anyLayerHit (c.layers, grid, origin, direction, tmax)) << c.what << " ray " << k;
             ++(layer != nullptr ? hits : misses);
         }
 
