@@ -57,12 +57,16 @@ namespace
         const auto n = (int) state.range (0);
         const auto scene = VeltraAssemblyRender::preparePieces (pieces (n), 600, 2);
         juce::Image picture;
+        const auto cpuBefore = VeltraBench::processCpuSeconds();
         const auto seconds = secondsToTrace (state, scene, picture);
 
         if (! picture.isValid())
             state.SkipWithError ("no picture");
 
         state.counters["s/piece"] = seconds / n;
+        // Every thread's CPU time, which the library's CPU column (the main thread's) leaves out.
+        state.counters["cpu_s"] = (VeltraBench::processCpuSeconds() - cpuBefore) / (double) state.iterations();
+        state.counters["load1"] = VeltraBench::oneMinuteLoad();
     }
 
     std::vector<std::uint8_t> oneThreadBytes;
