@@ -97,7 +97,7 @@ namespace
             Sets meets to false only when hitLayer up to tmax is sure to miss the layer;
             returns the entry parameter of the layer's bounds, for before().
         */
-        double entry (const PreparedLayer& layer, double tmax, bool& meets) const noexcept
+        double entry (const PreparedLayer& layer, double tmax, bool& meets) noexcept
         {
             if (! usable || layer.laidFlat != 0)
             {
@@ -105,25 +105,20 @@ namespace
                 return -std::numeric_limits<double>::infinity();
             }
 
-            const double low[] = { layer.x0, layer.y0, layer.front }, high[] = { layer.x1, layer.y1, layer.back };
-            double near = 0.0, far = tmax;
-            bool inside = true;
-
-            // Written without branches on the layer: which layers a ray meets is hard to foresee.
-            for (int axis = 0; axis < 3; ++axis)
+            // The sheets of a box share their bounds across: their x-y span is worked out once.
+            if (! (layer.x0 == lastX0 && layer.x1 == lastX1 && layer.y0 == lastY0 && layer.y1 == lastY1))
             {
-                if (parallel[axis])
-                {
-                    inside = inside & (o[axis] >= low[axis]) & (o[axis] <= high[axis]);
-                    continue;
-                }
-
-                const auto t0 = (low[axis] - o[axis]) * inverse[axis], t1 = (high[axis] - o[axis]) * inverse[axis];
-                near = std::max (near, std::min (t0, t1));
-                far = std::min (far, std::max (t0, t1));
+                lastX0 = layer.x0;  lastX1 = layer.x1;
+                lastY0 = layer.y0;  lastY1 = layer.y1;
+                const auto x = span (0, layer.x0, layer.x1), y = span (1, layer.y0, layer.y1);
+                across = { std::max (x.near, y.near), std::min (x.far, y.far), (bool) (x.inside & y.inside) };
             }
 
-            meets = inside & before (near, far);
+            // Written without branches on the layer: which layers a ray meets is hard to foresee.
+            const auto z = span (2, layer.front, layer.back);
+            const auto near = std::max (std::max (0.0, across.near), z.near);
+            const auto far = std::min (std::min (tmax, across.far), z.far);
+            meets = across.inside & z.inside & before (near, far);
             return near;
         }
 
@@ -135,10 +130,29 @@ namespace
         }
 
     private:
+        /** Where the ray lies between two levels of one axis: parameters near ... far, and whether a parallel ray lies inside. */
+        struct Span
+        {
+            double near, far;
+            bool inside;
+        };
+
+        Span span (int axis, double low, double high) const noexcept
+        {
+            if (parallel[axis])
+                return { -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                         (bool) ((o[axis] >= low) & (o[axis] <= high)) };
+
+            const auto t0 = (low - o[axis]) * inverse[axis], t1 = (high - o[axis]) * inverse[axis];
+            return { std::min (t0, t1), std::max (t0, t1), true };
+        }
+
         static constexpr double roundingRoom = 1e-9;
         double o[3], inverse[3];
         bool parallel[3];
         bool usable;
+        double lastX0 = std::numeric_limits<double>::quiet_NaN(), lastX1 = 0.0, lastY0 = 0.0, lastY1 = 0.0;
+        Span across { 0.0, 0.0, false };
     };
 }
 
@@ -320,7 +334,7 @@ namespace
                            VeltraRenderVector direction, const double& tmax, Visit&& visit) noexcept
     {
         constexpr std::ptrdiff_t chunk = 64;
-        const BoundsTest bounds (origin, direction);
+        BoundsTest bounds (origin, direction);
         double entries[chunk];
 
         for (std::ptrdiff_t from = 0; from < last - first; from += chunk)
@@ -449,7 +463,7 @@ namespace
 
         std::sort (gathered, gathered + count);
         count = (int) (std::unique (gathered, gathered + count) - gathered);
-        const BoundsTest bounds (origin, direction);
+        BoundsTest bounds (origin, direction);
 
         for (int k = 0; k < count; ++k)
         {
