@@ -372,7 +372,12 @@ namespace
     /** The cell range [first, last] of a grid axis that the span low ... high overlaps. */
     void cellSpan (double low, double high, double origin, double cell, int cells, int& first, int& last) noexcept
     {
-        auto index = [&] (double v) { return (int) std::clamp (std::floor ((v - origin) / cell), 0.0, (double) (cells - 1)); };
+        // Any rule that never decreases will do, as layers and rays are placed by the same one.
+        auto index = [&] (double v)
+        {
+            const auto c = (v - origin) / cell;
+            return c >= cells - 1 ? cells - 1 : (c > 0.0 ? (int) c : 0);
+        };
         first = index (low - gridRoom (low));
         last = index (high + gridRoom (high));
     }
@@ -422,6 +427,7 @@ namespace
 
         int gathered[mostGatheredLayers];
         int count = 0;
+        bool oneCell = false;
 
         if (from <= to)
         {
@@ -437,6 +443,8 @@ namespace
 
             if ((i1 - i0 + 1) * (j1 - j0 + 1) > mostCellsPerRay)
                 return false;
+
+            oneCell = i0 == i1 && j0 == j1;
 
             for (int j = j0; j <= j1; ++j)
                 for (int i = i0; i <= i1; ++i)
@@ -461,8 +469,12 @@ namespace
             gathered[count++] = index;
         }
 
-        std::sort (gathered, gathered + count);
-        count = (int) (std::unique (gathered, gathered + count) - gathered);
+        // One cell's list is in order already.
+        if (! (oneCell && grid.everywhere.empty()))
+        {
+            std::sort (gathered, gathered + count);
+            count = (int) (std::unique (gathered, gathered + count) - gathered);
+        }
         BoundsTest bounds (origin, direction);
 
         for (int k = 0; k < count; ++k)
