@@ -164,7 +164,8 @@ namespace VeltraAssemblyRender
     /**
         The layers of a flat scene sorted into cells over their x-y bounds, so that a ray
         crossing their depth steeply is tested only against the layers of the cells it
-        passes. Layers laid flat are tested by every ray.
+        passes. Layers laid flat are tested by every ray. A scene of few layers gets no
+        cells, and its rays test every layer's bounds.
     */
     struct LayerGrid
     {

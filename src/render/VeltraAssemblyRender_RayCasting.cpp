@@ -384,6 +384,8 @@ namespace
 
     /** The most cells a ray's stretch may cross before the grid gives way to testing every layer's bounds. */
     constexpr int mostCellsPerRay = 48;
+    /** Scenes with fewer layers than this have no cells: their rays test every layer's bounds. */
+    constexpr size_t fewestGriddedLayers = 24;
     /** The most layers gathered from the cells of one ray. */
     constexpr int mostGatheredLayers = 256;
 
@@ -573,6 +575,10 @@ LayerGrid makeLayerGrid (const std::vector<PreparedLayer>& layers)
 {
     LayerGrid grid;
     grid.layerCount = layers.size();
+
+    // Over a few layers, finding the cells costs more than testing every layer's bounds.
+    if (layers.size() < fewestGriddedLayers)
+        return grid;
 
     auto usable = [] (const PreparedLayer& layer)
     {

@@ -384,12 +384,14 @@ TEST (VeltraRayCastingTest, LayerLoopsGiveTheSameAnswersAsTestingEveryLayer)
         const char* what;
         std::vector<PreparedLayer> layers;
         int rays;
+        bool cells;
     };
 
     const Case cases[] = {
-        { "pieces spread on a table", spreadPieces (12), 20000 },
-        { "more layers than one pass of the quick test takes", spreadPieces (66), 5000 },
-        { "the three-sheet box with its offcuts", boxLayers(), 20000 },
+        { "pieces spread on a table", spreadPieces (12), 20000, false },
+        { "pieces spread on a table, enough for cells", spreadPieces (20), 10000, true },
+        { "more layers than one pass of the quick test takes", spreadPieces (66), 5000, true },
+        { "the three-sheet box with its offcuts", boxLayers(), 20000, false },
     };
 
     for (const auto& c : cases)
@@ -410,7 +412,7 @@ TEST (VeltraRayCastingTest, LayerLoopsGiveTheSameAnswersAsTestingEveryLayer)
         ASSERT_TRUE (laidFlat) << c.what;
         const auto grid = makeLayerGrid (c.layers);
         ASSERT_EQ (c.layers.size(), grid.layerCount);
-        ASSERT_GT (grid.columns * grid.rows, 3) << c.what;
+        ASSERT_EQ (c.cells, grid.columns * grid.rows > 3) << c.what;
         RenderTestScenes::SeededNumbers numbers { 7u };
         const auto size = high - low;
         const auto* first = c.layers.data();
