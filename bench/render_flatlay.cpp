@@ -1,6 +1,6 @@
 // The flat-lay picture of a material's pieces: 3, 30 and 300 pieces at 600 px and 2 x 2
-// samples, timed per piece (every ray tests every piece, so the time per piece should stay
-// about flat); then 30 pieces at 1200 px and 4 x 4 samples with the renderer's threads capped
+// samples, timed per piece (a ray tests only the pieces near its path, so the whole picture's
+// time should stay about flat and the time per piece fall); then 30 pieces at 1200 px and 4 x 4 samples with the renderer's threads capped
 // at 1, 2, 4 and 8, with the speed-up over one thread. Every capped run must give the bytes of
 // the one-thread run.
 
@@ -57,12 +57,16 @@ namespace
         const auto n = (int) state.range (0);
         const auto scene = VeltraAssemblyRender::preparePieces (pieces (n), 600, 2);
         juce::Image picture;
+        const auto cpuBefore = VeltraBench::processCpuSeconds();
         const auto seconds = secondsToTrace (state, scene, picture);
 
         if (! picture.isValid())
             state.SkipWithError ("no picture");
 
         state.counters["s/piece"] = seconds / n;
+        // Every thread's CPU time, which the library's CPU column (the main thread's) leaves out.
+        state.counters["cpu_s"] = (VeltraBench::processCpuSeconds() - cpuBefore) / (double) state.iterations();
+        state.counters["load1"] = VeltraBench::oneMinuteLoad();
     }
 
     std::vector<std::uint8_t> oneThreadBytes;

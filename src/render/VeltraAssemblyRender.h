@@ -145,6 +145,52 @@ namespace VeltraAssemblyRender
     bool hitLayer (const PreparedLayer& layer, VeltraRenderVector origin, VeltraRenderVector direction,
                    double tmax, double& t, VeltraRenderVector* normal = nullptr) noexcept;
 
+    /**
+        Whether some layer of [first, last) lies on the ray within tmax: hitLayer on each in
+        turn, skipping the layers whose bounds the ray plainly misses.
+    */
+    bool anyLayerHit (const PreparedLayer* first, const PreparedLayer* last, VeltraRenderVector origin,
+                      VeltraRenderVector direction, double tmax) noexcept;
+
+    /**
+        The layer of [first, last) that the ray meets nearest before best, or null: each is
+        tested in turn with hitLayer up to the nearest hit so far, the earlier layer keeping
+        a tie. Lowers best to the hit and writes its normal; layers whose bounds the ray
+        plainly misses are skipped.
+    */
+    const PreparedLayer* closestLayerHit (const PreparedLayer* first, const PreparedLayer* last, VeltraRenderVector origin,
+                                          VeltraRenderVector direction, double& best, VeltraRenderVector& normal) noexcept;
+
+    /**
+        The layers of a flat scene sorted into cells over their x-y bounds, so that a ray
+        crossing their depth steeply is tested only against the layers of the cells it
+        passes. Layers laid flat are tested by every ray. A scene of few layers gets no
+        cells, and its rays test every layer's bounds.
+    */
+    struct LayerGrid
+    {
+        double originX = 0.0, originY = 0.0, cell = 1.0;
+        int columns = 0, rows = 0;
+        /** The depth every layer in the cells lies within. */
+        double lowZ = 0.0, highZ = 0.0;
+        /** Cell c holds the layers cellLayers[cellStart[c] ... cellStart[c + 1]), in ascending order. */
+        std::vector<int> cellStart, cellLayers;
+        std::vector<int> everywhere;
+        /** How many layers the grid was made for. */
+        size_t layerCount = 0;
+    };
+
+    LayerGrid makeLayerGrid (const std::vector<PreparedLayer>& layers);
+
+    /** anyLayerHit over all the layers the grid was made for. */
+    bool anyLayerHit (const std::vector<PreparedLayer>& layers, const LayerGrid& grid, VeltraRenderVector origin,
+                      VeltraRenderVector direction, double tmax) noexcept;
+
+    /** closestLayerHit over all the layers the grid was made for. */
+    const PreparedLayer* closestLayerHit (const std::vector<PreparedLayer>& layers, const LayerGrid& grid,
+                                          VeltraRenderVector origin, VeltraRenderVector direction, double& best,
+                                          VeltraRenderVector& normal) noexcept;
+
     /** A point or direction in a layer's own frame (unchanged unless the layer lies flat). */
     VeltraRenderVector intoLayerFrame (const PreparedLayer& layer, VeltraRenderVector point) noexcept;
     VeltraRenderVector directionIntoLayerFrame (const PreparedLayer& layer, VeltraRenderVector direction) noexcept;

@@ -210,21 +210,14 @@ int buildBvh (Photographer& mesh, int first, int count)
 //==============================================================================
 bool layersOccluded (const Photographer& scene, Vector origin, Vector direction, double tmax) noexcept
 {
+    const auto* layers = scene.layers.data();
     const auto designLayers = alwaysTestedLayers (scene);
-    double t;
 
-    for (int i = 0; i < designLayers; ++i)
-        if (hitLayer (scene.layers[(size_t) i], origin, direction, tmax, t))
-            return true;
+    if (anyLayerHit (layers, layers + designLayers, origin, direction, tmax))
+        return true;
 
-    if (scene.firstPropLayer < 0 || ! propsOnRay (scene, origin, direction, tmax))
-        return false;
-
-    for (auto i = (size_t) designLayers; i < scene.layers.size(); ++i)
-        if (hitLayer (scene.layers[i], origin, direction, tmax, t))
-            return true;
-
-    return false;
+    return scene.firstPropLayer >= 0 && propsOnRay (scene, origin, direction, tmax)
+        && anyLayerHit (layers + designLayers, layers + scene.layers.size(), origin, direction, tmax);
 }
 
 bool hitMesh (const Photographer& mesh, Vector origin, Vector direction, double tmax,
@@ -333,18 +326,12 @@ SceneHit castRay (const Photographer& scene, Vector origin, Vector direction) no
 
     auto testLayers = [&] (size_t from, size_t to)
     {
-        for (auto i = from; i < to; ++i)
-        {
-            double t;
-            Vector n;
+        const auto* layers = scene.layers.data();
 
-            if (hitLayer (scene.layers[i], origin, direction, hit.t, t, &n) && t < hit.t)
-            {
-                hit.t = t;
-                hit.kind = SceneHit::layerFace;
-                hit.layer = &scene.layers[i];
-                hit.normal = n;
-            }
+        if (const auto* layer = closestLayerHit (layers + from, layers + to, origin, direction, hit.t, hit.normal))
+        {
+            hit.kind = SceneHit::layerFace;
+            hit.layer = layer;
         }
     };
 

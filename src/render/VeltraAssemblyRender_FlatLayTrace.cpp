@@ -92,17 +92,9 @@ namespace
         return tangent * (radius * std::cos (angle)) + bitangent * (radius * std::sin (angle)) + normal * height;
     }
 
-    bool anyLayer (const std::vector<PreparedLayer>& layers, Vector origin, Vector direction) noexcept
+    bool anyLayer (const FlatLay& scene, const LayerGrid& grid, Vector origin, Vector direction) noexcept
     {
-        for (const auto& layer : layers)
-        {
-            double t;
-
-            if (hitLayer (layer, origin, direction, noHit, t))
-                return true;
-        }
-
-        return false;
+        return anyLayerHit (scene.layers, grid, origin, direction, noHit);
     }
 
     Vector specular (Vector colour, Vector n, Vector towardsLight, Vector view, double strength, double power) noexcept
@@ -280,66 +272,67 @@ bool sunlightPasses (const FlatLay& scene, Vector p, double edgeJitter, double s
     return u + 2.0 * eps >= 0.24 && 2.0 * eps + std::abs (v + 0.05) <= 0.48 && fraction ((v + sigma) / 0.052) < 0.52;
 }
 
+namespace
+{
+    /** The first hit, its layers found through the grid when there is one. */
+    FlatLayHit firstHit (const FlatLay& scene, const LayerGrid* grid, Vector origin, Vector direction) noexcept
+    {
+        FlatLayHit hit;
+        hit.layer = grid != nullptr
+            ? closestLayerHit (scene.layers, *grid, origin, direction, hit.t, hit.normal)
+            : closestLayerHit (scene.layers.data(), scene.layers.data() + scene.layers.size(), origin, direction, hit.t, hit.normal);
+
+        if (hit.layer != nullptr)
+            hit.kind = piece;
+
+        if (direction.z < -1e-9)
+        {
+            const auto t = -origin.z / direction.z;
+
+            if (t > 0.0 && t < hit.t && origin.y + t * direction.y > scene.wallLine)
+            {
+                hit.t = t;
+                hit.normal = { 0.0, 0.0, 1.0 };
+                hit.layer = nullptr;
+                hit.kind = table;
+            }
+        }
+
+        if (scene.wall && direction.y < -1e-9)
+        {
+            const auto t = (scene.wallLine - origin.y) / direction.y;
+
+            if (t > 0.0 && t < hit.t && origin.z + t * direction.z >= 0.0)
+            {
+                hit.t = t;
+                hit.normal = { 0.0, 1.0, 0.0 };
+                hit.layer = nullptr;
+                hit.kind = wall;
+            }
+        }
+
+        if (hit.kind != nothing)
+            hit.point = origin + direction * hit.t;
+
+        return hit;
+    }
+}
+
 FlatLayHit flatLayFirstHit (const FlatLay& scene, Vector origin, Vector direction) noexcept
 {
-    FlatLayHit hit;
-
-    for (const auto& layer : scene.layers)
-    {
-        double t;
-        Vector n;
-
-        if (hitLayer (layer, origin, direction, hit.t, t, &n) && t < hit.t)
-        {
-            hit.t = t;
-            hit.normal = n;
-            hit.layer = &layer;
-            hit.kind = piece;
-        }
-    }
-
-    if (direction.z < -1e-9)
-    {
-        const auto t = -origin.z / direction.z;
-
-        if (t > 0.0 && t < hit.t && origin.y + t * direction.y > scene.wallLine)
-        {
-            hit.t = t;
-            hit.normal = { 0.0, 0.0, 1.0 };
-            hit.layer = nullptr;
-            hit.kind = table;
-        }
-    }
-
-    if (scene.wall && direction.y < -1e-9)
-    {
-        const auto t = (scene.wallLine - origin.y) / direction.y;
-
-        if (t > 0.0 && t < hit.t && origin.z + t * direction.z >= 0.0)
-        {
-            hit.t = t;
-            hit.normal = { 0.0, 1.0, 0.0 };
-            hit.layer = nullptr;
-            hit.kind = wall;
-        }
-    }
-
-    if (hit.kind != nothing)
-        hit.point = origin + direction * hit.t;
-
-    return hit;
+    return firstHit (scene, nullptr, origin, direction);
 }
 
 namespace
 {
     /** The light one camera ray brings back. */
-    Vector shadeFlatLayRay (const FlatLay& scene, Vector origin, Vector direction, const double random[randomCount],
+    Vector shadeFlatLayRay (const FlatLay& scene, const LayerGrid& grid, Vector origin, Vector direction, const double random[randomCount],
                             const int strata[5], int count) noexcept
     {
         const auto radiusNumber = [count] (int k, double r) { return fraction ((k + r) / count); };
         const auto angleNumber = [] (int k, double r) { return fraction (radicalInverse ((std::uint32_t) k) + r); };
 
-        const auto hit = flatLayFirstHit (scene, origin, direction);
+        const auto hit = firstHit (scene, &grid, origin, direction);
 
         if (hit.kind == nothing)
             return scene.backgroundColour;
@@ -389,7 +382,7 @@ namespace
                     const bool through = sunlightPasses (scene, hit.point, angleNumber (strata[4], random[edgeJitter]),
                                                          radiusNumber (strata[4], random[stripeJitter]));
 
-                    if (through && ! anyLayer (scene.layers, start, towards))
+                    if (through && ! anyLayer (scene, grid, start, towards))
                     {
                         diffuse += scene.sunColour * facing;
                         shine += specular (scene.sunColour, shadingNormal, towards, direction, strength, power);
@@ -404,7 +397,7 @@ namespace
                                          .normalisedOr ({ 0.0, 0.0, 1.0 });
                 const auto facing = shadingNormal.dot (towards);
 
-                if (facing > 0.0 && ! anyLayer (scene.layers, start, towards))
+                if (facing > 0.0 && ! anyLayer (scene, grid, start, towards))
                 {
                     diffuse += scene.fillColour * facing;
                     shine += specular (scene.fillColour, shadingNormal, towards, direction, strength, power);
@@ -417,7 +410,7 @@ namespace
             const auto radius = std::sqrt (radiusNumber (strata[1], random[bounceRadius]));
             const auto angle = twoPi * angleNumber (strata[1], random[bounceAngle]);
             const auto bounce = aroundNormal (hit.normal, radius, angle);
-            const auto next = flatLayFirstHit (scene, start, bounce);
+            const auto next = firstHit (scene, &grid, start, bounce);
 
             if (next.kind == nothing)
                 indirect = scene.backgroundColour * (0.8 + 0.4 * std::max (0.0, bounce.z));
@@ -465,6 +458,7 @@ juce::Image traceFlatLay (FlatLay& scene)
     const auto count = n * n;
     std::vector<float> light ((size_t) width * (size_t) height * 3, 0.0f);
     const FlatLay& shaded = scene;
+    const auto grid = makeLayerGrid (scene.layers);
 
     parallelFor (height, [&] (int y)
     {
@@ -497,7 +491,7 @@ juce::Image traceFlatLay (FlatLay& scene)
                 const auto lens = shaded.eye + shaded.right * (rho * std::cos (phi)) + shaded.up * (rho * std::sin (phi));
                 const auto direction = (focus - lens).normalisedOr ({ 0.0, 0.0, 1.0 });
 
-                sum += shadeFlatLayRay (shaded, lens, direction, random, strata, count);
+                sum += shadeFlatLayRay (shaded, grid, lens, direction, random, strata, count);
             }
 
             const auto value = sum * (1.0 / count);

@@ -132,13 +132,8 @@ Vector sampleRoomLight (const Photographer& scene, Vector P, Vector N, double u,
     {
         const auto towardsMirror = toMirror * (1.0 / mirrorDistance);
 
-        for (size_t i = 0; i < mirrorLayers; ++i)
-        {
-            double t;
-
-            if (hitLayer (scene.layers[i], P, towardsMirror, mirrorDistance, t))
-                return {};
-        }
+        if (anyLayerHit (scene.layers.data(), scene.layers.data() + mirrorLayers, P, towardsMirror, mirrorDistance))
+            return {};
     }
 
     return light;

@@ -47,35 +47,12 @@ namespace
     const PreparedLayer* closestLayer (const std::vector<PreparedLayer>& layers, Vector origin, Vector direction,
                                        double& best, Vector& normal) noexcept
     {
-        const PreparedLayer* found = nullptr;
-
-        for (const auto& layer : layers)
-        {
-            double t;
-            Vector n;
-
-            if (hitLayer (layer, origin, direction, best, t, &n) && t < best)
-            {
-                best = t;
-                normal = n;
-                found = &layer;
-            }
-        }
-
-        return found;
+        return closestLayerHit (layers.data(), layers.data() + layers.size(), origin, direction, best, normal);
     }
 
     bool anyLayer (const std::vector<PreparedLayer>& layers, Vector origin, Vector direction, double limit) noexcept
     {
-        for (const auto& layer : layers)
-        {
-            double t;
-
-            if (hitLayer (layer, origin, direction, limit, t))
-                return true;
-        }
-
-        return false;
+        return anyLayerHit (layers.data(), layers.data() + layers.size(), origin, direction, limit);
     }
 
     Vector tableAlbedo (const Prepared& scene, Vector p) noexcept

@@ -11,6 +11,30 @@ namespace
 {
     constexpr int rasterMargin = 3;
     constexpr std::uint16_t farAway = 60000;
+    /** A segment over more blocks than this is left to the march, which crosses empty space quickly anyway. */
+    constexpr int largestCheckedSegmentBlocks = 16;
+
+    /** Whether the block map belongs to a raster of this size. */
+    bool hasBlockMap (const Raster& raster) noexcept
+    {
+        const auto w = raster.width, h = raster.height;
+        return w > 0 && h > 0
+            && raster.blockColumns == (w + coverageBlockSide - 1) / coverageBlockSide
+            && raster.blockRows == (h + coverageBlockSide - 1) / coverageBlockSide
+            && raster.blockMap.size() == (size_t) raster.blockColumns * (size_t) raster.blockRows;
+    }
+
+    /** The pixel column or row of a position up to one pixel off the raster, moved onto it. */
+    int pixelOnRaster (double v, int size) noexcept
+    {
+        return std::clamp ((int) std::floor (v), 0, size - 1);
+    }
+
+    /** Positions this near the raster read only pixels within one pixel of a pixel on it. */
+    bool nearRaster (double low, double high, int size) noexcept
+    {
+        return low >= -1.0 && high < size + 1.0;
+    }
 
     /** A usable resolution: anything that is not a positive finite number counts as 1 per mm. */
     double checkedResolution (double pixelsPerMM) noexcept
@@ -169,6 +193,45 @@ void readRasterColours (const juce::Image& image, Raster& raster)
         }
 }
 
+std::vector<std::uint8_t> coverageBlocks (const std::vector<std::uint8_t>& coverage, int width, int height)
+{
+    if (width < 1 || height < 1)
+        return {};
+
+    const auto columns = (width + coverageBlockSide - 1) / coverageBlockSide;
+    const auto rows = (height + coverageBlockSide - 1) / coverageBlockSide;
+    std::vector<std::uint8_t> blocks ((size_t) columns * (size_t) rows, blockMixed);
+
+    // A coverage shorter than the raster reads as empty everywhere, as rasterCoverageAt reads it.
+    const auto whole = coverage.size() >= (size_t) width * (size_t) height;
+
+    auto solid = [&] (int x, int y)
+    {
+        return whole && x >= 0 && y >= 0 && x < width && y < height
+            && coverage[(size_t) y * (size_t) width + (size_t) x] >= solidCoverage;
+    };
+
+    for (int bj = 0; bj < rows; ++bj)
+        for (int bi = 0; bi < columns; ++bi)
+        {
+            const auto x0 = bi * coverageBlockSide - 1, y0 = bj * coverageBlockSide - 1;
+            const auto x1 = std::min ((bi + 1) * coverageBlockSide, width), y1 = std::min ((bj + 1) * coverageBlockSide, height);
+            int solidCount = 0, count = 0;
+
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                {
+                    solidCount += solid (x, y) ? 1 : 0;
+                    ++count;
+                }
+
+            blocks[(size_t) bj * (size_t) columns + (size_t) bi]
+                = solidCount == 0 ? blockClear : (solidCount == count ? blockSolid : blockMixed);
+        }
+
+    return blocks;
+}
+
 std::vector<std::uint16_t> chamferDistance (const std::vector<std::uint8_t>& coverage, int width, int height)
 {
     if (width < 1 || height < 1)
@@ -228,7 +291,12 @@ void prepareRaster (Raster& raster)
             ++solid;
         }
 
+    auto blocks = coverageBlocks (raster.coverage, raster.width, raster.height);
+
     raster.distanceMap = std::move (map);
+    raster.blockColumns = (std::max (raster.width, 0) + coverageBlockSide - 1) / coverageBlockSide;
+    raster.blockRows = (std::max (raster.height, 0) + coverageBlockSide - 1) / coverageBlockSide;
+    raster.blockMap = std::move (blocks);
 
     if (solid > 0)
         raster.meanColour = { sum[0] / (double) solid, sum[1] / (double) solid, sum[2] / (double) solid };
@@ -287,5 +355,42 @@ double rasterCoverageAt (const Raster& raster, double px, double py) noexcept
     const auto top = at (i, j) * (1.0 - ax) + at (i + 1, j) * ax;
     const auto bottom = at (i, j + 1) * (1.0 - ax) + at (i + 1, j + 1) * ax;
     return (top * (1.0 - ay) + bottom * ay) / 255.0;
+}
+
+CoverageBlock coverageBlockAt (const Raster& raster, double px, double py) noexcept
+{
+    if (! hasBlockMap (raster) || ! nearRaster (px, px, raster.width) || ! nearRaster (py, py, raster.height))
+        return blockMixed;
+
+    const auto i = pixelOnRaster (px, raster.width) / coverageBlockSide;
+    const auto j = pixelOnRaster (py, raster.height) / coverageBlockSide;
+    return (CoverageBlock) raster.blockMap[(size_t) j * (size_t) raster.blockColumns + (size_t) i];
+}
+
+bool segmentClearOfCoverage (const Raster& raster, double ax, double ay, double bx, double by) noexcept
+{
+    if (! (std::isfinite (ax) && std::isfinite (ay) && std::isfinite (bx) && std::isfinite (by)))
+        return false;
+
+    const auto lowX = std::min (ax, bx), highX = std::max (ax, bx);
+    const auto lowY = std::min (ay, by), highY = std::max (ay, by);
+
+    if (! hasBlockMap (raster) || ! nearRaster (lowX, highX, raster.width) || ! nearRaster (lowY, highY, raster.height))
+        return false;
+
+    const auto i0 = pixelOnRaster (lowX, raster.width) / coverageBlockSide;
+    const auto i1 = pixelOnRaster (highX, raster.width) / coverageBlockSide;
+    const auto j0 = pixelOnRaster (lowY, raster.height) / coverageBlockSide;
+    const auto j1 = pixelOnRaster (highY, raster.height) / coverageBlockSide;
+
+    if ((i1 - i0 + 1) * (j1 - j0 + 1) > largestCheckedSegmentBlocks)
+        return false;
+
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i)
+            if (raster.blockMap[(size_t) j * (size_t) raster.blockColumns + (size_t) i] != blockClear)
+                return false;
+
+    return true;
 }
 }

@@ -14,8 +14,8 @@ namespace VeltraAssemblyRender
     /**
         The pixel picture of one flat part: where it is solid and what colour its face
         has. Held by shared pointer, so layers of equal parts share one. Only the distance
-        map, the mean colour and the prepared flag change after building, once, when the
-        raster is prepared for shading.
+        map, the block map, the mean colour and the prepared flag change after building,
+        once, when the raster is prepared for shading.
     */
     struct Raster
     {
@@ -29,6 +29,12 @@ namespace VeltraAssemblyRender
         std::vector<std::uint8_t> colour;
         /** Chamfer distance in pixels to the nearest solid pixel, at most 255. */
         std::vector<std::uint8_t> distanceMap;
+        /**
+            What the coverage test can answer in each square block of coverageBlockSide
+            pixels, rows top to bottom: one of the CoverageBlock values. Empty until prepared.
+        */
+        std::vector<std::uint8_t> blockMap;
+        int blockColumns = 0, blockRows = 0;
         /** Mean linear colour of the solid pixels. */
         VeltraRenderVector meanColour;
         bool prepared = false;
@@ -39,6 +45,24 @@ namespace VeltraAssemblyRender
 
     /** A pixel is solid from this coverage on. */
     constexpr std::uint8_t solidCoverage = 128;
+
+    /** The side of a block of the block map, in pixels. */
+    constexpr int coverageBlockSide = 8;
+
+    /**
+        A block's answer to "is the coverage at least one half" for every position whose
+        pixel lies in it; the block's pixels are judged with a rim of one pixel, since the
+        bilinear coverage reads the neighbours.
+    */
+    enum CoverageBlock : std::uint8_t
+    {
+        /** No solid pixel in the block or its rim: always below one half. */
+        blockClear = 0,
+        /** Every pixel of the block and its rim is solid: always at least one half. */
+        blockSolid = 1,
+        /** An outline runs near: only the coverage itself can tell. */
+        blockMixed = 2
+    };
 
     /** Unpainted raster pixels show this light wood tone. */
     constexpr juce::uint32 rasterBaseColour = 0xffad824e;
@@ -64,6 +88,9 @@ namespace VeltraAssemblyRender
     */
     void prepareRaster (Raster& raster);
 
+    /** The block map of a coverage of width x height pixels (see CoverageBlock). */
+    std::vector<std::uint8_t> coverageBlocks (const std::vector<std::uint8_t>& coverage, int width, int height);
+
     /** 3-4 chamfer distances (3 per step, 4 per diagonal) from every pixel to the nearest solid one. */
     std::vector<std::uint16_t> chamferDistance (const std::vector<std::uint8_t>& coverage, int width, int height);
 
@@ -72,4 +99,17 @@ namespace VeltraAssemblyRender
 
     /** The coverage at raster pixel coordinates, bilinear, 0 ... 1, pixel centres at +0.5, 0 outside. */
     double rasterCoverageAt (const Raster& raster, double px, double py) noexcept;
+
+    /**
+        What the block map tells of rasterCoverageAt (px, py) >= 0.5: blockClear or
+        blockSolid when the answer is certain, blockMixed when it is not (no block map,
+        an outline near, or a position off the raster).
+    */
+    CoverageBlock coverageBlockAt (const Raster& raster, double px, double py) noexcept;
+
+    /**
+        True when the block map shows that every position on the straight segment between
+        the two pixel positions has coverage below one half; false when it cannot tell.
+    */
+    bool segmentClearOfCoverage (const Raster& raster, double ax, double ay, double bx, double by) noexcept;
 }

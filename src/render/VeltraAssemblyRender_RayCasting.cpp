@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace VeltraAssemblyRender
 {
@@ -67,6 +69,91 @@ namespace
     {
         return v >= size - 1 ? size - 1 : (v > 0 ? (int) v : 0);
     }
+
+    /**
+        A ray ready for a quick test of many layers' bounds: the slab method on inverse
+        direction components, with room for their rounding, so it never turns down a layer
+        the exact test would meet. Layers laid flat and rays with a value that is not a
+        number are always left to the exact test.
+    */
+    class BoundsTest
+    {
+    public:
+        BoundsTest (VeltraRenderVector origin, VeltraRenderVector direction) noexcept
+            : o { origin.x, origin.y, origin.z }
+        {
+            const double d[] = { direction.x, direction.y, direction.z };
+            usable = true;
+
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                usable = usable && std::isfinite (o[axis]) && std::isfinite (d[axis]);
+                parallel[axis] = std::abs (d[axis]) < parallelLimit;
+                inverse[axis] = parallel[axis] ? 0.0 : 1.0 / d[axis];
+            }
+        }
+
+        /**
+            Sets meets to false only when hitLayer up to tmax is sure to miss the layer;
+            returns the entry parameter of the layer's bounds, for before().
+        */
+        double entry (const PreparedLayer& layer, double tmax, bool& meets) noexcept
+        {
+            if (! usable || layer.laidFlat != 0)
+            {
+                meets = true;
+                return -std::numeric_limits<double>::infinity();
+            }
+
+            // The sheets of a box share their bounds across: their x-y span is worked out once.
+            if (! (layer.x0 == lastX0 && layer.x1 == lastX1 && layer.y0 == lastY0 && layer.y1 == lastY1))
+            {
+                lastX0 = layer.x0;  lastX1 = layer.x1;
+                lastY0 = layer.y0;  lastY1 = layer.y1;
+                const auto x = span (0, layer.x0, layer.x1), y = span (1, layer.y0, layer.y1);
+                across = { std::max (x.near, y.near), std::min (x.far, y.far), (bool) (x.inside & y.inside) };
+            }
+
+            // Written without branches on the layer: which layers a ray meets is hard to foresee.
+            const auto z = span (2, layer.front, layer.back);
+            const auto near = std::max (std::max (0.0, across.near), z.near);
+            const auto far = std::min (std::min (tmax, across.far), z.far);
+            meets = across.inside & z.inside & before (near, far);
+            return near;
+        }
+
+        /** False only when a layer entered at this parameter is sure to lie beyond tmax. */
+        static bool before (double entry, double tmax) noexcept
+        {
+            // A product differs from the quotient by a rounding or two: far more room than that.
+            return ! (entry > tmax + roundingRoom * (std::abs (entry) + std::abs (tmax)));
+        }
+
+    private:
+        /** Where the ray lies between two levels of one axis: parameters near ... far, and whether a parallel ray lies inside. */
+        struct Span
+        {
+            double near, far;
+            bool inside;
+        };
+
+        Span span (int axis, double low, double high) const noexcept
+        {
+            if (parallel[axis])
+                return { -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                         (bool) ((o[axis] >= low) & (o[axis] <= high)) };
+
+            const auto t0 = (low - o[axis]) * inverse[axis], t1 = (high - o[axis]) * inverse[axis];
+            return { std::min (t0, t1), std::max (t0, t1), true };
+        }
+
+        static constexpr double roundingRoom = 1e-9;
+        double o[3], inverse[3];
+        bool parallel[3];
+        bool usable;
+        double lastX0 = std::numeric_limits<double>::quiet_NaN(), lastX1 = 0.0, lastY0 = 0.0, lastY1 = 0.0;
+        Span across { 0.0, 0.0, false };
+    };
 }
 
 VeltraRenderVector intoLayerFrame (const PreparedLayer& layer, VeltraRenderVector p) noexcept
@@ -141,7 +228,10 @@ bool hitSlab (const PreparedLayer& layer, VeltraRenderVector origin, VeltraRende
 
     auto coverageAt = [&] (double at) { return rasterCoverageAt (raster, px + cx * at, py + cy * at); };
 
-    if (coverageAt (near) >= 0.5)
+    // The block map answers most entries and misses without touching the large pixel maps.
+    const auto entryBlock = coverageBlockAt (raster, px + cx * near, py + cy * near);
+
+    if (entryBlock == blockSolid || (entryBlock == blockMixed && coverageAt (near) >= 0.5))
     {
         t = near;
         setEntryNormal();
@@ -150,7 +240,7 @@ bool hitSlab (const PreparedLayer& layer, VeltraRenderVector origin, VeltraRende
 
     const auto speed = std::sqrt (cx * cx + cy * cy);
 
-    if (! (speed >= 1e-9))
+    if (! (speed >= 1e-9) || segmentClearOfCoverage (raster, px + cx * near, py + cy * near, px + cx * far, py + cy * far))
         return false;
 
     const auto hasDistances = raster.distanceMap.size() == (size_t) raster.width * (size_t) raster.height && raster.width > 0;
@@ -231,5 +321,336 @@ bool hitLayer (const PreparedLayer& layer, VeltraRenderVector origin, VeltraRend
         *normal = directionOutOfLayerFrame (layer, localNormal);
 
     return true;
+}
+
+namespace
+{
+    /**
+        Calls visit on each layer of [first, last) in order whose bounds the ray may meet
+        within tmax, read afresh before each call, until visit returns true.
+    */
+    template <typename Visit>
+    void visitLayersOnRay (const PreparedLayer* first, const PreparedLayer* last, VeltraRenderVector origin,
+                           VeltraRenderVector direction, const double& tmax, Visit&& visit) noexcept
+    {
+        constexpr std::ptrdiff_t chunk = 64;
+        BoundsTest bounds (origin, direction);
+        double entries[chunk];
+
+        for (std::ptrdiff_t from = 0; from < last - first; from += chunk)
+        {
+            const auto* layers = first + from;
+            const auto count = std::min (chunk, (last - first) - from);
+            std::uint64_t candidates = 0;
+
+            for (std::ptrdiff_t i = 0; i < count; ++i)
+            {
+                bool meets;
+                entries[i] = bounds.entry (layers[i], tmax, meets);
+                candidates |= (std::uint64_t) (meets ? 1 : 0) << i;
+            }
+
+            for (; candidates != 0; candidates &= candidates - 1)
+            {
+                const auto i = __builtin_ctzll (candidates);
+
+                if (BoundsTest::before (entries[i], tmax) && visit (layers[i]))
+                    return;
+            }
+        }
+    }
+}
+
+namespace
+{
+    /** Room for rounding around grid positions, in scene units. */
+    double gridRoom (double v) noexcept
+    {
+        return 1e-7 + 1e-9 * std::abs (v);
+    }
+
+    /** The cell range [first, last] of a grid axis that the span low ... high overlaps. */
+    void cellSpan (double low, double high, double origin, double cell, int cells, int& first, int& last) noexcept
+    {
+        // Any rule that never decreases will do, as layers and rays are placed by the same one.
+        auto index = [&] (double v)
+        {
+            const auto c = (v - origin) / cell;
+            return c >= cells - 1 ? cells - 1 : (c > 0.0 ? (int) c : 0);
+        };
+        first = index (low - gridRoom (low));
+        last = index (high + gridRoom (high));
+    }
+
+    /** The most cells a ray's stretch may cross before the grid gives way to testing every layer's bounds. */
+    constexpr int mostCellsPerRay = 48;
+    /** Scenes with fewer layers than this have no cells: their rays test every layer's bounds. */
+    constexpr size_t fewestGriddedLayers = 24;
+    /** The most layers gathered from the cells of one ray. */
+    constexpr int mostGatheredLayers = 256;
+
+    /**
+        Calls visit, as visitLayersOnRay does, on the layers of the cells the ray crosses
+        within the grid's depth and on those always tested, in ascending order. False when
+        the grid cannot narrow the layers down and nothing was visited.
+    */
+    template <typename Visit>
+    bool visitGriddedLayers (const std::vector<PreparedLayer>& layers, const LayerGrid& grid, VeltraRenderVector origin,
+                             VeltraRenderVector direction, const double& tmax, Visit&& visit) noexcept
+    {
+        if (grid.layerCount != layers.size() || grid.columns < 1 || grid.rows < 1
+             || grid.cellStart.size() != (size_t) grid.columns * (size_t) grid.rows + 1)
+            return false;
+
+        const double o[] = { origin.x, origin.y, origin.z }, d[] = { direction.x, direction.y, direction.z };
+
+        for (int axis = 0; axis < 3; ++axis)
+            if (! (std::isfinite (o[axis]) && std::isfinite (d[axis])))
+                return false;
+
+        // The stretch of the ray within the grid's depth: no layer in a cell is met outside it.
+        double from = 0.0, to = tmax;
+
+        if (std::abs (direction.z) < parallelLimit)
+        {
+            if (! (origin.z >= grid.lowZ && origin.z <= grid.highZ))
+                to = -1.0;
+        }
+        else
+        {
+            auto t0 = (grid.lowZ - origin.z) / direction.z, t1 = (grid.highZ - origin.z) / direction.z;
+
+            if (t0 > t1)
+                std::swap (t0, t1);
+
+            from = std::max (from, t0 - gridRoom (t0));
+            to = std::min (to, t1 + gridRoom (t1));
+        }
+
+        int gathered[mostGatheredLayers];
+        int count = 0;
+        bool oneCell = false;
+
+        if (from <= to)
+        {
+            const auto ax = origin.x + direction.x * from, bx = origin.x + direction.x * to;
+            const auto ay = origin.y + direction.y * from, by = origin.y + direction.y * to;
+
+            if (! (std::isfinite (ax) && std::isfinite (bx) && std::isfinite (ay) && std::isfinite (by)))
+                return false;
+
+            int i0, i1, j0, j1;
+            cellSpan (std::min (ax, bx), std::max (ax, bx), grid.originX, grid.cell, grid.columns, i0, i1);
+            cellSpan (std::min (ay, by), std::max (ay, by), grid.originY, grid.cell, grid.rows, j0, j1);
+
+            if ((i1 - i0 + 1) * (j1 - j0 + 1) > mostCellsPerRay)
+                return false;
+
+            oneCell = i0 == i1 && j0 == j1;
+
+            for (int j = j0; j <= j1; ++j)
+                for (int i = i0; i <= i1; ++i)
+                {
+                    const auto c = (size_t) j * (size_t) grid.columns + (size_t) i;
+
+                    for (auto k = grid.cellStart[c]; k < grid.cellStart[c + 1]; ++k)
+                    {
+                        if (count == mostGatheredLayers)
+                            return false;
+
+                        gathered[count++] = grid.cellLayers[(size_t) k];
+                    }
+                }
+        }
+
+        for (const auto index : grid.everywhere)
+        {
+            if (count == mostGatheredLayers)
+                return false;
+
+            gathered[count++] = index;
+        }
+
+        // One cell's list is in order already.
+        if (! (oneCell && grid.everywhere.empty()))
+        {
+            std::sort (gathered, gathered + count);
+            count = (int) (std::unique (gathered, gathered + count) - gathered);
+        }
+        BoundsTest bounds (origin, direction);
+
+        for (int k = 0; k < count; ++k)
+        {
+            const auto& layer = layers[(size_t) gathered[k]];
+            bool meets;
+            bounds.entry (layer, tmax, meets);
+
+            if (meets && visit (layer))
+                break;
+        }
+
+        return true;
+    }
+
+    /** The any-hit query's visit: stops at the first layer met. */
+    struct AnyHit
+    {
+        VeltraRenderVector origin, direction;
+        double tmax;
+        bool hit = false;
+
+        bool operator() (const PreparedLayer& layer) noexcept
+        {
+            double t;
+            hit = hitLayer (layer, origin, direction, tmax, t);
+            return hit;
+        }
+    };
+
+    /** The closest-hit query's visit: narrows best, the earlier layer keeping a tie. */
+    struct ClosestHit
+    {
+        VeltraRenderVector origin, direction;
+        double& best;
+        VeltraRenderVector& normal;
+        const PreparedLayer* found = nullptr;
+
+        bool operator() (const PreparedLayer& layer) noexcept
+        {
+            double t;
+            VeltraRenderVector n;
+
+            if (hitLayer (layer, origin, direction, best, t, &n) && t < best)
+            {
+                best = t;
+                normal = n;
+                found = &layer;
+            }
+
+            return false;
+        }
+    };
+}
+
+bool anyLayerHit (const PreparedLayer* first, const PreparedLayer* last, VeltraRenderVector origin,
+                  VeltraRenderVector direction, double tmax) noexcept
+{
+    AnyHit query { origin, direction, tmax };
+    visitLayersOnRay (first, last, origin, direction, tmax, query);
+    return query.hit;
+}
+
+const PreparedLayer* closestLayerHit (const PreparedLayer* first, const PreparedLayer* last, VeltraRenderVector origin,
+                                      VeltraRenderVector direction, double& best, VeltraRenderVector& normal) noexcept
+{
+    ClosestHit query { origin, direction, best, normal };
+    visitLayersOnRay (first, last, origin, direction, best, query);
+    return query.found;
+}
+
+bool anyLayerHit (const std::vector<PreparedLayer>& layers, const LayerGrid& grid, VeltraRenderVector origin,
+                  VeltraRenderVector direction, double tmax) noexcept
+{
+    AnyHit query { origin, direction, tmax };
+
+    if (! visitGriddedLayers (layers, grid, origin, direction, tmax, query))
+        visitLayersOnRay (layers.data(), layers.data() + layers.size(), origin, direction, tmax, query);
+
+    return query.hit;
+}
+
+const PreparedLayer* closestLayerHit (const std::vector<PreparedLayer>& layers, const LayerGrid& grid,
+                                      VeltraRenderVector origin, VeltraRenderVector direction, double& best,
+                                      VeltraRenderVector& normal) noexcept
+{
+    ClosestHit query { origin, direction, best, normal };
+
+    if (! visitGriddedLayers (layers, grid, origin, direction, best, query))
+        visitLayersOnRay (layers.data(), layers.data() + layers.size(), origin, direction, best, query);
+
+    return query.found;
+}
+
+LayerGrid makeLayerGrid (const std::vector<PreparedLayer>& layers)
+{
+    LayerGrid grid;
+    grid.layerCount = layers.size();
+
+    // Over a few layers, finding the cells costs more than testing every layer's bounds.
+    if (layers.size() < fewestGriddedLayers)
+        return grid;
+
+    auto usable = [] (const PreparedLayer& layer)
+    {
+        return layer.laidFlat == 0 && std::isfinite (layer.x0) && std::isfinite (layer.x1) && std::isfinite (layer.y0)
+            && std::isfinite (layer.y1) && std::isfinite (layer.front) && std::isfinite (layer.back)
+            && layer.x0 <= layer.x1 && layer.y0 <= layer.y1 && layer.front <= layer.back;
+    };
+
+    double lowX = 1e300, lowY = 1e300, highX = -1e300, highY = -1e300;
+    int gridded = 0;
+
+    for (size_t i = 0; i < layers.size(); ++i)
+    {
+        const auto& layer = layers[i];
+
+        if (! usable (layer))
+        {
+            grid.everywhere.push_back ((int) i);
+            continue;
+        }
+
+        lowX = std::min (lowX, layer.x0);   highX = std::max (highX, layer.x1);
+        lowY = std::min (lowY, layer.y0);   highY = std::max (highY, layer.y1);
+        grid.lowZ = gridded == 0 ? layer.front : std::min (grid.lowZ, layer.front);
+        grid.highZ = gridded == 0 ? layer.back : std::max (grid.highZ, layer.back);
+        ++gridded;
+    }
+
+    if (gridded == 0)
+    {
+        grid.columns = grid.rows = 1;
+        grid.cellStart = { 0, 0 };
+        return grid;
+    }
+
+    // About two cells per layer, none thinner than the layers' extent allows.
+    constexpr int mostCellsPerSide = 256;
+    const auto width = std::max (highX - lowX, 1e-6), height = std::max (highY - lowY, 1e-6);
+    grid.cell = std::max ({ std::sqrt (width * height / (2.0 * gridded)), width / mostCellsPerSide, height / mostCellsPerSide });
+    grid.columns = std::clamp ((int) std::ceil (width / grid.cell), 1, mostCellsPerSide);
+    grid.rows = std::clamp ((int) std::ceil (height / grid.cell), 1, mostCellsPerSide);
+    grid.originX = lowX;
+    grid.originY = lowY;
+
+    const auto cells = (size_t) grid.columns * (size_t) grid.rows;
+    std::vector<std::vector<int>> lists (cells);
+
+    for (size_t i = 0; i < layers.size(); ++i)
+    {
+        const auto& layer = layers[i];
+
+        if (! usable (layer))
+            continue;
+
+        int i0, i1, j0, j1;
+        cellSpan (layer.x0, layer.x1, grid.originX, grid.cell, grid.columns, i0, i1);
+        cellSpan (layer.y0, layer.y1, grid.originY, grid.cell, grid.rows, j0, j1);
+
+        for (int j = j0; j <= j1; ++j)
+            for (int c = i0; c <= i1; ++c)
+                lists[(size_t) j * (size_t) grid.columns + (size_t) c].push_back ((int) i);
+    }
+
+    grid.cellStart.reserve (cells + 1);
+    grid.cellStart.push_back (0);
+
+    for (const auto& list : lists)
+    {
+        grid.cellLayers.insert (grid.cellLayers.end(), list.begin(), list.end());
+        grid.cellStart.push_back ((int) grid.cellLayers.size());
+    }
+
+    return grid;
 }
 }

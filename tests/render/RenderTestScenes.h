@@ -122,4 +122,30 @@ namespace RenderTestScenes
             part (1, rectangle (w, 0, t, h), wallWood, t, wallBack),
         };
     }
+
+    /**
+        An ellipse off the pixel grid with a star and a hairline cut out of it: curves,
+        points and a stroke thinner than a pixel, for tests that look along outlines.
+    */
+    inline juce::Path cutEllipse()
+    {
+        juce::Path outline;
+        outline.addEllipse (0.05f, 0.3f, 23.0f, 17.0f);
+        juce::Path cuts;
+        cuts.addStar ({ 12.0f, 9.0f }, 7, 2.0f, 6.5f);
+        cuts.addRectangle (2.0f, 8.0f, 19.0f, 0.08f);
+        return withOpenings (outline, cuts);
+    }
+
+    /** Numbers in 0 ... 1 from a fixed seed, the same on every platform. */
+    struct SeededNumbers
+    {
+        std::uint32_t state;
+
+        double next() noexcept
+        {
+            state = state * 1664525u + 1013904223u;
+            return (double) (state >> 8) / 16777216.0;
+        }
+    };
 }

@@ -291,3 +291,108 @@ TEST (VeltraRasterTest, ColoursAreReadFromAnyPictureFormatAndOnlyWhereThePicture
     readRasterColours (juce::Image(), raster);
     EXPECT_EQ (std::vector<std::uint8_t> (12, 0), raster.colour);
 }
+
+TEST (VeltraRasterTest, BlocksAreClearOnlyWithoutASolidPixelInTheirRim)
+{
+    // 16 x 8 pixels: two blocks side by side.
+    struct Case
+    {
+        const char* what;
+        int x, y;
+        std::uint8_t value;
+        CoverageBlock left, right;
+    };
+
+    const Case cases[] = {
+        { "nothing solid", 0, 0, 0, blockClear, blockClear },
+        { "anti-aliased below solid", 7, 3, 127, blockClear, blockClear },
+        { "solid in the left block, in the right block's rim", 7, 3, 128, blockMixed, blockMixed },
+        { "one step into the right block, still in the left block's rim", 8, 3, 255, blockMixed, blockMixed },
+        { "two steps in, past the left block's rim", 9, 3, 255, blockClear, blockMixed },
+        { "past the right block's rim on the other side", 6, 3, 255, blockMixed, blockClear },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<std::uint8_t> coverage (16 * 8, 0);
+        coverage[(size_t) c.y * 16 + (size_t) c.x] = c.value;
+        const auto blocks = coverageBlocks (coverage, 16, 8);
+        ASSERT_EQ (2u, blocks.size()) << c.what;
+        EXPECT_EQ (c.left, blocks[0]) << c.what;
+        EXPECT_EQ (c.right, blocks[1]) << c.what;
+    }
+
+    // Solid blocks need their rim solid too, and the rim off the raster never is.
+    std::vector<std::uint8_t> full (24 * 24, 255);
+    auto blocks = coverageBlocks (full, 24, 24);
+    ASSERT_EQ (9u, blocks.size());
+    EXPECT_EQ (blockSolid, blocks[4]);
+    EXPECT_EQ (blockMixed, blocks[0]);
+
+    full[(size_t) 16 * 24 + 12] = 127;      // in the middle block's rim, one row below it
+    blocks = coverageBlocks (full, 24, 24);
+    EXPECT_EQ (blockMixed, blocks[4]);
+    full[(size_t) 16 * 24 + 12] = 255;
+    full[(size_t) 17 * 24 + 12] = 0;        // one row further: only the lower block sees it
+    blocks = coverageBlocks (full, 24, 24);
+    EXPECT_EQ (blockSolid, blocks[4]);
+    EXPECT_EQ (blockMixed, blocks[7]);
+
+    // A partial last block, and a coverage shorter than the raster reads as empty.
+    EXPECT_EQ (4u, coverageBlocks (std::vector<std::uint8_t> (9 * 9, 255), 9, 9).size());
+    EXPECT_EQ (std::vector<std::uint8_t> (4, blockClear), coverageBlocks (std::vector<std::uint8_t> (9 * 9 - 1, 255), 9, 9));
+    EXPECT_TRUE (coverageBlocks (full, 0, 5).empty());
+}
+
+TEST (VeltraRasterTest, BlockAnswersAgreeWithTheCoverageEverywhere)
+{
+    // At an odd resolution too.
+    auto raster = makePartRaster (RenderTestScenes::part (0, RenderTestScenes::cutEllipse(), juce::FillType (juce::Colours::white), 0, 3), 9.7);
+    prepareRaster (*raster);
+
+    ASSERT_EQ (raster->blockMap.size(), (size_t) raster->blockColumns * (size_t) raster->blockRows);
+    int seen[3] = {};
+    for (const auto b : raster->blockMap)
+        ++seen[std::min<int> (b, 2)];
+    ASSERT_TRUE (seen[blockClear] > 0 && seen[blockSolid] > 0 && seen[blockMixed] > 0);
+
+    RenderTestScenes::SeededNumbers numbers { 12345 };
+    auto next = [&numbers] { return numbers.next(); };
+    const auto w = raster->width, h = raster->height;
+
+    for (int k = 0; k < 200000; ++k)
+    {
+        // Some positions on pixel and block edges exactly, and some off the raster.
+        auto x = next() * (w + 6) - 3, y = next() * (h + 6) - 3;
+        if (k % 4 == 1) x = std::floor (x);
+        if (k % 4 == 2) y = (double) (coverageBlockSide * (int) (y / coverageBlockSide)) + (k % 8 == 2 ? 0.5 : 0.0);
+
+        const auto inside = rasterCoverageAt (*raster, x, y) >= 0.5;
+        const auto block = coverageBlockAt (*raster, x, y);
+        ASSERT_TRUE (block == blockMixed || inside == (block == blockSolid)) << x << ", " << y;
+    }
+
+    for (int k = 0; k < 20000; ++k)
+    {
+        const auto ax = next() * (w + 4) - 2, ay = next() * (h + 4) - 2;
+        const auto bx = ax + (next() - 0.5) * 40, by = k % 3 == 0 ? ay : ay + (next() - 0.5) * 40;
+
+        if (! segmentClearOfCoverage (*raster, ax, ay, bx, by))
+            continue;
+
+        for (int s = 0; s <= 64; ++s)
+        {
+            const auto f = s / 64.0;
+            ASSERT_LT (rasterCoverageAt (*raster, ax + (bx - ax) * f, ay + (by - ay) * f), 0.5) << ax << ", " << ay;
+        }
+    }
+
+    // Without a block map nothing is certain.
+    Raster bare = *raster;
+    bare.blockMap.clear();
+    EXPECT_EQ (blockMixed, coverageBlockAt (bare, 1.5, 1.5));
+    EXPECT_FALSE (segmentClearOfCoverage (bare, 0.5, 0.5, 1.5, 0.5));
+    EXPECT_EQ (blockClear, coverageBlockAt (*raster, 1.5, 1.5));
+    EXPECT_TRUE (segmentClearOfCoverage (*raster, 0.5, 0.5, 1.5, 0.5));
+    EXPECT_FALSE (segmentClearOfCoverage (*raster, 0.5, 0.5, std::nan (""), 0.5));
+}

@@ -1,7 +1,9 @@
 #include "render/VeltraAssemblyRender.h"
+#include "render/VeltraAssemblyRender_Photographer.h"
 
 #include "render/BoxSceneTestKit.h"
 #include "render/RenderTestScenes.h"
+#include "render/BoxTestScenes.h"
 
 #include <gtest/gtest.h>
 
@@ -160,4 +162,308 @@ TEST (VeltraRayCastingTest, UnpreparedOrMissingRastersNeverReadPastTheirData)
 
     layer.raster = nullptr;
     EXPECT_FALSE (hitSlab (layer, { 1.5, 5, 10 }, { 0, 0, -1 }, 100, t));
+}
+
+namespace
+{
+    struct TestRay
+    {
+        Vector origin, direction;
+        double tmax;
+    };
+
+    /**
+        Rays at a layer from a fixed seed: from anywhere, along z, grazing and parallel to
+        the faces, on pixel and block edges, and starting inside the slab.
+    */
+    std::vector<TestRay> raysAt (const PreparedLayer& layer, std::uint32_t seed, int count)
+    {
+        RenderTestScenes::SeededNumbers numbers { seed };
+        auto next = [&numbers] { return numbers.next(); };
+        const auto pixel = layer.raster != nullptr ? 1.0 / layer.raster->pixelsPerUnit : 0.1;
+        const auto w = layer.x1 - layer.x0, h = layer.y1 - layer.y0, depth = layer.back - layer.front;
+
+        auto onRaster = [&] { return Vector { layer.x0 + (next() * 1.2 - 0.1) * w, layer.y0 + (next() * 1.2 - 0.1) * h, 0.0 }; };
+        auto onBlockEdge = [&] (double v, double low) { return low + std::round ((v - low) / (coverageBlockSide * pixel)) * coverageBlockSide * pixel; };
+        auto randomDirection = [&]
+        {
+            const auto z = next() * 2 - 1, a = next() * 6.283185307179586, r = std::sqrt (std::max (0.0, 1 - z * z));
+            return Vector { r * std::cos (a), r * std::sin (a), z };
+        };
+
+        std::vector<TestRay> rays;
+
+        for (int k = 0; k < count; ++k)
+        {
+            auto p = onRaster();
+            Vector d;
+
+            switch (k % 7)
+            {
+                case 0:     // from anywhere around the slab
+                    d = randomDirection();
+                    p = p + Vector { 0, 0, layer.front + (next() * 3 - 1) * depth } - d * (next() * 2 * w);
+                    break;
+                case 1:     // straight along z, on a pixel edge
+                    p.x = layer.x0 + std::round ((p.x - layer.x0) / pixel) * pixel;
+                    p.z = layer.back + 5;
+                    d = { 0, 0, -1 };
+                    break;
+                case 2:     // grazing the near face
+                    d = Vector { next() - 0.5, next() - 0.5, -(k % 3 == 0 ? 1e-13 : 1e-3) * next() }.normalisedOr ({ 1, 0, 0 });
+                    p.z = k % 2 == 0 ? layer.back : layer.back - 1e-9;
+                    p = p - d * (next() * w);
+                    break;
+                case 3:     // parallel to the faces, along a block edge
+                    p.y = onBlockEdge (p.y, layer.y0);
+                    p.z = layer.front + next() * depth;
+                    d = { 1, 0, 0 };
+                    p.x = layer.x0 - 1;
+                    break;
+                case 4:     // steep, crossing block corners
+                    p.x = onBlockEdge (p.x, layer.x0);
+                    p.y = onBlockEdge (p.y, layer.y0);
+                    d = Vector { next() - 0.5, next() - 0.5, -4 }.normalisedOr ({ 0, 0, -1 });
+                    p = p - d * (depth + 2);
+                    p.z = layer.back + 2 * std::abs (d.z) / 4;
+                    break;
+                case 5:     // from inside the slab
+                    p.z = layer.front + next() * depth;
+                    d = randomDirection();
+                    break;
+                default:    // through the far face, short reach
+                    d = Vector { next() - 0.5, next() - 0.5, 1 }.normalisedOr ({ 0, 0, 1 });
+                    p.z = layer.front - 1;
+                    break;
+            }
+
+            rays.push_back ({ p, d, k % 5 == 0 ? next() * 4 * depth : 1e30 });
+        }
+
+        return rays;
+    }
+
+    PreparedLayer withoutBlockMap (PreparedLayer layer)
+    {
+        if (layer.raster != nullptr)
+        {
+            layer.raster = std::make_shared<Raster> (*layer.raster);
+            layer.raster->blockMap.clear();
+        }
+
+        return layer;
+    }
+}
+
+TEST (VeltraRayCastingTest, TheBlockMapGivesTheSameHitsAsThePlainMarch)
+{
+    juce::Path blob;
+    blob.addEllipse (-20.0f, -15.0f, 40.0f, 30.0f);
+
+    struct Case
+    {
+        const char* what;
+        PreparedLayer layer;
+    };
+
+    const Case cases[] = {
+        { "ring at 14 px/mm", sheet (ring(), 0, 3) },
+        { "curves, a star and a hairline at 9.7 px/mm", BoxSceneTestKit::sheetLayer (RenderTestScenes::cutEllipse(), 20, 23, 9.7) },
+        { "a thin sheet at 2 px/mm", BoxSceneTestKit::sheetLayer (RenderTestScenes::withOpenings (rectangle (-40, -30, 80, 60), blob), -0.5, 0.5, 2) },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_FALSE (c.layer.raster->blockMap.empty()) << c.what;
+        const auto plain = withoutBlockMap (c.layer);
+        int hits = 0;
+
+        for (const auto& ray : raysAt (c.layer, 20240917u, 20000))
+        {
+            double t = -1, plainT = -1;
+            Vector normal, plainNormal;
+            const auto hit = hitSlab (c.layer, ray.origin, ray.direction, ray.tmax, t, &normal);
+            ASSERT_EQ (hitSlab (plain, ray.origin, ray.direction, ray.tmax, plainT, &plainNormal), hit) << c.what;
+
+            double bare = -1;
+            ASSERT_EQ (hit, hitSlab (c.layer, ray.origin, ray.direction, ray.tmax, bare)) << c.what;
+
+            if (! hit)
+                continue;
+
+            ++hits;
+            ASSERT_EQ (plainT, t) << c.what;
+            ASSERT_EQ (t, bare) << c.what;
+            ASSERT_EQ (plainNormal.x, normal.x) << c.what;
+            ASSERT_EQ (plainNormal.y, normal.y) << c.what;
+            ASSERT_EQ (plainNormal.z, normal.z) << c.what;
+        }
+
+        // The rays both meet and miss the sheet.
+        EXPECT_GT (hits, 2000) << c.what;
+        EXPECT_LT (hits, 18000) << c.what;
+    }
+}
+
+namespace
+{
+    /** Every layer tested in turn by the plain march, as the loops did before they skipped any. */
+    int plainClosest (const std::vector<PreparedLayer>& layers, Vector origin, Vector direction, double& best, Vector& normal)
+    {
+        int found = -1;
+
+        for (size_t i = 0; i < layers.size(); ++i)
+        {
+            double t;
+            Vector n;
+
+            if (! hitLayer (layers[i], origin, direction, best, t, &n) || ! (t < best))
+                continue;
+
+            best = t;
+            normal = n;
+            found = (int) i;
+        }
+
+        return found;
+    }
+
+    /** A table of pieces with gaps between them, a piece stood on its edge, a wall and two sheets stacked. */
+    std::vector<PreparedLayer> spreadPieces (int pieces)
+    {
+        std::vector<PreparedLayer> layers;
+
+        for (int i = 0; i < pieces; ++i)
+        {
+            const auto x = 30.0 * (i % 4), y = 26.0 * (i / 4);
+            layers.push_back (sheet (i % 2 == 0 ? RenderTestScenes::withOpenings (rectangle (x, y, 24, 20), rectangle (x + 8, y + 6, 6, 5))
+                                                : rectangle (x + 3, y, 20, 22), 0, 3));
+        }
+
+        auto standing = sheet (ring(), 0, 3);
+        const double r[3][3] = { { 1, 0, 0 }, { 0, 0, 1 }, { 0, -1, 0 } };
+        std::memcpy (standing.rotation, r, sizeof (r));
+        standing.laidFlat = 1;
+        standing.translation = { 40, 30, 3 };
+        layers.push_back (standing);
+
+        layers.push_back (wall (-5, -5, 125, -2, 0, 20));
+        layers.push_back (BoxSceneTestKit::sheetLayer (RenderTestScenes::cutEllipse(), 3, 6, 9.7));
+        layers.push_back (BoxSceneTestKit::sheetLayer (RenderTestScenes::cutEllipse(), 6, 9, 9.7));
+        return layers;
+    }
+
+    /** The layers of the lit three-sheet box with offcuts and paper laid on the table. */
+    std::vector<PreparedLayer> boxLayers()
+    {
+        auto scene = BoxTestScenes::litScene();
+        scene.backdrop = 1;
+
+        for (int i = 0; i < 4; ++i)
+            scene.leftovers.push_back (BoxTestScenes::leftover (rectangle (0, 0, 30 + 3 * i, 18), i < 3 ? 3.0 : 0.0));
+
+        const auto prepared = prepareBox (RenderTestScenes::threeSheetBox(), scene, 360, 1, false);
+
+        if (prepared == nullptr || prepared->boxScene == nullptr)
+            return {};
+
+        auto layers = prepared->boxScene->layers;
+
+        for (auto& layer : layers)
+            if (layer.raster != nullptr)
+                prepareRaster (*layer.raster);
+
+        return layers;
+    }
+}
+
+TEST (VeltraRayCastingTest, LayerLoopsGiveTheSameAnswersAsTestingEveryLayer)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<PreparedLayer> layers;
+        int rays;
+        bool cells;
+    };
+
+    const Case cases[] = {
+        { "pieces spread on a table", spreadPieces (12), 20000, false },
+        { "pieces spread on a table, enough for cells", spreadPieces (20), 10000, true },
+        { "more layers than one pass of the quick test takes", spreadPieces (66), 5000, true },
+        { "the three-sheet box with its offcuts", boxLayers(), 20000, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_GT (c.layers.size(), 10u) << c.what;
+        std::vector<PreparedLayer> plain;
+        Vector low { 1e300, 1e300, 1e300 }, high = -low;
+        bool laidFlat = false;
+
+        for (const auto& layer : c.layers)
+        {
+            plain.push_back (withoutBlockMap (layer));
+            laidFlat = laidFlat || layer.laidFlat != 0;
+            low = { std::min (low.x, layer.x0), std::min (low.y, layer.y0), std::min (low.z, layer.front) };
+            high = { std::max (high.x, layer.x1), std::max (high.y, layer.y1), std::max (high.z, layer.back) };
+        }
+
+        ASSERT_TRUE (laidFlat) << c.what;
+        const auto grid = makeLayerGrid (c.layers);
+        ASSERT_EQ (c.layers.size(), grid.layerCount);
+        ASSERT_EQ (c.cells, grid.columns * grid.rows > 3) << c.what;
+        RenderTestScenes::SeededNumbers numbers { 7u };
+        const auto size = high - low;
+        const auto* first = c.layers.data();
+        const auto* last = first + c.layers.size();
+        int hits = 0, misses = 0;
+
+        for (int k = 0; k < c.rays; ++k)
+        {
+            // From outside and from within the scene's bounds, on faces, and parallel to an axis.
+            Vector origin { low.x + (numbers.next() * 1.4 - 0.2) * size.x, low.y + (numbers.next() * 1.4 - 0.2) * size.y,
+                            low.z + (numbers.next() * 3 - 1) * size.z };
+            Vector towards { low.x + numbers.next() * size.x, low.y + numbers.next() * size.y, low.z + numbers.next() * size.z };
+
+            if (k % 5 == 1)
+                origin.z = c.layers[(size_t) k % c.layers.size()].back;
+
+            auto direction = (towards - origin).normalisedOr ({ 0, 0, -1 });
+
+            if (k % 7 == 2)
+                direction = k % 2 == 0 ? Vector { 1, 0, 0 } : Vector { 0, 0, -1 };
+            else if (k % 7 == 3)
+                direction = Vector { direction.x, direction.y, 1e-13 }.normalisedOr ({ 1, 0, 0 });
+
+            const auto tmax = k % 3 == 0 ? numbers.next() * size.length() : 1e30;
+
+            double best = tmax, plainBest = tmax;
+            Vector normal, plainNormal;
+            const auto* layer = closestLayerHit (first, last, origin, direction, best, normal);
+            const auto plainLayer = plainClosest (plain, origin, direction, plainBest, plainNormal);
+
+            ASSERT_EQ (plainLayer, layer == nullptr ? -1 : (int) (layer - first)) << c.what << " ray " << k;
+            ASSERT_EQ (plainBest, best) << c.what << " ray " << k;
+            ASSERT_EQ (plainNormal.x, normal.x) << c.what;
+            ASSERT_EQ (plainNormal.y, normal.y) << c.what;
+            ASSERT_EQ (plainNormal.z, normal.z) << c.what;
+            ASSERT_EQ (layer != nullptr, anyLayerHit (first, last, origin, direction, tmax)) << c.what << " ray " << k;
+
+            // Through the grid of cells as well.
+            double gridBest = tmax;
+            Vector gridNormal;
+            const auto* gridLayer = closestLayerHit (c.layers, grid, origin, direction, gridBest, gridNormal);
+            ASSERT_EQ (layer, gridLayer) << c.what << " ray " << k;
+            ASSERT_EQ (best, gridBest) << c.what << " ray " << k;
+            ASSERT_EQ (normal.x, gridNormal.x) << c.what;
+            ASSERT_EQ (normal.y, gridNormal.y) << c.what;
+            ASSERT_EQ (normal.z, gridNormal.z) << c.what;
+            ASSERT_EQ (layer != nullptr, anyLayerHit (c.layers, grid, origin, direction, tmax)) << c.what << " ray " << k;
+            ++(layer != nullptr ? hits : misses);
+        }
+
+        EXPECT_GT (hits, c.rays / 10) << c.what;
+        EXPECT_GT (misses, c.rays / 10) << c.what;
+    }
 }
