@@ -64,9 +64,13 @@ namespace
 
             sheetPolygons = toPolygons (frame);
             interior = toPolygons (inside);
+            interiorBox = inside.getBounds().toDouble();
+            sheetBox = frame.getBounds().toDouble();
+            boxesAreExact = true;
 
             if (outline != nullptr && ! outline->isEmpty())
             {
+                boxesAreExact = false;
                 sheetPolygons = combine (ClipType::Intersection, toPolygons (*outline), sheetPolygons, FillRule::NonZero);
 
                 // The interior also keeps the smallest border's distance from the outline.
@@ -89,13 +93,16 @@ namespace
                 if (isCancelled (cancel))
                     return false;
 
-                if (! entry.engrave.isEmpty())
-                    engraving.push_back (combine (ClipType::Union, toPolygons (entry.engrave), {}, fillRuleOf (entry.engrave)));
+                if (entry.combinedEngrave.has_value())
+                    engraving.push_back (*entry.combinedEngrave);
+                else if (! entry.engrave.isEmpty())
+                    engraving.push_back (normalize (entry.engrave));
 
-                if (entry.cut.isEmpty())
+                if (entry.cut.isEmpty() && ! entry.combinedCut.has_value())
                     continue;
 
-                auto shape = combine (ClipType::Union, toPolygons (entry.cut), {}, fillRuleOf (entry.cut));
+                PathsD fresh;
+                const auto& shape = entry.combinedCut.has_value() ? *entry.combinedCut : (fresh = normalize (entry.cut));
 
                 // Consecutive items of the same side are applied as one operation: one
                 // combination with the whole material per stretch instead of per item.
@@ -141,7 +148,11 @@ namespace
 
         void splitIntoPieces()
         {
-            material = filterSlivers (combine (ClipType::Intersection, material, sheetPolygons, FillRule::NonZero), sliverWidth);
+            // Material already inside a rectangular sheet needs no cut to it.
+            if (! liesWithin (material, sheetBox))
+                material = combine (ClipType::Intersection, material, sheetPolygons, FillRule::NonZero);
+
+            material = filterSlivers (material, sliverWidth);
             pieces = components (material);
         }
 
@@ -243,8 +254,33 @@ namespace
     private:
         void applyToMaterial (const PathsD& shape, bool subtracts)
         {
+            const auto operation = subtracts ? ClipType::Difference : ClipType::Union;
+
+            // Artwork that lies inside a rectangular interior is its own cut to it: the
+            // material takes it as it is (under the non-zero rule, as the cut would merge it).
+            if (liesWithin (shape, interiorBox))
+            {
+                material = combine (operation, material, shape, FillRule::NonZero);
+                return;
+            }
+
             auto clipped = combine (ClipType::Intersection, shape, interior, FillRule::NonZero);
-            material = combine (subtracts ? ClipType::Difference : ClipType::Union, material, clipped, FillRule::NonZero);
+            material = combine (operation, material, clipped, FillRule::NonZero);
+        }
+
+        /** True when every point of the polygons lies in the box, and the box is exactly the
+            region it stands for. */
+        bool liesWithin (const PathsD& polygons, const juce::Rectangle<double>& box) const noexcept
+        {
+            if (! boxesAreExact)
+                return false;
+
+            for (const auto& polygon : polygons)
+                for (const auto& p : polygon)
+                    if (! (p.x >= box.getX() && p.x <= box.getRight() && p.y >= box.getY() && p.y <= box.getBottom()))
+                        return false;
+
+            return true;
         }
 
         void flushRun()
@@ -344,6 +380,8 @@ namespace
         VeltraSheetResult& result;
 
         PathsD sheetPolygons, interior, material;
+        juce::Rectangle<double> sheetBox, interiorBox;
+        bool boxesAreExact = false;
         std::vector<PathsD> engraving;
         PathsD run;
         bool runSubtracts = false;

@@ -4,6 +4,7 @@
 #include "design/VeltraTextSheet.h"
 #include "geometry/VeltraSheetGeometry.h"
 
+#include <optional>
 #include <vector>
 
 /**
@@ -23,6 +24,10 @@ namespace VeltraSheetGeometry
         juce::Path cut;         // empty when the item has no cut outline
         bool subtract = false;  // cut away from the material instead of added to it
         juce::Path engrave;     // empty when the item engraves nothing
+
+        // The paths already combined as the build would combine them, when the caller has
+        // them at hand: the build takes these instead of combining cut and engrave again.
+        std::optional<PathsD> combinedCut, combinedEngrave;
     };
 
     /** A support solution kept from an earlier build, handed back so it is not solved again. */
