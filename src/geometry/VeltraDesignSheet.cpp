@@ -1,9 +1,7 @@
 #include "geometry/VeltraDesignSheet.h"
 #include "design/VeltraDesignItemGeometry.h"
-#include "geometry/VeltraLineSupports.h"
 #include "geometry/VeltraPreparedShapes.h"
 
-#include <algorithm>
 
 namespace VeltraSheetGeometry
 {
@@ -28,7 +26,6 @@ VeltraSheetResult buildDesignSheet (VeltraDesign& design, const CancelCallback& 
     // Items that only moved, turned or changed size since an earlier build bring their
     // combined outlines along instead of combining them again (see VeltraPreparedShapes).
     std::vector<VeltraPreparedShapes::Part> cutParts;
-    std::vector<bool> cutSides;
     std::vector<size_t> cutEntries;
 
     for (auto& item : design.items)
@@ -57,12 +54,12 @@ VeltraSheetResult buildDesignSheet (VeltraDesign& design, const CancelCallback& 
             entry.subtract = item.subtract;
 
             if (! item.subtract && ! item.engrave.isEmpty())
-                entry.combinedEngrave = VeltraPreparedShapes::combined (item.engrave, toSheet);
+                entry.combinedEngrave = VeltraPreparedShapes::combined (item.id.isEmpty() ? juce::String() : item.id + "/engrave",
+                                                                        item.engrave, toSheet);
 
             if (! outline.isEmpty())
             {
-                cutParts.push_back ({ std::move (outline), toSheet });
-                cutSides.push_back (item.subtract);
+                cutParts.push_back ({ item.id, std::move (outline), toSheet, item.subtract });
                 cutEntries.push_back (artwork.size());
             }
         }
@@ -70,25 +67,16 @@ VeltraSheetResult buildDesignSheet (VeltraDesign& design, const CancelCallback& 
         artwork.push_back (std::move (entry));
     }
 
+    // Each entry takes its own outline, and knows where it came from: a build may then
+    // carry the region of all of them over at once (see buildSheet).
+    for (size_t i = 0; i < cutParts.size(); ++i)
+    {
+        auto& entry = artwork[cutEntries[i]];
+        entry.combinedCut = VeltraPreparedShapes::combined (cutParts[i].owner, cutParts[i].outline, cutParts[i].toSheet);
+        entry.cutPart = &cutParts[i];
+    }
+
     auto sheet = design.textSheet;
-
-    // Cut items all on one side reach the material as one run: their union, carried as one
-    // when they moved together. Line patterns need each item's own region, so not there.
-    const auto oneSide = std::all_of (cutSides.begin(), cutSides.end(), [&] (bool side) { return side == cutSides.front(); });
-    const auto perItemRegions = withSupports && sheet.autoSupports && linePatternsActive (sheet.supportPattern);
-
-    if (cutParts.size() >= 2 && oneSide && ! perItemRegions)
-    {
-        SheetArtwork run;
-        run.subtract = cutSides.front();
-        run.combinedCut = VeltraPreparedShapes::combinedGroup (cutParts);
-        artwork.insert (artwork.begin(), std::move (run));
-    }
-    else
-    {
-        for (size_t i = 0; i < cutParts.size(); ++i)
-            artwork[cutEntries[i]].combinedCut = VeltraPreparedShapes::combined (cutParts[i].outline, cutParts[i].toSheet);
-    }
 
     if (design.fullSheet)
         sheet.borderLeftMM = sheet.borderTopMM = sheet.borderRightMM = sheet.borderBottomMM = 0.0;

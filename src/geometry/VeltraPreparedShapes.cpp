@@ -1,5 +1,6 @@
 #include "geometry/VeltraPreparedShapes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <list>
@@ -20,6 +21,7 @@ namespace
 
     struct Entry
     {
+        juce::String owner;
         juce::Path outline;
         juce::AffineTransform toSheet;
         PathsD polygons;
@@ -124,16 +126,19 @@ namespace
 
     constexpr size_t maxGroups = 8;
 
+    const Part& partOf (const Part& part) noexcept    { return part; }
+    const Part& partOf (const Part* part) noexcept    { return *part; }
+
     class Store
     {
     public:
-        std::shared_ptr<const Entry> find (const juce::Path& outline)
+        std::shared_ptr<const Entry> find (const juce::String& owner, const juce::Path& outline)
         {
             const std::lock_guard<std::mutex> lock (mutex);
 
             for (auto it = entries.begin(); it != entries.end(); ++it)
             {
-                if ((*it)->outline == outline)
+                if ((*it)->owner == owner && (*it)->outline == outline)
                 {
                     entries.splice (entries.begin(), entries, it);
                     return entries.front();
@@ -150,8 +155,8 @@ namespace
 
             const std::lock_guard<std::mutex> lock (mutex);
 
-            // One entry per outline: the newest placement stands for it.
-            entries.remove_if ([&] (const std::shared_ptr<const Entry>& e) { return e->outline == entry->outline; });
+            // One entry per owner: its newest outline and placement stand for it.
+            entries.remove_if ([&] (const std::shared_ptr<const Entry>& e) { return e->owner == entry->owner; });
             entries.push_front (std::move (entry));
 
             auto total = (size_t) 0;
@@ -165,19 +170,21 @@ namespace
             }
         }
 
-        static bool sameOutlines (const Group& group, const std::vector<Part>& parts)
+        template <typename Parts>
+        static bool sameOutlines (const Group& group, const Parts& parts)
         {
             if (group.parts.size() != parts.size())
                 return false;
 
             for (size_t i = 0; i < parts.size(); ++i)
-                if (group.parts[i].outline != parts[i].outline)
+                if (group.parts[i].subtract != partOf (parts[i]).subtract || group.parts[i].owner != partOf (parts[i]).owner
+                     || group.parts[i].outline != partOf (parts[i]).outline)
                     return false;
 
             return true;
         }
 
-        std::shared_ptr<const Group> findGroup (const std::vector<Part>& parts)
+        std::shared_ptr<const Group> findGroup (const std::vector<const Part*>& parts)
         {
             const std::lock_guard<std::mutex> lock (mutex);
 
@@ -228,9 +235,20 @@ namespace
     std::atomic<std::int64_t> carriedCount { 0 }, combinedCount { 0 };
 }
 
-PathsD combined (const juce::Path& outline, const juce::AffineTransform& toSheet)
+PathsD combined (const juce::String& owner, const juce::Path& outline, const juce::AffineTransform& toSheet)
 {
-    if (auto entry = store().find (outline))
+    const auto fresh = [&]
+    {
+        auto placed = outline;
+        placed.applyTransform (toSheet);
+        ++combinedCount;
+        return VeltraSheetGeometry::normalize (placed);
+    };
+
+    if (owner.isEmpty())
+        return fresh();
+
+    if (auto entry = store().find (owner, outline))
     {
         if (const auto change = changeBetween (entry->toSheet, toSheet))
         {
@@ -239,30 +257,29 @@ PathsD combined (const juce::Path& outline, const juce::AffineTransform& toSheet
         }
     }
 
-    auto placed = outline;
-    placed.applyTransform (toSheet);
-    auto polygons = VeltraSheetGeometry::normalize (placed);
+    auto polygons = fresh();
 
     auto entry = std::make_shared<Entry>();
+    entry->owner = owner;
     entry->outline = outline;
     entry->toSheet = toSheet;
     entry->polygons = polygons;
     entry->points = pointCount (polygons);
     store().keep (std::move (entry));
-
-    ++combinedCount;
     return polygons;
 }
 
-PathsD combinedGroup (const std::vector<Part>& parts)
+PathsD combinedSequence (const std::vector<const Part*>& parts)
 {
-    if (auto group = store().findGroup (parts); group != nullptr && ! parts.empty())
+    const auto owned = std::none_of (parts.begin(), parts.end(), [] (const Part* part) { return part->owner.isEmpty(); });
+
+    if (auto group = owned ? store().findGroup (parts) : nullptr; group != nullptr && ! parts.empty())
     {
-        auto change = changeBetween (group->parts.front().toSheet, parts.front().toSheet);
+        auto change = changeBetween (group->parts.front().toSheet, parts.front()->toSheet);
 
         for (size_t i = 1; i < parts.size() && change.has_value(); ++i)
         {
-            const auto own = changeBetween (group->parts[i].toSheet, parts[i].toSheet);
+            const auto own = changeBetween (group->parts[i].toSheet, parts[i]->toSheet);
 
             if (! own.has_value() || ! sameChange (*own, *change))
                 change.reset();
@@ -275,19 +292,41 @@ PathsD combinedGroup (const std::vector<Part>& parts)
         }
     }
 
-    PathsD all;
+    using namespace VeltraSheetGeometry;
+    PathsD region, run;
 
-    for (const auto& part : parts)
-        VeltraSheetGeometry::append (all, combined (part.outline, part.toSheet));
+    const auto flush = [&] (bool subtract)
+    {
+        if (! run.empty())
+            region = combine (subtract ? ClipType::Difference : ClipType::Union, region, run, FillRule::NonZero);
 
-    auto group = std::make_shared<Group>();
-    group->parts = parts;
-    group->polygons = VeltraSheetGeometry::unionOf (all);
-    auto polygons = group->polygons;
-    store().keepGroup (std::move (group));
+        run.clear();
+    };
+
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        if (i > 0 && parts[i]->subtract != parts[i - 1]->subtract)
+            flush (parts[i - 1]->subtract);
+
+        append (run, combined (parts[i]->owner, parts[i]->outline, parts[i]->toSheet));
+    }
+
+    if (! parts.empty())
+        flush (parts.back()->subtract);
 
     ++combinedCount;
-    return polygons;
+
+    if (! owned)
+        return region;
+
+    auto group = std::make_shared<Group>();
+
+    for (const auto* part : parts)
+        group->parts.push_back (*part);
+
+    group->polygons = region;
+    store().keepGroup (std::move (group));
+    return region;
 }
 
 Counts counts() noexcept

@@ -21,24 +21,29 @@ namespace VeltraPreparedShapes
 
     /**
         The polygons of outline placed by toSheet, as normalize gives them for the placed
-        outline.
+        outline. Outlines are kept per owner (an item's id), so what one item is given never
+        depends on another; without an owner nothing is kept.
         Throws what the combination throws.
     */
-    VeltraSheetGeometry::PathsD combined (const juce::Path& outline, const juce::AffineTransform& toSheet);
+    VeltraSheetGeometry::PathsD combined (const juce::String& owner, const juce::Path& outline, const juce::AffineTransform& toSheet);
 
-    /** One outline and where it lies on the sheet. */
+    /** One outline, where it lies on the sheet and whether it is cut away or added. */
     struct Part
     {
+        juce::String owner;
         juce::Path outline;
         juce::AffineTransform toSheet;
+        bool subtract = false;
     };
 
     /**
-        The union (non-zero) of the combined parts. Parts that all moved, turned or resized
-        together, by the same change, since their union was made are carried over as one;
-        otherwise each part comes from combined() and their union is made anew and kept.
+        The region the parts make in order from nothing (non-zero): each part added to it or
+        cut away from it, consecutive parts of one side joined first. Parts that all moved,
+        turned or resized together, by the same change, since the region was made are
+        carried over as one; otherwise each part comes from combined() and the region is made
+        anew and kept.
     */
-    VeltraSheetGeometry::PathsD combinedGroup (const std::vector<Part>& parts);
+    VeltraSheetGeometry::PathsD combinedSequence (const std::vector<const Part*>& parts);
 
     /** How the calls of this process were answered. */
     struct Counts

@@ -81,12 +81,14 @@ namespace
 
             material = fullSheet ? sheetPolygons
                                  : combine (ClipType::Difference, sheetPolygons, interior, FillRule::NonZero);
+            materialIsRing = ! fullSheet;
         }
 
         /** Applies the artwork in order; false when the build was cancelled. */
         bool applyArtwork (const std::vector<SheetArtwork>& artwork, bool withSupports)
         {
             const auto recordsRegions = withSupports && sheet.autoSupports && linePatternsActive (sheet.supportPattern);
+            const auto placedBesideRing = ! recordsRegions && placeBesideRing (artwork);
 
             for (const auto& entry : artwork)
             {
@@ -98,7 +100,7 @@ namespace
                 else if (! entry.engrave.isEmpty())
                     engraving.push_back (normalize (entry.engrave));
 
-                if (entry.cut.isEmpty() && ! entry.combinedCut.has_value())
+                if (placedBesideRing || (entry.cut.isEmpty() && ! entry.combinedCut.has_value()))
                     continue;
 
                 PathsD fresh;
@@ -268,18 +270,53 @@ namespace
             material = combine (operation, material, clipped, FillRule::NonZero);
         }
 
-        /** True when every point of the polygons lies in the box, and the box is exactly the
-            region it stands for. */
-        bool liesWithin (const PathsD& polygons, const juce::Rectangle<double>& box) const noexcept
+        /** True when every point of the polygons lies in the box (or strictly inside it), and
+            the box is exactly the region it stands for. */
+        bool liesWithin (const PathsD& polygons, const juce::Rectangle<double>& box, bool strictly = false) const noexcept
         {
             if (! boxesAreExact)
                 return false;
 
             for (const auto& polygon : polygons)
                 for (const auto& p : polygon)
-                    if (! (p.x >= box.getX() && p.x <= box.getRight() && p.y >= box.getY() && p.y <= box.getBottom()))
+                    if (strictly ? ! (p.x > box.getX() && p.x < box.getRight() && p.y > box.getY() && p.y < box.getBottom())
+                                 : ! (p.x >= box.getX() && p.x <= box.getRight() && p.y >= box.getY() && p.y <= box.getBottom()))
                         return false;
 
+            return true;
+        }
+
+        /** Artwork wholly inside the interior of a bordered sheet never meets the border ring:
+            the region it makes on its own (carried over from an earlier build when it only
+            moved, turned or resized) is set beside the ring. False, changing nothing, when
+            the artwork does not qualify. */
+        bool placeBesideRing (const std::vector<SheetArtwork>& artwork)
+        {
+            if (! materialIsRing)
+                return false;
+
+            std::vector<const VeltraPreparedShapes::Part*> parts;
+
+            for (const auto& entry : artwork)
+            {
+                if (! entry.combinedCut.has_value())
+                {
+                    if (entry.cut.isEmpty())
+                        continue;
+
+                    return false;
+                }
+
+                if (entry.cutPart == nullptr || ! liesWithin (*entry.combinedCut, interiorBox, true))
+                    return false;
+
+                parts.push_back (entry.cutPart);
+            }
+
+            if (parts.empty())
+                return false;
+
+            append (material, VeltraPreparedShapes::combinedSequence (parts));
             return true;
         }
 
@@ -381,7 +418,7 @@ namespace
 
         PathsD sheetPolygons, interior, material;
         juce::Rectangle<double> sheetBox, interiorBox;
-        bool boxesAreExact = false;
+        bool boxesAreExact = false, materialIsRing = false;
         std::vector<PathsD> engraving;
         PathsD run;
         bool runSubtracts = false;

@@ -2,6 +2,7 @@
 
 #include "design/VeltraSheetResult.h"
 #include "design/VeltraTextSheet.h"
+#include "geometry/VeltraPreparedShapes.h"
 #include "geometry/VeltraSheetGeometry.h"
 
 #include <optional>
@@ -28,6 +29,10 @@ namespace VeltraSheetGeometry
         // The paths already combined as the build would combine them, when the caller has
         // them at hand: the build takes these instead of combining cut and engrave again.
         std::optional<PathsD> combinedCut, combinedEngrave;
+
+        // Where combinedCut came from, when the caller knows: lets the build carry the region
+        // all the artwork makes over from an earlier build (VeltraPreparedShapes).
+        const VeltraPreparedShapes::Part* cutPart = nullptr;
     };
 
     /** A support solution kept from an earlier build, handed back so it is not solved again. */

@@ -67,11 +67,11 @@ namespace
     Outcome placeTwice (const juce::Path& outline, const juce::AffineTransform& changed)
     {
         VeltraPreparedShapes::clear();
-        VeltraPreparedShapes::combined (outline, startPlacement());
+        VeltraPreparedShapes::combined ("item", outline, startPlacement());
         const auto before = VeltraPreparedShapes::counts();
 
         Outcome outcome;
-        outcome.carried = VeltraPreparedShapes::combined (outline, changed);
+        outcome.carried = VeltraPreparedShapes::combined ("item", outline, changed);
         const auto after = VeltraPreparedShapes::counts();
         outcome.counts = { after.carried - before.carried, after.combined - before.combined };
 
@@ -131,6 +131,7 @@ TEST (PreparedShapes, AChangedShapeOrAChangeBeyondTheCarriedRangeIsCombinedAnew)
         const char* what;
         juce::Path outline;
         juce::AffineTransform change;
+        juce::String owner = "item";
     };
 
     auto otherShape = curvedOutline();
@@ -146,6 +147,8 @@ TEST (PreparedShapes, AChangedShapeOrAChangeBeyondTheCarriedRangeIsCombinedAnew)
         { "just below half the size",      curvedOutline(),  aboutCentre (juce::AffineTransform::scale (0.49f)) },
         { "a stretch past the range",      curvedOutline(),  aboutCentre (juce::AffineTransform::scale (2.5f, 1.0f)) },
         { "a flattened placement",         curvedOutline(),  aboutCentre (juce::AffineTransform::scale (1.0f, 0.0f)) },
+        { "the same outline of another item", curvedOutline(), juce::AffineTransform::translation (5.0f, 0.0f), "other item" },
+        { "an outline of no item",         curvedOutline(),  juce::AffineTransform::translation (5.0f, 0.0f), "" },
     };
 
     for (const auto& c : cases)
@@ -154,10 +157,10 @@ TEST (PreparedShapes, AChangedShapeOrAChangeBeyondTheCarriedRangeIsCombinedAnew)
 
         // Primed with the original outline; the case asks for its own.
         VeltraPreparedShapes::clear();
-        VeltraPreparedShapes::combined (curvedOutline(), startPlacement());
+        VeltraPreparedShapes::combined ("item", curvedOutline(), startPlacement());
         const auto before = VeltraPreparedShapes::counts();
         const auto placement = startPlacement().followedBy (c.change);
-        const auto result = VeltraPreparedShapes::combined (c.outline, placement);
+        const auto result = VeltraPreparedShapes::combined (c.owner, c.outline, placement);
         const auto after = VeltraPreparedShapes::counts();
 
         EXPECT_EQ (after.carried - before.carried, 0);
@@ -186,7 +189,18 @@ TEST (PreparedShapes, AMovedDesignBuildsTheSheetAFreshBuildGives)
     item.placement.center = KvPoint::at (0.45f, 0.5f);
     item.placement.scale = KvPoint::at (0.4f, 0.45f);
     item.placement.recomputeCorners();
-    design.items = { item };
+
+    // A part cut away from it and one added over that, as a traced picture's layers lie.
+    auto cut = item;
+    cut.id = item.id + "-cut";
+    cut.outline.clear();
+    cut.outline.addStar ({ 0.5f, 0.5f }, 6, 0.1f, 0.3f);
+    cut.subtract = true;
+    auto added = item;
+    added.id = item.id + "-added";
+    added.outline.clear();
+    added.outline.addEllipse (0.3f, 0.3f, 0.3f, 0.2f);
+    design.items = { item, cut, added };
 
     struct Case
     {
@@ -210,10 +224,11 @@ TEST (PreparedShapes, AMovedDesignBuildsTheSheetAFreshBuildGives)
 
         auto changed = design;
         VeltraDesignGeometry::transform (changed, c.scale, { 0.45f, 0.5f }, c.offset);
-        const auto carriedBefore = VeltraPreparedShapes::counts().carried;
+        const auto countsBefore = VeltraPreparedShapes::counts();
         auto carriedDesign = changed;
         const auto carried = buildDesignSheet (carriedDesign, {}, true);
-        EXPECT_EQ (VeltraPreparedShapes::counts().carried - carriedBefore, 1);
+        EXPECT_GE (VeltraPreparedShapes::counts().carried - countsBefore.carried, 3);
+        EXPECT_EQ (VeltraPreparedShapes::counts().combined - countsBefore.combined, 0) << "nothing combined anew";
 
         VeltraPreparedShapes::clear();
         auto freshDesign = changed;
@@ -227,18 +242,19 @@ TEST (PreparedShapes, AMovedDesignBuildsTheSheetAFreshBuildGives)
     }
 }
 
-TEST (PreparedShapes, PartsThatMovedTogetherAreCarriedAsOneUnionAndOthersAreJoinedAnew)
+TEST (PreparedShapes, PartsThatMovedTogetherAreCarriedAsOneRegionAndOthersAreMadeAnew)
 {
     using Parts = std::vector<VeltraPreparedShapes::Part>;
 
-    // Two overlapping parts and one apart, as a traced picture's colour layers lie.
+    // Overlapping parts, one cut away and one apart, as a traced picture's colour layers lie.
     juce::Path star;
     star.addStar ({ 0.5f, 0.5f }, 9, 0.2f, 0.45f, 0.1f);
     auto changedStar = star;
     changedStar.addEllipse (0.0f, 0.0f, 0.1f, 0.1f);
 
     const auto place = [] (float x, float y) { return juce::AffineTransform::scale (80.0f, 70.0f).translated (x, y); };
-    const Parts start { { curvedOutline(), place (40.0f, 30.0f) }, { star, place (70.0f, 50.0f) }, { star, place (190.0f, 20.0f) } };
+    const Parts start { { "a", curvedOutline(), place (40.0f, 30.0f), false }, { "b", star, place (60.0f, 40.0f), true },
+                        { "c", star, place (70.0f, 50.0f), false }, { "d", star, place (190.0f, 20.0f), false } };
 
     const auto changedBy = [&start] (std::vector<juce::AffineTransform> changes, const juce::Path* secondOutline)
     {
@@ -250,8 +266,18 @@ TEST (PreparedShapes, PartsThatMovedTogetherAreCarriedAsOneUnionAndOthersAreJoin
         return parts;
     };
 
+    const auto pointers = [] (const Parts& parts)
+    {
+        std::vector<const VeltraPreparedShapes::Part*> result;
+        for (const auto& part : parts)
+            result.push_back (&part);
+        return result;
+    };
+
     const auto move = juce::AffineTransform::translation (12.5f, -7.25f);
     const auto turn = aboutCentre (juce::AffineTransform::rotation (0.4f).scaled (1.1f));
+    auto otherSide = start;
+    otherSide[2].subtract = true;
 
     struct Case
     {
@@ -261,38 +287,46 @@ TEST (PreparedShapes, PartsThatMovedTogetherAreCarriedAsOneUnionAndOthersAreJoin
     };
 
     const Case cases[] = {
-        { "all moved",                    changedBy ({ move, move, move }, nullptr), true },
-        { "all turned and resized",       changedBy ({ turn, turn, turn }, nullptr), true },
-        { "one moved apart",              changedBy ({ move, move, juce::AffineTransform::translation (3.0f, 0.0f) }, nullptr), false },
-        { "one changed its outline",      changedBy ({ move, move, move }, &changedStar), false },
-        { "one fewer",                    Parts (start.begin(), start.begin() + 2), false },
+        { "all moved",                    changedBy ({ move, move, move, move }, nullptr), true },
+        { "all turned and resized",       changedBy ({ turn, turn, turn, turn }, nullptr), true },
+        { "one moved apart",              changedBy ({ move, move, move, juce::AffineTransform::translation (3.0f, 0.0f) }, nullptr), false },
+        { "one changed its outline",      changedBy ({ move, move, move, move }, &changedStar), false },
+        { "one changed its side",         otherSide, false },
+        { "one fewer",                    Parts (start.begin(), start.begin() + 3), false },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         VeltraPreparedShapes::clear();
-        VeltraPreparedShapes::combinedGroup (start);
+        VeltraPreparedShapes::combinedSequence (pointers (start));
         const auto before = VeltraPreparedShapes::counts();
-        const auto result = VeltraPreparedShapes::combinedGroup (c.parts);
+        const auto result = VeltraPreparedShapes::combinedSequence (pointers (c.parts));
         const auto after = VeltraPreparedShapes::counts();
 
-        // Carried as one: one answer in all. Joined anew: a union made, each part answered on its own.
+        // Carried as one: one answer in all. Made anew: the region made, each part answered on its own.
         EXPECT_EQ (after.carried - before.carried + after.combined - before.combined,
                    c.carriedAsOne ? 1 : 1 + (std::int64_t) c.parts.size());
         EXPECT_EQ (after.combined - before.combined >= 1, ! c.carriedAsOne);
 
-        PathsD all;
-        for (const auto& part : c.parts)
+        // The region a build makes: runs of one side joined, then added or cut away in order.
+        PathsD region, run;
+        for (size_t i = 0; i < c.parts.size(); ++i)
         {
-            auto placed = part.outline;
-            placed.applyTransform (part.toSheet);
-            append (all, normalize (placed));
+            auto placed = c.parts[i].outline;
+            placed.applyTransform (c.parts[i].toSheet);
+            append (run, normalize (placed));
+
+            if (i + 1 == c.parts.size() || c.parts[i + 1].subtract != c.parts[i].subtract)
+            {
+                region = combine (c.parts[i].subtract ? ClipType::Difference : ClipType::Union, region, run, FillRule::NonZero);
+                run.clear();
+            }
         }
 
-        const auto fresh = unionOf (all);
-        const auto band = perimeterOf (fresh) * (3.0 * (double) flatteningTolerance + 2.0 / VeltraPolygonClipper::scale);
-        EXPECT_LT (differenceArea (result, fresh), band);
-        EXPECT_EQ (components (result).size(), components (fresh).size());
+        ASSERT_GT (polygonsArea (region), 500.0);
+        const auto band = perimeterOf (region) * (3.0 * (double) flatteningTolerance + 2.0 / VeltraPolygonClipper::scale);
+        EXPECT_LT (differenceArea (result, region), band);
+        EXPECT_EQ (components (result).size(), components (region).size());
     }
 }
