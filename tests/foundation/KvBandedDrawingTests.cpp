@@ -51,7 +51,7 @@ namespace
     /** A picture with something in every pixel, so a band that draws or clears too much shows. */
     juce::Image background (juce::Image::PixelFormat format)
     {
-        juce::Image image (format, 640, 600, false);
+        juce::Image image (format, 640, 600, true);
         juce::Graphics g (image);
         g.fillAll (juce::Colour (0x80336699));
         return image;
