@@ -490,8 +490,12 @@ void VeltraEffect::renderArtwork (KvImageRgbaBytes& target, const KvPixelRect& d
         for (const auto& r : needed)
             drawn.add (r.expanded (2).getIntersection (rect.withZeroOrigin()));
 
-        for (const auto& r : drawn)
-            c.artworkPicture.clear (r);
+        // One area is cleared by the bands themselves, each its own rows.
+        const auto clearInBands = drawn.getNumRectangles() == 1;
+
+        if (! clearInBands)
+            for (const auto& r : drawn)
+                c.artworkPicture.clear (r);
 
         const auto local = t.translated ((float) -rect.getX(), (float) -rect.getY());
         const auto sheetToLocal = kind == kindDesign ? juce::AffineTransform::scale ((float) (1.0 / design.widthMM), (float) (1.0 / design.heightMM))
@@ -546,12 +550,15 @@ void VeltraEffect::renderArtwork (KvImageRgbaBytes& target, const KvPixelRect& d
         // A drawable draws through components of its own: one thread at a time.
         if (svgDrawable != nullptr && kind != kindDesign && ! sourceImage && kind != kindText)
         {
+            if (clearInBands)
+                c.artworkPicture.clear (drawn.getBounds());
+
             juce::Graphics g (c.artworkPicture);
             paint (g);
         }
         else
         {
-            KvBandedDrawing::draw (c.artworkPicture, drawn.getBounds(), false, [&] (juce::Graphics& g, int, int) { paint (g); });
+            KvBandedDrawing::draw (c.artworkPicture, drawn.getBounds(), clearInBands, [&] (juce::Graphics& g, int, int) { paint (g); });
         }
 
         for (const auto& r : needed)
