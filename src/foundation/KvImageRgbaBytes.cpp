@@ -2,6 +2,7 @@
 #include "foundation/ImageRGBAPixelData.h"
 #include "foundation/KvImageAlphaByte.h"
 #include "foundation/KvImageStoredForm.h"
+#include "foundation/KvParallelFor.h"
 #include "foundation/KvPixelMath.h"
 #include "foundation/KvPixelRectClamp.h"
 #include "foundation/KvSupportFolder.h"
@@ -38,36 +39,43 @@ void KvImageRgbaBytes::copyFromImage (const juce::Image& image, juce::Rectangle<
     const auto format = image.getFormat();
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
 
-    for (int y = area.getY(); y < area.getBottom(); ++y)
+    KvParallelFor::forEachBand (area.getHeight(), area.getWidth(), [&] (int first, int end)
     {
-        auto* out = rowPointer (y) + (size_t) area.getX() * 4;
+        for (int y = area.getY() + first; y < area.getY() + end; ++y)
+            copyRowFromImage (data, format, y, area.getX(), area.getRight());
+    });
+}
 
-        for (int x = area.getX(); x < area.getRight(); ++x, out += 4)
+void KvImageRgbaBytes::copyRowFromImage (const juce::Image::BitmapData& data, juce::Image::PixelFormat format,
+                                         int y, int left, int right) noexcept
+{
+    auto* out = rowPointer (y) + (size_t) left * 4;
+
+    for (int x = left; x < right; ++x, out += 4)
+    {
+        const auto* in = data.getPixelPointer (x, y);
+
+        if (format == juce::Image::RGB)
         {
-            const auto* in = data.getPixelPointer (x, y);
-
-            if (format == juce::Image::RGB)
-            {
-                const auto* p = reinterpret_cast<const juce::PixelRGB*> (in);
+            const auto* p = reinterpret_cast<const juce::PixelRGB*> (in);
+            writeWord (out, makeWord (255, p->getRed(), p->getGreen(), p->getBlue()));
+        }
+        else if (format == juce::Image::ARGB)
+        {
+            const auto* p = reinterpret_cast<const juce::PixelARGB*> (in);
+            const int a = p->getAlpha();
+            if (a == 255)
                 writeWord (out, makeWord (255, p->getRed(), p->getGreen(), p->getBlue()));
-            }
-            else if (format == juce::Image::ARGB)
-            {
-                const auto* p = reinterpret_cast<const juce::PixelARGB*> (in);
-                const int a = p->getAlpha();
-                if (a == 255)
-                    writeWord (out, makeWord (255, p->getRed(), p->getGreen(), p->getBlue()));
-                else if (a != 0)
-                    writeWord (out, makeWord (a, std::min (255, p->getRed() * 255 / a),
-                                                 std::min (255, p->getGreen() * 255 / a),
-                                                 std::min (255, p->getBlue() * 255 / a)));
-                else
-                    writeWord (out, 0);
-            }
-            else if (format == juce::Image::SingleChannel)
-            {
-                writeWord (out, makeWord (255, in[0], in[0], in[0]));
-            }
+            else if (a != 0)
+                writeWord (out, makeWord (a, std::min (255, p->getRed() * 255 / a),
+                                             std::min (255, p->getGreen() * 255 / a),
+                                             std::min (255, p->getBlue() * 255 / a)));
+            else
+                writeWord (out, 0);
+        }
+        else if (format == juce::Image::SingleChannel)
+        {
+            writeWord (out, makeWord (255, in[0], in[0], in[0]));
         }
     }
 }

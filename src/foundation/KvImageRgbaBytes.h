@@ -121,6 +121,8 @@ private:
 
     void allocate (int newWidth, int newHeight);
     void freePixels() noexcept;
+    void copyRowFromImage (const juce::Image::BitmapData& data, juce::Image::PixelFormat format,
+                           int y, int left, int right) noexcept;
 
     JUCE_LEAK_DETECTOR (KvImageRgbaBytes)
 };

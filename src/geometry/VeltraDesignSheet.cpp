@@ -1,5 +1,7 @@
 #include "geometry/VeltraDesignSheet.h"
 #include "design/VeltraDesignItemGeometry.h"
+#include "geometry/VeltraPreparedShapes.h"
+
 
 namespace VeltraSheetGeometry
 {
@@ -21,6 +23,11 @@ VeltraSheetResult buildDesignSheet (VeltraDesign& design, const CancelCallback& 
     const auto h = design.heightMM;
     std::vector<SheetArtwork> artwork;
 
+    // Items that only moved, turned or changed size since an earlier build bring their
+    // combined outlines along instead of combining them again (see VeltraPreparedShapes).
+    std::vector<VeltraPreparedShapes::Part> cutParts;
+    std::vector<size_t> cutEntries;
+
     for (auto& item : design.items)
     {
         if (cancel != nullptr && cancel())
@@ -34,22 +41,39 @@ VeltraSheetResult buildDesignSheet (VeltraDesign& design, const CancelCallback& 
             continue;
 
         SheetArtwork entry;
+        const auto toSheet = sheetTransform (item, w, h);
 
         if (item.engraveLayer)
         {
             entry.engrave = effectiveOutline (item);
-            entry.engrave.applyTransform (sheetTransform (item, w, h));
+            entry.engrave.applyTransform (toSheet);
         }
         else
         {
-            entry.cut = sheetOutline (item, w, h);
+            auto outline = effectiveOutline (item);
             entry.subtract = item.subtract;
 
-            if (! item.subtract)
-                entry.engrave = sheetEngrave (item, w, h);
+            if (! item.subtract && ! item.engrave.isEmpty())
+                entry.combinedEngrave = VeltraPreparedShapes::combined (item.id.isEmpty() ? juce::String() : item.id + "/engrave",
+                                                                        item.engrave, toSheet);
+
+            if (! outline.isEmpty())
+            {
+                cutParts.push_back ({ item.id, std::move (outline), toSheet, item.subtract });
+                cutEntries.push_back (artwork.size());
+            }
         }
 
         artwork.push_back (std::move (entry));
+    }
+
+    // Each entry takes its own outline, and knows where it came from: a build may then
+    // carry the region of all of them over at once (see buildSheet).
+    for (size_t i = 0; i < cutParts.size(); ++i)
+    {
+        auto& entry = artwork[cutEntries[i]];
+        entry.combinedCut = VeltraPreparedShapes::combined (cutParts[i].owner, cutParts[i].outline, cutParts[i].toSheet);
+        entry.cutPart = &cutParts[i];
     }
 
     auto sheet = design.textSheet;

@@ -64,9 +64,13 @@ namespace
 
             sheetPolygons = toPolygons (frame);
             interior = toPolygons (inside);
+            interiorBox = inside.getBounds().toDouble();
+            sheetBox = frame.getBounds().toDouble();
+            boxesAreExact = true;
 
             if (outline != nullptr && ! outline->isEmpty())
             {
+                boxesAreExact = false;
                 sheetPolygons = combine (ClipType::Intersection, toPolygons (*outline), sheetPolygons, FillRule::NonZero);
 
                 // The interior also keeps the smallest border's distance from the outline.
@@ -77,25 +81,30 @@ namespace
 
             material = fullSheet ? sheetPolygons
                                  : combine (ClipType::Difference, sheetPolygons, interior, FillRule::NonZero);
+            materialIsRing = ! fullSheet;
         }
 
         /** Applies the artwork in order; false when the build was cancelled. */
         bool applyArtwork (const std::vector<SheetArtwork>& artwork, bool withSupports)
         {
             const auto recordsRegions = withSupports && sheet.autoSupports && linePatternsActive (sheet.supportPattern);
+            const auto placedBesideRing = ! recordsRegions && placeBesideRing (artwork);
 
             for (const auto& entry : artwork)
             {
                 if (isCancelled (cancel))
                     return false;
 
-                if (! entry.engrave.isEmpty())
-                    engraving.push_back (combine (ClipType::Union, toPolygons (entry.engrave), {}, fillRuleOf (entry.engrave)));
+                if (entry.combinedEngrave.has_value())
+                    engraving.push_back (*entry.combinedEngrave);
+                else if (! entry.engrave.isEmpty())
+                    engraving.push_back (normalize (entry.engrave));
 
-                if (entry.cut.isEmpty())
+                if (placedBesideRing || (entry.cut.isEmpty() && ! entry.combinedCut.has_value()))
                     continue;
 
-                auto shape = combine (ClipType::Union, toPolygons (entry.cut), {}, fillRuleOf (entry.cut));
+                PathsD fresh;
+                const auto& shape = entry.combinedCut.has_value() ? *entry.combinedCut : (fresh = normalize (entry.cut));
 
                 // Consecutive items of the same side are applied as one operation: one
                 // combination with the whole material per stretch instead of per item.
@@ -141,7 +150,11 @@ namespace
 
         void splitIntoPieces()
         {
-            material = filterSlivers (combine (ClipType::Intersection, material, sheetPolygons, FillRule::NonZero), sliverWidth);
+            // Material already inside a rectangular sheet needs no cut to it.
+            if (! liesWithin (material, sheetBox))
+                material = combine (ClipType::Intersection, material, sheetPolygons, FillRule::NonZero);
+
+            material = filterSlivers (material, sliverWidth);
             pieces = components (material);
         }
 
@@ -243,8 +256,68 @@ namespace
     private:
         void applyToMaterial (const PathsD& shape, bool subtracts)
         {
+            const auto operation = subtracts ? ClipType::Difference : ClipType::Union;
+
+            // Artwork that lies inside a rectangular interior is its own cut to it: the
+            // material takes it as it is (under the non-zero rule, as the cut would merge it).
+            if (liesWithin (shape, interiorBox))
+            {
+                material = combine (operation, material, shape, FillRule::NonZero);
+                return;
+            }
+
             auto clipped = combine (ClipType::Intersection, shape, interior, FillRule::NonZero);
-            material = combine (subtracts ? ClipType::Difference : ClipType::Union, material, clipped, FillRule::NonZero);
+            material = combine (operation, material, clipped, FillRule::NonZero);
+        }
+
+        /** True when every point of the polygons lies in the box (or strictly inside it), and
+            the box is exactly the region it stands for. */
+        bool liesWithin (const PathsD& polygons, const juce::Rectangle<double>& box, bool strictly = false) const noexcept
+        {
+            if (! boxesAreExact)
+                return false;
+
+            for (const auto& polygon : polygons)
+                for (const auto& p : polygon)
+                    if (strictly ? ! (p.x > box.getX() && p.x < box.getRight() && p.y > box.getY() && p.y < box.getBottom())
+                                 : ! (p.x >= box.getX() && p.x <= box.getRight() && p.y >= box.getY() && p.y <= box.getBottom()))
+                        return false;
+
+            return true;
+        }
+
+        /** Artwork wholly inside the interior of a bordered sheet never meets the border ring:
+            the region it makes on its own (carried over from an earlier build when it only
+            moved, turned or resized) is set beside the ring. False, changing nothing, when
+            the artwork does not qualify. */
+        bool placeBesideRing (const std::vector<SheetArtwork>& artwork)
+        {
+            if (! materialIsRing)
+                return false;
+
+            std::vector<const VeltraPreparedShapes::Part*> parts;
+
+            for (const auto& entry : artwork)
+            {
+                if (! entry.combinedCut.has_value())
+                {
+                    if (entry.cut.isEmpty())
+                        continue;
+
+                    return false;
+                }
+
+                if (entry.cutPart == nullptr || ! liesWithin (*entry.combinedCut, interiorBox, true))
+                    return false;
+
+                parts.push_back (entry.cutPart);
+            }
+
+            if (parts.empty())
+                return false;
+
+            append (material, VeltraPreparedShapes::combinedSequence (parts));
+            return true;
         }
 
         void flushRun()
@@ -344,6 +417,8 @@ namespace
         VeltraSheetResult& result;
 
         PathsD sheetPolygons, interior, material;
+        juce::Rectangle<double> sheetBox, interiorBox;
+        bool boxesAreExact = false, materialIsRing = false;
         std::vector<PathsD> engraving;
         PathsD run;
         bool runSubtracts = false;

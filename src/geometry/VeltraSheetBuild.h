@@ -2,8 +2,10 @@
 
 #include "design/VeltraSheetResult.h"
 #include "design/VeltraTextSheet.h"
+#include "geometry/VeltraPreparedShapes.h"
 #include "geometry/VeltraSheetGeometry.h"
 
+#include <optional>
 #include <vector>
 
 /**
@@ -23,6 +25,14 @@ namespace VeltraSheetGeometry
         juce::Path cut;         // empty when the item has no cut outline
         bool subtract = false;  // cut away from the material instead of added to it
         juce::Path engrave;     // empty when the item engraves nothing
+
+        // The paths already combined as the build would combine them, when the caller has
+        // them at hand: the build takes these instead of combining cut and engrave again.
+        std::optional<PathsD> combinedCut, combinedEngrave;
+
+        // Where combinedCut came from, when the caller knows: lets the build carry the region
+        // all the artwork makes over from an earlier build (VeltraPreparedShapes).
+        const VeltraPreparedShapes::Part* cutPart = nullptr;
     };
 
     /** A support solution kept from an earlier build, handed back so it is not solved again. */

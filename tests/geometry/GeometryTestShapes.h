@@ -2,6 +2,7 @@
 
 #include "geometry/VeltraSheetGeometry.h"
 
+#include <cmath>
 #include <functional>
 #include <initializer_list>
 #include <stdexcept>
@@ -20,6 +21,22 @@ namespace GeometryTestShapes
             return { { x, y }, { x, y + h }, { x + w, y + h }, { x + w, y } };
 
         return { { x, y }, { x + w, y }, { x + w, y + h }, { x, y + h } };
+    }
+
+    /** The length of every outline, closing edges included. */
+    inline double perimeterOf (const PathsD& polygons)
+    {
+        double sum = 0.0;
+
+        for (const auto& polygon : polygons)
+            for (size_t i = 0; i < polygon.size(); ++i)
+            {
+                const auto& p = polygon[i];
+                const auto& q = polygon[(i + 1) % polygon.size()];
+                sum += std::hypot (q.x - p.x, q.y - p.y);
+            }
+
+        return sum;
     }
 
     inline juce::Path rectanglePath (float x, float y, float w, float h)

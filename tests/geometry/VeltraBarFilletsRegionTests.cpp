@@ -11,6 +11,7 @@
 // next to them, where the rims are taken from it.
 
 using namespace VeltraSheetGeometry;
+using GeometryTestShapes::perimeterOf;
 using GeometryTestShapes::rectangle;
 
 namespace
@@ -85,21 +86,6 @@ namespace
     }
 
     constexpr double gridStep = 1.0 / 1024.0;
-
-    double perimeterOf (const PathsD& polygons)
-    {
-        double sum = 0.0;
-
-        for (const auto& polygon : polygons)
-            for (size_t i = 0; i < polygon.size(); ++i)
-            {
-                const auto& p = polygon[i];
-                const auto& q = polygon[(i + 1) % polygon.size()];
-                sum += std::hypot (q.x - p.x, q.y - p.y);
-            }
-
-        return sum;
-    }
 
     double areaOf (const PathsD& polygons)
     {

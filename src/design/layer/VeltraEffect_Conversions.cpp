@@ -4,7 +4,7 @@
 #include "design/VeltraDesignItemGeometry.h"
 #include "design/VeltraDesignKeys.h"
 #include "foundation/KvImageRgbaBytes.h"
-#include "foundation/KvParallelFor.h"
+#include "foundation/KvBandedDrawing.h"
 #include "geometry/VeltraArtworkSheet.h"
 #include "geometry/VeltraDesignSheet.h"
 #include "layers/LayerCallback.h"
@@ -21,44 +21,6 @@ namespace
     /** Sheet frame pictures stay within these limits. */
     constexpr double maxFramePixels = 4000000.0;
     constexpr double maxFrameSide = 2200.0;
-
-    /** Another image's pixels, borrowed for drawing: no copy and no change messages. */
-    class PixelsView final : public juce::ImagePixelData
-    {
-    public:
-        explicit PixelsView (const juce::Image::BitmapData& pixels)
-            : juce::ImagePixelData (juce::Image::ARGB, pixels.width, pixels.height), bitmap (pixels)
-        {
-        }
-
-        std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
-        {
-            return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (juce::ImagePixelData::Ptr (this)));
-        }
-
-        juce::ImagePixelData::Ptr clone() override
-        {
-            juce::Image copy (juce::Image::ARGB, width, height, false);
-            const juce::Image::BitmapData target (copy, juce::Image::BitmapData::writeOnly);
-            for (int y = 0; y < height; ++y)
-                std::memcpy (target.getLinePointer (y), bitmap.getLinePointer (y), (size_t) width * 4);
-            return copy.getPixelData();
-        }
-
-        std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<juce::SoftwareImageType>(); }
-
-        void initialiseBitmapData (juce::Image::BitmapData& data, int x, int y, juce::Image::BitmapData::ReadWriteMode) override
-        {
-            data.data = bitmap.getPixelPointer (x, y);
-            data.size = (size_t) (height - y) * (size_t) bitmap.lineStride - (size_t) x * 4;
-            data.pixelFormat = juce::Image::ARGB;
-            data.lineStride = bitmap.lineStride;
-            data.pixelStride = 4;
-        }
-
-    private:
-        const juce::Image::BitmapData& bitmap;
-    };
 
     /** Sheet settings that cut items into a plain sheet: no border, no automatic supports. */
     VeltraTextSheet plainSheetSettings()
@@ -475,26 +437,8 @@ juce::Image VeltraEffect::imageToSheetFrame (const juce::Image& documentImage) c
     juce::Image frame (juce::Image::ARGB, outWidth, outHeight, false);
     const auto transform = toDocument.inverted().followedBy (juce::AffineTransform::scale ((float) outWidth, (float) outHeight));
 
-    // A clip of whole rows leaves every row's spans as they were, so bands drawn on several
-    // threads give the picture one drawing gives, byte for byte.
-    constexpr int minimumBandRows = 32;
-    const auto threads = parallelThreadCount (outHeight / minimumBandRows);
-    const auto bands = threads <= 1 ? 1 : std::min (threads * 2, outHeight / minimumBandRows);
-
-    // Each band draws through a view of its own: one image's change listeners must not be
-    // told from several threads at once.
-    const juce::Image::BitmapData pixels (frame, juce::Image::BitmapData::readWrite);
-
-    parallelFor (bands, [&] (int band)
+    KvBandedDrawing::draw (frame, frame.getBounds(), true, [&] (juce::Graphics& g, int, int)
     {
-        const auto top = (int) ((std::int64_t) outHeight * band / bands);
-        const auto bottom = (int) ((std::int64_t) outHeight * (band + 1) / bands);
-        for (int y = top; y < bottom; ++y)
-            std::memset (pixels.getLinePointer (y), 0, (size_t) outWidth * 4);
-
-        juce::Image view (juce::ImagePixelData::Ptr (new PixelsView (pixels)));
-        juce::Graphics g (view);
-        g.reduceClipRegion (0, top, outWidth, bottom - top);
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
         g.drawImageTransformed (documentImage, transform);
     });

@@ -1,6 +1,7 @@
 #include "design/layer/VeltraEffect.h"
 
 #include "design/VeltraSheetSurface.h"
+#include "foundation/KvBandedDrawing.h"
 #include "foundation/KvCompositing.h"
 #include "foundation/KvImageRgbaBytes.h"
 #include "foundation/KvParallelFor.h"
@@ -489,29 +490,39 @@ void VeltraEffect::renderArtwork (KvImageRgbaBytes& target, const KvPixelRect& d
         for (const auto& r : needed)
             drawn.add (r.expanded (2).getIntersection (rect.withZeroOrigin()));
 
-        for (const auto& r : drawn)
-            c.artworkPicture.clear (r);
+        // One area is cleared by the bands themselves, each its own rows.
+        const auto clearInBands = drawn.getNumRectangles() == 1;
+
+        if (! clearInBands)
+            for (const auto& r : drawn)
+                c.artworkPicture.clear (r);
 
         const auto local = t.translated ((float) -rect.getX(), (float) -rect.getY());
+        const auto sheetToLocal = kind == kindDesign ? juce::AffineTransform::scale ((float) (1.0 / design.widthMM), (float) (1.0 / design.heightMM))
+                                                           .followedBy (local)
+                                                     : juce::AffineTransform();
 
+        // What the bands share is made before they start.
+        const auto surface = kind == kindDesign ? renderSheetSurface (design, sheetToLocal) : juce::FillType();
+
+        if (kind != kindDesign && sourceImage && c.sourcePicture.isNull())
+            c.sourcePicture = sourceImage->toImage();
+
+        const auto paint = [&] (juce::Graphics& g)
         {
-            juce::Graphics g (c.artworkPicture);
             g.reduceClipRegion (drawn);
             g.setColour (getFillColourValue());
 
             if (kind == kindDesign)
             {
-                const auto sheetToLocal = juce::AffineTransform::scale ((float) (1.0 / design.widthMM), (float) (1.0 / design.heightMM))
-                                              .followedBy (local);
-                fillSheetSurface (design, g, sheetResult.material, sheetToLocal);
+                g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+                g.setFillType (surface);
+                g.fillPath (sheetResult.material, sheetToLocal);
                 g.setColour (juce::Colour (engraveColour));
                 g.fillPath (sheetResult.materialEngrave, sheetToLocal);
             }
             else if (sourceImage)
             {
-                if (c.sourcePicture.isNull())
-                    c.sourcePicture = sourceImage->toImage();
-
                 if (c.sourcePicture.isValid())
                 {
                     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
@@ -534,6 +545,20 @@ void VeltraEffect::renderArtwork (KvImageRgbaBytes& target, const KvPixelRect& d
                 g.fillPath (artworkPath, artworkPath.getTransformToScaleToFit (0.0f, 0.0f, 1.0f, 1.0f, false,
                                                                                juce::Justification::centred).followedBy (local));
             }
+        };
+
+        // A drawable draws through components of its own: one thread at a time.
+        if (svgDrawable != nullptr && kind != kindDesign && ! sourceImage && kind != kindText)
+        {
+            if (clearInBands)
+                c.artworkPicture.clear (drawn.getBounds());
+
+            juce::Graphics g (c.artworkPicture);
+            paint (g);
+        }
+        else
+        {
+            KvBandedDrawing::draw (c.artworkPicture, drawn.getBounds(), clearInBands, [&] (juce::Graphics& g, int, int) { paint (g); });
         }
 
         for (const auto& r : needed)
@@ -584,14 +609,15 @@ void VeltraEffect::renderDropShadow (KvImageRgbaBytes& target, const KvPixelRect
         const int marginX = (int) std::ceil (std::min ((double) workW, 4.0 * workSigma.x));
         const int marginY = (int) std::ceil (std::min ((double) workH, 4.0 * workSigma.y));
 
-        juce::Image mask (juce::Image::SingleChannel, workW + 2 * marginX, workH + 2 * marginY, true);
+        juce::Image mask (juce::Image::SingleChannel, workW + 2 * marginX, workH + 2 * marginY, false);
+        const auto toMask = juce::AffineTransform::scale ((float) workW / (float) width, (float) workH / (float) height)
+                                .translated ((float) marginX, (float) marginY);
 
+        KvBandedDrawing::draw (mask, mask.getBounds(), true, [&] (juce::Graphics& g, int, int)
         {
-            juce::Graphics g (mask);
             g.setColour (juce::Colours::white);
-            g.fillPath (placed, juce::AffineTransform::scale ((float) workW / (float) width, (float) workH / (float) height)
-                                    .translated ((float) marginX, (float) marginY));
-        }
+            g.fillPath (placed, toMask);
+        });
 
         if (source.shadowSoftnessMM > 0.0)
         {
@@ -622,13 +648,13 @@ void VeltraEffect::renderDropShadow (KvImageRgbaBytes& target, const KvPixelRect
 
     if (c.shadowImage.isNull() || c.shadowOffset != offset)
     {
-        juce::Image shadow (juce::Image::SingleChannel, width, height, true);
+        juce::Image shadow (juce::Image::SingleChannel, width, height, false);
 
+        KvBandedDrawing::draw (shadow, shadow.getBounds(), true, [&] (juce::Graphics& g, int, int)
         {
-            juce::Graphics g (shadow);
             g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
             g.drawImageTransformed (c.shadowMask, c.maskToImage.translated ((float) offset.x, (float) offset.y));
-        }
+        });
 
         c.shadowImage = shadow;
         c.shadowOffset = offset;

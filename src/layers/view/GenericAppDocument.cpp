@@ -636,11 +636,11 @@ void GenericAppDocument::paint (juce::Graphics& g)
     {
         juce::Graphics::ScopedSaveState state (g);
         g.setOpacity (1.0f);
-        g.setColour (juce::Colour (120, 120, 120));
+        // The board is one tile repeated: drawn check by check it took tens of milliseconds
+        // on every paint of a large view.
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.setTiledImageFill (checkerTile(), x, y, 1.0f);
         g.fillRect (x, y, w, h);
-        g.fillCheckerBoard (juce::Rectangle<float> ((float) x, (float) y, (float) w, (float) h), 8.0f, 8.0f,
-                            juce::Colour::fromFloatRGBA (0.9f, 0.9f, 0.9f, 0.4f),
-                            juce::Colour::fromFloatRGBA (0.5f, 0.5f, 0.5f, 0.4f));
         g.setColour (backgroundColour);
         g.fillRect (x, y, w, h);
     }
@@ -665,6 +665,23 @@ void GenericAppDocument::paint (juce::Graphics& g)
 
     if (paintCallback != nullptr)
         paintCallback->paintDocumentOverlay (*this, g);
+}
+
+const juce::Image& GenericAppDocument::checkerTile()
+{
+    if (checkerTileImage.isNull())
+    {
+        // Two checks each way, on the grey the board lies on.
+        constexpr int check = 8;
+        checkerTileImage = juce::Image (juce::Image::ARGB, 2 * check, 2 * check, true);
+        juce::Graphics g (checkerTileImage);
+        g.fillAll (juce::Colour (120, 120, 120));
+        g.fillCheckerBoard (checkerTileImage.getBounds().toFloat(), (float) check, (float) check,
+                            juce::Colour::fromFloatRGBA (0.9f, 0.9f, 0.9f, 0.4f),
+                            juce::Colour::fromFloatRGBA (0.5f, 0.5f, 0.5f, 0.4f));
+    }
+
+    return checkerTileImage;
 }
 
 void GenericAppDocument::paintShadow (juce::Graphics& g, const KvPixelRect& r) const

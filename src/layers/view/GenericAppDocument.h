@@ -156,6 +156,7 @@ private:
     float insetLeft = 0.0f, insetTop = 0.0f;
     KvImageRgbaBytes* documentImage = nullptr;
     juce::Image documentImageCache;
+    juce::Image checkerTileImage;
     std::unique_ptr<juce::ImageComponent> placeholder;
     KvRetained<KvImageRgbaBytes> alternateImage;
     juce::Image alternateImageCache;
@@ -187,6 +188,7 @@ private:
     void startAnimation (float targetZoom, float targetScrollX, float targetScrollY);
     void viewChanged();
     void paintShadow (juce::Graphics& g, const KvPixelRect& r) const;
+    const juce::Image& checkerTile();
     bool routeToTool() const;
     void refreshMaskTint (const KvPixelRect* rect, bool sameMask);
 

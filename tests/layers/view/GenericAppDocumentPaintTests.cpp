@@ -149,6 +149,33 @@ TEST_F (PaintFixture, ATransparentImageShowsTheCheckerboardAndTheBackgroundColou
     view.setDocumentImage (nullptr);
 }
 
+TEST_F (PaintFixture, TheCheckerboardIsTheBoardOfEightPixelChecksAcrossTheWholeImage)
+{
+    // A picture that does not fall on whole tiles, so the board's last checks are cut.
+    auto clear = filledImage (45, 37, 0);
+    view.setDocumentImage (clear.get());
+    const auto shown = WidgetTest::paint (view);
+
+    juce::Image board (juce::Image::ARGB, shown.getWidth(), shown.getHeight(), true);
+    {
+        juce::Graphics g (board);
+        const juce::Rectangle<int> area (50, 40, 46, 38);
+        g.setColour (juce::Colour (120, 120, 120));
+        g.fillRect (area);
+        g.fillCheckerBoard (area.toFloat(), 8.0f, 8.0f, juce::Colour::fromFloatRGBA (0.9f, 0.9f, 0.9f, 0.4f),
+                            juce::Colour::fromFloatRGBA (0.5f, 0.5f, 0.5f, 0.4f));
+    }
+
+    int differing = 0;
+    for (int y = 40; y < 40 + 37; ++y)
+        for (int x = 50; x < 50 + 45; ++x)
+            if (shown.getPixelAt (x, y) != board.getPixelAt (x, y))
+                ++differing;
+
+    EXPECT_EQ (differing, 0);
+    view.setDocumentImage (nullptr);
+}
+
 TEST_F (PaintFixture, UpdatingARegionRedrawsOnlyWhatItNames)
 {
     image->fillRect ({ 0.0f, 0.0f, 39.0f, 29.0f }, opaqueBlue);
