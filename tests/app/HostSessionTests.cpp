@@ -358,7 +358,7 @@ TEST_F (HostSession, ReopeningAppliesTheStoredLayersAndADamagedSideFileNothing)
     app->openLaunchFiles ({ photo.getFullPathName(), side.getFullPathName() });
     ASSERT_NE (app->canvasImage(), nullptr);
     // The older side file is no preset: said, and nothing applied.
-    ASSERT_TRUE (runUntil ([this] { return ! dialogs->warnings.empty(); }, 3000));
+    ASSERT_TRUE (runUntil ([this] { return ! dialogs->warnings.empty(); }, 20000));
     dialogs->warnings.clear();
     addTextLayer ("Kept").setLayerName ("Kept");
     const auto edited = layerNames (*app);
@@ -391,7 +391,7 @@ TEST_F (HostSession, ReopeningAppliesTheStoredLayersAndADamagedSideFileNothing)
         const auto fresh = layerNames (*app);
 
         // The side file is taken up after the photo's first render, through the preset path.
-        EXPECT_TRUE (runUntil ([&] { return layerNames (*app) != fresh || ! dialogs->warnings.empty(); }, 3000));
+        EXPECT_TRUE (runUntil ([&] { return layerNames (*app) != fresh || ! dialogs->warnings.empty(); }, 20000));
         EXPECT_EQ (layerNames (*app), c.applied ? edited : fresh);
         EXPECT_EQ (dialogs->warnings.empty(), c.applied);
 

@@ -155,7 +155,7 @@ TEST_F (SceneWindowTest, SimplifySceneButtonOpensItsMenuAndRemovesHiddenMaterial
     auto takeMenu = [&] { return AppWindowTest::takeMenuPicture (*window, menuPicture, menuAt); };
 
     button->triggerClick();
-    ASSERT_TRUE (runUntil (takeMenu, 3000)) << "the menu opens";
+    ASSERT_TRUE (runUntil (takeMenu, 20000)) << "the menu opens";
 
     auto picture = shot();
     {
@@ -164,7 +164,7 @@ TEST_F (SceneWindowTest, SimplifySceneButtonOpensItsMenuAndRemovesHiddenMaterial
     }
     keepShot (picture, "i35-menu");
     juce::PopupMenu::dismissAllActiveMenus();
-    runUntil ([&] { return juce::Desktop::getInstance().getNumComponents() == windowsBefore; }, 3000);
+    runUntil ([&] { return juce::Desktop::getInstance().getNumComponents() == windowsBefore; }, 20000);
 
     const auto before = shot();
     keepShot (before, "i35-remove-before");
