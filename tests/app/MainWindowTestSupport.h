@@ -33,7 +33,8 @@ namespace AppWindowTest
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
-    /** Lets the framework read X events that a round trip left queued inside the X library. */
+    /** Under a window manager, lets the framework read X events that a round trip left
+        queued inside the X library. */
     void wakeWindowSystem();
 
     inline bool runUntil (const std::function<bool()>& condition, int timeoutMs)
