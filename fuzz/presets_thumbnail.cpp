@@ -2,6 +2,7 @@
 // JPEG inside a "VER3" preset; and the stored favourites and the file-name order.
 #include "VeltraFuzz.h"
 
+#include "foundation/KvTextDecoding.h"
 #include "presets/lists/PresetNameOrder.h"
 #include "presets/lists/PresetThumbnailLoader.h"
 
@@ -23,10 +24,9 @@ int veltraFuzzPresetsThumbnail (const std::uint8_t* data, std::size_t size)
             std::abort();
     }
 
-    if (! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data), (int) juce::jmin (size, (std::size_t) 65536)))
-        return 0;
-
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) juce::jmin (size, (std::size_t) 65536));
+    // Favourites come from the settings file, which is read through the untrusted-text
+    // decoder: the framework's own check lets overlong forms through.
+    const auto text = stringFromUntrustedUtf8 (data, juce::jmin (size, (std::size_t) 65536));
 
     // Stored favourites read back the same once written.
     const auto names = PresetFavourites::parse (text);
