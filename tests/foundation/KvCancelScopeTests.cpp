@@ -16,7 +16,7 @@ TEST (KvCancelScope, ALoopUnderAScopeThatAsksToStopHandsOutNoFurtherIndexAndThro
     for (const auto& c : cases)
     {
         std::atomic<bool> stop { false };
-        std::atomic<int> ran { 0 }, asks { 0 };
+        std::atomic<int> ran { 0 }, ranAfterStop { 0 }, asks { 0 };
         const KvCancelScope scope ([&] { ++asks; return stop.load(); });
 
         bool cancelled = false;
@@ -25,6 +25,8 @@ TEST (KvCancelScope, ALoopUnderAScopeThatAsksToStopHandsOutNoFurtherIndexAndThro
             parallelFor (500, [&] (int i)
             {
                 ++ran;
+                if (stop.load())
+                    ++ranAfterStop;
                 if (i == c.stopAt)
                     stop = true;
             });
@@ -34,10 +36,13 @@ TEST (KvCancelScope, ALoopUnderAScopeThatAsksToStopHandsOutNoFurtherIndexAndThro
             cancelled = true;
         }
 
-        EXPECT_TRUE (cancelled || c.stopAt == 499) << c.stopAt;
+        // Only a stop raised by the last index to run leaves nothing to refuse.
+        EXPECT_TRUE (cancelled || ran.load() == 500) << c.stopAt;
         EXPECT_GT (asks.load(), 0);
-        // Each thread finishes at most the index it holds once the stop is seen.
-        EXPECT_LE (ran.load(), c.stopAt + 1 + availableProcessorCount()) << c.stopAt;
+        // Each thread finishes at most the index it holds once the stop is seen. Counted
+        // from the stop itself: on a busy machine the thread holding stopAt may run late,
+        // while the others go on through indices handed out before it.
+        EXPECT_LE (ranAfterStop.load(), availableProcessorCount()) << c.stopAt;
     }
 }
 
