@@ -14,3 +14,10 @@ configure_and_build() {
     cmake -S "$root" -B "$build_dir" -G Ninja "$@"
     cmake --build "$build_dir" --parallel "$jobs"
 }
+
+# How the sanitizer builds report: leaks, the first fault ends the run, a stack for UB.
+export_sanitizer_options() {
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}"
+    export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/support/lsan.supp:print_suppressions=0}"
+    export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+}

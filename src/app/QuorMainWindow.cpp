@@ -187,6 +187,18 @@ juce::Rectangle<int> QuorMainWindow::fitToWorkArea (juce::Rectangle<int> bounds,
     return bounds;
 }
 
+juce::Rectangle<int> QuorMainWindow::placeOnItsScreen (juce::Rectangle<int> bounds, juce::BorderSize<int> frame,
+                                                       bool& fillsScreen)
+{
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (bounds))
+    {
+        fillsScreen = fillsScreen || fillsWorkArea (bounds, frame, display->userArea);
+        return fitToWorkArea (bounds, frame, display->userArea);
+    }
+
+    return bounds;
+}
+
 bool QuorMainWindow::restoreSavedState (const juce::String& text)
 {
     const auto state = parseSavedState (text);
@@ -210,13 +222,7 @@ bool QuorMainWindow::restoreSavedState (const juce::String& text)
     const auto frame = knownFrame ? *knownFrame : state->frame.value_or (juce::BorderSize<int>());
     auto maximise = state->fullScreen;
 
-    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (bounds))
-    {
-        maximise = maximise || fillsWorkArea (bounds, frame, display->userArea);
-        bounds = fitToWorkArea (bounds, frame, display->userArea);
-    }
-
-    setBounds (bounds);
+    setBounds (placeOnItsScreen (bounds, frame, maximise));
     fitOnceFramed = ! knownFrame;
     maximiseWhenShown = maximise && ! knownFrame;
 
@@ -243,15 +249,10 @@ void QuorMainWindow::fitToScreen()
     if (isFullScreen() || isMinimised())
         return;
 
-    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getBounds()))
-    {
-        // Only now is the frame known: a window that fills the screen with it was a
-        // maximised one, as when its frame was known at the start.
-        maximiseWhenShown = maximiseWhenShown || fillsWorkArea (getBounds(), *frame, display->userArea);
-
-        if (const auto fitted = fitToWorkArea (getBounds(), *frame, display->userArea); fitted != getBounds())
-            setBounds (fitted);
-    }
+    // Only now is the frame known: a window that fills the screen with it was a maximised
+    // one, as when its frame was known at the start.
+    if (const auto fitted = placeOnItsScreen (getBounds(), *frame, maximiseWhenShown); fitted != getBounds())
+        setBounds (fitted);
 
     // The window manager ignores a request to maximise a window it does not manage yet;
     // one that has framed the window manages it.

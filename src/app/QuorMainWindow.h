@@ -117,6 +117,11 @@ private:
 
     void recordState();
     void fitToScreen();
+
+    /** The bounds fitted into the work area of the screen that holds most of them;
+        fillsScreen is set when the window with its frame covers that work area. */
+    static juce::Rectangle<int> placeOnItsScreen (juce::Rectangle<int> bounds, juce::BorderSize<int> frame,
+                                                  bool& fillsScreen);
     void timerCallback() override;
     void globalFocusChanged (juce::Component* focusedComponent) override;
 

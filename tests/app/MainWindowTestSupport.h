@@ -33,6 +33,12 @@ namespace AppWindowTest
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
+    /** True in the child that runUnderWindowManager starts. */
+    inline bool runningInsideWindowManagerChild()
+    {
+        return juce::SystemStats::getEnvironmentVariable ("VELTRA_WM_CHILD", {}) == "1";
+    }
+
     /** Under a window manager, lets the framework read X events that a round trip left
         queued inside the X library. */
     void wakeWindowSystem();
@@ -42,7 +48,10 @@ namespace AppWindowTest
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
         while (! condition() && juce::Time::getMillisecondCounter() < end)
         {
-            wakeWindowSystem();
+            // Elsewhere the tests keep the framework's own pace, which the focus tests rely on.
+            if (runningInsideWindowManagerChild())
+                wakeWindowSystem();
+
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         }
         return condition();
@@ -89,12 +98,6 @@ namespace AppWindowTest
                 return candidate.getFullPathName();
         }
         return {};
-    }
-
-    /** True in the child that runUnderWindowManager starts. */
-    inline bool runningInsideWindowManagerChild()
-    {
-        return juce::SystemStats::getEnvironmentVariable ("VELTRA_WM_CHILD", {}) == "1";
     }
 
     /** Why a test cannot run under a window manager here, or empty when it can. */

@@ -16,11 +16,6 @@ namespace AppWindowTest
         // arrived into the X library's queue, where they wait for the next byte from the
         // server; an event sent to the framework's hidden window is that byte.
         if (getenv ("NO_WAKE")) return;
-        // Only under a window manager, whose framing and pointer the tests there wait for:
-        // elsewhere the tests keep the framework's own pace, which focus tests rely on.
-        if (juce::SystemStats::getEnvironmentVariable ("VELTRA_WM_CHILD", {}) != "1")
-            return;
-
         auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
         auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
 
