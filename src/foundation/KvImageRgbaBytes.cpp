@@ -260,10 +260,13 @@ void KvImageRgbaBytes::writeToImage (juce::Image& image, const KvPixelRect* rect
                                                       : juce::Image::BitmapData::readOnly);
 
     // The same conversion as the whole-image writer, so a region update and a full one
-    // agree byte for byte (an opaque pixel stays 255).
-    for (int y = span.top; y <= span.bottom; ++y)
-        ImageRGBAPixelData::premultiply (rowPointer (y) + (size_t) span.left * 4, data.getPixelPointer (span.left, y),
-                                         (size_t) (span.right - span.left + 1));
+    // agree byte for byte (an opaque pixel stays 255). Rows stand alone: bands on every core.
+    KvParallelFor::forEachBand (span.bottom - span.top + 1, span.right - span.left + 1, [&] (int first, int end)
+    {
+        for (int y = span.top + first; y < span.top + end; ++y)
+            ImageRGBAPixelData::premultiply (rowPointer (y) + (size_t) span.left * 4, data.getPixelPointer (span.left, y),
+                                             (size_t) (span.right - span.left + 1));
+    });
 }
 
 void KvImageRgbaBytes::readFromImage (const juce::Image& image, const KvPixelRect* rect)
