@@ -685,3 +685,38 @@ TEST (KvImageRgbaBytes, EveryAlphaAndChannelValuePremultipliesAsTheFloatStepSays
             ASSERT_EQ (rawPixel (shared, v, a), expected (a, v)) << "in place, alpha " << a << ", value " << v;
         }
 }
+
+TEST (KvImageRgbaBytes, EveryPremultipliedPixelComesBackAsTheIntegerQuotientSays)
+{
+    // The framework's premultiplied bytes for every alpha (along y) and channel byte (along
+    // x), channels above their alpha included: c * 255 / a rounded down, at most 255.
+    juce::Image image (juce::Image::ARGB, 256, 256, false);
+
+    const auto channels = [] (int v) { return std::array<int, 3> { 255 - v, (v * 3) & 255, v }; };
+
+    {
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+
+        for (int a = 0; a < 256; ++a)
+            for (int v = 0; v < 256; ++v)
+            {
+                const auto c = channels (v);
+                auto* p = data.getPixelPointer (v, a);
+                p[0] = (std::uint8_t) c[2];
+                p[1] = (std::uint8_t) c[1];
+                p[2] = (std::uint8_t) c[0];
+                p[3] = (std::uint8_t) a;
+            }
+    }
+
+    const KvImageRgbaBytes converted (image);
+
+    for (int a = 0; a < 256; ++a)
+        for (int v = 0; v < 256; ++v)
+        {
+            const auto c = channels (v);
+            const auto straight = [a] (int value) { return std::min (255, value * 255 / a); };
+            const auto expected = a == 0 ? 0u : makeWord (a, straight (c[0]), straight (c[1]), straight (c[2]));
+            ASSERT_EQ (converted.getPixel (v, a), expected) << "alpha " << a << ", value " << v;
+        }
+}
