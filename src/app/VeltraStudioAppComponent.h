@@ -109,6 +109,7 @@ public:
     // Undo
 
     void cacheUndo() override;
+    void cacheUndoAfterPicture() override;
     void undo();
     void redo();
     /** Replaces the project by a snapshot. shown, when given, is the snapshot of the project
@@ -619,6 +620,7 @@ private:
     bool fullRefreshPending = false;
     KvPixelRect dirtyRect = unsetPixelRect;
     bool renderPending = false;
+    bool undoAfterPicture = false;
     juce::CriticalSection requestLock;
     KvPixelRect lastCompositedRect = unsetPixelRect;
     int refreshCount = 0;

@@ -263,7 +263,7 @@ void VeltraStudioAppComponent::fitLoadedDesignsToCard()
 //==============================================================================
 bool VeltraStudioAppComponent::consumePendingChanges()
 {
-    auto any = false;
+    auto any = std::exchange (undoAfterPicture, false);
 
     for (auto* effect : designLayers (true))
         any = effect->consumePendingChange() || any;
@@ -299,6 +299,19 @@ void VeltraStudioAppComponent::cacheUndo()
     undoStore.push (snapshot);
     undoStore.releaseUnusedAssets();
     setFreshProject (false);
+}
+
+void VeltraStudioAppComponent::cacheUndoAfterPicture()
+{
+    // The snapshot of a large sheet takes a while: the user sees the edit first.
+    if (! renderPending)
+    {
+        cacheUndo();
+        return;
+    }
+
+    undoAfterPicture = true;
+    markProjectChanged();
 }
 
 namespace

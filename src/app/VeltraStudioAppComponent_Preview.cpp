@@ -135,6 +135,16 @@ void VeltraStudioAppComponent::refreshPreviewNow()
     }
 
     renderComplete();
+
+    if (undoAfterPicture)
+    {
+        // The picture reaches the screen before the snapshot of the edit that made it.
+        if (auto* view = getDocumentView())
+            if (auto* peer = view->getPeer())
+                peer->performAnyPendingRepaintsNow();
+
+        cacheUndo();
+    }
 }
 
 void VeltraStudioAppComponent::setDocumentImage (KvImageRgbaBytes* image)

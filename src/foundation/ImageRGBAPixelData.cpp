@@ -2,6 +2,8 @@
 #include "foundation/KvImageRgbaBytes.h"
 #include "foundation/KvParallelFor.h"
 
+#include <cstring>
+
 namespace
 {
     void fillBitmapData (juce::Image::BitmapData& bitmap, std::uint8_t* start, int width, int height,
@@ -43,14 +45,18 @@ ImageRGBAPixelData::~ImageRGBAPixelData() = default;
 
 void ImageRGBAPixelData::premultiply (const std::uint8_t* in, std::uint8_t* out, size_t numPixels) noexcept
 {
-    for (size_t i = 0; i < numPixels; ++i, in += 4, out += 4)
+    // Whole pixel words, read and written once each, so the compiler vectorises the loop;
+    // the same float steps per channel as byte by byte. In and out may be the same buffer.
+    for (size_t i = 0; i < numPixels; ++i)
     {
-        const auto a = in[0], r = in[1], g = in[2], b = in[3];
+        std::uint32_t word;
+        std::memcpy (&word, in + 4 * i, 4);
+
+        const auto a = word & 255u;
         const float f = (float) a / 255.0f;
-        out[0] = (std::uint8_t) ((float) b * f);
-        out[1] = (std::uint8_t) ((float) g * f);
-        out[2] = (std::uint8_t) ((float) r * f);
-        out[3] = a;
+        const auto scaled = [f, word] (int shift) { return (std::uint32_t) ((float) ((word >> shift) & 255u) * f); };
+        const auto premultiplied = scaled (24) | (scaled (16) << 8) | (scaled (8) << 16) | (a << 24);
+        std::memcpy (out + 4 * i, &premultiplied, 4);
     }
 }
 

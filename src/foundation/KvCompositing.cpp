@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 
 // The kernels' float steps never trap; saying so lets the compiler vectorise the loops
@@ -262,13 +263,24 @@ void compositePictureOver (KvImageRgbaBytes& destination, const KvPixelRect& rec
     {
         const auto count = span.right - span.left + 1;
 
+        // A faded picture's row takes its scaled alphas first, so every row goes through
+        // the same vector kernel as a plain composite.
+        std::vector<std::uint32_t> faded (o < 1.0 ? (size_t) count : 0);
+
         for (int y = first; y < end; ++y)
         {
             auto* p = wordsOf (destination.rowPointer (y)) + span.left;
             const auto* s = wordsOf (picture.rowPointer (y - pictureY)) + (span.left - pictureX);
 
-            for (int x = 0; x < count; ++x)
-                p[x] = sourceOver (p[x], alphaOf[channel (s[x], 0)], s[x]);
+            if (! faded.empty())
+            {
+                for (int x = 0; x < count; ++x)
+                    faded[(size_t) x] = (s[x] & 0xffffff00u) | alphaOf[channel (s[x], 0)];
+
+                s = faded.data();
+            }
+
+            compositeRow (p, s, count);
         }
     });
 }

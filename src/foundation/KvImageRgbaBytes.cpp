@@ -7,6 +7,9 @@
 #include "foundation/KvPixelRectClamp.h"
 #include "foundation/KvSupportFolder.h"
 
+#include <algorithm>
+#include <cstring>
+
 using namespace KvPixelMath;
 
 KvImageRgbaBytes::KvImageRgbaBytes() = default;
@@ -50,6 +53,33 @@ void KvImageRgbaBytes::copyRowFromImage (const juce::Image::BitmapData& data, ju
                                          int y, int left, int right) noexcept
 {
     auto* out = rowPointer (y) + (size_t) left * 4;
+
+    if (format == juce::Image::ARGB && data.pixelStride == 4)
+    {
+        // Whole words and no branches, so the compiler vectorises the row. A float quotient
+        // truncates to the integer one here: c * 255 / a is exact when whole, and otherwise
+        // at least 1 / 255 from the next whole number, far beyond a float's rounding.
+        const auto* in = data.getPixelPointer (left, y);
+
+        for (int x = 0; x < right - left; ++x)
+        {
+            std::uint32_t word;
+            std::memcpy (&word, in + 4 * x, 4);
+
+            const auto a = word >> 24;
+            const auto seen = 0u - (std::uint32_t) (a != 0u);
+            const auto divisor = (float) std::max (a, 1u);
+            const auto straight = [word, divisor] (int shift)
+            {
+                return std::min ((std::uint32_t) ((float) (((word >> shift) & 255u) * 255u) / divisor), 255u);
+            };
+
+            const auto converted = (a | (straight (16) << 8) | (straight (8) << 16) | (straight (0) << 24)) & seen;
+            std::memcpy (out + 4 * x, &converted, 4);
+        }
+
+        return;
+    }
 
     for (int x = left; x < right; ++x, out += 4)
     {
@@ -260,10 +290,13 @@ void KvImageRgbaBytes::writeToImage (juce::Image& image, const KvPixelRect* rect
                                                       : juce::Image::BitmapData::readOnly);
 
     // The same conversion as the whole-image writer, so a region update and a full one
-    // agree byte for byte (an opaque pixel stays 255).
-    for (int y = span.top; y <= span.bottom; ++y)
-        ImageRGBAPixelData::premultiply (rowPointer (y) + (size_t) span.left * 4, data.getPixelPointer (span.left, y),
-                                         (size_t) (span.right - span.left + 1));
+    // agree byte for byte (an opaque pixel stays 255). Rows stand alone: bands on every core.
+    KvParallelFor::forEachBand (span.bottom - span.top + 1, span.right - span.left + 1, [&] (int first, int end)
+    {
+        for (int y = span.top + first; y < span.top + end; ++y)
+            ImageRGBAPixelData::premultiply (rowPointer (y) + (size_t) span.left * 4, data.getPixelPointer (span.left, y),
+                                             (size_t) (span.right - span.left + 1));
+    });
 }
 
 void KvImageRgbaBytes::readFromImage (const juce::Image& image, const KvPixelRect* rect)

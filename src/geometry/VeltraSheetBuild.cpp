@@ -3,6 +3,7 @@
 #include "geometry/VeltraBridgeShaping.h"
 #include "geometry/VeltraBarFillets.h"
 #include "geometry/VeltraLineSupports.h"
+#include "foundation/KvParallelFor.h"
 
 #include <cmath>
 
@@ -398,16 +399,34 @@ namespace
             auto bridgePolygons = shapeBridges (bridgeSegments (bridges, true), material, sheet, cancel, autoBars);
             result.supports = (juce::int32) bridges.size() - result.internalSupports;
 
-            auto placed = combine (ClipType::Intersection, unionOf (bridgePolygons), sheetPolygons, FillRule::NonZero);
-            result.overlay1 = toPath (combine (ClipType::Difference, placed, material, FillRule::NonZero));
+            // The supports' own outline and the material they join do not depend on each other.
+            PathsD joined;
+
+            parallelFor (2, [&] (int task)
+            {
+                if (task == 0)
+                {
+                    auto placed = combine (ClipType::Intersection, unionOf (bridgePolygons), sheetPolygons, FillRule::NonZero);
+                    result.overlay1 = toPath (combine (ClipType::Difference, placed, material, FillRule::NonZero));
+                    return;
+                }
+
+                joined = combine (ClipType::Union, material, bridgePolygons, FillRule::NonZero);
+
+                // Material already inside a rectangular sheet needs no cut to it.
+                if (! liesWithin (joined, sheetBox))
+                    joined = combine (ClipType::Intersection, joined, sheetPolygons, FillRule::NonZero);
+            });
 
             if (isCancelled (cancel))
                 return false;
 
-            material = combine (ClipType::Intersection,
-                                combine (ClipType::Union, material, bridgePolygons, FillRule::NonZero),
-                                sheetPolygons, FillRule::NonZero);
-            pieces = components (material);
+            material = std::move (joined);
+
+            // Bars still to be finished change the material again, and finish() finds its pieces then.
+            if (manualBars.empty() && autoBars.empty())
+                pieces = components (material);
+
             return true;
         }
 

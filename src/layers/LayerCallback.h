@@ -22,6 +22,10 @@ public:
     /** A change to a layer has finished; the host takes an undo snapshot. */
     virtual void cacheUndo() {}
 
+    /** A change has finished whose picture is on its way: the host takes the snapshot once
+        the picture shows, or sooner when anything needs the history first. */
+    virtual void cacheUndoAfterPicture() { cacheUndo(); }
+
     virtual void setCurrentTool (KvTool*) {}
 
     /** The project canvas in millimetres; without a project, none (both 0). */

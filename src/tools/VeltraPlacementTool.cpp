@@ -529,7 +529,7 @@ void VeltraPlacementTool::endArtworkDrag (bool commit)
 {
     if (commit && (dragMode == dragMove || dragMode == dragResize))
         if (applyArtworkTransform() && layerCallback != nullptr)
-            layerCallback->cacheUndo();
+            layerCallback->cacheUndoAfterPicture();
 
     dragMode = dragIdle;
     dragSet.clear();

@@ -168,7 +168,12 @@ bool VeltraPlacementTool::applyArtworkTransform()
             ++(job.carriedHeld ? sheetsWithCarriedSupports : sheetsSolvedAnew);
 
         for (auto& job : jobs)
+        {
             job.layer->applyDesign (job.design, job.result, false);
+
+            // The history's snapshot follows the picture; its text is made meanwhile.
+            job.layer->prepareTextForms();
+        }
     }
 
     KvFloatBox dirty;

@@ -15,6 +15,7 @@
 #include "widgets/WidgetTestSupport.h"
 
 #include <cstdlib>
+#include <limits>
 
 namespace
 {
@@ -105,6 +106,29 @@ namespace
                 << "the preview never finished";
             main().getDocumentView()->repaint();
             runLoop (60);
+        }
+
+        /** A design layer of three items that are its material, in a row across the canvas. */
+        VeltraEffect* addDesign (float rowCentre)
+        {
+            auto design = DesignLayerTest::makeDesign (3);
+            design.fullSheet = false;
+            for (auto& item : design.items)
+            {
+                item.subtract = false;
+                item.placement.center.y = rowCentre;
+                item.placement.scale.y = 0.18f;
+                item.placement.recomputeCorners();
+            }
+
+            auto* layer = new VeltraEffect (VeltraEffect::kindDesign);
+            layer->setLayerManager (&main().getLayerManager());
+            layer->setLayerCallback (&main());
+            main().getLayerManager().insertLayer (layer);
+            layer->releaseRenderResults (main().workingImage(), false);
+            const auto result = VeltraSheetGeometry::buildDesignSheet (design, {}, true);
+            layer->applyDesign (design, result, true);
+            return layer;
         }
 
         juce::Image shot() { return window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f); }
@@ -286,28 +310,6 @@ TEST_F (PlacementWindow, TheLayersPanelOwnsTheToolsSelectionAndItsRemovals)
 TEST_F (PlacementWindow, TwoDesignLayersMoveTogetherBehindTheirOutlineAndLandAsOneStep)
 {
     // Two designs whose items are their material, one above the other on the canvas.
-    auto addDesign = [this] (float rowCentre)
-    {
-        auto design = DesignLayerTest::makeDesign (3);
-        design.fullSheet = false;
-        for (auto& item : design.items)
-        {
-            item.subtract = false;
-            item.placement.center.y = rowCentre;
-            item.placement.scale.y = 0.18f;
-            item.placement.recomputeCorners();
-        }
-
-        auto* layer = new VeltraEffect (VeltraEffect::kindDesign);
-        layer->setLayerManager (&main().getLayerManager());
-        layer->setLayerCallback (&main());
-        main().getLayerManager().insertLayer (layer);
-        layer->releaseRenderResults (main().workingImage(), false);
-        const auto result = VeltraSheetGeometry::buildDesignSheet (design, {}, true);
-        layer->applyDesign (design, result, true);
-        return layer;
-    };
-
     auto* upper = addDesign (0.3f);
     auto* lower = addDesign (0.7f);
     main().cacheUndo();
@@ -363,4 +365,82 @@ TEST_F (PlacementWindow, TwoDesignLayersMoveTogetherBehindTheirOutlineAndLandAsO
     const auto& sheet = upper->placementItem();
     EXPECT_NEAR (after.x - before.x, 90.0f / view->getZoom() / sheet.scale.x, 2.0e-3f);
     EXPECT_NEAR (after.y - before.y, 40.0f / view->getZoom() / sheet.scale.y, 2.0e-3f);
+}
+
+TEST_F (PlacementWindow, AHistoryStepAskedForBeforeAMovedDesignShowsTakesBackTheMoveAlone)
+{
+    // The snapshot of a move waits for its picture: an undo, a redo or the next press that
+    // comes first must neither lose the move nor fold it into another step.
+    addDesign (0.5f);
+    main().cacheUndo();
+    const int position = main().getUndoStore().getCurrentPosition();
+
+    // Undo and redo replace the layers and put the tool away: each step finds them again.
+    const auto design = [this]
+    {
+        for (auto* layer : main().getLayerManager().getLayers())
+            if (auto* effect = dynamic_cast<VeltraEffect*> (layer); effect != nullptr && effect->getKind() == VeltraEffect::kindDesign)
+                return effect;
+        return (VeltraEffect*) nullptr;
+    };
+
+    // Without its design layer or items the stack has lost the move: no centre, no material.
+    const auto centre = [&design]
+    {
+        auto* layer = design();
+        const auto items = layer != nullptr ? layer->designFromLayer().items : std::vector<VeltraDesignItem>();
+        return items.empty() ? std::numeric_limits<float>::quiet_NaN() : items.front().placement.center.x;
+    };
+
+    const auto material = [&design] { return design() != nullptr ? design()->getSheetResult().material : juce::Path(); };
+    const auto before = centre();
+    const auto materialBefore = material();
+
+    // Presses on the design with the placement tool and lets go 60 view pixels to the right.
+    const auto move = [&]
+    {
+        ASSERT_NE (design(), nullptr);
+        main().keyPressed (juce::KeyPress ('T', 0, 't'));
+        select ({ design() });
+        auto* artwork = dynamic_cast<VeltraPlacementTool*> (main().getPlacementTool());
+        ASSERT_TRUE (artwork != nullptr && artwork->isArtworkMode());
+        auto* view = main().getDocumentView();
+        const auto from = inView (artwork->selectionBounds().center);
+        view->mouseDown (VeltraTest::mouseAt (*view, from));
+        view->mouseDrag (VeltraTest::mouseAt (*view, from.translated (30.0f, 0.0f), from));
+        view->mouseUp (VeltraTest::mouseAt (*view, from.translated (60.0f, 0.0f), from));
+    };
+
+    // Undo before the picture shows: the move alone goes, and stays there to redo.
+    move();
+    const auto moved = centre();
+    ASSERT_GT (std::abs (moved - before), 1.0e-4f) << "the design moved at the release";
+    ASSERT_TRUE (main().isRenderPending()) << "the picture is still on its way";
+    main().undo();
+    settle();
+    EXPECT_NEAR (centre(), before, 1.0e-5f);
+    EXPECT_EQ (material(), materialBefore);
+    EXPECT_EQ (main().getUndoStore().getCurrentPosition(), position);
+    EXPECT_EQ (main().getUndoStore().getLastPosition(), position + 1);
+
+    main().redo();
+    settle();
+    EXPECT_NEAR (centre(), moved, 1.0e-5f);
+    EXPECT_NE (material(), materialBefore);
+    main().undo();
+    settle();
+
+    // Pressed again before the picture shows: two moves, two steps.
+    move();
+    const auto first = centre();
+    ASSERT_TRUE (main().isRenderPending());
+    move();
+    settle();
+    EXPECT_GT (std::abs (centre() - first), 1.0e-4f);
+    main().undo();
+    settle();
+    EXPECT_NEAR (centre(), first, 1.0e-5f) << "one undo takes back the second move only";
+    main().undo();
+    settle();
+    EXPECT_NEAR (centre(), before, 1.0e-5f);
 }

@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include <array>
 #include <atomic>
 #include <functional>
 
@@ -645,4 +646,77 @@ TEST (KvImageRgbaBytes, TinyInputsClaimingHugePicturesAreRefusedWithoutAllocatin
   #else
     GTEST_SKIP() << "counts allocations through the address sanitizer's hooks";
   #endif
+}
+
+TEST (KvImageRgbaBytes, EveryAlphaAndChannelValuePremultipliesAsTheFloatStepSays)
+{
+    // Alpha along y, a channel value along x (the other two channels derived from it):
+    // every pair, through the copy, the whole-image write and the in-place conversion.
+    KvImageRgbaBytes image (256, 256);
+
+    const auto channels = [] (int v) { return std::array<int, 3> { v, 255 - v, (v * 37) & 255 }; };
+
+    for (int a = 0; a < 256; ++a)
+        for (int v = 0; v < 256; ++v)
+        {
+            const auto c = channels (v);
+            image.setPixel (v, a, makeWord (a, c[0], c[1], c[2]));
+        }
+
+    const auto expected = [&channels] (int a, int v)
+    {
+        const auto f = (float) a / 255.0f;
+        const auto c = channels (v);
+        const auto scaled = [f] (int value) { return (std::uint32_t) (std::uint8_t) ((float) value * f); };
+        return ((std::uint32_t) a << 24) | (scaled (c[0]) << 16) | (scaled (c[1]) << 8) | scaled (c[2]);
+    };
+
+    const auto copy = image.toImage();
+    juce::Image written (juce::Image::ARGB, 256, 256, true);
+    image.writeToImage (written, nullptr, false);
+    KvImageRgbaBytes inPlace (image);
+    const auto shared = inPlace.toImageNoCopy();
+
+    for (int a = 0; a < 256; ++a)
+        for (int v = 0; v < 256; ++v)
+        {
+            ASSERT_EQ (rawPixel (copy, v, a), expected (a, v)) << "copy, alpha " << a << ", value " << v;
+            ASSERT_EQ (rawPixel (written, v, a), expected (a, v)) << "write, alpha " << a << ", value " << v;
+            ASSERT_EQ (rawPixel (shared, v, a), expected (a, v)) << "in place, alpha " << a << ", value " << v;
+        }
+}
+
+TEST (KvImageRgbaBytes, EveryPremultipliedPixelComesBackAsTheIntegerQuotientSays)
+{
+    // The framework's premultiplied bytes for every alpha (along y) and channel byte (along
+    // x), channels above their alpha included: c * 255 / a rounded down, at most 255.
+    juce::Image image (juce::Image::ARGB, 256, 256, false);
+
+    const auto channels = [] (int v) { return std::array<int, 3> { 255 - v, (v * 3) & 255, v }; };
+
+    {
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+
+        for (int a = 0; a < 256; ++a)
+            for (int v = 0; v < 256; ++v)
+            {
+                const auto c = channels (v);
+                auto* p = data.getPixelPointer (v, a);
+                p[0] = (std::uint8_t) c[2];
+                p[1] = (std::uint8_t) c[1];
+                p[2] = (std::uint8_t) c[0];
+                p[3] = (std::uint8_t) a;
+            }
+    }
+
+    const KvImageRgbaBytes converted (image);
+
+    for (int a = 0; a < 256; ++a)
+        for (int v = 0; v < 256; ++v)
+        {
+            const auto c = channels (v);
+            const auto straight = [a] (int value) { return std::min (255, value * 255 / a); };
+            const auto expected = a == 0 ? 0u : makeWord (a, straight (c[0]), straight (c[1]), straight (c[2]));
+            ASSERT_EQ (converted.getPixel (v, a), expected) << "alpha " << a << ", value " << v;
+        }
 }

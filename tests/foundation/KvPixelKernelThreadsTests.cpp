@@ -298,3 +298,42 @@ TEST_F (KvPixelKernelThreads, CompositingEveryPairOfAlphasMatchesTheReference)
 
     expectCompositeMatchesTheReference (below, source, nullptr, "every alpha pair");
 }
+
+TEST_F (KvPixelKernelThreads, PlacedPicturesMatchTheReferenceAtEveryOpacity)
+{
+    // Pictures placed inside, across each edge and off the target, faded or not, on rows
+    // of every remainder of the vector width.
+    const auto below = randomPicture (613, 411, 12);
+    const auto picture = randomPicture (301, 203, 13);
+
+    struct Case { int x, y; KvPixelRect rect; double opacity; };
+    const Case cases[] = {
+        { 40, 30, KvPixelRect::wholeImage (613, 411), 1.0 },
+        { 40, 30, KvPixelRect::wholeImage (613, 411), 0.5 },
+        { -17, -9, { 0.0f, 0.0f, 612.0f, 410.0f }, 0.73 },
+        { 400, 300, { 5.5f, 2.0f, 607.9f, 400.0f }, 1.0 },
+        { 3, 250, { 0.0f, 0.0f, 612.0f, 410.0f }, 0.999 },
+        { 100, 50, { 101.0f, 51.0f, 107.0f, 60.0f }, 0.2 },
+        { 700, 0, { 0.0f, 0.0f, 612.0f, 410.0f }, 1.0 },
+        { 100, 50, { 0.0f, 0.0f, 612.0f, 410.0f }, 0.0 },
+    };
+
+    VeltraTest::ScopedPixelLanes lanes;
+
+    for (const auto& c : cases)
+    {
+        auto expected = copyOf (below);
+        ReferenceCompositing::compositePictureOver (expected, c.rect, picture, c.x, c.y, c.opacity);
+
+        for (const auto wide : VeltraTest::laneWidths)
+            for (const auto threads : threadCounts)
+            {
+                lanes.set (wide);
+                setRenderThreadLimit (threads);
+                auto actual = copyOf (below);
+                compositePictureOver (actual, c.rect, picture, c.x, c.y, c.opacity);
+                EXPECT_TRUE (samePixels (expected, actual)) << "at " << c.x << ", " << c.y << ", opacity " << c.opacity
+                                                            << ", " << threads << " threads, wide " << wide;
+            }
+    }
+}

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 namespace ReferenceCompositing
@@ -145,5 +146,29 @@ inline void multiplyAlpha (KvImageRgbaBytes& destination, const KvImageRgbaBytes
         const float factor = (float) other.rowPointer (y)[(size_t) x * 4] / 255.0f;
         p[0] = (std::uint8_t) truncateClamped ((float) p[0] * factor);
     });
+}
+
+/** A picture placed at (pictureX, pictureY) over the destination, its alphas scaled by the
+    opacity, within the rectangle (left and top truncated, right and bottom inclusive). */
+inline void compositePictureOver (KvImageRgbaBytes& destination, const KvPixelRect& rect, const KvImageRgbaBytes& picture,
+                                  int pictureX, int pictureY, double opacity) noexcept
+{
+    const auto o = opacity > 0.0 ? std::min (opacity, 1.0) : 0.0;
+
+    if (o <= 0.0)
+        return;
+
+    const int left = std::max ({ (int) rect.left, pictureX, 0 });
+    const int top = std::max ({ (int) rect.top, pictureY, 0 });
+    const int right = std::min ({ (int) rect.right, pictureX + picture.getWidth() - 1, destination.getWidth() - 1 });
+    const int bottom = std::min ({ (int) rect.bottom, pictureY + picture.getHeight() - 1, destination.getHeight() - 1 });
+
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+        {
+            auto* p = destination.rowPointer (y) + (size_t) x * 4;
+            const auto* s = picture.rowPointer (y - pictureY) + (size_t) (x - pictureX) * 4;
+            sourceOver (p, o < 1.0 ? (int) std::nearbyint (s[0] * o) : s[0], s + 1);
+        }
 }
 }

@@ -16,6 +16,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -191,6 +192,10 @@ public:
         one with an error never. Answers whether the layer changed.
     */
     bool applyDesign (const VeltraDesign& newDesign, const VeltraSheetResult& result, bool force);
+
+    /** Starts turning the sheet into the text a save or undo snapshot stores, on a thread of
+        its own, so a snapshot soon after an edit finds it made. */
+    void prepareTextForms();
 
     /** Builds the sheet of a Design layer loaded without geometry; answers whether it did. */
     bool rebuildDesignSheet();
@@ -453,6 +458,16 @@ private:
 
     mutable juce::Path storedArtworkPath, storedTextOutline;
     mutable juce::String artworkPathText, textOutlineText, textOutlineBinary;
+
+    // The text forms of a newly applied sheet, made on a thread of their own while it is drawn.
+    struct PreparedTextForms
+    {
+        juce::Path material, artwork;
+        juce::String materialText, artworkText;
+    };
+
+    mutable std::future<PreparedTextForms> preparedTextForms;
+    void takePreparedTextForms() const;
     bool artworkCacheValid = false;
     std::unique_ptr<juce::Drawable> svgDrawable;
     std::shared_ptr<int> lifetime;

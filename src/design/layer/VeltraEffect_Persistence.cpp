@@ -9,6 +9,7 @@
 #include "layers/LayerManager.h"
 
 #include <cmath>
+#include <system_error>
 
 using namespace VeltraDesignKeys;
 
@@ -87,6 +88,41 @@ void VeltraEffect::decideBuildOnLoad (const LayerIoOptions& options) const
         buildOnLoadDecision = bridgesSolved || ! design.textSheet.autoSupports;
     else
         buildOnLoadDecision = false;
+}
+
+void VeltraEffect::prepareTextForms()
+{
+    try
+    {
+        preparedTextForms = std::async (std::launch::async, [material = sheetResult.material, artwork = artworkPath]
+        {
+            return PreparedTextForms { material, artwork, pathToText (material), artwork.toString() };
+        });
+    }
+    catch (const std::system_error&)
+    {
+        // Without a thread to spare, the next save converts the paths itself.
+        preparedTextForms = {};
+    }
+}
+
+void VeltraEffect::takePreparedTextForms() const
+{
+    if (! preparedTextForms.valid())
+        return;
+
+    try
+    {
+        auto forms = preparedTextForms.get();
+        storedMaterial = std::move (forms.material);
+        storedMaterialText = std::move (forms.materialText);
+        storedArtworkPath = std::move (forms.artwork);
+        artworkPathText = std::move (forms.artworkText);
+    }
+    catch (const std::exception&)
+    {
+        // The forms kept before stay; the paths are compared with them and converted as usual.
+    }
 }
 
 void VeltraEffect::renewTextForms() const
@@ -204,6 +240,7 @@ void VeltraEffect::writeSourceImage (KvPropertySet& set, const LayerIoOptions& o
 
 void VeltraEffect::saveSettings (KvPropertySet& set, const LayerIoOptions& options) const
 {
+    takePreparedTextForms();
     decideBuildOnLoad (options);
     renewTextForms();
 

@@ -79,6 +79,33 @@ namespace
         return std::abs (a.x - b.x) <= pieceCornerTolerance && std::abs (a.y - b.y) <= pieceCornerTolerance;
     }
 
+    /** n / 255 rounded down, for n up to 65534, without a division the vectoriser would keep. */
+    inline std::uint32_t over255 (std::uint32_t n) noexcept
+    {
+        return (n + 1u + (n >> 8)) >> 8;
+    }
+
+    /** The shadow darkening the colours of the pixels x0 .. x1 - 1 of a row (alpha unchanged,
+        clear pixels left alone). A shade of 0 keeps 255 / 255 of a colour, so every pixel takes
+        the same steps: the loop has no branches and the compiler vectorises it. */
+    void darkenRow (std::uint8_t* row, const std::uint8_t* shade, int x0, int x1, int alpha) noexcept
+    {
+        auto* words = reinterpret_cast<std::uint32_t*> (row);
+
+        for (int x = x0; x < x1; ++x)
+        {
+            const auto word = words[x];
+            const auto shown = 0u - (std::uint32_t) ((word & 255u) != 0u);
+            const auto keep = 255u - (over255 ((std::uint32_t) alpha * shade[x] + 127u) & shown);
+            auto mixed = word & 255u;
+
+            for (int ch = 1; ch < 4; ++ch)
+                mixed |= over255 (((word >> (8 * ch)) & 255u) * keep + 127u) << (8 * ch);
+
+            words[x] = mixed;
+        }
+    }
+
     std::array<juce::Point<float>, 3> unitCorners (const juce::AffineTransform& t)
     {
         return { juce::Point<float> (0.0f, 0.0f).transformedBy (t), juce::Point<float> (1.0f, 0.0f).transformedBy (t),
@@ -673,6 +700,13 @@ void VeltraEffect::renderDropShadow (KvImageRgbaBytes& target, const KvPixelRect
         for (int y = range.top + first; y < range.top + end; ++y)
         {
             const auto* values = shade.getLinePointer (y);
+
+            if (! over && shade.pixelStride == 1)
+            {
+                darkenRow (target.rowPointer (y), values, range.left, range.right, alpha);
+                continue;
+            }
+
             auto* p = target.rowPointer (y) + (size_t) range.left * 4;
 
             for (int x = range.left; x < range.right; ++x, p += 4)

@@ -2,6 +2,7 @@
 
 #include "design/layer/DesignLayerTestSupport.h"
 #include "design/VeltraDesignItemGeometry.h"
+#include "design/VeltraPathText.h"
 #include "geometry/VeltraDesignSheet.h"
 #include "vectorize/VeltraTraceResult.h"
 
@@ -698,4 +699,57 @@ TEST_F (Persistence, AnOldTintedWoodSheetTakesItsTintAsFillColour)
     // The Background writes its fill colour as the sheet colour.
     background.setFillColour (VeltraEffect::pixelWordFromColour (juce::Colour (0xff0a0b0c)));
     EXPECT_EQ (savedSettings (background).getValue ("DesignColor"), "ff0a0b0c");
+}
+
+TEST_F (Persistence, TextFormsMadeAheadNeverStandForAnotherSheet)
+{
+    // Two sheets of different shapes; the layer is saved after each order of applying them
+    // and making their text forms ahead, and must write what a layer that never made them
+    // ahead writes.
+    auto small = makeDesign (1), large = makeDesign (3);
+    const auto smallSheet = VeltraSheetGeometry::buildDesignSheet (small, {}, true);
+    const auto largeSheet = VeltraSheetGeometry::buildDesignSheet (large, {}, true);
+    ASSERT_NE (smallSheet.material, largeSheet.material);
+
+    struct Step { bool large, prepare; };
+    struct Case { const char* what; std::vector<Step> steps; };
+    const Case cases[] = {
+        { "made ahead for the sheet shown", { { false, true } } },
+        { "made ahead, then another sheet applied", { { false, true }, { true, false } } },
+        { "made ahead for both sheets in turn", { { false, true }, { true, true } } },
+        { "made ahead for the larger sheet, then the smaller one applied", { { true, true }, { false, false } } },
+    };
+
+    const char* const keys[] = { "DesignMaterial", "DesignMaterialEngrave", "ArtworkPath", "DesignComponents" };
+
+    for (const auto& c : cases)
+    {
+        auto made = std::make_unique<VeltraEffect> (VeltraEffect::kindDesign);
+        auto plain = std::make_unique<VeltraEffect> (VeltraEffect::kindDesign);
+
+        for (auto* layer : { made.get(), plain.get() })
+        {
+            layer->setLayerCallback (&callback);
+            layer->releaseRenderResults (callback.workingImage(), false);
+        }
+
+        for (const auto& step : c.steps)
+        {
+            const auto& design = step.large ? large : small;
+            const auto& sheet = step.large ? largeSheet : smallSheet;
+            ASSERT_TRUE (made->applyDesign (design, sheet, true)) << c.what;
+            ASSERT_TRUE (plain->applyDesign (design, sheet, true)) << c.what;
+
+            if (step.prepare)
+                made->prepareTextForms();
+        }
+
+        const auto fromMade = savedSettings (*made), fromPlain = savedSettings (*plain);
+
+        for (const auto* key : keys)
+            EXPECT_EQ (fromMade.getValue (key), fromPlain.getValue (key)) << c.what << ": " << key;
+
+        EXPECT_EQ (fromMade.getValue ("DesignMaterial"), pathToText (made->getSheetResult().material)) << c.what;
+        EXPECT_EQ (fromMade.getValue ("ArtworkPath"), made->getArtworkPath().toString()) << c.what;
+    }
 }
