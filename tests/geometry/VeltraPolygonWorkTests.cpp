@@ -124,3 +124,75 @@ TEST (VeltraPolygonWork, TheBoundedUnionRefusesInTheCallersWordsAndUnitesTheRest
     const VeltraPolygonWork::Limits sevenPoints { 7, 1000, 1000 };
     EXPECT_THROW (VeltraSheetGeometry::unite ({ square, shifted }, {}, sevenPoints, refusal), std::runtime_error);
 }
+
+TEST (VeltraPolygonWork, ArtworkPastAThousandUnitsIsFlattenedRelativeToItsExtent)
+{
+    struct Case { float extent; float tolerance; };
+    const Case cases[] = {
+        { 0.0f, 0.01f },
+        { 1.0f, 0.01f },
+        { 1000.0f, 0.01f },
+        { 1001.0f, 0.01001f },
+        { 1.0e6f, 10.0f },
+        { 2.0e6f, 20.0f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (VeltraSheetGeometry::flatteningToleranceFor (c.extent), c.tolerance, c.tolerance * 1.0e-5f) << c.extent;
+}
+
+namespace
+{
+    /** Two cubic curves whose control points reach a million units out, closing on a unit
+        square's corners: the flattening below float precision found by the fuzzer. */
+    juce::Path hugeCurves (float scale)
+    {
+        juce::Path path;
+        path.startNewSubPath (0.0f, 0.0f);
+        path.cubicTo (999999.0f * scale, 999999.0f * scale, -999999.0f * scale, 999999.0f * scale, 0.0f, scale);
+        path.cubicTo (999999.0f * scale, -999999.0f * scale, -999999.0f * scale, 999999.0f * scale, scale, 0.0f);
+        path.closeSubPath();
+        return path;
+    }
+
+    /** The points flattening spends on the path at the tolerance of its own extent. */
+    std::uint64_t pointsSpent (const juce::Path& path)
+    {
+        const auto box = path.getBounds();
+        const auto tolerance = VeltraSheetGeometry::flatteningToleranceFor (juce::jmax (box.getWidth(), box.getHeight()));
+        const std::uint64_t plenty = 1u << 24;
+        auto budget = plenty;
+        PathsD polygons;
+        EXPECT_EQ (VeltraPolygonWork::flatten (path, tolerance, budget, polygons, {}), Outcome::fits);
+        return plenty - budget;
+    }
+}
+
+TEST (VeltraPolygonWork, AHugeCurveCostsAsManyPointsAsTheSameCurveAThousandUnitsAcross)
+{
+    // The same shape at three sizes: past a thousand units it is flattened as finely
+    // relative to its size, so the work stays that of the small drawing.
+    const auto small = pointsSpent (hugeCurves (1.0e-3f));
+    ASSERT_GT (small, 100u);
+
+    for (const auto scale : { 1.0e-2f, 1.0f })
+    {
+        const auto large = pointsSpent (hugeCurves (scale));
+        EXPECT_NEAR ((double) large, (double) small, (double) small * 0.05) << scale;
+    }
+
+    // The bounded union of the huge drawing stays within two thousand points, and covers
+    // the small drawing's area magnified; at the fixed tolerance it asked for more than
+    // sixty thousand.
+    VeltraPolygonWork::Limits twoThousandPoints;
+    twoThousandPoints.points = 2000;
+    const auto united = VeltraSheetGeometry::unite ({ hugeCurves (1.0f) }, {}, twoThousandPoints, "refused");
+    const auto smallArea = VeltraSheetGeometry::area (VeltraSheetGeometry::unite ({ hugeCurves (1.0e-3f) }, {}, {}, "refused"));
+    ASSERT_GT (smallArea, 1.0);
+    EXPECT_NEAR (VeltraSheetGeometry::area (united) / 1.0e6, smallArea, smallArea * 0.01);
+
+    auto fixedTolerance = (std::uint64_t) 60000;
+    PathsD polygons;
+    EXPECT_EQ (VeltraPolygonWork::flatten (hugeCurves (1.0f), VeltraSheetGeometry::flatteningTolerance, fixedTolerance, polygons, {}),
+               Outcome::tooLarge);
+}

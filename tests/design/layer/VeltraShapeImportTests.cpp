@@ -2,6 +2,7 @@
 
 #include "design/VeltraDesignItemGeometry.h"
 #include "design/layer/VeltraShapeImport.h"
+#include "foundation/KvTextDecoding.h"
 #include "geometry/VeltraSheetGeometry.h"
 #include "vectorize/VeltraTraceSettings.h"
 #include "vectorize/VeltraVectorizer.h"
@@ -609,7 +610,10 @@ namespace
 {
     juce::String fuzzFoundSvg (const char* name)
     {
-        return juce::File (VELTRA_TEST_DATA_DIR).getChildFile ("fuzz/design_layer_svg").getChildFile (name).loadFileAsString();
+        // Read as the import reads a user's file: the stored inputs hold bytes that are not UTF-8.
+        juce::MemoryBlock bytes;
+        juce::File (VELTRA_TEST_DATA_DIR).getChildFile ("fuzz/design_layer_svg").getChildFile (name).loadFileAsData (bytes);
+        return stringFromUntrustedUtf8 (bytes.getData(), bytes.getSize());
     }
 }
 
@@ -660,11 +664,44 @@ TEST (VeltraShapeImport, CancelIsHonouredBetweenThePiecesOfALongImport)
 
 TEST (VeltraShapeImport, TheFilesTheFuzzerFoundEndInAnOutlineOrAMessage)
 {
-    for (const auto* name : { "one-path-star-of-crossing-lines.svg", "small-file-of-huge-curves.svg" })
+    for (const auto* name : { "one-path-star-of-crossing-lines.svg", "small-file-of-huge-curves.svg",
+                              "huge-curves-after-a-damaged-attribute-name.svg",
+                              "huge-curves-with-damaged-names-inside-the-path.svg" })
     {
         juce::Path outline, engrave;
         juce::String error;
         const bool imported = stampSvgToOutline (fuzzFoundSvg (name), outline, engrave, error, {});
         EXPECT_NE (imported, error.isNotEmpty()) << name << ": " << error;
+    }
+}
+
+TEST (VeltraShapeImport, HugeCurvesInATinyViewBoxImportWithinAFewThousandPoints)
+{
+    // Curves reaching a million units out were flattened in steps finer than a float
+    // can tell apart: tens of thousands of coincident points that the polygon engine
+    // joined one by one, for seconds. Flattened relative to their size they take a few
+    // thousand points, and the whole drawing still comes out.
+    VeltraPolygonWork::Limits fiveThousandPoints;
+    fiveThousandPoints.points = 5000;
+
+    for (const auto* name : { "small-file-of-huge-curves.svg", "huge-curves-after-a-damaged-attribute-name.svg",
+                              "huge-curves-with-damaged-names-inside-the-path.svg" })
+    {
+        const auto lists = collect (fuzzFoundSvg (name));
+        ASSERT_TRUE (lists.ok) << name << ": " << lists.error;
+        ASSERT_EQ (lists.all.size(), 1u) << name;
+
+        juce::Path united;
+        EXPECT_NO_THROW (united = VeltraSheetGeometry::unite (lists.all, {}, fiveThousandPoints, "refused")) << name;
+
+        juce::Path outline, engrave;
+        juce::String error;
+        ASSERT_TRUE (stampSvgToOutline (fuzzFoundSvg (name), outline, engrave, error, {})) << name << ": " << error;
+
+        // The import's outline is that bounded union: the curves' enclosed area, inside the
+        // reach of their control points.
+        EXPECT_GT (area (outline), 0.0) << name;
+        EXPECT_NEAR (area (outline), area (united), area (united) * 1.0e-6) << name;
+        EXPECT_TRUE (lists.all.front().getBounds().expanded (1.0f).contains (outline.getBounds())) << name;
     }
 }
