@@ -23,6 +23,18 @@ namespace
         double xAt (double y) const noexcept   { return bottomX + (topX - bottomX) * ((y - bottomY) / (topY - bottomY)); }
     };
 
+    /** An edge in a band, with where it meets the band's bottom and top. */
+    struct Placed
+    {
+        const Edge* edge;
+        double bottom, top;
+    };
+
+    bool byBottomThenTop (const Placed& a, const Placed& b) noexcept
+    {
+        return a.bottom < b.bottom || (a.bottom == b.bottom && a.top < b.top);
+    }
+
     /** Asks the callback once every cancelInterval steps. */
     struct Pacer
     {
@@ -63,43 +75,6 @@ namespace
         }
 
         return true;
-    }
-
-    /** Inversions of the sequence (pairs out of order), counting at most past the cap. */
-    std::uint64_t inversions (std::vector<double>& values, std::vector<double>& scratch)
-    {
-        std::uint64_t count = 0;
-        scratch.resize (values.size());
-
-        for (size_t width = 1; width < values.size(); width *= 2)
-        {
-            for (size_t start = 0; start < values.size(); start += 2 * width)
-            {
-                const auto middle = std::min (start + width, values.size());
-                const auto end = std::min (start + 2 * width, values.size());
-                size_t left = start, right = middle, out = start;
-
-                while (left < middle && right < end)
-                {
-                    if (values[right] < values[left])
-                    {
-                        count += middle - left;
-                        scratch[out++] = values[right++];
-                    }
-                    else
-                    {
-                        scratch[out++] = values[left++];
-                    }
-                }
-
-                while (left < middle)  scratch[out++] = values[left++];
-                while (right < end)    scratch[out++] = values[right++];
-            }
-
-            values.swap (scratch);
-        }
-
-        return count;
     }
 }
 
@@ -190,42 +165,75 @@ Outcome estimate (const PathsD& polygons, const Limits& limits, const CancelCall
     }
 
     // Two edges cross inside a band exactly when their order at its bottom and at its top
-    // differ; the line stops at every crossing.
+    // differ; the line stops at every crossing. The order at a band's top is the order at
+    // the next one's bottom, so it is kept from band to band and put right by insertion,
+    // whose steps are the crossings: the counting costs the sweep's work, not a sort a band.
     std::sort (edges.begin(), edges.end(), [] (const Edge& a, const Edge& b) { return a.firstBand < b.firstBand; });
 
-    std::vector<const Edge*> active;
-    std::vector<std::pair<double, double>> ends;
-    std::vector<double> tops, scratch;
+    std::vector<Placed> active, arriving, merged;
     std::uint64_t crossings = 0;
     size_t next = 0;
 
     for (size_t band = 0; band + 1 < heights.size(); ++band)
     {
-        active.erase (std::remove_if (active.begin(), active.end(), [band] (const Edge* e) { return e->endBand <= band; }),
-                      active.end());
+        const auto bottom = heights[band], top = heights[band + 1];
+
+        // The edges that go on, where the last band's top left them.
+        size_t kept = 0;
+        bool level = false;
+
+        for (const auto& placed : active)
+        {
+            if (placed.edge->endBand <= band)
+                continue;
+
+            level = level || (kept > 0 && placed.top == active[kept - 1].bottom);
+            active[kept++] = { placed.edge, placed.top, placed.edge->xAt (top) };
+        }
+
+        active.resize (kept);
+
+        // Edges that met at the bottom are level there: their order is their order at the top.
+        if (level)
+        {
+            for (auto run = active.begin(); run != active.end();)
+            {
+                const auto end = std::find_if (run, active.end(), [run] (const Placed& p) { return p.bottom != run->bottom; });
+                std::sort (run, end, byBottomThenTop);
+                run = end;
+            }
+        }
+
+        arriving.clear();
 
         while (next < edges.size() && edges[next].firstBand == band)
-            active.push_back (&edges[next++]);
+        {
+            const auto* edge = &edges[next++];
+            arriving.push_back ({ edge, edge->xAt (bottom), edge->xAt (top) });
+        }
 
-        if (active.size() < 2)
-            continue;
+        if (! arriving.empty())
+        {
+            std::sort (arriving.begin(), arriving.end(), byBottomThenTop);
+            merged.clear();
+            std::merge (active.begin(), active.end(), arriving.begin(), arriving.end(), std::back_inserter (merged), byBottomThenTop);
+            active.swap (merged);
+        }
 
-        const auto bottom = heights[band], top = heights[band + 1];
-        ends.clear();
+        for (size_t i = 1; i < active.size(); ++i)
+        {
+            const auto moving = active[i];
+            auto j = i;
 
-        for (const auto* edge : active)
-            ends.emplace_back (edge->xAt (bottom), edge->xAt (top));
+            for (; j > 0 && moving.top < active[j - 1].top; --j)
+                active[j] = active[j - 1];
 
-        std::sort (ends.begin(), ends.end());
-        tops.clear();
+            active[j] = moving;
+            crossings += i - j;
 
-        for (const auto& end : ends)
-            tops.push_back (end.second);
-
-        crossings += inversions (tops, scratch);
-
-        if (crossings > limits.crossings)
-            return Outcome::tooLarge;
+            if (crossings > limits.crossings)
+                return Outcome::tooLarge;
+        }
 
         if (pacer.stopped (active.size()))
             return Outcome::cancelled;

@@ -26,8 +26,10 @@ namespace VeltraPolygonWork
     {
         /** Flattened points of all the paths together. */
         std::uint64_t points = 500000;
-        /** Edges met by the sweep line, summed over the bands between vertex heights. */
-        std::uint64_t sweptEdges = 8000000;
+        /** Edges met by the sweep line, summed over the bands between vertex heights. A
+            design of 3,000 small pieces spread over its sheet sweeps about 9 million, which
+            the engine unites in about half a second; the points limit is met first. */
+        std::uint64_t sweptEdges = 16000000;
         /** Pairs of edges that cross. */
         std::uint64_t crossings = 500000;
     };

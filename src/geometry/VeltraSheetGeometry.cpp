@@ -66,6 +66,12 @@ PathsD toPolygons (const juce::Path& path)
     return result;
 }
 
+float flatteningToleranceFor (float extent) noexcept
+{
+    const auto relative = extent * finestRelativeFlattening;
+    return relative > flatteningTolerance ? relative : flatteningTolerance;
+}
+
 juce::Path toPath (const PathsD& polygons)
 {
     juce::Path result;
@@ -166,6 +172,12 @@ juce::Path unite (const std::vector<juce::Path>& paths, const CancelCallback& sh
             throw std::runtime_error (tooComplex);
     };
 
+    juce::Rectangle<float> extent;
+
+    for (const auto& path : paths)
+        extent = extent.getUnion (path.getBounds());
+
+    const auto tolerance = flatteningToleranceFor (juce::jmax (extent.getWidth(), extent.getHeight()));
     auto pointBudget = limits.points;
     PathsD accumulated;
 
@@ -174,7 +186,7 @@ juce::Path unite (const std::vector<juce::Path>& paths, const CancelCallback& sh
         throwIfCancelled (shouldCancel);
 
         PathsD polygons;
-        check (VeltraPolygonWork::flatten (path, flatteningTolerance, pointBudget, polygons, shouldCancel));
+        check (VeltraPolygonWork::flatten (path, tolerance, pointBudget, polygons, shouldCancel));
         check (VeltraPolygonWork::estimate (polygons, limits, shouldCancel));
         appendMoved (accumulated, combine (ClipType::Union, polygons, {}, fillRuleOf (path)));
     }

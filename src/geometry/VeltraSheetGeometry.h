@@ -38,6 +38,16 @@ namespace VeltraSheetGeometry
     /** The tolerance curves are flattened with, in path units. */
     constexpr float flatteningTolerance = 0.01f;
 
+    /** Outside artwork is never flattened finer than this share of its extent: a float
+        holds about seven digits, so on artwork a million units across a finer step is
+        lost to rounding and leaves only coincident points for the engine to join. */
+    constexpr float finestRelativeFlattening = 1.0e-5f;
+
+    /** The tolerance outside artwork spanning this many units (its larger side) is
+        flattened with: flatteningTolerance, or finestRelativeFlattening of the extent
+        when that is coarser. */
+    float flatteningToleranceFor (float extent) noexcept;
+
     //==============================================================================
     /**
         Flattens a path into polygons, one per sub-path of 3 or more points. Open
@@ -88,10 +98,11 @@ namespace VeltraSheetGeometry
     juce::Path unite (const std::vector<juce::Path>& paths, const CancelCallback& shouldCancel);
 
     /**
-        unite for outside artwork: each path's flattening and the polygon work of each step
-        are bounded by the limits before the polygon engine is called, and shouldCancel is
-        also asked while they are counted. Throws std::runtime_error with tooComplex as its
-        text when a limit is passed.
+        unite for outside artwork: the paths are flattened with the tolerance of their
+        joint extent (flatteningToleranceFor), each path's flattening and the polygon work
+        of each step are bounded by the limits before the polygon engine is called, and
+        shouldCancel is also asked while they are counted. Throws std::runtime_error with
+        tooComplex as its text when a limit is passed.
     */
     juce::Path unite (const std::vector<juce::Path>& paths, const CancelCallback& shouldCancel,
                       const VeltraPolygonWork::Limits& limits, const char* tooComplex);

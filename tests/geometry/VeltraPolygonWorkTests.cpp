@@ -124,3 +124,162 @@ TEST (VeltraPolygonWork, TheBoundedUnionRefusesInTheCallersWordsAndUnitesTheRest
     const VeltraPolygonWork::Limits sevenPoints { 7, 1000, 1000 };
     EXPECT_THROW (VeltraSheetGeometry::unite ({ square, shifted }, {}, sevenPoints, refusal), std::runtime_error);
 }
+
+TEST (VeltraPolygonWork, ArtworkPastAThousandUnitsIsFlattenedRelativeToItsExtent)
+{
+    struct Case { float extent; float tolerance; };
+    const Case cases[] = {
+        { 0.0f, 0.01f },
+        { 1.0f, 0.01f },
+        { 1000.0f, 0.01f },
+        { 1001.0f, 0.01001f },
+        { 1.0e6f, 10.0f },
+        { 2.0e6f, 20.0f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (VeltraSheetGeometry::flatteningToleranceFor (c.extent), c.tolerance, c.tolerance * 1.0e-5f) << c.extent;
+}
+
+namespace
+{
+    /** Two cubic curves whose control points reach a million units out, closing on a unit
+        square's corners: the flattening below float precision found by the fuzzer. */
+    juce::Path hugeCurves (float scale)
+    {
+        juce::Path path;
+        path.startNewSubPath (0.0f, 0.0f);
+        path.cubicTo (999999.0f * scale, 999999.0f * scale, -999999.0f * scale, 999999.0f * scale, 0.0f, scale);
+        path.cubicTo (999999.0f * scale, -999999.0f * scale, -999999.0f * scale, 999999.0f * scale, scale, 0.0f);
+        path.closeSubPath();
+        return path;
+    }
+
+    /** The points flattening spends on the path at the tolerance of its own extent. */
+    std::uint64_t pointsSpent (const juce::Path& path)
+    {
+        const auto box = path.getBounds();
+        const auto tolerance = VeltraSheetGeometry::flatteningToleranceFor (juce::jmax (box.getWidth(), box.getHeight()));
+        const std::uint64_t plenty = 1u << 24;
+        auto budget = plenty;
+        PathsD polygons;
+        EXPECT_EQ (VeltraPolygonWork::flatten (path, tolerance, budget, polygons, {}), Outcome::fits);
+        return plenty - budget;
+    }
+}
+
+TEST (VeltraPolygonWork, AHugeCurveCostsAsManyPointsAsTheSameCurveAThousandUnitsAcross)
+{
+    // The same shape at three sizes: past a thousand units it is flattened as finely
+    // relative to its size, so the work stays that of the small drawing.
+    const auto small = pointsSpent (hugeCurves (1.0e-3f));
+    ASSERT_GT (small, 100u);
+
+    for (const auto scale : { 1.0e-2f, 1.0f })
+    {
+        const auto large = pointsSpent (hugeCurves (scale));
+        EXPECT_NEAR ((double) large, (double) small, (double) small * 0.05) << scale;
+    }
+
+    // The bounded union of the huge drawing stays within two thousand points, and covers
+    // the small drawing's area magnified; at the fixed tolerance it asked for more than
+    // sixty thousand.
+    VeltraPolygonWork::Limits twoThousandPoints;
+    twoThousandPoints.points = 2000;
+    const auto united = VeltraSheetGeometry::unite ({ hugeCurves (1.0f) }, {}, twoThousandPoints, "refused");
+    const auto smallArea = VeltraSheetGeometry::area (VeltraSheetGeometry::unite ({ hugeCurves (1.0e-3f) }, {}, {}, "refused"));
+    ASSERT_GT (smallArea, 1.0);
+    EXPECT_NEAR (VeltraSheetGeometry::area (united) / 1.0e6, smallArea, smallArea * 0.01);
+
+    auto fixedTolerance = (std::uint64_t) 60000;
+    PathsD polygons;
+    EXPECT_EQ (VeltraPolygonWork::flatten (hugeCurves (1.0f), VeltraSheetGeometry::flatteningTolerance, fixedTolerance, polygons, {}),
+               Outcome::tooLarge);
+}
+
+namespace
+{
+    /** Pairs of edges of the polygons that cross at a point inside both, counted pair by pair. */
+    std::uint64_t crossingPairs (const PathsD& polygons)
+    {
+        struct Segment { VeltraPolygonClipper::PointD a, b; };
+        std::vector<Segment> segments;
+
+        for (const auto& polygon : polygons)
+            for (size_t i = 0; i < polygon.size(); ++i)
+                segments.push_back ({ polygon[i], polygon[(i + 1) % polygon.size()] });
+
+        const auto side = [] (VeltraPolygonClipper::PointD p, VeltraPolygonClipper::PointD q, VeltraPolygonClipper::PointD r)
+        {
+            const auto cross = (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+            return (cross > 0.0) - (cross < 0.0);
+        };
+
+        std::uint64_t count = 0;
+
+        for (size_t i = 0; i < segments.size(); ++i)
+            for (size_t j = i + 1; j < segments.size(); ++j)
+            {
+                const auto& s = segments[i];
+                const auto& t = segments[j];
+                count += side (s.a, s.b, t.a) * side (s.a, s.b, t.b) < 0 && side (t.a, t.b, s.a) * side (t.a, t.b, s.b) < 0 ? 1 : 0;
+            }
+
+        return count;
+    }
+}
+
+TEST (VeltraPolygonWork, CrossingsAreCountedAsPairsOfEdgesThatCross)
+{
+    // Polygons of random points cross themselves and each other everywhere; edges that
+    // meet at a shared vertex or start level with each other do not cross.
+    juce::Random random (2084);
+
+    for (const int points : { 5, 40, 300 })
+    {
+        PathsD polygons;
+
+        for (int p = 0; p < 3; ++p)
+        {
+            PathD polygon;
+            for (int i = 0; i < points; ++i)
+                polygon.push_back ({ random.nextInt (1000) + random.nextDouble(), random.nextInt (1000) + random.nextDouble() });
+            polygons.push_back (polygon);
+        }
+
+        // A fan: several edges leave one vertex.
+        polygons.push_back ({ { 500, 500 }, { 900, 100 }, { 500, 500 }, { 100, 120 }, { 500, 500 }, { 480, 990 } });
+
+        const auto expected = crossingPairs (polygons);
+        ASSERT_GT (expected, 0u) << points;
+
+        const auto generous = (std::uint64_t) 1 << 40;
+        const VeltraPolygonWork::Limits exact { generous, generous, expected };
+        const VeltraPolygonWork::Limits oneFewer { generous, generous, expected - 1 };
+        EXPECT_EQ (VeltraPolygonWork::estimate (polygons, exact, {}), Outcome::fits) << points << " points, " << expected;
+        EXPECT_EQ (VeltraPolygonWork::estimate (polygons, oneFewer, {}), Outcome::tooLarge) << points << " points, " << expected;
+    }
+}
+
+TEST (VeltraPolygonWork, ACrossingAtAnotherVertexsHeightIsAStopAlreadyCounted)
+{
+    // The bow tie's diagonals cross at height 1. A triangle with a vertex at that height
+    // makes it a stop of the line already: the two diagonals then start the next band
+    // level with each other and are no further crossing.
+    const PathD triangle { { 5, 0 }, { 6, 1 }, { 7, 0 } };
+    struct Case { const char* what; PathsD polygons; std::uint64_t crossings; };
+    const Case cases[] = {
+        { "the bow tie alone", bowTie, 1 },
+        { "with a vertex at the crossing's height", { bowTie[0], triangle }, 0 },
+    };
+
+    const auto generous = (std::uint64_t) 1 << 40;
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (VeltraPolygonWork::estimate (c.polygons, { generous, generous, c.crossings }, {}), Outcome::fits) << c.what;
+
+        if (c.crossings > 0)
+            EXPECT_EQ (VeltraPolygonWork::estimate (c.polygons, { generous, generous, c.crossings - 1 }, {}), Outcome::tooLarge) << c.what;
+    }
+}

@@ -235,9 +235,42 @@ namespace
         return false;
     }
 
+    /** Most children the framework's reader is handed in one element. It measures a group
+        over all its children again each time it adds one, so ten thousand siblings cost
+        fifty million steps. */
+    constexpr int readerGroupSize = 64;
+
+    /** Wraps the children of an element, in order, in plain groups of readerGroupSize,
+        level upon level, until it holds no more than that. A group with no attributes
+        passes on everything its parent hands down, so nothing drawn changes. */
+    void groupWideChildren (juce::XmlElement& element)
+    {
+        while (element.getNumChildElements() > readerGroupSize)
+        {
+            std::vector<juce::XmlElement*> children;
+
+            while (auto* first = element.getFirstChildElement())
+            {
+                element.removeChildElement (first, false);
+                children.push_back (first);
+            }
+
+            juce::XmlElement* group = nullptr;
+
+            for (size_t i = 0; i < children.size(); ++i)
+            {
+                if (i % readerGroupSize == 0)
+                    group = element.createNewChildElement ("g");
+
+                group->addChildElement (children[i]);
+            }
+        }
+    }
+
     /** Readies a document for the framework's reader: path data it would overrun is cut,
-        and every dash pattern is taken out. The reader dashes a stroke at once, with no
-        bound: a pattern of 0.01 on a long line is billions of dashes. */
+        every dash pattern is taken out, and wide groups are nested. The reader dashes a
+        stroke at once, with no bound: a pattern of 0.01 on a long line is billions of
+        dashes. */
     void prepareForReader (juce::XmlElement& element)
     {
         if (element.hasAttribute ("d"))
@@ -280,6 +313,8 @@ namespace
         for (auto* child : element.getChildIterator())
             if (! child->isTextElement())
                 prepareForReader (*child);
+
+        groupWideChildren (element);
     }
 
     /** The dash lengths of a pattern as the framework reads them; empty for a solid stroke. */

@@ -2,6 +2,7 @@
 
 #include "design/VeltraDesignItemGeometry.h"
 #include "design/layer/VeltraShapeImport.h"
+#include "foundation/KvTextDecoding.h"
 #include "geometry/VeltraSheetGeometry.h"
 #include "vectorize/VeltraTraceSettings.h"
 #include "vectorize/VeltraVectorizer.h"
@@ -609,7 +610,10 @@ namespace
 {
     juce::String fuzzFoundSvg (const char* name)
     {
-        return juce::File (VELTRA_TEST_DATA_DIR).getChildFile ("fuzz/design_layer_svg").getChildFile (name).loadFileAsString();
+        // Read as the import reads a user's file: the stored inputs hold bytes that are not UTF-8.
+        juce::MemoryBlock bytes;
+        juce::File (VELTRA_TEST_DATA_DIR).getChildFile ("fuzz/design_layer_svg").getChildFile (name).loadFileAsData (bytes);
+        return stringFromUntrustedUtf8 (bytes.getData(), bytes.getSize());
     }
 }
 
@@ -660,11 +664,105 @@ TEST (VeltraShapeImport, CancelIsHonouredBetweenThePiecesOfALongImport)
 
 TEST (VeltraShapeImport, TheFilesTheFuzzerFoundEndInAnOutlineOrAMessage)
 {
-    for (const auto* name : { "one-path-star-of-crossing-lines.svg", "small-file-of-huge-curves.svg" })
+    for (const auto* name : { "one-path-star-of-crossing-lines.svg", "small-file-of-huge-curves.svg",
+                              "huge-curves-after-a-damaged-attribute-name.svg",
+                              "huge-curves-with-damaged-names-inside-the-path.svg" })
     {
         juce::Path outline, engrave;
         juce::String error;
         const bool imported = stampSvgToOutline (fuzzFoundSvg (name), outline, engrave, error, {});
         EXPECT_NE (imported, error.isNotEmpty()) << name << ": " << error;
     }
+}
+
+TEST (VeltraShapeImport, HugeCurvesInATinyViewBoxImportWithinAFewThousandPoints)
+{
+    // Curves reaching a million units out were flattened in steps finer than a float
+    // can tell apart: tens of thousands of coincident points that the polygon engine
+    // joined one by one, for seconds. Flattened relative to their size they take a few
+    // thousand points, and the whole drawing still comes out.
+    VeltraPolygonWork::Limits fiveThousandPoints;
+    fiveThousandPoints.points = 5000;
+
+    for (const auto* name : { "small-file-of-huge-curves.svg", "huge-curves-after-a-damaged-attribute-name.svg",
+                              "huge-curves-with-damaged-names-inside-the-path.svg" })
+    {
+        const auto lists = collect (fuzzFoundSvg (name));
+        ASSERT_TRUE (lists.ok) << name << ": " << lists.error;
+        ASSERT_EQ (lists.all.size(), 1u) << name;
+
+        juce::Path united;
+        EXPECT_NO_THROW (united = VeltraSheetGeometry::unite (lists.all, {}, fiveThousandPoints, "refused")) << name;
+
+        juce::Path outline, engrave;
+        juce::String error;
+        ASSERT_TRUE (stampSvgToOutline (fuzzFoundSvg (name), outline, engrave, error, {})) << name << ": " << error;
+
+        // The import's outline is that bounded union: the curves' enclosed area, inside the
+        // reach of their control points.
+        EXPECT_GT (area (outline), 0.0) << name;
+        EXPECT_NEAR (area (outline), area (united), area (united) * 1.0e-6) << name;
+        EXPECT_TRUE (lists.all.front().getBounds().expanded (1.0f).contains (outline.getBounds())) << name;
+    }
+}
+
+namespace
+{
+    /** A drawing of many small pieces, as a design of several thousand paths is: circles,
+        rounded tabs and curved leaves on a 1,000-unit sheet, every coordinate times scale. */
+    juce::String manyPathDesign (int count, int scale)
+    {
+        juce::Random random (84);
+        juce::String body;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto x = (20 + random.nextInt (960)) * scale, y = (20 + random.nextInt (960)) * scale;
+            const auto s = scale;
+
+            switch (i % 3)
+            {
+                case 0:  body << "<circle cx=\"" << x << "\" cy=\"" << y << "\" r=\"" << 7 * s << "\"/>"; break;
+                case 1:  body << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << 16 * s << "\" height=\"" << 9 * s
+                              << "\" rx=\"" << 3 * s << "\"/>"; break;
+                default: body << "<path d=\"M" << x << "," << y << " c" << 6 * s << "," << -9 * s << " " << 14 * s << ","
+                              << -9 * s << " " << 18 * s << ",0 c" << -4 * s << "," << 9 * s << " " << -12 * s << "," << 9 * s
+                              << " " << -18 * s << ",0z\"/>"; break;
+            }
+        }
+
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + juce::String (1000 * scale) + " "
+                + juce::String (1000 * scale) + "\">" + body + "</svg>";
+    }
+}
+
+TEST (VeltraShapeImport, ADesignOfThousandsOfPathsImports)
+{
+    // 3,000 pieces spread over the sheet: within the points limit, and its sweep, about
+    // 9 million edges, within the sweep's.
+    juce::Path outline;
+    juce::String error;
+    ASSERT_TRUE (svgToOutline (manyPathDesign (3000, 1), outline, error, {})) << error;
+    EXPECT_GT (area (outline), 100000.0);
+    EXPECT_TRUE (juce::Rectangle<float> (0.0f, 0.0f, 1000.0f, 1000.0f).contains (outline.getBounds()));
+}
+
+TEST (VeltraShapeImport, ADesignInSmallerUnitsImportsAsTheSameDesignMagnified)
+{
+    // As drawing programs that count in micrometres write it: 400 times the numbers, and
+    // flattened 400 times coarser, the outline is the small one magnified, not a coarser copy.
+    juce::Path outlines[2];
+    const int scales[] = { 1, 400 };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        juce::String error;
+        ASSERT_TRUE (svgToOutline (manyPathDesign (300, scales[i]), outlines[i], error, {})) << scales[i] << ": " << error;
+    }
+
+    const auto small = outlines[0].getBounds(), large = outlines[1].getBounds();
+    EXPECT_NEAR (large.getWidth() / 400.0f, small.getWidth(), 0.05f);
+    EXPECT_NEAR (large.getHeight() / 400.0f, small.getHeight(), 0.05f);
+    EXPECT_GT (area (outlines[0]), 10000.0);
+    EXPECT_NEAR (area (outlines[1]) / (400.0 * 400.0), area (outlines[0]), area (outlines[0]) * 1.0e-3);
 }

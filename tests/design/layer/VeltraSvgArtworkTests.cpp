@@ -305,3 +305,73 @@ TEST (VeltraSvgArtwork, FuzzEntryTakesValidAndDamagedDocuments)
         EXPECT_EQ (veltraFuzzDesignLayerSvg (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize()), 0);
     }
 }
+
+namespace
+{
+    /** The most children any drawable of the tree holds. */
+    int widestGroup (const juce::Component& drawable)
+    {
+        auto widest = drawable.getNumChildComponents();
+
+        for (auto* child : drawable.getChildren())
+            widest = juce::jmax (widest, widestGroup (*child));
+
+        return widest;
+    }
+
+    /** The paths of the tree in the order they are painted. */
+    void pathsInOrder (const juce::Component& drawable, std::vector<const juce::DrawablePath*>& paths)
+    {
+        if (auto* path = dynamic_cast<const juce::DrawablePath*> (&drawable))
+            paths.push_back (path);
+
+        for (auto* child : drawable.getChildren())
+            pathsInOrder (*child, paths);
+    }
+}
+
+TEST (VeltraSvgArtwork, WideDocumentsReachTheReaderInGroupsOfAtMost64)
+{
+    // The reader measures a group over all its children each time it adds one: ten
+    // thousand siblings took seconds. Nested, no group holds more than 64.
+    struct Case { int siblings; int rootChildren; };
+    const Case cases[] = { { 64, 64 }, { 65, 2 }, { 64 * 64, 64 }, { VeltraSvgArtwork::maxElements - 1, 3 } };
+
+    for (const auto& c : cases)
+    {
+        juce::String error;
+        const auto drawable = loadSvgDrawable (svgWithElements (c.siblings + 1), error);
+        ASSERT_NE (drawable, nullptr) << c.siblings << ": " << error;
+        EXPECT_EQ (drawable->getNumChildComponents(), c.rootChildren) << c.siblings;
+        EXPECT_LE (widestGroup (*drawable), 64) << c.siblings;
+        EXPECT_EQ (drawable->getDrawableBounds(), juce::Rectangle<float> (10.0f, 20.0f, 30.0f, 40.0f)) << c.siblings;
+    }
+}
+
+TEST (VeltraSvgArtwork, NestingKeepsTheOrderOpacityAndDashesOfWideDocuments)
+{
+    // 200 squares along a diagonal; the 150th is in a hidden group, the 130th is dashed.
+    std::string body;
+
+    for (int i = 0; i < 200; ++i)
+    {
+        const auto square = "<rect x=\"" + std::to_string (i) + "\" y=\"" + std::to_string (i) + "\" width=\"1\" height=\"1\""
+                            + (i == 130 ? " stroke=\"black\" stroke-dasharray=\"0.5 0.5\"" : "") + "/>";
+        body += i == 150 ? "<g opacity=\"0\">" + square + "</g>" : square;
+    }
+
+    juce::String error;
+    const auto drawable = loadSvgDrawable (svg (body), error);
+    ASSERT_NE (drawable, nullptr) << error;
+
+    std::vector<const juce::DrawablePath*> paths;
+    pathsInOrder (*drawable, paths);
+    ASSERT_EQ (paths.size(), 200u);
+
+    for (int i = 0; i < 200; ++i)
+    {
+        EXPECT_EQ (paths[(size_t) i]->getPath().getBounds(), juce::Rectangle<float> ((float) i, (float) i, 1.0f, 1.0f)) << i;
+        EXPECT_EQ (paths[(size_t) i]->getDashLengths().size(), i == 130 ? 2 : 0) << i;
+        EXPECT_EQ (paths[(size_t) i]->getParentComponent()->getAlpha(), i == 150 ? 0.0f : 1.0f) << i;
+    }
+}
