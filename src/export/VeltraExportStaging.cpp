@@ -4,7 +4,9 @@
 #include "foundation/KvFolderWalk.h"
 #include "foundation/KvTextDecoding.h"
 
+#include <cstring>
 #include <filesystem>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -368,27 +370,28 @@ bool writeTextFile (const juce::File& file, const juce::String& text)
 
 juce::String crlfText (const juce::String& text)
 {
-    juce::String result;
-    result.preallocateBytes (text.getNumBytesAsUTF8() + 64);
+    // Built as bytes: each append to a juce::String measures the whole string first, which
+    // made a large SVG take seconds. A line break byte never occurs inside a UTF-8 sequence.
+    const auto* in = text.toRawUTF8();
+    std::string result;
+    result.reserve (std::strlen (in) + 64);
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    for (; *in != 0; ++in)
     {
-        const auto c = p.getAndAdvance();
-
-        if (c == '\r' || c == '\n')
+        if (*in == '\r' || *in == '\n')
         {
-            if (c == '\r' && *p == '\n')
-                ++p;
+            if (*in == '\r' && in[1] == '\n')
+                ++in;
 
-            result << "\r\n";
+            result += "\r\n";
         }
         else
         {
-            result += juce::String::charToString (c);
+            result += *in;
         }
     }
 
-    return result;
+    return juce::String::fromUTF8 (result.data(), (int) result.size());
 }
 
 //==============================================================================

@@ -11,6 +11,8 @@
 #include "layers/LayerManager.h"
 #include "layers/VeltraCanvasRule.h"
 
+#include <string>
+
 namespace
 {
     constexpr double sliverMM = 0.05;
@@ -160,39 +162,49 @@ std::unique_ptr<juce::XmlElement> makeSvgRoot (const juce::String& unit, double 
 
 juce::String pathToSvgData (const juce::Path& path, int decimals)
 {
-    juce::String data;
-    auto number = [decimals] (float v) { return VeltraSvgNumbers::fixed ((double) v, decimals); };
+    // Built as bytes: each append to a juce::String measures the whole string first, which
+    // is quadratic in a traced sheet's thousands of segments.
+    std::string data;
+    auto put = [&data, decimals] (float v)
+    {
+        data += ' ';
+        data += VeltraSvgNumbers::fixed ((double) v, decimals).toRawUTF8();
+    };
+
     bool first = true;
 
     for (juce::Path::Iterator it (path); it.next();)
     {
         if (! first)
-            data << ' ';
+            data += ' ';
 
         first = false;
 
         switch (it.elementType)
         {
             case juce::Path::Iterator::startNewSubPath:
-                data << "M " << number (it.x1) << ' ' << number (it.y1);
+                data += 'M';
+                put (it.x1); put (it.y1);
                 break;
             case juce::Path::Iterator::lineTo:
-                data << "L " << number (it.x1) << ' ' << number (it.y1);
+                data += 'L';
+                put (it.x1); put (it.y1);
                 break;
             case juce::Path::Iterator::quadraticTo:
-                data << "Q " << number (it.x1) << ' ' << number (it.y1) << ' ' << number (it.x2) << ' ' << number (it.y2);
+                data += 'Q';
+                put (it.x1); put (it.y1); put (it.x2); put (it.y2);
                 break;
             case juce::Path::Iterator::cubicTo:
-                data << "C " << number (it.x1) << ' ' << number (it.y1) << ' ' << number (it.x2) << ' ' << number (it.y2)
-                     << ' ' << number (it.x3) << ' ' << number (it.y3);
+                data += 'C';
+                put (it.x1); put (it.y1); put (it.x2); put (it.y2); put (it.x3); put (it.y3);
                 break;
             case juce::Path::Iterator::closePath:
-                data << 'Z';
+                data += 'Z';
                 break;
         }
     }
 
-    return data;
+    return juce::String::fromUTF8 (data.data(), (int) data.size());
 }
 
 juce::String svgMatrix (const juce::AffineTransform& t)

@@ -196,8 +196,20 @@ namespace
         return neighbours == 0;
     }
 
-    /** Fills the texels an early pass left between the coarse grid's with the mean of their coarse neighbours. */
-    void fillBetweenCoarseTexels (LightPanel& panel)
+    /** Whether a pass gathers texel (i, j) itself: the last one every texel the camera may see, the rest as early passes do. */
+    bool gatheredInPass (const LightPanel& panel, int pass, int i, int j) noexcept
+    {
+        const auto texel = (size_t) j * (size_t) panel.columns + (size_t) i;
+        const auto shown = panel.shown.size() != panel.mask.size() || panel.shown[texel] != 0;
+
+        if (pass == BakeSteps::gatheringPasses - 1 && shown)
+            return true;
+
+        return gatheredEarly (panel, i, j);
+    }
+
+    /** Fills the texels a pass left between the coarse grid's with the mean of their coarse neighbours. */
+    void fillBetweenCoarseTexels (LightPanel& panel, int pass)
     {
         auto& buffer = panel.buffers[gatheringWork];
 
@@ -206,7 +218,7 @@ namespace
             {
                 const auto texel = (size_t) j * (size_t) panel.columns + (size_t) i;
 
-                if (panel.mask[texel] == 0 || gatheredEarly (panel, i, j))
+                if (panel.mask[texel] == 0 || gatheredInPass (panel, pass, i, j))
                     continue;
 
                 Vector sum;
@@ -542,13 +554,12 @@ void gatherRow (Photographer& scene, int pass, int panelIndex, int row, BakeRowT
     const auto rays = gatheringRays (scene.bakeSamples, pass);
     const auto samples = panel.table ? 2 * rays : rays;
     const auto width = scene.partsMaxX - scene.partsMinX, height = scene.partsMaxY - scene.partsMinY;
-    const auto early = pass < gatheringPasses - 1;
 
     for (int i = 0; i < panel.columns; ++i)
     {
         const auto texel = (size_t) row * (size_t) panel.columns + (size_t) i;
 
-        if (panel.mask[texel] == 0 || (early && ! gatheredEarly (panel, i, row)))
+        if (panel.mask[texel] == 0 || ! gatheredInPass (panel, pass, i, row))
             continue;
 
         ++tally.texels;
@@ -614,8 +625,7 @@ void finishGatheringPass (Photographer& scene, int pass)
         if (! panelUsable (panel))
             continue;
 
-        if (pass < gatheringPasses - 1)
-            fillBetweenCoarseTexels (panel);
+        fillBetweenCoarseTexels (panel, pass);
 
         std::swap (panel.buffers[bouncedLight], panel.buffers[gatheringWork]);
 

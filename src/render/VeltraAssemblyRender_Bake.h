@@ -66,12 +66,14 @@ namespace VeltraAssemblyRender
             One gathering pass over one row: the bounce light into the working buffer. The
             early passes only light the later ones, which blur what they read, so they
             gather every other texel along each axis (and any texel with none of those
-            around it); finishGatheringPass fills the rest.
+            around it); finishGatheringPass fills the rest. The last pass, which the
+            photograph shows, gathers every texel the camera may see and treats the others
+            as the early passes do.
         */
         void gatherRow (Photographer& scene, int pass, int panel, int row, BakeRowTally& tally) noexcept;
 
         /**
-            After a pass: an early pass's texels between the gathered ones are filled with
+            After a pass: the texels the pass left between the gathered ones are filled with
             their gathered neighbours' mean, then the new bounce light becomes the second
             buffer, dilated (smoothed after the last).
         */

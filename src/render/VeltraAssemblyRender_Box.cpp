@@ -227,6 +227,7 @@ std::shared_ptr<Prepared> prepareBox (const std::vector<VeltraAssemblyPart>& par
     aimBoxCamera (photographer, scene, sizes);
     addRoomLights (photographer, scene, sizes);
     dressTable (photographer, scene, sizes, spots);
+    markShownTexels (photographer);
 
     //==============================================================================
     // The mesh hierarchy: the last step, once every triangle of the dressing is in place.

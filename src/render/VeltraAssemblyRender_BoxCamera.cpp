@@ -17,6 +17,31 @@ namespace
     {
         return (int) std::nearbyint (v);
     }
+
+    /** How many cells around a texel its shown light reaches: the lookup's blend and the smoothing's. */
+    constexpr double shownReachCells = 3.0;
+
+    /** Whether some lens point lies on the side of the panel's plane that its normal points to. */
+    bool facesLens (const Photographer& p, const LightPanel& panel, VeltraRenderVector eye)
+    {
+        return panel.normal.dot (eye - panel.origin) > -p.aperture;
+    }
+
+    /** Whether any point within reach of P lies in the picture, for any point of the lens. */
+    bool nearPicture (const Photographer& p, VeltraRenderVector P, double reach)
+    {
+        const auto v = P - p.eye;
+        const auto depth = v.dot (p.forward);
+        // Defocus moves a point across the picture by at most this much of the lens.
+        const auto r = reach + p.aperture * (1.0 + depth / std::max (p.focusDistance, 1e-9));
+
+        if (depth <= r)
+            return true;
+
+        const auto wx = v.dot (p.right) / depth, wy = -v.dot (p.up) / depth;
+        return std::abs (wx) <= p.tanHalfWidth + r * (1.0 + std::abs (wx)) / (depth - r)
+            && std::abs (wy) <= p.tanHalfHeight + r * (1.0 + std::abs (wy)) / (depth - r);
+    }
 }
 
 void aimBoxCamera (Photographer& photographer, const VeltraBoxScene& scene, BoxSizes& sizes)
@@ -59,6 +84,34 @@ void aimBoxCamera (Photographer& photographer, const VeltraBoxScene& scene, BoxS
     {
         photographer.imageHeight = longer;
         photographer.imageWidth = std::max (1, roundHalfEven (longer * aspect));
+    }
+}
+
+void markShownTexels (Photographer& photographer)
+{
+    const auto& eye = photographer.eye;
+    const VeltraRenderVector mirroredEye { eye.x, 2.0 * photographer.tableY - eye.y, eye.z };
+
+    for (auto& panel : photographer.panels)
+    {
+        const auto texels = (size_t) std::max (panel.columns, 0) * (size_t) std::max (panel.rows, 0);
+
+        if (! panel.table)
+        {
+            const auto seen = facesLens (photographer, panel, eye) || facesLens (photographer, panel, mirroredEye);
+            panel.shown.assign (texels, seen ? 1 : 0);
+            continue;
+        }
+
+        panel.shown.assign (texels, 0);
+        const auto reach = shownReachCells * std::sqrt (2.0) * panel.cell;
+
+        for (int j = 0; j < panel.rows; ++j)
+            for (int i = 0; i < panel.columns; ++i)
+            {
+                const auto centre = panel.origin + panel.axisU * ((i + 0.5) * panel.cell) + panel.axisV * ((j + 0.5) * panel.cell);
+                panel.shown[(size_t) j * (size_t) panel.columns + (size_t) i] = nearPicture (photographer, centre, reach) ? 1 : 0;
+            }
     }
 }
 }

@@ -62,6 +62,13 @@ namespace VeltraAssemblyRender
     void aimBoxCamera (Photographer& photographer, const VeltraBoxScene& scene, BoxSizes& sizes);
     void addRoomLights (Photographer& photographer, const VeltraBoxScene& scene, const BoxSizes& sizes);
 
+    /**
+        Fills every panel's shown texels from the aimed camera: a layer's panel when it faces
+        the lens or its mirror image under the table, the table's texels whose neighbourhood
+        lies in the picture.
+    */
+    void markShownTexels (Photographer& photographer);
+
     /** Where one piece of the table dressing was put, and the margin it kept from the box. */
     struct DressingSpot
     {

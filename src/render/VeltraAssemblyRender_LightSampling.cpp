@@ -19,7 +19,6 @@ namespace
     /** The inverse-square term is held here, so light nearer than 4 mm grows no further. */
     constexpr double nearestSquaredDistance = 16.0, nearestDistance = 4.0;
 
-    double fraction (double v) noexcept     { return v - std::floor (v); }
 
     /**
         A square lamp's light at P from its point S, before any shadow; false (and black)
@@ -199,12 +198,6 @@ namespace SceneRandom
     double pixelOffset (std::uint32_t seed, int d) noexcept
     {
         return hashUnit (seed ^ (0x9C423228u + (std::uint32_t) d * step));
-    }
-
-    void samplePair (std::uint32_t i, std::uint32_t n, double ra, double rb, double& a, double& b) noexcept
-    {
-        a = fraction ((i + ra) / (double) std::max (n, 1u));
-        b = fraction (radicalInverse (i) + rb);
     }
 
     std::uint32_t texelSeed (int panel, int column, int row) noexcept

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "render/VeltraAssemblyRender_BoxRays.h"
+#include "render/VeltraAssemblyRender_Develop.h"
+
+#include <cmath>
 
 #include <cstdint>
 
@@ -46,8 +49,13 @@ namespace VeltraAssemblyRender
         /** Offset d (0 ... 9) of a pixel's sample pairs. */
         double pixelOffset (std::uint32_t seed, int d) noexcept;
 
-        /** The stratified pair of index i of n with offsets (ra, rb). */
-        void samplePair (std::uint32_t i, std::uint32_t n, double ra, double rb, double& a, double& b) noexcept;
+        /** The stratified pair of index i of n with offsets (ra, rb); inline, as every camera sample draws five. */
+        inline void samplePair (std::uint32_t i, std::uint32_t n, double ra, double rb, double& a, double& b) noexcept
+        {
+            const auto x = (i + ra) / (double) (n > 1u ? n : 1u), y = radicalInverse (i) + rb;
+            a = x - std::floor (x);
+            b = y - std::floor (y);
+        }
 
         /** The seed of texel (column, row) of panel p. */
         std::uint32_t texelSeed (int panel, int column, int row) noexcept;

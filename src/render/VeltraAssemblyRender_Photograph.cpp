@@ -105,6 +105,13 @@ namespace
         return lamp.radiance * (cosR * lamp.area * -cosL / (d * d * pi));
     }
 
+    /** h^18 by squaring, cheaper than pow on every camera sample. */
+    double powerOf18 (double h) noexcept
+    {
+        const auto h2 = h * h, h4 = h2 * h2, h8 = h4 * h4;
+        return h8 * h8 * h2;
+    }
+
     double highlightShare (Vector L, Vector D, Vector n) noexcept
     {
         const auto H = (L - D).normalisedOr ({ 0.0, 0.0, 1.0 });
@@ -113,7 +120,7 @@ namespace
         if (! (h > 0.0))
             return 0.0;
 
-        return 0.1 * pi * std::pow (h, 18.0) / std::max (n.dot (L), 0.05);
+        return 0.1 * pi * powerOf18 (h) / std::max (n.dot (L), 0.05);
     }
 
     /** The near face of a sheet, its normal tilted by the brightness of the colours around the hit. */
@@ -173,24 +180,41 @@ PixelOffsets pixelOffsets (int x, int y) noexcept
     return pixel;
 }
 
-PhotoSample samplePairs (int x, int y, int k, int n) noexcept
+PhotoSample samplePairs (int x, int y, int k, int n)
 {
     return samplePairs (pixelOffsets (x, y), k, n);
 }
 
-PhotoSample samplePairs (const PixelOffsets& pixel, int k, int n) noexcept
+PhotoSample samplePairs (const PixelOffsets& pixel, int k, int n)
+{
+    return samplePairs (pixel, sampleStrata (n), k);
+}
+
+SampleStrata sampleStrata (int n)
+{
+    SampleStrata s;
+    s.n = std::max (1, n);
+    const auto N = (std::uint32_t) (s.n * s.n);
+
+    for (std::uint32_t k = 0; k < N; ++k)
+        s.strata.push_back ({ k, strataIndex (k, N, 7, 3), strataIndex (k, N, 11, 5), strataIndex (k, N, 13, 1), strataIndex (k, N, 19, 9) });
+
+    return s;
+}
+
+PhotoSample samplePairs (const PixelOffsets& pixel, const SampleStrata& strata, int k) noexcept
 {
     PhotoSample s;
     s.seed = pixel.seed;
     s.k = k;
-    const auto N = (std::uint32_t) std::max (1, n * n);
+    const auto N = (std::uint32_t) (strata.n * strata.n);
+    const auto& i = strata.strata[(size_t) k];
     const auto* r = pixel.r;
-    const auto K = (std::uint32_t) k;
-    SceneRandom::samplePair (K, N, r[0], r[1], s.lens[0], s.lens[1]);
-    SceneRandom::samplePair (strataIndex (K, N, 7, 3), N, r[2], r[3], s.direct[0], s.direct[1]);
-    SceneRandom::samplePair (strataIndex (K, N, 11, 5), N, r[4], r[5], s.glow[0], s.glow[1]);
-    SceneRandom::samplePair (strataIndex (K, N, 13, 1), N, r[6], r[7], s.hemisphere[0], s.hemisphere[1]);
-    SceneRandom::samplePair (strataIndex (K, N, 19, 9), N, r[8], r[9], s.reflection[0], s.reflection[1]);
+    SceneRandom::samplePair (i[0], N, r[0], r[1], s.lens[0], s.lens[1]);
+    SceneRandom::samplePair (i[1], N, r[2], r[3], s.direct[0], s.direct[1]);
+    SceneRandom::samplePair (i[2], N, r[4], r[5], s.glow[0], s.glow[1]);
+    SceneRandom::samplePair (i[3], N, r[6], r[7], s.hemisphere[0], s.hemisphere[1]);
+    SceneRandom::samplePair (i[4], N, r[8], r[9], s.reflection[0], s.reflection[1]);
     return s;
 }
 
@@ -388,7 +412,7 @@ Vector shadeSurface (const Photographer& scene, const SceneHit& hit, Vector D, c
     if (isTable)
     {
         const auto c = std::max (0.0, -D.dot (n));
-        const auto F = std::min (0.92, (std::pow (1.0 - c, 3.0) * 0.6 + 0.18) * scene.tableReflection);
+        const auto F = std::min (0.92, ((1.0 - c) * (1.0 - c) * (1.0 - c) * 0.6 + 0.18) * scene.tableReflection);
         const auto slope = std::sqrt (-std::log (std::max (1.0 - sample.reflection[0], 1e-6))) * scene.tableRoughness;
         const auto angle = 2.0 * pi * sample.reflection[1];
         const auto m = Vector { slope * std::cos (angle), -1.0, slope * std::sin (angle) }.normalisedOr ({ 0.0, -1.0, 0.0 });
@@ -425,8 +449,8 @@ Vector shadeSample (const Photographer& scene, int x, int y, const PhotoSample& 
 
 void photographRow (const Photographer& scene, int y, float* row) noexcept
 {
-    const auto n = std::max (1, scene.samplesPerAxis);
-    const auto N = n * n;
+    const auto strata = sampleStrata (scene.samplesPerAxis);
+    const auto N = strata.n * strata.n;
 
     for (int x = 0; x < scene.imageWidth; ++x)
     {
@@ -434,7 +458,7 @@ void photographRow (const Photographer& scene, int y, float* row) noexcept
         Vector sum;
 
         for (int k = 0; k < N; ++k)
-            sum += shadeSample (scene, x, y, samplePairs (pixel, k, n));
+            sum += shadeSample (scene, x, y, samplePairs (pixel, strata, k));
 
         sum = sum * (1.0 / N);
         row[x * 3] = (float) sum.x;

@@ -2,6 +2,7 @@
 
 #include "render/VeltraAssemblyRender_BoxRays.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -28,13 +29,26 @@ namespace VeltraAssemblyRender
         double r[10] = {};
     };
 
+    /** The strata of the five pairs of every sample of a pixel: the same in every pixel. */
+    struct SampleStrata
+    {
+        int n = 1;
+        std::vector<std::array<std::uint32_t, 5>> strata;
+    };
+
     namespace PhotoSteps
     {
         /** The seed and offsets of pixel (x, y). */
         PixelOffsets pixelOffsets (int x, int y) noexcept;
 
         /** The pairs of sample k of a pixel with n samples per axis. */
-        PhotoSample samplePairs (const PixelOffsets& pixel, int k, int n) noexcept;
+        PhotoSample samplePairs (const PixelOffsets& pixel, int k, int n);
+
+        /** The strata of every sample with n samples per axis. */
+        SampleStrata sampleStrata (int n);
+
+        /** The pairs of sample k of a pixel, its strata worked out before. */
+        PhotoSample samplePairs (const PixelOffsets& pixel, const SampleStrata& strata, int k) noexcept;
 
         /**
             The stratum sample k of N visits for a use of the given stride and start: stride
@@ -44,7 +58,7 @@ namespace VeltraAssemblyRender
         std::uint32_t strataIndex (std::uint32_t k, std::uint32_t N, std::uint32_t stride, std::uint32_t start) noexcept;
 
         /** The pairs of sample k of pixel (x, y) with n samples per axis. */
-        PhotoSample samplePairs (int x, int y, int k, int n) noexcept;
+        PhotoSample samplePairs (int x, int y, int k, int n);
 
         /** The eye ray of a sample: its lens point and unit direction. */
         void eyeRay (const Photographer& scene, int x, int y, const PhotoSample& sample,

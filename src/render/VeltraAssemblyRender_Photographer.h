@@ -30,6 +30,12 @@ namespace VeltraAssemblyRender
             photograph reads, and the gathering passes' working buffer.
         */
         std::array<std::vector<float>, 3> buffers;
+        /**
+            1 where the camera may see the texel, straight or mirrored in the table; empty
+            when every texel counts as seen. The last gathering pass gathers only these in
+            full: the photograph reads the others only through its own rare bounce rays.
+        */
+        std::vector<std::uint8_t> shown;
     };
 
     /** A flat rectangle that emits on one side; a sample (a, b) in 0 ... 1 lies at centre + U sizeU (a - 0.5) + V sizeV (b - 0.5). */

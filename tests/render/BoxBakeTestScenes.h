@@ -68,6 +68,8 @@ namespace BoxBakeTestScenes
                 for (int slot = 0; slot < 2; ++slot)
                     if (layer.panels[slot] >= 0)
                         maskPanelByRaster (scene.panels[(size_t) layer.panels[slot]], *layer.raster);
+
+        markShownTexels (scene);
     }
 
     inline SquareLight lampAbove (Vector centre, double half, Vector radiance)

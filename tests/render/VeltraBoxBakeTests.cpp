@@ -472,14 +472,18 @@ TEST (VeltraBoxBakeTest, AFullyPreparedSceneBakesToFiniteLightTheSameOnEveryRun)
 
 TEST (VeltraBoxBakeTest, EarlyPassesGatherEveryOtherTexelAndTheLoneOnes)
 {
-    struct Case { const char* what; std::vector<int> offMaterial; int pass; int gathered; };
+    struct Case { const char* what; std::vector<int> offMaterial; int pass; int gathered; std::vector<std::uint8_t> shown = {}; };
     // A panel of 5 x 3 texels; the coarse grid is (0, 0), (2, 0), (4, 0), (0, 2), (2, 2), (4, 2).
+    const std::vector<std::uint8_t> middleRowShown { 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0 };
     const Case cases[] = {
         { "the last pass gathers every texel", {}, 3, 15 },
         { "early passes gather the coarse grid", {}, 0, 6 },
         { "the second early pass alike", {}, 2, 6 },
         // Around a hole over (0, 0) ... (2, 2) five texels keep no coarse neighbour: they are gathered themselves.
         { "texels with no coarse neighbour on the material", { 0, 2, 10, 12 }, 1, 2 + 5 },
+        { "the last pass, where the camera sees nothing, the coarse grid", {}, 3, 6, std::vector<std::uint8_t> (15, 0) },
+        { "the last pass, the coarse grid and what the camera sees", {}, 3, 6 + 5, middleRowShown },
+        { "an early pass whatever the camera sees", {}, 1, 6, middleRowShown },
     };
 
     for (const auto& c : cases)
@@ -492,6 +496,7 @@ TEST (VeltraBoxBakeTest, EarlyPassesGatherEveryOtherTexelAndTheLoneOnes)
         for (const auto texel : c.offMaterial)
             panel.mask[(size_t) texel] = 0;
 
+        panel.shown = c.shown;
         BakeSteps::clearPanels (*scene);
         auto gathered = 0;
 
@@ -561,6 +566,33 @@ TEST (VeltraBoxBakeTest, TheLastPassSmoothsOverTheMaskWithWeightsFourTwoAndOne)
     EXPECT_FLOAT_EQ (16.0f * 2 / 10, red (2, 1));           // beside the texel off the material
     // Off the material: refilled from its smoothed neighbours.
     EXPECT_FLOAT_EQ ((red (1, 1) + red (2, 1) + red (1, 2)) / 3, red (2, 2));
+}
+
+TEST (VeltraBoxBakeTest, TheLastPassFillsTexelsTheCameraCannotSeeFromTheCoarseGrid)
+{
+    struct Case { const char* what; std::vector<std::uint8_t> shown; float centre; };
+    // The coarse texels hold 4 + 2i + 4j; the centre's own gathering left 100 in it.
+    const Case cases[] = {
+        { "seen: the centre keeps what it gathered, smoothed", {}, (4 * 100.0f + 2 * (6 + 8 + 12 + 14) + (4 + 8 + 12 + 16)) / 16 },
+        { "unseen: the centre is filled, and the smoothing keeps the even slope", std::vector<std::uint8_t> (9, 0), 10.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto scene = emptyScene();
+        addLightPanel (*scene, {}, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 }, 1.0, 3, 3);
+        auto& panel = scene->panels[0];
+        panel.shown = c.shown;
+        auto& work = panel.buffers[gatheringWork];
+
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+                work[(size_t) (j * 3 + i) * 3] = 4.0f + 2.0f * (float) i + 4.0f * (float) j;
+
+        work[4 * 3] = 100.0f;
+        BakeSteps::finishGatheringPass (*scene, 3);
+        EXPECT_FLOAT_EQ (c.centre, panel.buffers[bouncedLight][4 * 3]) << c.what;
+    }
 }
 
 TEST (VeltraBoxBakeTest, LedsTooDarkToMeasureAreSwitchedOffWithTheOtherLeds)

@@ -395,6 +395,84 @@ TEST (VeltraBoxSceneTest, TableSpansTheBoxWithRoomAroundIt)
 }
 
 //==============================================================================
+TEST (VeltraBoxSceneTest, TheBakesLastPassGathersInFullWhatTheCameraMaySee)
+{
+    auto frontView = litScene();
+    frontView.angledView = 0;
+    const auto pScene = held (prepare (box (120, 80, 2), frontView, 1200, 4, false));
+    ASSERT_NE (nullptr, pScene);
+    const auto& p = *pScene;
+
+    for (const auto& panel : p.panels)
+        ASSERT_EQ (panel.mask.size(), panel.shown.size());
+
+    auto all = [&] (int panel, std::uint8_t value)
+    {
+        const auto& shown = p.panels[(size_t) panel].shown;
+        return std::all_of (shown.begin(), shown.end(), [value] (std::uint8_t v) { return v == value; });
+    };
+
+    for (const auto& layer : p.layers)
+    {
+        if (layer.laidFlat != 0)
+            continue;
+
+        if (! layer.hasEdge)
+        {
+            EXPECT_TRUE (all (layer.panels[0], 1)) << "a sheet's face towards the camera";
+            EXPECT_TRUE (all (layer.panels[1], 0)) << "a sheet's face away from it";
+        }
+        else if (! layer.edgeAlongX)
+        {
+            // Side walls: the camera looks into the box from the middle, so it sees their inner faces only.
+            const auto outer = layer.x0 < 1.0 ? 2 : 3;
+            EXPECT_TRUE (all (layer.panels[outer], 0)) << "a side wall's outer face";
+            EXPECT_TRUE (all (layer.panels[5 - outer], 1)) << "a side wall's inner face";
+        }
+        else
+        {
+            // The top wall's upper face and every lower face show straight or mirrored in the table.
+            EXPECT_TRUE (all (layer.panels[2], 1) && all (layer.panels[3], 1)) << "a top or bottom wall";
+        }
+    }
+
+    const auto& table = p.panels[(size_t) p.tablePanel];
+    auto shownAt = [&] (double x, double z)
+    {
+        const auto i = (int) std::floor ((x - table.origin.x) / table.cell);
+        const auto j = (int) std::floor ((z - table.origin.z) / table.cell);
+        return table.shown[(size_t) j * (size_t) table.columns + (size_t) i] != 0;
+    };
+
+    EXPECT_TRUE (shownAt ((p.partsMinX + p.partsMaxX) / 2, p.partsMaxZ + 5 * p.sceneUnit)) << "in front of the box";
+    EXPECT_FALSE (shownAt (table.origin.x, table.origin.z)) << "the table's far corner";
+
+    // Across the table at the box's middle depth: in full inside the picture, not far outside it.
+    const auto row = (int) std::floor ((p.partsMaxZ / 2 - table.origin.z) / table.cell);
+    auto inside = 0, outside = 0;
+
+    for (int i = 0; i < table.columns; ++i)
+    {
+        const auto v = table.origin + table.axisU * ((i + 0.5) * table.cell) + table.axisV * ((row + 0.5) * table.cell) - p.eye;
+        const auto across = std::abs (v.dot (p.right) / v.dot (p.forward)) / p.tanHalfWidth;
+        const auto shown = table.shown[(size_t) row * (size_t) table.columns + (size_t) i] != 0;
+
+        if (across <= 1.0)
+        {
+            EXPECT_TRUE (shown) << across;
+            ++inside;
+        }
+        else if (across > 1.5)
+        {
+            EXPECT_FALSE (shown) << across;
+            ++outside;
+        }
+    }
+
+    EXPECT_GT (inside, 10);
+    EXPECT_GT (outside, 10);
+}
+
 TEST (VeltraBoxSceneTest, LedRunsSplitStripsIntoSegmentsOrPucks)
 {
     struct Case { int style; double length, breadth; int count; double sizeU, sizeV, exponent; };
