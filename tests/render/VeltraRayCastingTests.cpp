@@ -353,6 +353,37 @@ namespace
         return layers;
     }
 
+    /**
+        Sheets stacked along the depth as in a box: twins at the same depth (ties), sheets
+        touching and overlapping in depth at different resolutions, so that a march steps
+        over an outline next to another sheet's face, a wall through them and a sheet stood
+        on its edge.
+    */
+    std::vector<PreparedLayer> stackedSheets()
+    {
+        std::vector<PreparedLayer> layers;
+        const auto window = RenderTestScenes::withOpenings (rectangle (-2, -2, 27, 21), rectangle (6, 4, 11, 9));
+        layers.push_back (sheet (window, 0, 3));
+        layers.push_back (BoxSceneTestKit::sheetLayer (RenderTestScenes::cutEllipse(), 3, 6, 9.7));
+        layers.push_back (sheet (window, 0, 3));
+        layers.push_back (BoxSceneTestKit::sheetLayer (RenderTestScenes::cutEllipse(), 2, 5, 2.5));
+        layers.push_back (BoxSceneTestKit::sheetLayer (ring(), 6, 9, 3));
+        layers.push_back (wall (-2, 15, 25, 19, 4, 12));
+        layers.push_back (BoxSceneTestKit::sheetLayer (RenderTestScenes::cutEllipse(), 5.5, 6.5, 1.3));
+        layers.push_back (sheet (window, 9, 12));
+
+        auto standing = BoxSceneTestKit::sheetLayer (RenderTestScenes::cutEllipse(), 0, 3, 4);
+        const double r[3][3] = { { 1, 0, 0 }, { 0, 0, 1 }, { 0, -1, 0 } };
+        std::memcpy (standing.rotation, r, sizeof (r));
+        standing.laidFlat = 1;
+        standing.translation = { 0, 12, 8 };
+        layers.push_back (standing);
+
+        layers.push_back (BoxSceneTestKit::sheetLayer (RenderTestScenes::cutEllipse(), 3, 6, 9.7));
+        layers.push_back (sheet (window, 12, 15));
+        return layers;
+    }
+
     /** The layers of the lit three-sheet box with offcuts and paper laid on the table. */
     std::vector<PreparedLayer> boxLayers()
     {
@@ -392,6 +423,7 @@ TEST (VeltraRayCastingTest, LayerLoopsGiveTheSameAnswersAsTestingEveryLayer)
         { "pieces spread on a table, enough for cells", spreadPieces (20), 10000, true },
         { "more layers than one pass of the quick test takes", spreadPieces (66), 5000, true },
         { "the three-sheet box with its offcuts", boxLayers(), 20000, false },
+        { "sheets stacked, touching, overlapping and twinned", stackedSheets(), 30000, false },
     };
 
     for (const auto& c : cases)
@@ -436,6 +468,29 @@ TEST (VeltraRayCastingTest, LayerLoopsGiveTheSameAnswersAsTestingEveryLayer)
             else if (k % 7 == 3)
                 direction = Vector { direction.x, direction.y, 1e-13 }.normalisedOr ({ 1, 0, 0 });
 
+            const auto& aimed = c.layers[(size_t) (k / 11) % c.layers.size()];
+
+            switch (k % 11)
+            {
+                case 4:     // onto a face, where twins and touching sheets tie
+                    towards = { aimed.x0 + numbers.next() * (aimed.x1 - aimed.x0), aimed.y0 + numbers.next() * (aimed.y1 - aimed.y0),
+                                k % 2 == 0 ? aimed.back : aimed.front };
+                    origin = towards + Vector { numbers.next() - 0.5, numbers.next() - 0.5, 1.0 } * (size.z * 2);
+                    direction = (towards - origin).normalisedOr ({ 0, 0, -1 });
+                    break;
+                case 5:     // along a side of a layer's bounds
+                    origin = { aimed.x0, low.y - 1, aimed.front + numbers.next() * (aimed.back - aimed.front) };
+                    direction = k % 2 == 0 ? Vector { 0, 1, 0 } : Vector { 0, 1, -1e-7 }.normalisedOr ({ 0, 1, 0 });
+                    break;
+                case 6:     // grazing the faces across the stack
+                    origin.z = k % 2 == 0 ? aimed.back : aimed.front + 1e-9;
+                    direction = Vector { direction.x, direction.y, (numbers.next() - 0.5) * 2e-3 }.normalisedOr ({ 1, 0, 0 });
+                    origin = origin - direction * size.length() * 0.5;
+                    break;
+                default:
+                    break;
+            }
+
             const auto tmax = k % 3 == 0 ? numbers.next() * size.length() : 1e30;
 
             double best = tmax, plainBest = tmax;
@@ -449,6 +504,20 @@ TEST (VeltraRayCastingTest, LayerLoopsGiveTheSameAnswersAsTestingEveryLayer)
             ASSERT_EQ (plainNormal.y, normal.y) << c.what;
             ASSERT_EQ (plainNormal.z, normal.z) << c.what;
             ASSERT_EQ (layer != nullptr, anyLayerHit (first, last, origin, direction, tmax)) << c.what << " ray " << k;
+
+            // The layer that blocked the last ray is tried first: it must count only within the
+            // range asked for and only up to the tmax asked for.
+            const auto shorter = layer != nullptr && k % 2 == 0 ? best * 0.999 : tmax;
+            const auto from = (size_t) (k % 4 == 3 ? 1 : 0);
+            bool plainAny = false;
+
+            for (size_t i = from; i < plain.size() && ! plainAny; ++i)
+            {
+                double t;
+                plainAny = hitLayer (plain[i], origin, direction, shorter, t);
+            }
+
+            ASSERT_EQ (plainAny, anyLayerHit (first + from, last, origin, direction, shorter)) << c.what << " ray " << k;
 
             // Through the grid of cells as well.
             double gridBest = tmax;
