@@ -106,12 +106,18 @@ namespace
                 return -std::numeric_limits<double>::infinity();
             }
 
-            // Written without branches on the layer: which layers a ray meets is hard to foresee.
-            const auto x = span (0, layer.x0, layer.x1), y = span (1, layer.y0, layer.y1), z = span (2, layer.front, layer.back);
-            const auto near = std::max (std::max (0.0, x.near), std::max (y.near, z.near));
-            const auto far = std::min (std::min (tmax, x.far), std::min (y.far, z.far));
-            meets = x.inside & y.inside & z.inside & before (near, far);
-            return near;
+            return boxEntry (layer.x0, layer.y0, layer.front, layer.x1, layer.y1, layer.back, tmax, meets);
+        }
+
+        /** Whether the ray may meet a run's box within tmax; false only when it surely misses. */
+        bool meets (const LayerRuns::Run& run, double tmax) noexcept
+        {
+            if (! usable || run.always)
+                return true;
+
+            bool met;
+            boxEntry (run.low[0], run.low[1], run.low[2], run.high[0], run.high[1], run.high[2], tmax, met);
+            return met;
         }
 
         /** False only when a layer entered at this parameter is sure to lie beyond tmax. */
@@ -128,6 +134,17 @@ namespace
             double near, far;
             bool inside;
         };
+
+        double boxEntry (double lowX, double lowY, double lowZ, double highX, double highY, double highZ,
+                         double tmax, bool& meets) const noexcept
+        {
+            // Written without branches on the box: which boxes a ray meets is hard to foresee.
+            const auto x = span (0, lowX, highX), y = span (1, lowY, highY), z = span (2, lowZ, highZ);
+            const auto near = std::max (std::max (0.0, x.near), std::max (y.near, z.near));
+            const auto far = std::min (std::min (tmax, x.far), std::min (y.far, z.far));
+            meets = x.inside & y.inside & z.inside & before (near, far);
+            return near;
+        }
 
         Span span (int axis, double low, double high) const noexcept
         {
@@ -371,39 +388,73 @@ bool hitLayer (const PreparedLayer& layer, VeltraRenderVector origin, VeltraRend
 
 namespace
 {
+    /** Whether the runs were made for exactly the layers [first, last). */
+    bool madeFor (const LayerRuns* runs, const PreparedLayer* first, const PreparedLayer* last) noexcept
+    {
+        return runs != nullptr && runs->madeFor == first && last - first >= 0 && runs->layerCount == (size_t) (last - first);
+    }
+
+    /**
+        Calls each (begin, end) on the stretches of layer indices of [first, last), in order,
+        that the ray may meet within tmax (read afresh before each) until each returns true:
+        the runs whose boxes it may meet, or the whole list at once without runs for it.
+    */
+    template <typename Each>
+    void forStretchesOnRay (const PreparedLayer* first, const PreparedLayer* last, const LayerRuns* runs,
+                            BoundsTest& bounds, const double& tmax, Each&& each) noexcept
+    {
+        if (! madeFor (runs, first, last))
+        {
+            each ((std::ptrdiff_t) 0, last - first);
+            return;
+        }
+
+        if (runs->layerCount == 0 || ! bounds.meets (runs->whole, tmax))
+            return;
+
+        for (const auto& run : runs->runs)
+            if (bounds.meets (run, tmax) && each ((std::ptrdiff_t) run.first, (std::ptrdiff_t) run.end))
+                return;
+    }
+
     /**
         Calls visit on each layer of [first, last) in order whose bounds the ray may meet
         within tmax, read afresh before each call, until visit returns true.
     */
     template <typename Visit>
-    void visitLayersOnRay (const PreparedLayer* first, const PreparedLayer* last, VeltraRenderVector origin,
-                           VeltraRenderVector direction, const double& tmax, Visit&& visit) noexcept
+    void visitLayersOnRay (const PreparedLayer* first, const PreparedLayer* last, const LayerRuns* runs,
+                           VeltraRenderVector origin, VeltraRenderVector direction, const double& tmax, Visit&& visit) noexcept
     {
         constexpr std::ptrdiff_t chunk = 64;
         BoundsTest bounds (origin, direction);
         double entries[chunk];
 
-        for (std::ptrdiff_t from = 0; from < last - first; from += chunk)
+        forStretchesOnRay (first, last, runs, bounds, tmax, [&] (std::ptrdiff_t begin, std::ptrdiff_t end)
         {
-            const auto* layers = first + from;
-            const auto count = std::min (chunk, (last - first) - from);
-            std::uint64_t candidates = 0;
-
-            for (std::ptrdiff_t i = 0; i < count; ++i)
+            for (auto from = begin; from < end; from += chunk)
             {
-                bool meets;
-                entries[i] = bounds.entry (layers[i], tmax, meets);
-                candidates |= (std::uint64_t) (meets ? 1 : 0) << i;
+                const auto* layers = first + from;
+                const auto count = std::min (chunk, end - from);
+                std::uint64_t candidates = 0;
+
+                for (std::ptrdiff_t i = 0; i < count; ++i)
+                {
+                    bool meets;
+                    entries[i] = bounds.entry (layers[i], tmax, meets);
+                    candidates |= (std::uint64_t) (meets ? 1 : 0) << i;
+                }
+
+                for (; candidates != 0; candidates &= candidates - 1)
+                {
+                    const auto i = __builtin_ctzll (candidates);
+
+                    if (BoundsTest::before (entries[i], tmax) && visit (layers[i]))
+                        return true;
+                }
             }
 
-            for (; candidates != 0; candidates &= candidates - 1)
-            {
-                const auto i = __builtin_ctzll (candidates);
-
-                if (BoundsTest::before (entries[i], tmax) && visit (layers[i]))
-                    return;
-            }
-        }
+            return false;
+        });
     }
 }
 
@@ -605,11 +656,11 @@ namespace
         in doubt (a march that stepped over an outline near another layer's hit), false,
         and the caller tests in order.
     */
-    bool closestNearestFirst (const PreparedLayer* first, std::ptrdiff_t count, VeltraRenderVector origin,
-                              VeltraRenderVector direction, double& best, VeltraRenderVector& normal,
-                              const PreparedLayer*& found) noexcept
+    bool closestNearestFirst (const PreparedLayer* first, const PreparedLayer* last, const LayerRuns* runs,
+                              VeltraRenderVector origin, VeltraRenderVector direction, double& best,
+                              VeltraRenderVector& normal, const PreparedLayer*& found) noexcept
     {
-        if (count > mostOrderedLayers)
+        if (last - first > mostOrderedLayers)
             return false;
 
         BoundsTest bounds (origin, direction);
@@ -618,15 +669,20 @@ namespace
         int candidates = 0;
 
         // Gathered without branches on the layer, then sorted: few layers are met.
-        for (int i = 0; i < (int) count; ++i)
+        forStretchesOnRay (first, last, runs, bounds, best, [&] (std::ptrdiff_t begin, std::ptrdiff_t end)
         {
-            bool meets;
-            const auto entry = bounds.entry (first[i], best, meets);
-            // An entry that is not a number is tested first rather than misplaced.
-            entries[candidates] = std::isnan (entry) ? -std::numeric_limits<double>::infinity() : entry;
-            order[candidates] = i;
-            candidates += meets ? 1 : 0;
-        }
+            for (auto i = (int) begin; i < (int) end; ++i)
+            {
+                bool meets;
+                const auto entry = bounds.entry (first[i], best, meets);
+                // An entry that is not a number is tested first rather than misplaced.
+                entries[candidates] = std::isnan (entry) ? -std::numeric_limits<double>::infinity() : entry;
+                order[candidates] = i;
+                candidates += meets ? 1 : 0;
+            }
+
+            return false;
+        });
 
         for (int k = 1; k < candidates; ++k)
         {
@@ -699,39 +755,129 @@ namespace
     }
 }
 
+namespace
+{
+    bool anyHitOnRuns (const PreparedLayer* first, const PreparedLayer* last, const LayerRuns* runs,
+                       VeltraRenderVector origin, VeltraRenderVector direction, double tmax) noexcept
+    {
+        const auto* hint = lastBlocker;
+        double t;
+
+        if (within (hint, first, last) && hitLayer (*hint, origin, direction, tmax, t))
+            return true;
+
+        AnyHit query { origin, direction, tmax };
+        visitLayersOnRay (first, last, runs, origin, direction, tmax, [&] (const PreparedLayer& layer)
+        {
+            if (&layer == hint || ! query (layer))
+                return false;
+
+            lastBlocker = &layer;
+            return true;
+        });
+
+        return query.hit;
+    }
+
+    const PreparedLayer* closestHitOnRuns (const PreparedLayer* first, const PreparedLayer* last, const LayerRuns* runs,
+                                           VeltraRenderVector origin, VeltraRenderVector direction, double& best,
+                                           VeltraRenderVector& normal) noexcept
+    {
+        const PreparedLayer* found = nullptr;
+
+        if (closestNearestFirst (first, last, runs, origin, direction, best, normal, found))
+            return found;
+
+        ClosestHit query { origin, direction, best, normal };
+        visitLayersOnRay (first, last, runs, origin, direction, best, query);
+        return query.found;
+    }
+}
+
 bool anyLayerHit (const PreparedLayer* first, const PreparedLayer* last, VeltraRenderVector origin,
                   VeltraRenderVector direction, double tmax) noexcept
 {
-    const auto* hint = lastBlocker;
-    double t;
-
-    if (within (hint, first, last) && hitLayer (*hint, origin, direction, tmax, t))
-        return true;
-
-    AnyHit query { origin, direction, tmax };
-    visitLayersOnRay (first, last, origin, direction, tmax, [&] (const PreparedLayer& layer)
-    {
-        if (&layer == hint || ! query (layer))
-            return false;
-
-        lastBlocker = &layer;
-        return true;
-    });
-
-    return query.hit;
+    return anyHitOnRuns (first, last, nullptr, origin, direction, tmax);
 }
 
 const PreparedLayer* closestLayerHit (const PreparedLayer* first, const PreparedLayer* last, VeltraRenderVector origin,
                                       VeltraRenderVector direction, double& best, VeltraRenderVector& normal) noexcept
 {
-    const PreparedLayer* found = nullptr;
+    return closestHitOnRuns (first, last, nullptr, origin, direction, best, normal);
+}
 
-    if (closestNearestFirst (first, last - first, origin, direction, best, normal, found))
-        return found;
+bool anyLayerHit (const PreparedLayer* first, const PreparedLayer* last, const LayerRuns& runs,
+                  VeltraRenderVector origin, VeltraRenderVector direction, double tmax) noexcept
+{
+    return anyHitOnRuns (first, last, &runs, origin, direction, tmax);
+}
 
-    ClosestHit query { origin, direction, best, normal };
-    visitLayersOnRay (first, last, origin, direction, best, query);
-    return query.found;
+const PreparedLayer* closestLayerHit (const PreparedLayer* first, const PreparedLayer* last, const LayerRuns& runs,
+                                      VeltraRenderVector origin, VeltraRenderVector direction, double& best,
+                                      VeltraRenderVector& normal) noexcept
+{
+    return closestHitOnRuns (first, last, &runs, origin, direction, best, normal);
+}
+
+LayerRuns makeLayerRuns (const PreparedLayer* first, const PreparedLayer* last)
+{
+    // Long enough that a run's box costs less than its layers' bounds, short enough to be skipped often.
+    constexpr int runLength = 4;
+    constexpr auto far = std::numeric_limits<double>::infinity();
+
+    LayerRuns runs;
+    runs.madeFor = first;
+    runs.layerCount = (size_t) std::max<std::ptrdiff_t> (0, last - first);
+
+    auto startRun = [&] (int from, int to)
+    {
+        LayerRuns::Run run;
+        run.first = from;
+        run.end = to;
+        std::fill (run.low, run.low + 3, far);
+        std::fill (run.high, run.high + 3, -far);
+        return run;
+    };
+
+    auto take = [] (LayerRuns::Run& run, const double low[3], const double high[3], bool always)
+    {
+        run.always = run.always || always;
+
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            run.always = run.always || ! (std::isfinite (low[axis]) && std::isfinite (high[axis]));
+            run.low[axis] = std::min ({ run.low[axis], low[axis], high[axis] });
+            run.high[axis] = std::max ({ run.high[axis], low[axis], high[axis] });
+        }
+    };
+
+    const auto count = (int) runs.layerCount;
+    runs.whole = startRun (0, count);
+
+    for (int from = 0; from < count; from += runLength)
+    {
+        auto run = startRun (from, std::min (from + runLength, count));
+
+        for (auto i = run.first; i < run.end; ++i)
+        {
+            const auto& layer = first[i];
+            const double low[] = { layer.x0, layer.y0, layer.front }, high[] = { layer.x1, layer.y1, layer.back };
+            take (run, low, high, layer.laidFlat != 0);
+        }
+
+        // A little room on every side, so that rounding never turns away a ray that meets a layer.
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const auto room = 1e-7 * (1.0 + std::max (std::abs (run.low[axis]), std::abs (run.high[axis])));
+            run.low[axis] -= room;
+            run.high[axis] += room;
+        }
+
+        take (runs.whole, run.low, run.high, run.always);
+        runs.runs.push_back (run);
+    }
+
+    return runs;
 }
 
 bool anyLayerHit (const std::vector<PreparedLayer>& layers, const LayerGrid& grid, VeltraRenderVector origin,
@@ -740,7 +886,7 @@ bool anyLayerHit (const std::vector<PreparedLayer>& layers, const LayerGrid& gri
     AnyHit query { origin, direction, tmax };
 
     if (! visitGriddedLayers (layers, grid, origin, direction, tmax, query))
-        visitLayersOnRay (layers.data(), layers.data() + layers.size(), origin, direction, tmax, query);
+        visitLayersOnRay (layers.data(), layers.data() + layers.size(), nullptr, origin, direction, tmax, query);
 
     return query.hit;
 }
@@ -752,7 +898,7 @@ const PreparedLayer* closestLayerHit (const std::vector<PreparedLayer>& layers, 
     ClosestHit query { origin, direction, best, normal };
 
     if (! visitGriddedLayers (layers, grid, origin, direction, best, query))
-        visitLayersOnRay (layers.data(), layers.data() + layers.size(), origin, direction, best, query);
+        visitLayersOnRay (layers.data(), layers.data() + layers.size(), nullptr, origin, direction, best, query);
 
     return query.found;
 }

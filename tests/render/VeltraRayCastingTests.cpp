@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 using namespace VeltraAssemblyRender;
 using Vector = VeltraRenderVector;
@@ -451,6 +452,16 @@ TEST (VeltraRayCastingTest, LayerLoopsGiveTheSameAnswersAsTestingEveryLayer)
         const auto* last = first + c.layers.size();
         int hits = 0, misses = 0;
 
+        // Boxes over runs of the whole list, of all but its first layer, of nothing, and
+        // boxes made for another list, which must not be trusted for this one.
+        const auto runs = makeLayerRuns (first, last);
+        const auto laterRuns = makeLayerRuns (first + 1, last);
+        const auto noRuns = makeLayerRuns (first, first);
+        const auto foreignRuns = makeLayerRuns (plain.data(), plain.data() + plain.size());
+        ASSERT_EQ (first, runs.madeFor);
+        ASSERT_EQ (c.layers.size(), runs.layerCount);
+        int outsideTheRuns = 0;
+
         for (int k = 0; k < c.rays; ++k)
         {
             // From outside and from within the scene's bounds, on faces, and parallel to an axis.
@@ -487,6 +498,17 @@ TEST (VeltraRayCastingTest, LayerLoopsGiveTheSameAnswersAsTestingEveryLayer)
                     direction = Vector { direction.x, direction.y, (numbers.next() - 0.5) * 2e-3 }.normalisedOr ({ 1, 0, 0 });
                     origin = origin - direction * size.length() * 0.5;
                     break;
+                case 7:     // along the outside of the whole list's box, just within it or just beyond
+                {
+                    const auto beyond = (k / 11) % 3 == 0 ? 0.0 : ((k / 11) % 3 == 1 ? 1e-12 : -1e-12) * (1 + std::abs (high.z));
+                    origin = { low.x + numbers.next() * size.x, low.y - 1, k % 2 == 0 ? high.z + beyond : low.z - beyond };
+                    direction = k % 4 < 2 ? Vector { 0, 1, 0 } : Vector { 0.3, 1, 1e-15 }.normalisedOr ({ 0, 1, 0 });
+                    break;
+                }
+                case 8:     // far outside, passing the list's box by
+                    origin = high + size * (1 + numbers.next());
+                    direction = k % 2 == 0 ? Vector { 0, 0, 1 } : Vector { 1, -0.2, 0.1 }.normalisedOr ({ 1, 0, 0 });
+                    break;
                 default:
                     break;
             }
@@ -518,6 +540,59 @@ TEST (VeltraRayCastingTest, LayerLoopsGiveTheSameAnswersAsTestingEveryLayer)
             }
 
             ASSERT_EQ (plainAny, anyLayerHit (first + from, last, origin, direction, shorter)) << c.what << " ray " << k;
+            ASSERT_EQ (plainAny, anyLayerHit (first + from, last, from == 0 ? runs : laterRuns, origin, direction, shorter))
+                << c.what << " ray " << k;
+
+            // Through the runs' boxes: the same layer, distance and normal.
+            struct RunCase
+            {
+                const char* what;
+                const LayerRuns& runs;
+                size_t from, to;
+            };
+
+            const auto one = (size_t) k % c.layers.size();
+            const auto oneRun = makeLayerRuns (first + one, first + one + 1);
+            const RunCase runCases[] = {
+                { "the whole list", runs, 0, c.layers.size() },
+                { "all but the first layer", laterRuns, 1, c.layers.size() },
+                { "one layer", oneRun, one, one + 1 },
+                { "no layers", noRuns, 0, 0 },
+                { "boxes made for another list", foreignRuns, 0, c.layers.size() },
+            };
+
+            for (const auto& r : runCases)
+            {
+                double expectedBest = tmax, runBest = tmax;
+                Vector expectedNormal, runNormal;
+                int expected = -1;
+
+                for (auto i = r.from; i < r.to; ++i)
+                {
+                    double t;
+                    Vector n;
+
+                    if (hitLayer (plain[i], origin, direction, expectedBest, t, &n) && t < expectedBest)
+                    {
+                        expectedBest = t;
+                        expectedNormal = n;
+                        expected = (int) i;
+                    }
+                }
+
+                const auto* runLayer = closestLayerHit (first + r.from, first + r.to, r.runs, origin, direction, runBest, runNormal);
+                ASSERT_EQ (expected, runLayer == nullptr ? -1 : (int) (runLayer - first)) << r.what << ", " << c.what << " ray " << k;
+                ASSERT_EQ (expectedBest, runBest) << r.what << ", " << c.what << " ray " << k;
+                ASSERT_EQ (expectedNormal.x, runNormal.x) << r.what << ", " << c.what;
+                ASSERT_EQ (expectedNormal.y, runNormal.y) << r.what << ", " << c.what;
+                ASSERT_EQ (expectedNormal.z, runNormal.z) << r.what << ", " << c.what;
+                ASSERT_EQ (expected >= 0, anyLayerHit (first + r.from, first + r.to, r.runs, origin, direction, tmax))
+                    << r.what << ", " << c.what << " ray " << k;
+            }
+
+            outsideTheRuns += rayMeetsBox ({ runs.whole.low[0], runs.whole.low[1], runs.whole.low[2] },
+                                           { runs.whole.high[0], runs.whole.high[1], runs.whole.high[2] }, origin, direction, tmax)
+                ? 0 : 1;
 
             // Through the grid of cells as well.
             double gridBest = tmax;
@@ -534,5 +609,56 @@ TEST (VeltraRayCastingTest, LayerLoopsGiveTheSameAnswersAsTestingEveryLayer)
 
         EXPECT_GT (hits, c.rays / 10) << c.what;
         EXPECT_GT (misses, c.rays / 10) << c.what;
+        // Some rays miss the whole list's box, so its skip is tried as well as its way in.
+        EXPECT_GT (outsideTheRuns, c.rays / 50) << c.what;
     }
+}
+
+TEST (VeltraRayCastingTest, LayerRunsCoverTheirListInOrderWithBoxesAroundTheirLayers)
+{
+    auto layers = spreadPieces (13);
+    layers[5].x0 = std::numeric_limits<double>::quiet_NaN();
+    const auto runs = makeLayerRuns (layers.data(), layers.data() + layers.size());
+
+    ASSERT_FALSE (runs.runs.empty());
+    EXPECT_EQ (0, runs.runs.front().first);
+    EXPECT_EQ ((int) layers.size(), runs.runs.back().end);
+    bool anySkippable = false;
+
+    for (size_t r = 0; r < runs.runs.size(); ++r)
+    {
+        const auto& run = runs.runs[r];
+        ASSERT_LT (run.first, run.end);
+
+        if (r > 0)
+            EXPECT_EQ (runs.runs[r - 1].end, run.first);
+
+        bool mustBeEntered = false;
+
+        for (auto i = run.first; i < run.end; ++i)
+        {
+            const auto& layer = layers[(size_t) i];
+            // The standing piece (laid flat) and the layer whose bounds are not a number are met by any ray.
+            mustBeEntered = mustBeEntered || layer.laidFlat != 0 || std::isnan (layer.x0);
+
+            if (layer.laidFlat != 0 || std::isnan (layer.x0))
+                continue;
+
+            const double low[] = { layer.x0, layer.y0, layer.front }, high[] = { layer.x1, layer.y1, layer.back };
+
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                EXPECT_LT (run.low[axis], low[axis]) << "layer " << i;
+                EXPECT_GT (run.high[axis], high[axis]) << "layer " << i;
+                EXPECT_LE (runs.whole.low[axis], run.low[axis]);
+                EXPECT_GE (runs.whole.high[axis], run.high[axis]);
+            }
+        }
+
+        EXPECT_EQ (mustBeEntered, run.always) << "run " << r;
+        anySkippable = anySkippable || ! run.always;
+    }
+
+    EXPECT_TRUE (runs.whole.always);
+    EXPECT_TRUE (anySkippable);
 }
