@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <limits>
 
 namespace VeltraAssemblyRender
@@ -631,19 +630,6 @@ namespace
 
 namespace
 {
-    /**
-        The layer that blocked this thread's last shadow ray: the next one, from a point
-        nearby towards the same light, is most often blocked by it too. Only a guess to
-        test first; whether a layer blocks does not depend on the order of the tests.
-    */
-    thread_local const PreparedLayer* lastBlocker = nullptr;
-
-    bool within (const PreparedLayer* layer, const PreparedLayer* first, const PreparedLayer* last) noexcept
-    {
-        const std::less<const PreparedLayer*> before;
-        return layer != nullptr && ! before (layer, first) && before (layer, last);
-    }
-
     /** The most layers the nearest-first search takes; longer lists are searched in order. */
     constexpr int mostOrderedLayers = 64;
 
@@ -760,22 +746,8 @@ namespace
     bool anyHitOnRuns (const PreparedLayer* first, const PreparedLayer* last, const LayerRuns* runs,
                        VeltraRenderVector origin, VeltraRenderVector direction, double tmax) noexcept
     {
-        const auto* hint = lastBlocker;
-        double t;
-
-        if (within (hint, first, last) && hitLayer (*hint, origin, direction, tmax, t))
-            return true;
-
         AnyHit query { origin, direction, tmax };
-        visitLayersOnRay (first, last, runs, origin, direction, tmax, [&] (const PreparedLayer& layer)
-        {
-            if (&layer == hint || ! query (layer))
-                return false;
-
-            lastBlocker = &layer;
-            return true;
-        });
-
+        visitLayersOnRay (first, last, runs, origin, direction, tmax, query);
         return query.hit;
     }
 

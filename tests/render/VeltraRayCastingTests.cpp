@@ -527,8 +527,7 @@ TEST (VeltraRayCastingTest, LayerLoopsGiveTheSameAnswersAsTestingEveryLayer)
             ASSERT_EQ (plainNormal.z, normal.z) << c.what;
             ASSERT_EQ (layer != nullptr, anyLayerHit (first, last, origin, direction, tmax)) << c.what << " ray " << k;
 
-            // The layer that blocked the last ray is tried first: it must count only within the
-            // range asked for and only up to the tmax asked for.
+            // A layer counts only within the range asked for and only up to the tmax asked for.
             const auto shorter = layer != nullptr && k % 2 == 0 ? best * 0.999 : tmax;
             const auto from = (size_t) (k % 4 == 3 ? 1 : 0);
             bool plainAny = false;
