@@ -191,6 +191,39 @@ namespace VeltraAssemblyRender
                                           VeltraRenderVector origin, VeltraRenderVector direction, double& best,
                                           VeltraRenderVector& normal) noexcept;
 
+    /**
+        Boxes over runs of consecutive layers of one list, made once its layers are final:
+        a ray that misses the whole list's box, or a run's, skips those layers' bounds at
+        once. A run holding a layer laid flat or bounds that are not numbers is always
+        entered. Made for one list in one place; any other list is tested layer by layer.
+    */
+    struct LayerRuns
+    {
+        struct Run
+        {
+            int first = 0, end = 0;
+            double low[3] = {}, high[3] = {};
+            bool always = false;
+        };
+
+        /** The whole list's box, then its runs in order. */
+        Run whole;
+        std::vector<Run> runs;
+        const PreparedLayer* madeFor = nullptr;
+        size_t layerCount = 0;
+    };
+
+    LayerRuns makeLayerRuns (const PreparedLayer* first, const PreparedLayer* last);
+
+    /** anyLayerHit over the layers the runs were made for, skipping the runs the ray misses. */
+    bool anyLayerHit (const PreparedLayer* first, const PreparedLayer* last, const LayerRuns& runs,
+                      VeltraRenderVector origin, VeltraRenderVector direction, double tmax) noexcept;
+
+    /** closestLayerHit over the layers the runs were made for, skipping the runs the ray misses. */
+    const PreparedLayer* closestLayerHit (const PreparedLayer* first, const PreparedLayer* last, const LayerRuns& runs,
+                                          VeltraRenderVector origin, VeltraRenderVector direction, double& best,
+                                          VeltraRenderVector& normal) noexcept;
+
     /** A point or direction in a layer's own frame (unchanged unless the layer lies flat). */
     VeltraRenderVector intoLayerFrame (const PreparedLayer& layer, VeltraRenderVector point) noexcept;
     VeltraRenderVector directionIntoLayerFrame (const PreparedLayer& layer, VeltraRenderVector direction) noexcept;

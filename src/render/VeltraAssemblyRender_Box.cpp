@@ -232,6 +232,7 @@ std::shared_ptr<Prepared> prepareBox (const std::vector<VeltraAssemblyPart>& par
     //==============================================================================
     // The mesh hierarchy: the last step, once every triangle of the dressing is in place.
     buildMeshHierarchy (photographer);
+    indexLayerRuns (photographer);
 
     return prepared;
 }

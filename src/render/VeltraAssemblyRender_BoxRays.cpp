@@ -208,16 +208,24 @@ int buildBvh (Photographer& mesh, int first, int count)
 }
 
 //==============================================================================
+void indexLayerRuns (Photographer& scene)
+{
+    const auto* layers = scene.layers.data();
+    const auto designLayers = alwaysTestedLayers (scene);
+    scene.designRuns = makeLayerRuns (layers, layers + designLayers);
+    scene.propRuns = makeLayerRuns (layers + designLayers, layers + scene.layers.size());
+}
+
 bool layersOccluded (const Photographer& scene, Vector origin, Vector direction, double tmax) noexcept
 {
     const auto* layers = scene.layers.data();
     const auto designLayers = alwaysTestedLayers (scene);
 
-    if (anyLayerHit (layers, layers + designLayers, origin, direction, tmax))
+    if (anyLayerHit (layers, layers + designLayers, scene.designRuns, origin, direction, tmax))
         return true;
 
     return scene.firstPropLayer >= 0 && propsOnRay (scene, origin, direction, tmax)
-        && anyLayerHit (layers + designLayers, layers + scene.layers.size(), origin, direction, tmax);
+        && anyLayerHit (layers + designLayers, layers + scene.layers.size(), scene.propRuns, origin, direction, tmax);
 }
 
 bool hitMesh (const Photographer& mesh, Vector origin, Vector direction, double tmax,
@@ -324,11 +332,11 @@ SceneHit castRay (const Photographer& scene, Vector origin, Vector direction) no
 {
     SceneHit hit;
 
-    auto testLayers = [&] (size_t from, size_t to)
+    auto testLayers = [&] (size_t from, size_t to, const LayerRuns& runs)
     {
         const auto* layers = scene.layers.data();
 
-        if (const auto* layer = closestLayerHit (layers + from, layers + to, origin, direction, hit.t, hit.normal))
+        if (const auto* layer = closestLayerHit (layers + from, layers + to, runs, origin, direction, hit.t, hit.normal))
         {
             hit.kind = SceneHit::layerFace;
             hit.layer = layer;
@@ -336,10 +344,10 @@ SceneHit castRay (const Photographer& scene, Vector origin, Vector direction) no
     };
 
     const auto designLayers = (size_t) alwaysTestedLayers (scene);
-    testLayers (0, designLayers);
+    testLayers (0, designLayers, scene.designRuns);
 
     if (scene.firstPropLayer >= 0 && propsOnRay (scene, origin, direction, hit.t))
-        testLayers (designLayers, scene.layers.size());
+        testLayers (designLayers, scene.layers.size(), scene.propRuns);
 
     auto onPlane = [&] (double t, int kind, Vector normal)
     {

@@ -39,6 +39,12 @@ namespace VeltraAssemblyRender
     /** Leaves of the hierarchy hold at most this many triangles. */
     constexpr int maxTrianglesPerLeaf = 4;
 
+    /**
+        Fills the scene's designRuns and propRuns from its layers; once every layer is in
+        place, as the rays test the layers through them.
+    */
+    void indexLayerRuns (Photographer& scene);
+
     //==============================================================================
     /** Whether some layer lies on the segment from origin along the unit direction up to tmax. */
     bool layersOccluded (const Photographer& scene, VeltraRenderVector origin, VeltraRenderVector direction,

@@ -131,7 +131,8 @@ Vector sampleRoomLight (const Photographer& scene, Vector P, Vector N, double u,
     {
         const auto towardsMirror = toMirror * (1.0 / mirrorDistance);
 
-        if (anyLayerHit (scene.layers.data(), scene.layers.data() + mirrorLayers, P, towardsMirror, mirrorDistance))
+        if (anyLayerHit (scene.layers.data(), scene.layers.data() + mirrorLayers, scene.designRuns, P, towardsMirror,
+                         mirrorDistance))
             return {};
     }
 

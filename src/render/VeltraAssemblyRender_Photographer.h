@@ -120,6 +120,8 @@ namespace VeltraAssemblyRender
         int firstPropLayer = -1;
         /** minX, minY, minZ, maxX, maxY, maxZ of the flat leftover pieces. */
         double propBounds[6] = {};
+        /** Boxes over the layers before firstPropLayer and over those from it on; made by indexLayerRuns. */
+        LayerRuns designRuns, propRuns;
         const float* srgbToLinear = nullptr;
         /** Most distances of the scene are multiples of this unit. */
         double sceneUnit = 1.0;

@@ -105,21 +105,18 @@ namespace
                 return -std::numeric_limits<double>::infinity();
             }
 
-            // The sheets of a box share their bounds across: their x-y span is worked out once.
-            if (! (layer.x0 == lastX0 && layer.x1 == lastX1 && layer.y0 == lastY0 && layer.y1 == lastY1))
-            {
-                lastX0 = layer.x0;  lastX1 = layer.x1;
-                lastY0 = layer.y0;  lastY1 = layer.y1;
-                const auto x = span (0, layer.x0, layer.x1), y = span (1, layer.y0, layer.y1);
-                across = { std::max (x.near, y.near), std::min (x.far, y.far), (bool) (x.inside & y.inside) };
-            }
+            return boxEntry (layer.x0, layer.y0, layer.front, layer.x1, layer.y1, layer.back, tmax, meets);
+        }
 
-            // Written without branches on the layer: which layers a ray meets is hard to foresee.
-            const auto z = span (2, layer.front, layer.back);
-            const auto near = std::max (std::max (0.0, across.near), z.near);
-            const auto far = std::min (std::min (tmax, across.far), z.far);
-            meets = across.inside & z.inside & before (near, far);
-            return near;
+        /** Whether the ray may meet a run's box within tmax; false only when it surely misses. */
+        bool meets (const LayerRuns::Run& run, double tmax) noexcept
+        {
+            if (! usable || run.always)
+                return true;
+
+            bool met;
+            boxEntry (run.low[0], run.low[1], run.low[2], run.high[0], run.high[1], run.high[2], tmax, met);
+            return met;
         }
 
         /** False only when a layer entered at this parameter is sure to lie beyond tmax. */
@@ -137,6 +134,17 @@ namespace
             bool inside;
         };
 
+        double boxEntry (double lowX, double lowY, double lowZ, double highX, double highY, double highZ,
+                         double tmax, bool& meets) const noexcept
+        {
+            // Written without branches on the box: which boxes a ray meets is hard to foresee.
+            const auto x = span (0, lowX, highX), y = span (1, lowY, highY), z = span (2, lowZ, highZ);
+            const auto near = std::max (std::max (0.0, x.near), std::max (y.near, z.near));
+            const auto far = std::min (std::min (tmax, x.far), std::min (y.far, z.far));
+            meets = x.inside & y.inside & z.inside & before (near, far);
+            return near;
+        }
+
         Span span (int axis, double low, double high) const noexcept
         {
             if (parallel[axis])
@@ -151,8 +159,6 @@ namespace
         double o[3], inverse[3];
         bool parallel[3];
         bool usable;
-        double lastX0 = std::numeric_limits<double>::quiet_NaN(), lastX1 = 0.0, lastY0 = 0.0, lastY1 = 0.0;
-        Span across { 0.0, 0.0, false };
     };
 }
 
@@ -186,178 +192,268 @@ bool rayMeetsBox (VeltraRenderVector boxMin, VeltraRenderVector boxMax, VeltraRe
     return clipToBox (low, high, origin, direction, tmax, near, far, axis);
 }
 
+namespace
+{
+    /**
+        One layer test's answer, with what it takes to know the answer for any other tmax:
+        a hit is found for every tmax from reach on (past t when the march stepped over
+        the outline before refining it), and a miss means that no hit of the layer lies
+        before clearTo, whatever tmax.
+    */
+    struct SlabAnswer
+    {
+        bool hit = false;
+        double t = 0.0, reach = 0.0;
+        double clearTo = std::numeric_limits<double>::infinity();
+    };
+
+    SlabAnswer missedBeyond (double t) noexcept
+    {
+        SlabAnswer answer;
+        answer.clearTo = t;
+        return answer;
+    }
+
+    SlabAnswer hitAt (double t, double reach) noexcept
+    {
+        SlabAnswer answer;
+        answer.hit = true;
+        answer.t = t;
+        answer.reach = reach;
+        return answer;
+    }
+
+    inline SlabAnswer testSlab (const PreparedLayer& layer, VeltraRenderVector origin, VeltraRenderVector direction,
+                                double tmax, VeltraRenderVector* normal) noexcept
+    {
+        constexpr auto never = std::numeric_limits<double>::infinity();
+        const double low[] = { layer.x0, layer.y0, layer.front }, high[] = { layer.x1, layer.y1, layer.back };
+        double near, far;
+        int entryAxis;
+
+        // Missing the box within tmax leaves it missed or entered beyond tmax.
+        if (! clipToBox (low, high, origin, direction, tmax, near, far, entryAxis))
+            return missedBeyond (std::nextafter (tmax, never));
+
+        // Whether the march stops at tmax rather than at the box's back.
+        const auto cutByTmax = ! (far < tmax);
+
+        auto setEntryNormal = [&]
+        {
+            if (normal == nullptr)
+                return;
+
+            if (entryAxis < 0)
+            {
+                *normal = -direction;
+                return;
+            }
+
+            const auto sign = component (direction, entryAxis) > 0 ? -1.0 : 1.0;
+            *normal = { entryAxis == 0 ? sign : 0.0, entryAxis == 1 ? sign : 0.0, entryAxis == 2 ? sign : 0.0 };
+        };
+
+        if (layer.wall != 0)
+        {
+            setEntryNormal();
+            return hitAt (near, near);
+        }
+
+        if (layer.raster == nullptr)
+            return {};
+
+        const auto& raster = *layer.raster;
+        const auto s = raster.pixelsPerUnit;
+        const auto px = (origin.x - raster.originX) * s, py = (origin.y - raster.originY) * s;
+        const auto cx = direction.x * s, cy = direction.y * s;
+
+        auto coverageAt = [&] (double at) { return rasterCoverageAt (raster, px + cx * at, py + cy * at); };
+
+        // The block map answers most entries and misses without touching the large pixel maps.
+        const auto entryBlock = coverageBlockAt (raster, px + cx * near, py + cy * near);
+
+        if (entryBlock == blockSolid || (entryBlock == blockMixed && coverageAt (near) >= 0.5))
+        {
+            setEntryNormal();
+            return hitAt (near, near);
+        }
+
+        const auto speed = std::sqrt (cx * cx + cy * cy);
+
+        if (! (speed >= 1e-9))
+            return {};
+
+        if (segmentClearOfCoverage (raster, px + cx * near, py + cy * near, px + cx * far, py + cy * far))
+            return missedBeyond (cutByTmax ? std::nextafter (far, never) : never);
+
+        const auto hasDistances = raster.distanceMap.size() == (size_t) raster.width * (size_t) raster.height && raster.width > 0;
+        auto previous = near, current = near;
+        bool crossed = false;
+
+        for (int step = 0; step < maxMarchSteps; ++step)
+        {
+            const auto qx = px + cx * current, qy = py + cy * current;
+            const int distance = hasDistances
+                ? raster.distanceMap[(size_t) clampIndex (qy, raster.height) * (size_t) raster.width + (size_t) clampIndex (qx, raster.width)]
+                : 0;
+            double pixels;
+
+            if (distance > 0)
+            {
+                pixels = std::max (0.9 * distance - 1.0, 0.7);
+            }
+            else
+            {
+                if (rasterCoverageAt (raster, qx, qy) >= 0.5)
+                {
+                    crossed = true;
+                    break;
+                }
+
+                pixels = 0.5;
+            }
+
+            previous = current;
+            current += pixels / speed;
+
+            // A longer march goes on from here: its crossing is refined to no less than previous.
+            if (current > far)
+                return missedBeyond (cutByTmax ? previous : never);
+        }
+
+        if (! crossed)
+            return {};
+
+        auto outside = previous, inside = current;
+
+        for (int i = 0; i < crossingBisections; ++i)
+        {
+            const auto middle = 0.5 * (outside + inside);
+            (coverageAt (middle) >= 0.5 ? inside : outside) = middle;
+        }
+
+        if (normal != nullptr)
+        {
+            const auto qx = px + cx * inside, qy = py + cy * inside;
+            const auto gx = rasterCoverageAt (raster, qx + 1.0, qy) - rasterCoverageAt (raster, qx - 1.0, qy);
+            const auto gy = rasterCoverageAt (raster, qx, qy + 1.0) - rasterCoverageAt (raster, qx, qy - 1.0);
+
+            if (std::sqrt (gx * gx + gy * gy) > 1e-4)
+                *normal = VeltraRenderVector { -gx, -gy, 0.0 }.normalisedOr ({ 0.0, 0.0, 1.0 });
+            else
+                *normal = VeltraRenderVector { -direction.x, -direction.y, 0.0 }.normalisedOr ({ 0.0, 0.0, 1.0 });
+        }
+
+        return hitAt (inside, current);
+    }
+
+    inline SlabAnswer testLayer (const PreparedLayer& layer, VeltraRenderVector origin, VeltraRenderVector direction,
+                                 double tmax, VeltraRenderVector* normal) noexcept
+    {
+        if (layer.laidFlat == 0)
+            return testSlab (layer, origin, direction, tmax, normal);
+
+        VeltraRenderVector localNormal;
+        const auto answer = testSlab (layer, intoLayerFrame (layer, origin), directionIntoLayerFrame (layer, direction),
+                                      tmax, normal != nullptr ? &localNormal : nullptr);
+
+        if (answer.hit && normal != nullptr)
+            *normal = directionOutOfLayerFrame (layer, localNormal);
+
+        return answer;
+    }
+
+    /** Whether the answer is a hit; writes its t when it is. */
+    bool reported (const SlabAnswer& answer, double& t) noexcept
+    {
+        if (answer.hit)
+            t = answer.t;
+
+        return answer.hit;
+    }
+}
+
 bool hitSlab (const PreparedLayer& layer, VeltraRenderVector origin, VeltraRenderVector direction,
               double tmax, double& t, VeltraRenderVector* normal) noexcept
 {
-    const double low[] = { layer.x0, layer.y0, layer.front }, high[] = { layer.x1, layer.y1, layer.back };
-    double near, far;
-    int entryAxis;
-
-    if (! clipToBox (low, high, origin, direction, tmax, near, far, entryAxis))
-        return false;
-
-    auto setEntryNormal = [&]
-    {
-        if (normal == nullptr)
-            return;
-
-        if (entryAxis < 0)
-        {
-            *normal = -direction;
-            return;
-        }
-
-        const auto sign = component (direction, entryAxis) > 0 ? -1.0 : 1.0;
-        *normal = { entryAxis == 0 ? sign : 0.0, entryAxis == 1 ? sign : 0.0, entryAxis == 2 ? sign : 0.0 };
-    };
-
-    if (layer.wall != 0)
-    {
-        t = near;
-        setEntryNormal();
-        return true;
-    }
-
-    if (layer.raster == nullptr)
-        return false;
-
-    const auto& raster = *layer.raster;
-    const auto s = raster.pixelsPerUnit;
-    const auto px = (origin.x - raster.originX) * s, py = (origin.y - raster.originY) * s;
-    const auto cx = direction.x * s, cy = direction.y * s;
-
-    auto coverageAt = [&] (double at) { return rasterCoverageAt (raster, px + cx * at, py + cy * at); };
-
-    // The block map answers most entries and misses without touching the large pixel maps.
-    const auto entryBlock = coverageBlockAt (raster, px + cx * near, py + cy * near);
-
-    if (entryBlock == blockSolid || (entryBlock == blockMixed && coverageAt (near) >= 0.5))
-    {
-        t = near;
-        setEntryNormal();
-        return true;
-    }
-
-    const auto speed = std::sqrt (cx * cx + cy * cy);
-
-    if (! (speed >= 1e-9) || segmentClearOfCoverage (raster, px + cx * near, py + cy * near, px + cx * far, py + cy * far))
-        return false;
-
-    const auto hasDistances = raster.distanceMap.size() == (size_t) raster.width * (size_t) raster.height && raster.width > 0;
-    auto previous = near, current = near;
-    bool crossed = false;
-
-    for (int step = 0; step < maxMarchSteps; ++step)
-    {
-        const auto qx = px + cx * current, qy = py + cy * current;
-        const int distance = hasDistances
-            ? raster.distanceMap[(size_t) clampIndex (qy, raster.height) * (size_t) raster.width + (size_t) clampIndex (qx, raster.width)]
-            : 0;
-        double pixels;
-
-        if (distance > 0)
-        {
-            pixels = std::max (0.9 * distance - 1.0, 0.7);
-        }
-        else
-        {
-            if (rasterCoverageAt (raster, qx, qy) >= 0.5)
-            {
-                crossed = true;
-                break;
-            }
-
-            pixels = 0.5;
-        }
-
-        previous = current;
-        current += pixels / speed;
-
-        if (current > far)
-            return false;
-    }
-
-    if (! crossed)
-        return false;
-
-    auto outside = previous, inside = current;
-
-    for (int i = 0; i < crossingBisections; ++i)
-    {
-        const auto middle = 0.5 * (outside + inside);
-        (coverageAt (middle) >= 0.5 ? inside : outside) = middle;
-    }
-
-    t = inside;
-
-    if (normal != nullptr)
-    {
-        const auto qx = px + cx * t, qy = py + cy * t;
-        const auto gx = rasterCoverageAt (raster, qx + 1.0, qy) - rasterCoverageAt (raster, qx - 1.0, qy);
-        const auto gy = rasterCoverageAt (raster, qx, qy + 1.0) - rasterCoverageAt (raster, qx, qy - 1.0);
-
-        if (std::sqrt (gx * gx + gy * gy) > 1e-4)
-            *normal = VeltraRenderVector { -gx, -gy, 0.0 }.normalisedOr ({ 0.0, 0.0, 1.0 });
-        else
-            *normal = VeltraRenderVector { -direction.x, -direction.y, 0.0 }.normalisedOr ({ 0.0, 0.0, 1.0 });
-    }
-
-    return true;
+    return reported (testSlab (layer, origin, direction, tmax, normal), t);
 }
 
 bool hitLayer (const PreparedLayer& layer, VeltraRenderVector origin, VeltraRenderVector direction,
                double tmax, double& t, VeltraRenderVector* normal) noexcept
 {
-    if (layer.laidFlat == 0)
-        return hitSlab (layer, origin, direction, tmax, t, normal);
-
-    VeltraRenderVector localNormal;
-
-    if (! hitSlab (layer, intoLayerFrame (layer, origin), directionIntoLayerFrame (layer, direction),
-                   tmax, t, normal != nullptr ? &localNormal : nullptr))
-        return false;
-
-    if (normal != nullptr)
-        *normal = directionOutOfLayerFrame (layer, localNormal);
-
-    return true;
+    return reported (testLayer (layer, origin, direction, tmax, normal), t);
 }
 
 namespace
 {
+    /** Whether the runs were made for exactly the layers [first, last). */
+    bool madeFor (const LayerRuns* runs, const PreparedLayer* first, const PreparedLayer* last) noexcept
+    {
+        return runs != nullptr && runs->madeFor == first && last - first >= 0 && runs->layerCount == (size_t) (last - first);
+    }
+
+    /**
+        Calls each (begin, end) on the stretches of layer indices of [first, last), in order,
+        that the ray may meet within tmax (read afresh before each) until each returns true:
+        the runs whose boxes it may meet, or the whole list at once without runs for it.
+    */
+    template <typename Each>
+    void forStretchesOnRay (const PreparedLayer* first, const PreparedLayer* last, const LayerRuns* runs,
+                            BoundsTest& bounds, const double& tmax, Each&& each) noexcept
+    {
+        if (! madeFor (runs, first, last))
+        {
+            each ((std::ptrdiff_t) 0, last - first);
+            return;
+        }
+
+        if (runs->layerCount == 0 || ! bounds.meets (runs->whole, tmax))
+            return;
+
+        for (const auto& run : runs->runs)
+            if (bounds.meets (run, tmax) && each ((std::ptrdiff_t) run.first, (std::ptrdiff_t) run.end))
+                return;
+    }
+
     /**
         Calls visit on each layer of [first, last) in order whose bounds the ray may meet
         within tmax, read afresh before each call, until visit returns true.
     */
     template <typename Visit>
-    void visitLayersOnRay (const PreparedLayer* first, const PreparedLayer* last, VeltraRenderVector origin,
-                           VeltraRenderVector direction, const double& tmax, Visit&& visit) noexcept
+    void visitLayersOnRay (const PreparedLayer* first, const PreparedLayer* last, const LayerRuns* runs,
+                           VeltraRenderVector origin, VeltraRenderVector direction, const double& tmax, Visit&& visit) noexcept
     {
         constexpr std::ptrdiff_t chunk = 64;
         BoundsTest bounds (origin, direction);
         double entries[chunk];
 
-        for (std::ptrdiff_t from = 0; from < last - first; from += chunk)
+        forStretchesOnRay (first, last, runs, bounds, tmax, [&] (std::ptrdiff_t begin, std::ptrdiff_t end)
         {
-            const auto* layers = first + from;
-            const auto count = std::min (chunk, (last - first) - from);
-            std::uint64_t candidates = 0;
-
-            for (std::ptrdiff_t i = 0; i < count; ++i)
+            for (auto from = begin; from < end; from += chunk)
             {
-                bool meets;
-                entries[i] = bounds.entry (layers[i], tmax, meets);
-                candidates |= (std::uint64_t) (meets ? 1 : 0) << i;
+                const auto* layers = first + from;
+                const auto count = std::min (chunk, end - from);
+                std::uint64_t candidates = 0;
+
+                for (std::ptrdiff_t i = 0; i < count; ++i)
+                {
+                    bool meets;
+                    entries[i] = bounds.entry (layers[i], tmax, meets);
+                    candidates |= (std::uint64_t) (meets ? 1 : 0) << i;
+                }
+
+                for (; candidates != 0; candidates &= candidates - 1)
+                {
+                    const auto i = __builtin_ctzll (candidates);
+
+                    if (BoundsTest::before (entries[i], tmax) && visit (layers[i]))
+                        return true;
+                }
             }
 
-            for (; candidates != 0; candidates &= candidates - 1)
-            {
-                const auto i = __builtin_ctzll (candidates);
-
-                if (BoundsTest::before (entries[i], tmax) && visit (layers[i]))
-                    return;
-            }
-        }
+            return false;
+        });
     }
 }
 
@@ -532,20 +628,228 @@ namespace
     };
 }
 
+namespace
+{
+    /** The most layers the nearest-first search takes; longer lists are searched in order. */
+    constexpr int mostOrderedLayers = 64;
+
+    /**
+        The closest hit as testing every layer in order with tmax = the nearest hit so far
+        gives it, found by testing the layers nearest first and stopping at the first whose
+        bounds lie beyond the hits found. That order meets the same answer because a hit
+        whose test reaches no further than the nearest reach of all is found by the plain
+        order too, and no other layer can come between; when the layers' answers leave that
+        in doubt (a march that stepped over an outline near another layer's hit), false,
+        and the caller tests in order.
+    */
+    bool closestNearestFirst (const PreparedLayer* first, const PreparedLayer* last, const LayerRuns* runs,
+                              VeltraRenderVector origin, VeltraRenderVector direction, double& best,
+                              VeltraRenderVector& normal, const PreparedLayer*& found) noexcept
+    {
+        if (last - first > mostOrderedLayers)
+            return false;
+
+        BoundsTest bounds (origin, direction);
+        double entries[mostOrderedLayers];
+        int order[mostOrderedLayers];
+        int candidates = 0;
+
+        // Gathered without branches on the layer, then sorted: few layers are met.
+        forStretchesOnRay (first, last, runs, bounds, best, [&] (std::ptrdiff_t begin, std::ptrdiff_t end)
+        {
+            for (auto i = (int) begin; i < (int) end; ++i)
+            {
+                bool meets;
+                const auto entry = bounds.entry (first[i], best, meets);
+                // An entry that is not a number is tested first rather than misplaced.
+                entries[candidates] = std::isnan (entry) ? -std::numeric_limits<double>::infinity() : entry;
+                order[candidates] = i;
+                candidates += meets ? 1 : 0;
+            }
+
+            return false;
+        });
+
+        for (int k = 1; k < candidates; ++k)
+        {
+            const auto entry = entries[k];
+            const auto index = order[k];
+            auto j = k;
+
+            for (; j > 0 && entries[j - 1] > entry; --j)
+            {
+                entries[j] = entries[j - 1];
+                order[j] = order[j - 1];
+            }
+
+            entries[j] = entry;
+            order[j] = index;
+        }
+
+        // Plain numbers, so that the array is not cleared for every ray.
+        struct Hit
+        {
+            int index;
+            double t, reach, nx, ny, nz;
+        };
+
+        Hit hits[mostOrderedLayers];
+        int hitCount = 0;
+        auto reach = best, clearTo = std::numeric_limits<double>::infinity();
+
+        for (int k = 0; k < candidates && BoundsTest::before (entries[k], reach); ++k)
+        {
+            VeltraRenderVector n;
+            const auto answer = testLayer (first[order[k]], origin, direction, reach, &n);
+
+            if (answer.hit)
+            {
+                hits[hitCount++] = { order[k], answer.t, answer.reach, n.x, n.y, n.z };
+                reach = std::min (reach, answer.reach);
+            }
+            else
+            {
+                clearTo = std::min (clearTo, answer.clearTo);
+            }
+        }
+
+        // Sure only when every layer is either found from the nearest reach on or lies wholly beyond it.
+        if (! (clearTo > reach))
+            return false;
+
+        for (int k = 0; k < hitCount; ++k)
+            if (! (hits[k].reach == reach || hits[k].t > reach))
+                return false;
+
+        // The hits that count, in the plain order; the earlier keeps a tie.
+        std::sort (hits, hits + hitCount, [] (const Hit& a, const Hit& b) { return a.index < b.index; });
+        found = nullptr;
+
+        for (int k = 0; k < hitCount; ++k)
+        {
+            const auto& hit = hits[k];
+
+            if (hit.reach <= best && hit.t < best)
+            {
+                best = hit.t;
+                normal = { hit.nx, hit.ny, hit.nz };
+                found = first + hit.index;
+            }
+        }
+
+        return true;
+    }
+}
+
+namespace
+{
+    bool anyHitOnRuns (const PreparedLayer* first, const PreparedLayer* last, const LayerRuns* runs,
+                       VeltraRenderVector origin, VeltraRenderVector direction, double tmax) noexcept
+    {
+        AnyHit query { origin, direction, tmax };
+        visitLayersOnRay (first, last, runs, origin, direction, tmax, query);
+        return query.hit;
+    }
+
+    const PreparedLayer* closestHitOnRuns (const PreparedLayer* first, const PreparedLayer* last, const LayerRuns* runs,
+                                           VeltraRenderVector origin, VeltraRenderVector direction, double& best,
+                                           VeltraRenderVector& normal) noexcept
+    {
+        const PreparedLayer* found = nullptr;
+
+        if (closestNearestFirst (first, last, runs, origin, direction, best, normal, found))
+            return found;
+
+        ClosestHit query { origin, direction, best, normal };
+        visitLayersOnRay (first, last, runs, origin, direction, best, query);
+        return query.found;
+    }
+}
+
 bool anyLayerHit (const PreparedLayer* first, const PreparedLayer* last, VeltraRenderVector origin,
                   VeltraRenderVector direction, double tmax) noexcept
 {
-    AnyHit query { origin, direction, tmax };
-    visitLayersOnRay (first, last, origin, direction, tmax, query);
-    return query.hit;
+    return anyHitOnRuns (first, last, nullptr, origin, direction, tmax);
 }
 
 const PreparedLayer* closestLayerHit (const PreparedLayer* first, const PreparedLayer* last, VeltraRenderVector origin,
                                       VeltraRenderVector direction, double& best, VeltraRenderVector& normal) noexcept
 {
-    ClosestHit query { origin, direction, best, normal };
-    visitLayersOnRay (first, last, origin, direction, best, query);
-    return query.found;
+    return closestHitOnRuns (first, last, nullptr, origin, direction, best, normal);
+}
+
+bool anyLayerHit (const PreparedLayer* first, const PreparedLayer* last, const LayerRuns& runs,
+                  VeltraRenderVector origin, VeltraRenderVector direction, double tmax) noexcept
+{
+    return anyHitOnRuns (first, last, &runs, origin, direction, tmax);
+}
+
+const PreparedLayer* closestLayerHit (const PreparedLayer* first, const PreparedLayer* last, const LayerRuns& runs,
+                                      VeltraRenderVector origin, VeltraRenderVector direction, double& best,
+                                      VeltraRenderVector& normal) noexcept
+{
+    return closestHitOnRuns (first, last, &runs, origin, direction, best, normal);
+}
+
+LayerRuns makeLayerRuns (const PreparedLayer* first, const PreparedLayer* last)
+{
+    // Long enough that a run's box costs less than its layers' bounds, short enough to be skipped often.
+    constexpr int runLength = 4;
+    constexpr auto far = std::numeric_limits<double>::infinity();
+
+    LayerRuns runs;
+    runs.madeFor = first;
+    runs.layerCount = (size_t) std::max<std::ptrdiff_t> (0, last - first);
+
+    auto startRun = [&] (int from, int to)
+    {
+        LayerRuns::Run run;
+        run.first = from;
+        run.end = to;
+        std::fill (run.low, run.low + 3, far);
+        std::fill (run.high, run.high + 3, -far);
+        return run;
+    };
+
+    auto take = [] (LayerRuns::Run& run, const double low[3], const double high[3], bool always)
+    {
+        run.always = run.always || always;
+
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            run.always = run.always || ! (std::isfinite (low[axis]) && std::isfinite (high[axis]));
+            run.low[axis] = std::min ({ run.low[axis], low[axis], high[axis] });
+            run.high[axis] = std::max ({ run.high[axis], low[axis], high[axis] });
+        }
+    };
+
+    const auto count = (int) runs.layerCount;
+    runs.whole = startRun (0, count);
+
+    for (int from = 0; from < count; from += runLength)
+    {
+        auto run = startRun (from, std::min (from + runLength, count));
+
+        for (auto i = run.first; i < run.end; ++i)
+        {
+            const auto& layer = first[i];
+            const double low[] = { layer.x0, layer.y0, layer.front }, high[] = { layer.x1, layer.y1, layer.back };
+            take (run, low, high, layer.laidFlat != 0);
+        }
+
+        // A little room on every side, so that rounding never turns away a ray that meets a layer.
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const auto room = 1e-7 * (1.0 + std::max (std::abs (run.low[axis]), std::abs (run.high[axis])));
+            run.low[axis] -= room;
+            run.high[axis] += room;
+        }
+
+        take (runs.whole, run.low, run.high, run.always);
+        runs.runs.push_back (run);
+    }
+
+    return runs;
 }
 
 bool anyLayerHit (const std::vector<PreparedLayer>& layers, const LayerGrid& grid, VeltraRenderVector origin,
@@ -554,7 +858,7 @@ bool anyLayerHit (const std::vector<PreparedLayer>& layers, const LayerGrid& gri
     AnyHit query { origin, direction, tmax };
 
     if (! visitGriddedLayers (layers, grid, origin, direction, tmax, query))
-        visitLayersOnRay (layers.data(), layers.data() + layers.size(), origin, direction, tmax, query);
+        visitLayersOnRay (layers.data(), layers.data() + layers.size(), nullptr, origin, direction, tmax, query);
 
     return query.hit;
 }
@@ -566,7 +870,7 @@ const PreparedLayer* closestLayerHit (const std::vector<PreparedLayer>& layers, 
     ClosestHit query { origin, direction, best, normal };
 
     if (! visitGriddedLayers (layers, grid, origin, direction, best, query))
-        visitLayersOnRay (layers.data(), layers.data() + layers.size(), origin, direction, best, query);
+        visitLayersOnRay (layers.data(), layers.data() + layers.size(), nullptr, origin, direction, best, query);
 
     return query.found;
 }

@@ -1,4 +1,5 @@
 #include "render/BoxSceneTestKit.h"
+#include "render/BoxTestScenes.h"
 
 #include "render/VeltraAssemblyRender_Materials.h"
 
@@ -146,4 +147,29 @@ TEST (VeltraBoxRayTest, MeshNormalsBlendTheCornersAndFallBackWhenTheyCancel)
     const auto cancelled = castRay (*scene, { 25, 0.0, -5 }, { 0, 0, 1 });
     ASSERT_EQ (SceneHit::triangle, cancelled.kind);
     expectNear ({ 0, 0, 1 }, cancelled.normal, 1e-12, "fallback normal");
+}
+
+TEST (VeltraBoxRayTest, APreparedSceneHasBoxesOverItsDesignAndItsPropLayers)
+{
+    auto scene = BoxTestScenes::litScene();
+
+    for (int i = 0; i < 3; ++i)
+        scene.leftovers.push_back (BoxTestScenes::leftover (rectangle (0, 0, 30 + 3 * i, 18), 3.0));
+
+    const auto prepared = prepareBox (RenderTestScenes::threeSheetBox(), scene, 360, 1, false);
+    ASSERT_NE (nullptr, prepared);
+    const auto& box = *prepared->boxScene;
+    ASSERT_GT (box.firstPropLayer, 0);
+    ASSERT_LT (box.firstPropLayer, (int) box.layers.size());
+
+    EXPECT_EQ (box.layers.data(), box.designRuns.madeFor);
+    EXPECT_EQ ((size_t) box.firstPropLayer, box.designRuns.layerCount);
+    EXPECT_EQ (box.layers.data() + box.firstPropLayer, box.propRuns.madeFor);
+    EXPECT_EQ (box.layers.size() - (size_t) box.firstPropLayer, box.propRuns.layerCount);
+
+    // A ray down the middle of the box meets a design layer through the boxes; one that
+    // passes above the box and its props meets none.
+    const Vector middle { 0.5 * (box.partsMinX + box.partsMaxX), 0.5 * (box.partsMinY + box.partsMaxY), box.partsMaxZ + 100 };
+    EXPECT_EQ (SceneHit::layerFace, castRay (box, middle, { 0, 0, -1 }).kind);
+    EXPECT_FALSE (layersOccluded (box, { middle.x, box.partsMinY - 1000, middle.z }, { 0, 0, -1 }, 1e6));
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 using namespace VeltraAssemblyRender;
 using Vector = VeltraRenderVector;
@@ -353,6 +354,37 @@ namespace
         return layers;
     }
 
+    /**
+        Sheets stacked along the depth as in a box: twins at the same depth (ties), sheets
+        touching and overlapping in depth at different resolutions, so that a march steps
+        over an outline next to another sheet's face, a wall through them and a sheet stood
+        on its edge.
+    */
+    std::vector<PreparedLayer> stackedSheets()
+    {
+        std::vector<PreparedLayer> layers;
+        const auto window = RenderTestScenes::withOpenings (rectangle (-2, -2, 27, 21), rectangle (6, 4, 11, 9));
+        layers.push_back (sheet (window, 0, 3));
+        layers.push_back (BoxSceneTestKit::sheetLayer (RenderTestScenes::cutEllipse(), 3, 6, 9.7));
+        layers.push_back (sheet (window, 0, 3));
+        layers.push_back (BoxSceneTestKit::sheetLayer (RenderTestScenes::cutEllipse(), 2, 5, 2.5));
+        layers.push_back (BoxSceneTestKit::sheetLayer (ring(), 6, 9, 3));
+        layers.push_back (wall (-2, 15, 25, 19, 4, 12));
+        layers.push_back (BoxSceneTestKit::sheetLayer (RenderTestScenes::cutEllipse(), 5.5, 6.5, 1.3));
+        layers.push_back (sheet (window, 9, 12));
+
+        auto standing = BoxSceneTestKit::sheetLayer (RenderTestScenes::cutEllipse(), 0, 3, 4);
+        const double r[3][3] = { { 1, 0, 0 }, { 0, 0, 1 }, { 0, -1, 0 } };
+        std::memcpy (standing.rotation, r, sizeof (r));
+        standing.laidFlat = 1;
+        standing.translation = { 0, 12, 8 };
+        layers.push_back (standing);
+
+        layers.push_back (BoxSceneTestKit::sheetLayer (RenderTestScenes::cutEllipse(), 3, 6, 9.7));
+        layers.push_back (sheet (window, 12, 15));
+        return layers;
+    }
+
     /** The layers of the lit three-sheet box with offcuts and paper laid on the table. */
     std::vector<PreparedLayer> boxLayers()
     {
@@ -392,6 +424,7 @@ TEST (VeltraRayCastingTest, LayerLoopsGiveTheSameAnswersAsTestingEveryLayer)
         { "pieces spread on a table, enough for cells", spreadPieces (20), 10000, true },
         { "more layers than one pass of the quick test takes", spreadPieces (66), 5000, true },
         { "the three-sheet box with its offcuts", boxLayers(), 20000, false },
+        { "sheets stacked, touching, overlapping and twinned", stackedSheets(), 30000, false },
     };
 
     for (const auto& c : cases)
@@ -419,6 +452,16 @@ TEST (VeltraRayCastingTest, LayerLoopsGiveTheSameAnswersAsTestingEveryLayer)
         const auto* last = first + c.layers.size();
         int hits = 0, misses = 0;
 
+        // Boxes over runs of the whole list, of all but its first layer, of nothing, and
+        // boxes made for another list, which must not be trusted for this one.
+        const auto runs = makeLayerRuns (first, last);
+        const auto laterRuns = makeLayerRuns (first + 1, last);
+        const auto noRuns = makeLayerRuns (first, first);
+        const auto foreignRuns = makeLayerRuns (plain.data(), plain.data() + plain.size());
+        ASSERT_EQ (first, runs.madeFor);
+        ASSERT_EQ (c.layers.size(), runs.layerCount);
+        int outsideTheRuns = 0;
+
         for (int k = 0; k < c.rays; ++k)
         {
             // From outside and from within the scene's bounds, on faces, and parallel to an axis.
@@ -436,6 +479,40 @@ TEST (VeltraRayCastingTest, LayerLoopsGiveTheSameAnswersAsTestingEveryLayer)
             else if (k % 7 == 3)
                 direction = Vector { direction.x, direction.y, 1e-13 }.normalisedOr ({ 1, 0, 0 });
 
+            const auto& aimed = c.layers[(size_t) (k / 11) % c.layers.size()];
+
+            switch (k % 11)
+            {
+                case 4:     // onto a face, where twins and touching sheets tie
+                    towards = { aimed.x0 + numbers.next() * (aimed.x1 - aimed.x0), aimed.y0 + numbers.next() * (aimed.y1 - aimed.y0),
+                                k % 2 == 0 ? aimed.back : aimed.front };
+                    origin = towards + Vector { numbers.next() - 0.5, numbers.next() - 0.5, 1.0 } * (size.z * 2);
+                    direction = (towards - origin).normalisedOr ({ 0, 0, -1 });
+                    break;
+                case 5:     // along a side of a layer's bounds
+                    origin = { aimed.x0, low.y - 1, aimed.front + numbers.next() * (aimed.back - aimed.front) };
+                    direction = k % 2 == 0 ? Vector { 0, 1, 0 } : Vector { 0, 1, -1e-7 }.normalisedOr ({ 0, 1, 0 });
+                    break;
+                case 6:     // grazing the faces across the stack
+                    origin.z = k % 2 == 0 ? aimed.back : aimed.front + 1e-9;
+                    direction = Vector { direction.x, direction.y, (numbers.next() - 0.5) * 2e-3 }.normalisedOr ({ 1, 0, 0 });
+                    origin = origin - direction * size.length() * 0.5;
+                    break;
+                case 7:     // along the outside of the whole list's box, just within it or just beyond
+                {
+                    const auto beyond = (k / 11) % 3 == 0 ? 0.0 : ((k / 11) % 3 == 1 ? 1e-12 : -1e-12) * (1 + std::abs (high.z));
+                    origin = { low.x + numbers.next() * size.x, low.y - 1, k % 2 == 0 ? high.z + beyond : low.z - beyond };
+                    direction = k % 4 < 2 ? Vector { 0, 1, 0 } : Vector { 0.3, 1, 1e-15 }.normalisedOr ({ 0, 1, 0 });
+                    break;
+                }
+                case 8:     // far outside, passing the list's box by
+                    origin = high + size * (1 + numbers.next());
+                    direction = k % 2 == 0 ? Vector { 0, 0, 1 } : Vector { 1, -0.2, 0.1 }.normalisedOr ({ 1, 0, 0 });
+                    break;
+                default:
+                    break;
+            }
+
             const auto tmax = k % 3 == 0 ? numbers.next() * size.length() : 1e30;
 
             double best = tmax, plainBest = tmax;
@@ -449,6 +526,72 @@ TEST (VeltraRayCastingTest, LayerLoopsGiveTheSameAnswersAsTestingEveryLayer)
             ASSERT_EQ (plainNormal.y, normal.y) << c.what;
             ASSERT_EQ (plainNormal.z, normal.z) << c.what;
             ASSERT_EQ (layer != nullptr, anyLayerHit (first, last, origin, direction, tmax)) << c.what << " ray " << k;
+
+            // A layer counts only within the range asked for and only up to the tmax asked for.
+            const auto shorter = layer != nullptr && k % 2 == 0 ? best * 0.999 : tmax;
+            const auto from = (size_t) (k % 4 == 3 ? 1 : 0);
+            bool plainAny = false;
+
+            for (size_t i = from; i < plain.size() && ! plainAny; ++i)
+            {
+                double t;
+                plainAny = hitLayer (plain[i], origin, direction, shorter, t);
+            }
+
+            ASSERT_EQ (plainAny, anyLayerHit (first + from, last, origin, direction, shorter)) << c.what << " ray " << k;
+            ASSERT_EQ (plainAny, anyLayerHit (first + from, last, from == 0 ? runs : laterRuns, origin, direction, shorter))
+                << c.what << " ray " << k;
+
+            // Through the runs' boxes: the same layer, distance and normal.
+            struct RunCase
+            {
+                const char* what;
+                const LayerRuns& runs;
+                size_t from, to;
+            };
+
+            const auto one = (size_t) k % c.layers.size();
+            const auto oneRun = makeLayerRuns (first + one, first + one + 1);
+            const RunCase runCases[] = {
+                { "the whole list", runs, 0, c.layers.size() },
+                { "all but the first layer", laterRuns, 1, c.layers.size() },
+                { "one layer", oneRun, one, one + 1 },
+                { "no layers", noRuns, 0, 0 },
+                { "boxes made for another list", foreignRuns, 0, c.layers.size() },
+            };
+
+            for (const auto& r : runCases)
+            {
+                double expectedBest = tmax, runBest = tmax;
+                Vector expectedNormal, runNormal;
+                int expected = -1;
+
+                for (auto i = r.from; i < r.to; ++i)
+                {
+                    double t;
+                    Vector n;
+
+                    if (hitLayer (plain[i], origin, direction, expectedBest, t, &n) && t < expectedBest)
+                    {
+                        expectedBest = t;
+                        expectedNormal = n;
+                        expected = (int) i;
+                    }
+                }
+
+                const auto* runLayer = closestLayerHit (first + r.from, first + r.to, r.runs, origin, direction, runBest, runNormal);
+                ASSERT_EQ (expected, runLayer == nullptr ? -1 : (int) (runLayer - first)) << r.what << ", " << c.what << " ray " << k;
+                ASSERT_EQ (expectedBest, runBest) << r.what << ", " << c.what << " ray " << k;
+                ASSERT_EQ (expectedNormal.x, runNormal.x) << r.what << ", " << c.what;
+                ASSERT_EQ (expectedNormal.y, runNormal.y) << r.what << ", " << c.what;
+                ASSERT_EQ (expectedNormal.z, runNormal.z) << r.what << ", " << c.what;
+                ASSERT_EQ (expected >= 0, anyLayerHit (first + r.from, first + r.to, r.runs, origin, direction, tmax))
+                    << r.what << ", " << c.what << " ray " << k;
+            }
+
+            outsideTheRuns += rayMeetsBox ({ runs.whole.low[0], runs.whole.low[1], runs.whole.low[2] },
+                                           { runs.whole.high[0], runs.whole.high[1], runs.whole.high[2] }, origin, direction, tmax)
+                ? 0 : 1;
 
             // Through the grid of cells as well.
             double gridBest = tmax;
@@ -465,5 +608,56 @@ TEST (VeltraRayCastingTest, LayerLoopsGiveTheSameAnswersAsTestingEveryLayer)
 
         EXPECT_GT (hits, c.rays / 10) << c.what;
         EXPECT_GT (misses, c.rays / 10) << c.what;
+        // Some rays miss the whole list's box, so its skip is tried as well as its way in.
+        EXPECT_GT (outsideTheRuns, c.rays / 50) << c.what;
     }
+}
+
+TEST (VeltraRayCastingTest, LayerRunsCoverTheirListInOrderWithBoxesAroundTheirLayers)
+{
+    auto layers = spreadPieces (13);
+    layers[5].x0 = std::numeric_limits<double>::quiet_NaN();
+    const auto runs = makeLayerRuns (layers.data(), layers.data() + layers.size());
+
+    ASSERT_FALSE (runs.runs.empty());
+    EXPECT_EQ (0, runs.runs.front().first);
+    EXPECT_EQ ((int) layers.size(), runs.runs.back().end);
+    bool anySkippable = false;
+
+    for (size_t r = 0; r < runs.runs.size(); ++r)
+    {
+        const auto& run = runs.runs[r];
+        ASSERT_LT (run.first, run.end);
+
+        if (r > 0)
+            EXPECT_EQ (runs.runs[r - 1].end, run.first);
+
+        bool mustBeEntered = false;
+
+        for (auto i = run.first; i < run.end; ++i)
+        {
+            const auto& layer = layers[(size_t) i];
+            // The standing piece (laid flat) and the layer whose bounds are not a number are met by any ray.
+            mustBeEntered = mustBeEntered || layer.laidFlat != 0 || std::isnan (layer.x0);
+
+            if (layer.laidFlat != 0 || std::isnan (layer.x0))
+                continue;
+
+            const double low[] = { layer.x0, layer.y0, layer.front }, high[] = { layer.x1, layer.y1, layer.back };
+
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                EXPECT_LT (run.low[axis], low[axis]) << "layer " << i;
+                EXPECT_GT (run.high[axis], high[axis]) << "layer " << i;
+                EXPECT_LE (runs.whole.low[axis], run.low[axis]);
+                EXPECT_GE (runs.whole.high[axis], run.high[axis]);
+            }
+        }
+
+        EXPECT_EQ (mustBeEntered, run.always) << "run " << r;
+        anySkippable = anySkippable || ! run.always;
+    }
+
+    EXPECT_TRUE (runs.whole.always);
+    EXPECT_TRUE (anySkippable);
 }
