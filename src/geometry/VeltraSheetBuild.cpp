@@ -167,23 +167,21 @@ namespace
 
             const auto crumbArea = sheet.bridgeMM * sheet.bridgeMM;
             std::vector<PathsD> kept;
-            PathsD dropped;
 
             for (size_t i = 0; i < pieces.size(); ++i)
             {
-                const auto& piece = pieces[i];
+                auto& piece = pieces[i];
 
-                if (i > 0 && (piece.empty() || std::abs (area (piece.front())) < crumbArea))
-                    append (dropped, piece);
-                else
-                    kept.push_back (piece);
+                if (i == 0 || ! (piece.empty() || std::abs (area (piece.front())) < crumbArea))
+                    kept.push_back (std::move (piece));
             }
 
-            if (kept.size() == pieces.size())
-                return;
-
-            material = combine (ClipType::Difference, material, dropped, FillRule::NonZero);
+            const auto found = pieces.size();
             pieces = std::move (kept);
+
+            // The pieces are the material's disjoint parts: those kept are the material without the crumbs.
+            if (pieces.size() != found)
+                material = polygonsOf (pieces);
         }
 
         /** Adds the automatic supports; false when the build was cancelled. */
@@ -237,8 +235,12 @@ namespace
                     auto all = manual;
                     append (all, automatic);
                     append (all, extra);
-                    material = filterSlivers (combine (ClipType::Union, material, all, FillRule::NonZero), sliverWidth);
-                    pieces = components (material);
+                    // One union gives the new material and its pieces; only a sliver dropped
+                    // from it changes the pieces and needs them found again.
+                    auto united = unitedPieces (material, all);
+                    auto unitedPolygons = polygonsOf (united);
+                    material = filterSlivers (unitedPolygons, sliverWidth);
+                    pieces = material.size() == unitedPolygons.size() ? std::move (united) : components (material);
                 }
             }
 

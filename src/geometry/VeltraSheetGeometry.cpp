@@ -108,6 +108,26 @@ PathsD combine (ClipType clipType, const PathsD& subject, const PathsD& clip, Fi
     return result;
 }
 
+std::vector<PathsD> unitedPieces (const PathsD& subject, const PathsD& clip)
+{
+    VeltraPolygonClipper::PolyTreeD tree;
+
+    if (! VeltraPolygonClipper::execute (ClipType::Union, subject, clip, FillRule::NonZero, tree))
+        throw std::runtime_error (combineFailure);
+
+    return piecesOf (tree);
+}
+
+PathsD polygonsOf (const std::vector<PathsD>& pieces)
+{
+    PathsD all;
+
+    for (const auto& piece : pieces)
+        append (all, piece);
+
+    return all;
+}
+
 PathsD normalize (const juce::Path& path)
 {
     return combine (ClipType::Union, toPolygons (path), {}, fillRuleOf (path));

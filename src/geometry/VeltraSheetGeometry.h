@@ -172,6 +172,19 @@ namespace VeltraSheetGeometry
     */
     std::vector<PathsD> components (const PathsD& polygons);
 
+    /** The pieces of a polygon tree an operation has already united, in the order of components(). */
+    std::vector<PathsD> piecesOf (const VeltraPolygonClipper::PolyTreeD& tree);
+
+    /**
+        The pieces of the union of subject and clip under the non-zero rule, in the order of
+        components(): one operation where combine() and components() would take two.
+        Throws std::runtime_error "Unable to combine sheet paths." on failure.
+    */
+    std::vector<PathsD> unitedPieces (const PathsD& subject, const PathsD& clip);
+
+    /** The polygons of pieces one after another: the pieces' filled area, nothing united again. */
+    PathsD polygonsOf (const std::vector<PathsD>& pieces);
+
     /** The pieces of a path's filled area, in the order of components(), each with non-zero winding. */
     std::vector<juce::Path> pieces (const juce::Path& path);
 

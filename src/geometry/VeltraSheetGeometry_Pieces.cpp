@@ -39,6 +39,11 @@ std::vector<PathsD> components (const PathsD& polygons)
     // A union that fails leaves the tree empty, and so no pieces.
     VeltraPolygonClipper::execute (ClipType::Union, polygons, {}, FillRule::NonZero, tree);
 
+    return piecesOf (tree);
+}
+
+std::vector<PathsD> piecesOf (const VeltraPolygonClipper::PolyTreeD& tree)
+{
     std::vector<PathsD> result;
     collectPieces (tree, tree.level(), result);
 

@@ -415,6 +415,61 @@ TEST (SheetBuild, StrongPatternsDropCrumbs)
     }
 }
 
+TEST (SheetBuild, DroppedCrumbsAndFinishedBarsKeepMaterialAndPiecesInStep)
+{
+    // A second ring's 8 x 8 island is always held by bars; the first island is a crumb below
+    // the crumb area (2 x 2 here) and a piece at it.
+    struct Case
+    {
+        int pattern;
+        float island;
+        bool dropped;
+    };
+
+    const Case cases[] =
+    {
+        { 20, 1.99f, true },
+        { 20, 2.0f,  false },
+        { 21, 1.99f, true },
+        { 21, 2.0f,  false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.pattern) + " " + juce::String (c.island));
+        auto sheet = sheetWithBorders (0.0);
+        sheet.supportPattern = c.pattern;
+        sheet.bridgeMM = 2.0;
+
+        const auto result = buildSheet (100.0, 100.0, { { ringAround (50, 50, 20, c.island), true, {} },
+                                                        { ringAround (20, 20, 20, 8), true, {} } },
+                                        true, sheet, {}, true);
+        ASSERT_TRUE (result.error.isEmpty());
+
+        // The material's polygons never overlap: their signed areas add up to its filled area.
+        double signedSum = 0.0;
+
+        for (const auto& polygon : toPolygons (result.material))
+            signedSum += VeltraPolygonClipper::area (polygon);
+
+        EXPECT_NEAR (signedSum, area (result.material), areaTolerance);
+
+        const auto found = components (normalize (result.material));
+        EXPECT_EQ ((int) found.size(), result.components);
+
+        double looseArea = 0.0;
+
+        for (size_t i = 1; i < found.size(); ++i)
+            looseArea += area (toPath (found[i]));
+
+        EXPECT_NEAR (area (result.loosePieces), looseArea, areaTolerance);
+
+        const auto islandLeft = 50.0f - c.island / 2.0f;
+        const auto onIsland = area (intersect (result.material, rectangle (islandLeft, islandLeft, c.island, c.island)));
+        EXPECT_NEAR (onIsland, c.dropped ? 0.0 : (double) c.island * c.island, areaTolerance);
+    }
+}
+
 TEST (SheetBuild, FailedBooleanOperationsThrow)
 {
     // Coordinates beyond what the polygon engine takes make every combine fail.

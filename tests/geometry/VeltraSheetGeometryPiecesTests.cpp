@@ -84,6 +84,11 @@ TEST (VeltraSheetGeometryPieces, SplitsIntoPiecesLargestOutlineFirst)
         ASSERT_EQ (split.size(), c.expected.size());
         ASSERT_EQ (paths.size(), c.expected.size());
 
+        // A union that hands out its pieces at once gives the same pieces, and their polygons
+        // one after another fill the path's area.
+        EXPECT_EQ (unitedPieces (normalize (c.path), {}), split);
+        EXPECT_NEAR (signedArea (polygonsOf (split)), area (c.path), areaTolerance);
+
         for (size_t i = 0; i < split.size(); ++i)
         {
             SCOPED_TRACE ("piece " + std::to_string (i));
@@ -108,6 +113,12 @@ TEST (VeltraSheetGeometryPieces, ComponentsUnitesItsInputFirst)
     ASSERT_EQ (split.size(), 2u);
     EXPECT_NEAR (signedArea (split[0]), 9.0 - 1.0, areaTolerance);
     EXPECT_NEAR (signedArea (split[1]), 1.0, areaTolerance);
+
+    // Subject and clip are united together: an overlap across the two counts once.
+    const auto united = unitedPieces ({ rectangle (0, 0, 2, 2) }, { rectangle (1, 0, 2, 2), rectangle (10, 10, 1, 1) });
+    ASSERT_EQ (united.size(), 2u);
+    EXPECT_NEAR (signedArea (united[0]), 6.0, areaTolerance);
+    EXPECT_NEAR (signedArea (united[1]), 1.0, areaTolerance);
 }
 
 TEST (VeltraSheetGeometryPieces, FailuresGiveNoPiecesOrTheUsersMessage)
@@ -121,4 +132,5 @@ TEST (VeltraSheetGeometryPieces, FailuresGiveNoPiecesOrTheUsersMessage)
 
     EXPECT_EQ (runtimeErrorOf ([&] { pieces (hugePath); }), "Unable to combine sheet paths.");
     EXPECT_EQ (runtimeErrorOf ([&] { pieceCount (hugePath); }), "Unable to combine sheet paths.");
+    EXPECT_EQ (runtimeErrorOf ([&] { unitedPieces (toPolygons (hugePath), { rectangle (0, 0, 1, 1) }); }), "Unable to combine sheet paths.");
 }

@@ -2,6 +2,7 @@
 
 #include "design/VeltraSheetSurface.h"
 #include "foundation/KvBandedDrawing.h"
+#include "foundation/KvMaskScaling.h"
 #include "foundation/KvCompositing.h"
 #include "foundation/KvImageRgbaBytes.h"
 #include "foundation/KvParallelFor.h"
@@ -676,12 +677,7 @@ void VeltraEffect::renderDropShadow (KvImageRgbaBytes& target, const KvPixelRect
     if (c.shadowImage.isNull() || c.shadowOffset != offset)
     {
         juce::Image shadow (juce::Image::SingleChannel, width, height, false);
-
-        KvBandedDrawing::draw (shadow, shadow.getBounds(), true, [&] (juce::Graphics& g, int, int)
-        {
-            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-            g.drawImageTransformed (c.shadowMask, c.maskToImage.translated ((float) offset.x, (float) offset.y));
-        });
+        KvMaskScaling::drawScaled (shadow, c.shadowMask, c.maskToImage.translated ((float) offset.x, (float) offset.y));
 
         c.shadowImage = shadow;
         c.shadowOffset = offset;
