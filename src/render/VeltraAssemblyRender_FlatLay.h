@@ -97,6 +97,33 @@ namespace VeltraAssemblyRender
     */
     bool sunlightPasses (const FlatLay& scene, VeltraRenderVector point, double edgeJitter, double stripeJitter) noexcept;
 
+    /**
+        A texel coordinate wrapped into the texture's size, as std::fmod and one added size
+        would give it, bit for bit (size at least 1): the remainder by one division where that
+        is exact, which is far cheaper than fmod.
+    */
+    double wrapTexel (double v, int size) noexcept;
+
+    /**
+        1 - depth * exp (-distance^2 / width), the darkening of a seam between planks; exactly
+        1 without the exp once the seam's share is below half a unit in the last place of 1.
+    */
+    double seamShade (double depth, double distance, double width) noexcept;
+
+    /** What one sample of a pixel takes from its index alone: its strata, place and angle numbers. */
+    struct FlatLaySampleStep
+    {
+        /** The camera's stratum, then the bounce's, the sun's, the fill's and the jitter's. */
+        int strata[5] {};
+        /** The sample's place within the pixel, 0 ... 1 both ways. */
+        double qx = 0.5, qy = 0.5;
+        /** The radical inverse of each stratum. */
+        double inverse[5] {};
+    };
+
+    /** The steps of the n x n samples of a pixel, in their order. */
+    std::vector<FlatLaySampleStep> flatLaySampleSteps (int n);
+
     /** The first piece, table or wall the ray meets. */
     FlatLayHit flatLayFirstHit (const FlatLay& scene, VeltraRenderVector origin, VeltraRenderVector direction) noexcept;
 

@@ -8,6 +8,46 @@
 
 namespace VeltraAssemblyRender
 {
+double wrapTexel (double v, int size) noexcept
+{
+    const auto w = (double) size;
+    auto r = v;
+
+    if (! (v >= 0.0 && v < w))
+    {
+        // Below 2^52 the quotient's whole part is off by at most one and the rest is exact.
+        if (size >= 1 && std::abs (v) < 4503599627370496.0)
+        {
+            r = v - std::trunc (v / w) * w;
+
+            if (v > 0.0 && r < 0.0)
+                r += w;
+            else if (v < 0.0 && r > 0.0)
+                r -= w;
+
+            if (r == 0.0)
+                r = std::copysign (0.0, v);
+        }
+        else
+        {
+            r = std::fmod (v, w);
+        }
+    }
+
+    return r < 0.0 ? r + w : r;
+}
+
+double seamShade (double depth, double distance, double width) noexcept
+{
+    const auto exponent = -distance * distance / width;
+
+    // exp (-40) is below 2^-57: for a depth of at most 1, 1 - depth * exp rounds to 1.
+    if (exponent < -40.0 && depth >= 0.0 && depth <= 1.0)
+        return 1.0;
+
+    return 1.0 - depth * std::exp (exponent);
+}
+
 namespace
 {
     using Vector = VeltraRenderVector;
@@ -34,10 +74,8 @@ namespace
         if (w <= 0 || h <= 0 || scene.texture.size() < (size_t) w * (size_t) h * 3)
             return {};
 
-        tx = std::fmod (tx, (double) w);
-        ty = std::fmod (ty, (double) h);
-        if (tx < 0) tx += w;
-        if (ty < 0) ty += h;
+        tx = wrapTexel (tx, w);
+        ty = wrapTexel (ty, h);
 
         const auto x0 = std::min ((int) tx, w - 1), y0 = std::min ((int) ty, h - 1);
         const auto x1 = x0 + 1 >= w ? 0 : x0 + 1, y1 = y0 + 1 >= h ? 0 : y0 + 1;
@@ -73,10 +111,8 @@ namespace
         const auto ty = (hashUnit (l ^ 0xA819C716u) * 3000.0 + p.x) * texelsPerMM;
 
         const auto edge = std::min (plankWidth - across, across);
-        const auto seamAlong = std::exp (-edge * edge / 0.0784);
         const auto end = e * std::min (1.0 - fraction (f), fraction (f));
-        const auto seamEnd = std::exp (-end * end / 0.0484);
-        const auto brightness = (1.0 - 0.4 * seamAlong) * (1.0 - 0.35 * seamEnd) * (0.93 + 0.14 * hashUnit (l ^ 0xCBA085E0u));
+        const auto brightness = seamShade (0.4, edge, 0.0784) * seamShade (0.35, end, 0.0484) * (0.93 + 0.14 * hashUnit (l ^ 0xCBA085E0u));
         return textureAt (scene, tx, ty) * brightness;
     }
 
@@ -318,6 +354,31 @@ namespace
     }
 }
 
+std::vector<FlatLaySampleStep> flatLaySampleSteps (int n)
+{
+    n = std::max (1, n);
+    const auto count = n * n;
+    std::vector<FlatLaySampleStep> steps ((size_t) count);
+
+    for (int j = 0; j < count; ++j)
+    {
+        auto& step = steps[(size_t) j];
+        const std::int64_t jj = j;
+        step.strata[0] = j;
+        step.strata[1] = (int) ((13 * jj + 1) % count);
+        step.strata[2] = (int) ((7 * jj + 3) % count);
+        step.strata[3] = (int) ((11 * jj + 5) % count);
+        step.strata[4] = (int) ((19 * jj + 9) % count);
+        step.qx = ((j % n) + 0.5) / n;
+        step.qy = ((j / n) + 0.5) / n;
+
+        for (int k = 0; k < 5; ++k)
+            step.inverse[k] = radicalInverse ((std::uint32_t) step.strata[k]);
+    }
+
+    return steps;
+}
+
 FlatLayHit flatLayFirstHit (const FlatLay& scene, Vector origin, Vector direction) noexcept
 {
     return firstHit (scene, nullptr, origin, direction);
@@ -327,10 +388,11 @@ namespace
 {
     /** The light one camera ray brings back. */
     Vector shadeFlatLayRay (const FlatLay& scene, const LayerGrid& grid, Vector origin, Vector direction, const double random[randomCount],
-                            const int strata[5], int count) noexcept
+                            const FlatLaySampleStep& step, int count) noexcept
     {
+        const auto& strata = step.strata;
         const auto radiusNumber = [count] (int k, double r) { return fraction ((k + r) / count); };
-        const auto angleNumber = [] (int k, double r) { return fraction (radicalInverse ((std::uint32_t) k) + r); };
+        const auto angleNumber = [&step] (int stratum, double r) { return fraction (step.inverse[stratum] + r); };
 
         const auto hit = firstHit (scene, &grid, origin, direction);
 
@@ -372,14 +434,14 @@ namespace
             if (scene.sun)
             {
                 const auto rho = 0.012 * std::sqrt (radiusNumber (strata[2], random[sunRadius]));
-                const auto phi = twoPi * angleNumber (strata[2], random[sunAngle]);
+                const auto phi = twoPi * angleNumber (2, random[sunAngle]);
                 const auto towards = (scene.sunDirection + scene.sunAxisU * (rho * std::cos (phi)) + scene.sunAxisV * (rho * std::sin (phi)))
                                          .normalisedOr ({ 0.0, 0.0, 1.0 });
                 const auto facing = shadingNormal.dot (towards);
 
                 if (facing > 0.0)
                 {
-                    const bool through = sunlightPasses (scene, hit.point, angleNumber (strata[4], random[edgeJitter]),
+                    const bool through = sunlightPasses (scene, hit.point, angleNumber (4, random[edgeJitter]),
                                                          radiusNumber (strata[4], random[stripeJitter]));
 
                     if (through && ! anyLayer (scene, grid, start, towards))
@@ -392,7 +454,7 @@ namespace
 
             {
                 const auto rho = 0.24 * std::sqrt (radiusNumber (strata[3], random[fillRadius]));
-                const auto phi = twoPi * angleNumber (strata[3], random[fillAngle]);
+                const auto phi = twoPi * angleNumber (3, random[fillAngle]);
                 const auto towards = (scene.fillDirection + scene.fillAxisU * (rho * std::cos (phi)) + scene.fillAxisV * (rho * std::sin (phi)))
                                          .normalisedOr ({ 0.0, 0.0, 1.0 });
                 const auto facing = shadingNormal.dot (towards);
@@ -408,7 +470,7 @@ namespace
         Vector indirect;
         {
             const auto radius = std::sqrt (radiusNumber (strata[1], random[bounceRadius]));
-            const auto angle = twoPi * angleNumber (strata[1], random[bounceAngle]);
+            const auto angle = twoPi * angleNumber (1, random[bounceAngle]);
             const auto bounce = aroundNormal (hit.normal, radius, angle);
             const auto next = firstHit (scene, &grid, start, bounce);
 
@@ -459,6 +521,7 @@ juce::Image traceFlatLay (FlatLay& scene)
     std::vector<float> light ((size_t) width * (size_t) height * 3, 0.0f);
     const FlatLay& shaded = scene;
     const auto grid = makeLayerGrid (scene.layers);
+    const auto steps = flatLaySampleSteps (n);
 
     parallelFor (height, [&] (int y)
     {
@@ -475,23 +538,19 @@ juce::Image traceFlatLay (FlatLay& scene)
 
             Vector sum;
 
-            for (int j = 0; j < count; ++j)
+            for (const auto& step : steps)
             {
-                const std::int64_t jj = j;
-                const int strata[5] = { j, (int) ((13 * jj + 1) % count), (int) ((7 * jj + 3) % count),
-                                        (int) ((11 * jj + 5) % count), (int) ((19 * jj + 9) % count) };
-
-                const auto qx = ((j % n) + 0.5) / n, qy = ((j / n) + 0.5) / n;
+                const auto qx = step.qx, qy = step.qy;
                 const auto px = ((x + qx) * 2.0 / width - 1.0) * shaded.halfWidth + shaded.viewCentreX;
                 const auto py = ((y + qy) * 2.0 / height - 1.0) * shaded.halfHeight + shaded.viewCentreY;
                 const auto focus = shaded.eye + (shaded.forward + shaded.right * px - shaded.up * py) * shaded.focusDistance;
 
-                const auto rho = shaded.aperture * std::sqrt (fraction ((strata[0] + random[lensRadius]) / count));
-                const auto phi = twoPi * fraction (radicalInverse ((std::uint32_t) strata[0]) + random[lensAngle]);
+                const auto rho = shaded.aperture * std::sqrt (fraction ((step.strata[0] + random[lensRadius]) / count));
+                const auto phi = twoPi * fraction (step.inverse[0] + random[lensAngle]);
                 const auto lens = shaded.eye + shaded.right * (rho * std::cos (phi)) + shaded.up * (rho * std::sin (phi));
                 const auto direction = (focus - lens).normalisedOr ({ 0.0, 0.0, 1.0 });
 
-                sum += shadeFlatLayRay (shaded, grid, lens, direction, random, strata, count);
+                sum += shadeFlatLayRay (shaded, grid, lens, direction, random, step, count);
             }
 
             const auto value = sum * (1.0 / count);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 using namespace VeltraAssemblyRender;
 using RenderTestScenes::rectangle;
@@ -475,4 +477,125 @@ TEST (FlatLayPhotograph, ThePictureIsTheSameOnEveryRunAndAnyThreadCount)
             EXPECT_TRUE (out.openedOk() && png.writeImageToStream (image, out));
         }
     }
+}
+
+//==============================================================================
+namespace
+{
+    bool sameBits (double a, double b)
+    {
+        return std::memcmp (&a, &b, sizeof (double)) == 0;
+    }
+
+    /** How the texture wrapped its coordinates before: fmod, then one size added below zero. */
+    double plainWrap (double v, int size)
+    {
+        v = std::fmod (v, (double) size);
+        if (v < 0) v += size;
+        return v;
+    }
+
+    /** A spread of coordinates from a seed, about ±range. */
+    double spread (std::uint32_t i, double range)
+    {
+        return (2.0 * hashUnit (i * 0x9E3779B1u) - 1.0) * range + hashUnit (i ^ 0x5bd1e995u) * 1e-3;
+    }
+}
+
+TEST (FlatLayShortcuts, WrappedTexelsMatchFmodBitForBit)
+{
+    const auto limit = 4503599627370496.0;   // 2^52: the division's shortcut ends here
+    const auto inf = std::numeric_limits<double>::infinity();
+
+    struct Case { double v; int size; };
+    const Case cases[] = {
+        { 0.0, 256 }, { -0.0, 256 }, { 255.99999999999997, 256 }, { 256.0, 256 }, { -256.0, 256 },
+        { std::nextafter (256.0, 0.0), 256 }, { std::nextafter (256.0, 1e9), 256 },
+        { -std::nextafter (256.0, 0.0), 256 }, { -std::nextafter (256.0, 1e9), 256 },
+        { -1e-300, 256 }, { 1e-300, 256 }, { -4.9e-324, 7 }, { 3.0 * 1000.0, 1000 }, { -3.0 * 1000.0, 1000 },
+        { 15500.25, 1 }, { -15500.25, 1 }, { 0.5, 1 }, { -0.5, 1 }, { 1.0, 1 },
+        { std::nextafter (limit, 0.0), 8192 }, { limit, 8192 }, { -std::nextafter (limit, 0.0), 8191 }, { -limit, 8191 },
+        { 1e300, 3 }, { -1e300, 3 }, { inf, 5 }, { -inf, 5 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_TRUE (sameBits (wrapTexel (c.v, c.size), plainWrap (c.v, c.size)))
+            << c.v << " in " << c.size << ": " << wrapTexel (c.v, c.size) << " against " << plainWrap (c.v, c.size);
+
+    EXPECT_TRUE (std::isnan (wrapTexel (std::nan (""), 4)));
+
+    // Quotients that sit on or a hair off a whole number, where the division may round up.
+    for (const auto size : { 1, 3, 7, 256, 1000, 1023, 8192 })
+        for (std::int64_t k = -40; k <= 40; ++k)
+        {
+            const auto whole = (double) (k * size);
+            for (const auto v : { whole, std::nextafter (whole, -inf), std::nextafter (whole, inf), whole + 0.5, whole - 1e-9 })
+                EXPECT_TRUE (sameBits (wrapTexel (v, size), plainWrap (v, size))) << v << " in " << size;
+        }
+
+    // Texture coordinates as planks make them, and far beyond.
+    for (const auto size : { 1, 5, 512, 1536, 8192 })
+        for (std::uint32_t i = 0; i < 4000; ++i)
+            for (const auto range : { 2e4, 1e9, 1e15 })
+            {
+                const auto v = spread (i + (std::uint32_t) size, range);
+                ASSERT_TRUE (sameBits (wrapTexel (v, size), plainWrap (v, size))) << v << " in " << size;
+            }
+}
+
+TEST (FlatLayShortcuts, SeamShadeMatchesTheExpBitForBit)
+{
+    const auto plain = [] (double depth, double distance, double width) { return 1.0 - depth * std::exp (-distance * distance / width); };
+
+    struct Case { double depth, width; };
+    const Case cases[] = { { 0.4, 0.0784 }, { 0.35, 0.0484 }, { 1.0, 0.0784 }, { 1.0, 1e-6 }, { 0.0, 0.0484 }, { 1.5, 0.0784 } };
+
+    for (const auto& c : cases)
+    {
+        // The distance at which the exponent is -40, and one step either side of it.
+        const auto edge = std::sqrt (40.0 * c.width);
+        for (const auto d : { edge, std::nextafter (edge, 0.0), std::nextafter (edge, 1e9), 0.0, -edge, 2.0 * edge, 1e3, 1e200 })
+            EXPECT_TRUE (sameBits (seamShade (c.depth, d, c.width), plain (c.depth, d, c.width)))
+                << "depth " << c.depth << " width " << c.width << " at " << d;
+
+        for (std::uint32_t i = 0; i < 20000; ++i)
+        {
+            const auto d = std::abs (spread (i, 6.0 * edge));
+            ASSERT_TRUE (sameBits (seamShade (c.depth, d, c.width), plain (c.depth, d, c.width)))
+                << "depth " << c.depth << " width " << c.width << " at " << d;
+        }
+    }
+}
+
+TEST (FlatLayShortcuts, SampleStepsHoldWhatEachSampleWouldWorkOut)
+{
+    for (const auto n : { 1, 2, 6, 16, 64 })
+    {
+        const auto steps = flatLaySampleSteps (n);
+        const auto count = n * n;
+        ASSERT_EQ ((int) steps.size(), count);
+
+        for (int j = 0; j < count; ++j)
+        {
+            const std::int64_t jj = j;
+            const int strata[5] = { j, (int) ((13 * jj + 1) % count), (int) ((7 * jj + 3) % count),
+                                    (int) ((11 * jj + 5) % count), (int) ((19 * jj + 9) % count) };
+            const auto& step = steps[(size_t) j];
+
+            for (int k = 0; k < 5; ++k)
+            {
+                ASSERT_EQ (step.strata[k], strata[k]) << "n " << n << " sample " << j;
+                ASSERT_TRUE (sameBits (step.inverse[k], radicalInverse ((std::uint32_t) strata[k])));
+            }
+
+            ASSERT_TRUE (sameBits (step.qx, ((j % n) + 0.5) / n)) << "n " << n << " sample " << j;
+            ASSERT_TRUE (sameBits (step.qy, ((j / n) + 0.5) / n)) << "n " << n << " sample " << j;
+        }
+    }
+
+    // A count below one still gives the one sample at the pixel's centre.
+    const auto one = flatLaySampleSteps (0);
+    ASSERT_EQ (one.size(), 1u);
+    EXPECT_EQ (one[0].qx, 0.5);
+    EXPECT_EQ (one[0].qy, 0.5);
 }
