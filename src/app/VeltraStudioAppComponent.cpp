@@ -27,7 +27,7 @@ namespace
     /** The pixels per inch of a version-1 project: anything unusable counts as 300. */
     double legacyDensity (const KvPropertySet& set, const char* key)
     {
-        const auto value = set.getValue (key).getDoubleValue();
+        const auto value = set.getDoubleValue (key, 0.0);
         return std::isfinite (value) && value > 0.0 ? value : 300.0;
     }
 

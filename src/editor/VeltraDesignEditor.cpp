@@ -4,6 +4,7 @@
 #include "editor/VeltraDesignEditorIcons.h"
 #include "editor/VeltraDesignEditorPanels.h"
 #include "foundation/KvNamedResources.h"
+#include "foundation/KvPropertySet.h"
 #include "inspector/design/VeltraMaterialControls.h"
 #include "platform/KvKeyNames.h"
 #include "vectorize/wizard/VeltraVectorizeWizard.h"
@@ -39,7 +40,7 @@ namespace
             const auto text = settings->getValue (key).trim();
 
             if (text.containsOnly ("0123456789.-+eE") && text.containsAnyOf ("0123456789"))
-                percent = text.getDoubleValue();
+                percent = KvPropertySet::doubleFromText (text);
         }
 
         if (! std::isfinite (percent))

@@ -1,5 +1,6 @@
 #include "export/VeltraBoxPictureOptions.h"
 
+#include "foundation/KvPropertySet.h"
 #include "foundation/KvResourcePack.h"
 
 #include <cmath>
@@ -27,7 +28,7 @@ namespace
 
         double value (const char* name, double fallback, double low, double high) const
         {
-            const auto v = settings.getDoubleValue (prefix + name, fallback);
+            const auto v = KvPropertySet::doubleIn (settings, prefix + name, fallback);
             return std::isfinite (v) ? juce::jlimit (low, high, v) : fallback;
         }
 

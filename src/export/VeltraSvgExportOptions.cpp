@@ -1,4 +1,5 @@
 #include "export/VeltraSvgExportOptions.h"
+#include "foundation/KvPropertySet.h"
 
 #include <cmath>
 
@@ -18,7 +19,7 @@ namespace
 
     double readDouble (const juce::PropertySet& settings, const char* name, double fallback)
     {
-        const auto value = settings.getDoubleValue (key (name), fallback);
+        const auto value = KvPropertySet::doubleIn (settings, key (name), fallback);
         return std::isfinite (value) ? value : fallback;
     }
 

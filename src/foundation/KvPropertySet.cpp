@@ -3,10 +3,12 @@
 #include "foundation/KvXmlText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -477,6 +479,65 @@ int KvPropertySet::intFromText (const juce::String& text) noexcept
     // strtol rather than atoi: the same reading, but an overflow is defined.
     const auto value = std::strtol (text.toRawUTF8(), nullptr, 10);
     return (int) std::clamp<long> (value, INT_MIN, INT_MAX);
+}
+
+namespace
+{
+    /** Called with this class, it finds the name through the index; with the framework's
+        own set, through its list. A name the set lacks is asked of its fallback set. */
+    template <typename Set>
+    double storedDouble (const Set& set, juce::StringRef name, double defaultValue) noexcept
+    {
+        if (set.containsKey (name))
+            return KvPropertySet::doubleFromText (set.getValue (name));
+
+        const auto* fallback = set.getFallbackPropertySet();
+        return fallback != nullptr ? KvPropertySet::doubleIn (*fallback, name, defaultValue) : defaultValue;
+    }
+}
+
+double KvPropertySet::getDoubleValue (juce::StringRef name, double defaultValue) const noexcept
+{
+    return storedDouble (*this, name, defaultValue);
+}
+
+double KvPropertySet::doubleIn (const juce::PropertySet& set, juce::StringRef name, double defaultValue) noexcept
+{
+    if (const auto* ours = dynamic_cast<const KvPropertySet*> (&set))
+        return ours->getDoubleValue (name, defaultValue);
+
+    return storedDouble (set, name, defaultValue);
+}
+
+double KvPropertySet::doubleFromText (const juce::String& text) noexcept
+{
+    const auto* begin = text.toRawUTF8();
+    const auto* end = begin + std::strlen (begin);
+
+    while (begin != end && (*begin == ' ' || (*begin >= '\t' && *begin <= '\r')))
+        ++begin;
+
+    const bool negative = begin != end && *begin == '-';
+    if (begin != end && (*begin == '+' || *begin == '-'))
+        ++begin;
+    if (begin != end && *begin == '-')
+        return 0.0;
+
+    double value = 0.0;
+    const auto result = std::from_chars (begin, end, value, std::chars_format::general);
+
+    if (result.ec == std::errc::result_out_of_range)
+    {
+        const auto* exponent = std::find_if (begin, result.ptr, [] (char c) { return c == 'e' || c == 'E'; });
+        const bool shrinks = exponent != result.ptr && exponent + 1 != result.ptr && exponent[1] == '-';
+        value = shrinks ? 0.0 : std::numeric_limits<double>::infinity();
+    }
+    else if (result.ec != std::errc())
+    {
+        value = 0.0;
+    }
+
+    return negative ? -value : value;
 }
 
 bool KvPropertySet::getBoolValue (juce::StringRef name, bool defaultValue) const noexcept

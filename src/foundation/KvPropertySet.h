@@ -90,6 +90,15 @@ public:
     /** The integer reading of a stored text, as getIntValue reads it. */
     static int intFromText (const juce::String& text) noexcept;
 
+    /** The leading decimal number of the text (after spaces, with an optional sign), 0 when
+        there is none; past the range of doubles, infinity or 0 by the exponent's sign. */
+    double getDoubleValue (juce::StringRef name, double defaultValue = 0.0) const noexcept;
+    /** The number reading of a stored text, as getDoubleValue reads it. The framework's
+        reader keeps an exponent in an int that a long run of digits overflows. */
+    static double doubleFromText (const juce::String& text) noexcept;
+    /** getDoubleValue's reading for any set, the framework's own among them. */
+    static double doubleIn (const juce::PropertySet& set, juce::StringRef name, double defaultValue) noexcept;
+
     /** True exactly when the integer reading of the text is not 0. */
     bool getBoolValue (juce::StringRef name, bool defaultValue = false) const noexcept;
     /** The stored text parsed as XML; none when absent or not XML. */

@@ -434,6 +434,24 @@ TEST (KvPropertySetValues, SettingReplacesInPlaceAndEmptyNamesAreIgnored)
     EXPECT_EQ (pairsOf (set), (Pairs { { "a", "3" }, { "b", "2" } }));
 }
 
+namespace
+{
+    /** Each case's text stored under "n" reads as its expected value, and a missing name
+        reads as the default of 42. */
+    template <typename Case, size_t count, typename Read>
+    void expectEachReading (const Case (&cases)[count], Read read)
+    {
+        for (const auto& c : cases)
+        {
+            KvPropertySet set;
+            set.setString ("n", c.text);
+            EXPECT_EQ (read (set, "n"), c.expected) << c.text;
+        }
+
+        EXPECT_EQ (read (KvPropertySet(), "missing"), 42);
+    }
+}
+
 TEST (KvPropertySetValues, IntegerReadingFollowsAtoi)
 {
     struct Case { const char* text; int expected; };
@@ -442,15 +460,38 @@ TEST (KvPropertySetValues, IntegerReadingFollowsAtoi)
         { "99999999999", INT_MAX }, { "-99999999999", INT_MIN }, { "0x1f", 0 }, { "\t7", 7 },
     };
 
-    for (const auto& c : cases)
-    {
-        KvPropertySet set;
-        set.setString ("n", c.text);
-        EXPECT_EQ (set.getIntValue ("n", 42), c.expected) << c.text;
-    }
+    expectEachReading (cases, [] (const KvPropertySet& set, const char* name) { return set.getIntValue (name, 42); });
+}
 
-    KvPropertySet empty;
-    EXPECT_EQ (empty.getIntValue ("missing", 42), 42);
+TEST (KvPropertySetValues, NumberReadingTakesTheLeadingNumberAndNeverOverflowsOnItsExponent)
+{
+    const auto inf = std::numeric_limits<double>::infinity();
+    struct Case { const char* text; double expected; };
+    const Case cases[] {
+        { "2.5", 2.5 }, { "  -0.5e1", -5.0 }, { "+3", 3.0 }, { "\t7x", 7.0 }, { "1.5abc", 1.5 },
+        { "abc", 0.0 }, { "", 0.0 }, { "--5", 0.0 }, { "0x1p3", 0.0 }, { ".5", 0.5 },
+        { "1e308", 1e308 }, { "1e309", inf }, { "-1e309", -inf }, { "1e-400", 0.0 },
+        // Exponents past an int's digits: the framework's own reader overflows on these.
+        { "0e44444444444444", 0.0 }, { "5e00000000000000000001", 50.0 }, { "1e99999999999999", inf },
+        { "1e-99999999999999", 0.0 }, { "-2e99999999999999", -inf },
+    };
+
+    expectEachReading (cases, [] (const KvPropertySet& set, const char* name) { return set.getDoubleValue (name, 42.0); });
+
+    // The framework's own sets (the settings file) are read the same way, and a name a set
+    // lacks comes from its fallback set.
+    juce::PropertySet plain;
+    plain.setValue ("n", "1e99999999999999");
+    plain.setValue ("z", "0e44444444444444");
+    EXPECT_EQ (KvPropertySet::doubleIn (plain, "n", 42.0), std::numeric_limits<double>::infinity());
+    EXPECT_EQ (KvPropertySet::doubleIn (plain, "z", 42.0), 0.0);
+    EXPECT_EQ (KvPropertySet::doubleIn (plain, "missing", 42.0), 42.0);
+
+    KvPropertySet withFallback;
+    withFallback.setFallbackPropertySet (&plain);
+    EXPECT_EQ (withFallback.getDoubleValue ("z", 42.0), 0.0);
+    EXPECT_EQ (KvPropertySet::doubleIn (withFallback, "n", 42.0), std::numeric_limits<double>::infinity());
+    EXPECT_EQ (withFallback.getDoubleValue ("missing", 42.0), 42.0);
 }
 
 TEST (KvPropertySetValues, BooleanReadingIsTheIntegerReadingNotZero)

@@ -2,6 +2,7 @@
 
 #include "foundation/KvPropertySet.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -83,8 +84,26 @@ namespace
         return length == original ? data : juce::String (text, length);
     }
 
+    /** True when the number text ends in an exponent of more than three digits, leading zeros
+        aside. No double needs one, and the framework's number reader keeps the exponent in an
+        int that such digits overflow, even when the number itself is zero. */
+    bool hasOverlongExponent (const char* begin, const char* end)
+    {
+        const auto* e = std::find_if (begin, end, [] (char c) { return c == 'e' || c == 'E'; });
+
+        if (e == end)
+            return false;
+
+        auto* digit = e + 1;
+        if (digit != end && (*digit == '+' || *digit == '-'))
+            ++digit;
+        while (digit != end && *digit == '0')
+            ++digit;
+        return end - digit > 3;
+    }
+
     /** Calls the visitor with the size of every number in the text, in order; infinity for
-        one beyond the range of doubles. */
+        one beyond the range of doubles, or written with an exponent no double needs. */
     template <typename Visitor>
     void forEachNumber (const juce::String& attribute, Visitor&& visit)
     {
@@ -100,7 +119,8 @@ namespace
             }
             double value = 0.0;
             const auto result = std::from_chars (text.data() + at, text.data() + text.size(), value);
-            if (result.ec == std::errc::result_out_of_range)
+            if (result.ec == std::errc::result_out_of_range
+                 || (result.ec == std::errc() && hasOverlongExponent (text.data() + at, result.ptr)))
                 visit (std::numeric_limits<double>::infinity());
             else if (result.ec == std::errc())
                 visit (std::abs (value));

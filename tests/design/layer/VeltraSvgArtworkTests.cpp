@@ -100,6 +100,13 @@ TEST (VeltraSvgArtwork, TheGateAnswersEachDocumentWithItsMessage)
                                           "This SVG has coordinates too large to import. Scale the artwork down before importing." },
         { "a huge exponent",              svg ("<rect width=\"1e309\" height=\"5\"/>"),
                                           "This SVG has coordinates too large to import. Scale the artwork down before importing." },
+        { "zero with a 14-digit exponent", svg ("<rect width=\"0e44444444444444\" height=\"5\"/>"),
+                                          "This SVG has coordinates too large to import. Scale the artwork down before importing." },
+        { "a view box with a long exponent", svg (rect).replace ("0 0 100 100", "0e0444444444444 0 9 9"),
+                                          "This SVG has coordinates too large to import. Scale the artwork down before importing." },
+        { "four exponent digits",         svg ("<rect width=\"0.5e-1000\" height=\"5\"/>" + rect),
+                                          "This SVG has coordinates too large to import. Scale the artwork down before importing." },
+        { "three after leading zeros",    svg ("<rect width=\"5e-00001\" height=\"5\"/>" + rect),       {} },
         { "dashes within the budget",     svg ("<path d=\"M0 0 L99999 0\" stroke=\"black\" stroke-dasharray=\"1 1\"/>"), {} },
         { "gradients and a group",        svg ("<defs><radialGradient id=\"r\"><stop offset=\"1\" stop-color=\"red\"/></radialGradient></defs>"
                                                "<g transform=\"translate(5 5)\"><circle r=\"4\" fill=\"url(#r)\"/><polygon points=\"0,0 9,0 9,9\"/>"
