@@ -48,10 +48,23 @@ namespace
     }
 }
 
+ImageSavePanel::PictureFilter::PictureFilter() : juce::FileFilter ("Pictures") {}
+
+void ImageSavePanel::PictureFilter::setExtension (const juce::String& extension)
+{
+    const juce::ScopedLock sl (lock);
+    pattern = "*." + extension;
+}
+
+bool ImageSavePanel::PictureFilter::isFileSuitable (const juce::File& file) const
+{
+    const juce::ScopedLock sl (lock);
+    return file.getFileName().matchesWildcard (pattern, ! juce::File::areFileNamesCaseSensitive());
+}
+
 ImageSavePanel::ImageSavePanel()
-    : filter (std::make_unique<juce::WildcardFileFilter> ("*.jpg", "*", "Pictures")),
-      browser (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
-               KvUserFolders::documents(), filter.get(), nullptr)
+    : browser (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+               KvUserFolders::documents(), &filter, nullptr)
 {
     setName (title);
     setLookAndFeel (&look.get());
@@ -89,7 +102,6 @@ ImageSavePanel::ImageSavePanel()
 
 ImageSavePanel::~ImageSavePanel()
 {
-    browser.setFileFilter (nullptr);
     setLookAndFeel (nullptr);
 }
 
@@ -176,10 +188,8 @@ void ImageSavePanel::fileTypeChanged()
                                         (juce::Component*) &compressionLeastLabel, (juce::Component*) &bestLabel })
         control->setVisible (showQuality);
 
-    // The browser lets go of the old filter (and waits for its folder scan) before it is freed.
-    auto newFilter = std::make_unique<juce::WildcardFileFilter> ("*." + allowedExtension, "*", "Pictures");
-    browser.setFileFilter (newFilter.get());
-    filter = std::move (newFilter);
+    filter.setExtension (allowedExtension);
+    browser.refresh();
 
     const auto name = getNameFieldText();
     if (juce::File::createFileWithoutCheckingPath ("/" + name).getFileExtension().isNotEmpty())

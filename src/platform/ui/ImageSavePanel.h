@@ -69,7 +69,22 @@ private:
     KvImageFormat format = KvImageFormat::jpeg;
     juce::String allowedExtension { "jpg" };
 
-    std::unique_ptr<juce::WildcardFileFilter> filter;
+    /** The browser's filter for its whole life: its folder scan reads it on another thread,
+        so a format change swaps the pattern under a lock instead of the browser's pointer. */
+    class PictureFilter : public juce::FileFilter
+    {
+    public:
+        PictureFilter();
+        void setExtension (const juce::String& extension);
+        bool isFileSuitable (const juce::File& file) const override;
+        bool isDirectorySuitable (const juce::File&) const override  { return true; }
+
+    private:
+        juce::CriticalSection lock;
+        juce::String pattern { "*.jpg" };
+    };
+
+    PictureFilter filter;
     juce::FileBrowserComponent browser;
     juce::Label formatLabel, compressionFactorLabel, compressionLeastLabel, bestLabel;
     juce::ComboBox fileTypes;

@@ -90,3 +90,62 @@ TEST (ImageSavePanel, TheChosenFileCarriesTheChosenFormatsExtension)
         EXPECT_EQ (panel.URL(), folder.getChildFile (c.written)) << c.typed << " as format " << c.formatId;
     }
 }
+
+namespace
+{
+    juce::DirectoryContentsList* fileList (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* display = dynamic_cast<juce::DirectoryContentsDisplayComponent*> (child))
+                return &display->directoryContentsList;
+            if (auto* found = fileList (*child))
+                return found;
+        }
+        return nullptr;
+    }
+
+    int listedOnceScanned (const juce::DirectoryContentsList& list)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        while (list.isStillLoading() && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (5);
+        return list.getNumFiles();
+    }
+}
+
+// The browser scans its folder on another thread while the format changes and the panel closes.
+TEST (ImageSavePanel, TheListFollowsTheFormatWhileTheFolderIsBeingScanned)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("image-save-scan", "");
+    ASSERT_TRUE (folder.createDirectory());
+    for (int i = 0; i < 400; ++i)
+    {
+        folder.getChildFile ("p" + juce::String (i) + ".png").create();
+        folder.getChildFile ("j" + juce::String (i) + ".jpg").create();
+    }
+
+    for (int round = 0; round < 10; ++round)
+    {
+        ImageSavePanel panel;
+        panel.setDirectoryURL (folder);
+        panel.formatPopUp().setSelectedId (3, juce::sendNotificationSync);   // PNG
+        panel.formatPopUp().setSelectedId (1, juce::sendNotificationSync);   // JPEG
+        if (round % 3 == 0)
+            panel.formatPopUp().setSelectedId (3, juce::sendNotificationSync);
+    }
+
+    ImageSavePanel panel;
+    panel.setDirectoryURL (folder);
+    auto* list = fileList (panel);
+    ASSERT_NE (list, nullptr);
+    panel.formatPopUp().setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ (listedOnceScanned (*list), 400) << "only the PNG files";
+    panel.formatPopUp().setSelectedId (4, juce::sendNotificationSync);
+    EXPECT_EQ (listedOnceScanned (*list), 0) << "no TIFF files";
+    panel.formatPopUp().setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (listedOnceScanned (*list), 400) << "only the JPEG files";
+
+    folder.deleteRecursively();
+}
