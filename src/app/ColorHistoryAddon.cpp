@@ -61,7 +61,7 @@ void ColorHistoryAddon::loadColorHistoryFrom (const juce::File& file)
     if (file.existsAsFile() && file.getSize() < maximumFileSize)
         if (auto xml = KvPropertySet::parseXmlText (file.loadFileAsString()); xml != nullptr && xml->hasTagName (fileTag))
             for (auto* entry : xml->getChildWithTagNameIterator (entryTag))
-                stored.emplace (entry->getStringAttribute ("name"), entry->getStringAttribute ("val").getIntValue());
+                stored.emplace (entry->getStringAttribute ("name"), KvPropertySet::intFromText (entry->getStringAttribute ("val")));
 
     for (int i = 0; i < capacity; ++i)
         colours.push_back (readEntry (i, [&stored] (int channel, int index)

@@ -4,6 +4,7 @@
 #include "app/VeltraStudioAppComponent.h"
 #include "foundation/KvNamedResources.h"
 #include "widgets/lookandfeel/KvMainWindowLookAndFeel.h"
+#include "foundation/KvPropertySet.h"
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -139,8 +140,13 @@ std::optional<QuorMainWindow::SavedState> QuorMainWindow::parseSavedState (const
         if (! tokens[i].trimCharactersAtStart ("-").containsOnly ("0123456789") || tokens[i].trimCharactersAtStart ("-").isEmpty())
             return std::nullopt;
 
-    state.bounds = { tokens[first].getIntValue(), tokens[first + 1].getIntValue(),
-                     tokens[first + 2].getIntValue(), tokens[first + 3].getIntValue() };
+    // A hand-edited state may hold any number: one beyond every desktop is brought near
+    // enough that adding a frame to it cannot overflow.
+    const auto coordinate = [&tokens] (int index)
+    {
+        return juce::jlimit (-farthestCoordinate, farthestCoordinate, KvPropertySet::intFromText (tokens[index]));
+    };
+    state.bounds = { coordinate (first), coordinate (first + 1), coordinate (first + 2), coordinate (first + 3) };
 
     if (state.bounds.isEmpty())
         return std::nullopt;
@@ -158,7 +164,7 @@ std::optional<QuorMainWindow::SavedState> QuorMainWindow::parseSavedState (const
             if (token.isEmpty() || ! token.containsOnly ("0123456789"))
                 return state;
 
-            sides[i] = token.getIntValue();
+            sides[i] = KvPropertySet::intFromText (token);
         }
 
         state.frame = juce::BorderSize<int> (sides[0], sides[1], sides[2], sides[3]);

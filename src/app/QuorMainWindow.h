@@ -33,6 +33,7 @@ public:
     static constexpr int minimumWidth = 1024;
     static constexpr int minimumHeight = 660;
     static constexpr int maximumSize = 15000;
+    static constexpr int farthestCoordinate = 1 << 20;
 
     /** The main component the window holds as its content. */
     GenericAppComponent& getMainComponent() const noexcept   { return *mainComponent; }

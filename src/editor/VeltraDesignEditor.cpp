@@ -51,7 +51,7 @@ namespace
 
     bool storedFlag (juce::PropertySet* settings, const char* key, bool defaultValue)
     {
-        return settings != nullptr ? settings->getBoolValue (key, defaultValue) : defaultValue;
+        return settings != nullptr ? KvPropertySet::boolIn (*settings, key, defaultValue) : defaultValue;
     }
 
     juce::Label* makeLabel (const char* id, const juce::String& text, float fontSize)

@@ -18,12 +18,12 @@ namespace
 
         bool flag (const char* name, bool fallback) const
         {
-            return settings.getBoolValue (prefix + name, fallback);
+            return KvPropertySet::boolIn (settings, prefix + name, fallback);
         }
 
         int number (const char* name, int fallback) const
         {
-            return settings.getIntValue (prefix + name, fallback);
+            return KvPropertySet::intIn (settings, prefix + name, fallback);
         }
 
         double value (const char* name, double fallback, double low, double high) const

@@ -14,7 +14,7 @@ namespace
 
     int readInt (const juce::PropertySet& settings, const char* name, int fallback)
     {
-        return settings.getIntValue (key (name), fallback);
+        return KvPropertySet::intIn (settings, key (name), fallback);
     }
 
     double readDouble (const juce::PropertySet& settings, const char* name, double fallback)
@@ -25,7 +25,7 @@ namespace
 
     bool readBool (const juce::PropertySet& settings, const char* name, bool fallback)
     {
-        return settings.getBoolValue (key (name), fallback);
+        return KvPropertySet::boolIn (settings, key (name), fallback);
     }
 }
 

@@ -485,20 +485,22 @@ namespace
 {
     /** Called with this class, it finds the name through the index; with the framework's
         own set, through its list. A name the set lacks is asked of its fallback set. */
-    template <typename Set>
-    double storedDouble (const Set& set, juce::StringRef name, double defaultValue) noexcept
+    template <typename Number, typename Set>
+    Number storedNumber (const Set& set, juce::StringRef name, Number defaultValue,
+                         Number (*fromText) (const juce::String&) noexcept,
+                         Number (*inSet) (const juce::PropertySet&, juce::StringRef, Number) noexcept) noexcept
     {
         if (set.containsKey (name))
-            return KvPropertySet::doubleFromText (set.getValue (name));
+            return fromText (set.getValue (name));
 
         const auto* fallback = set.getFallbackPropertySet();
-        return fallback != nullptr ? KvPropertySet::doubleIn (*fallback, name, defaultValue) : defaultValue;
+        return fallback != nullptr ? inSet (*fallback, name, defaultValue) : defaultValue;
     }
 }
 
 double KvPropertySet::getDoubleValue (juce::StringRef name, double defaultValue) const noexcept
 {
-    return storedDouble (*this, name, defaultValue);
+    return storedNumber (*this, name, defaultValue, &doubleFromText, &doubleIn);
 }
 
 double KvPropertySet::doubleIn (const juce::PropertySet& set, juce::StringRef name, double defaultValue) noexcept
@@ -506,7 +508,21 @@ double KvPropertySet::doubleIn (const juce::PropertySet& set, juce::StringRef na
     if (const auto* ours = dynamic_cast<const KvPropertySet*> (&set))
         return ours->getDoubleValue (name, defaultValue);
 
-    return storedDouble (set, name, defaultValue);
+    return storedNumber (set, name, defaultValue, &doubleFromText, &doubleIn);
+}
+
+int KvPropertySet::intIn (const juce::PropertySet& set, juce::StringRef name, int defaultValue) noexcept
+{
+    if (const auto* ours = dynamic_cast<const KvPropertySet*> (&set))
+        return ours->getIntValue (name, defaultValue);
+
+    return storedNumber (set, name, defaultValue, &intFromText, &intIn);
+}
+
+bool KvPropertySet::boolIn (const juce::PropertySet& set, juce::StringRef name, bool defaultValue) noexcept
+{
+    const auto absent = defaultValue ? 1 : 0;
+    return intIn (set, name, absent) != 0;
 }
 
 double KvPropertySet::doubleFromText (const juce::String& text) noexcept

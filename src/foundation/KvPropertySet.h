@@ -87,8 +87,12 @@ public:
     /** The leading decimal integer of the text, read as C's atoi does (a leading '+'
         is accepted, values beyond the int range are clamped). */
     int getIntValue (juce::StringRef name, int defaultValue = 0) const noexcept;
-    /** The integer reading of a stored text, as getIntValue reads it. */
+    /** The integer reading of a stored text, as getIntValue reads it. The framework's
+        reader negates in an int, which the most negative value overflows. */
     static int intFromText (const juce::String& text) noexcept;
+    /** getIntValue's and getBoolValue's readings for any set, the framework's own among them. */
+    static int intIn (const juce::PropertySet& set, juce::StringRef name, int defaultValue) noexcept;
+    static bool boolIn (const juce::PropertySet& set, juce::StringRef name, bool defaultValue) noexcept;
 
     /** The leading decimal number of the text (after spaces, with an optional sign), 0 when
         there is none; past the range of doubles, infinity or 0 by the exponent's sign. */

@@ -42,7 +42,7 @@ namespace
     int readInt (const juce::XmlElement& element, const juce::String& name, int fallback)
     {
         const auto* value = findAttribute (element, name);
-        return value != nullptr ? value->getIntValue() : fallback;
+        return value != nullptr ? KvPropertySet::intFromText (*value) : fallback;
     }
 
     bool readBool (const juce::XmlElement& element, const juce::String& name, bool fallback)

@@ -163,7 +163,8 @@ TEST_F (ColorHistoryTest, TheFuzzEntryTakesDamagedFiles)
 
     const char* damaged[] = { "", "<PROPERTIES>", "<PROPERTIES><VALUE name=\"red0\"/></PROPERTIES>",
                               "<OTHER><VALUE name=\"red0\" val=\"9\"/></OTHER>", "not xml at all \x01\x02",
-                              "<PROPERTIES><VALUE name=\"red0\" val=\"99999999999999\"/><VALUE name=\"red0\" val=\"-1\"/></PROPERTIES>" };
+                              "<PROPERTIES><VALUE name=\"red0\" val=\"99999999999999\"/><VALUE name=\"red0\" val=\"-1\"/></PROPERTIES>",
+                              "<PROPERTIES><VALUE name=\"red0\" val=\"-2147483648\"/></PROPERTIES>" };
 
     for (auto* text : damaged)
     {

@@ -118,12 +118,17 @@ TEST_F (WindowStateTest, DISABLED_FramedRoundTripChild)
 
 TEST (WindowState, SavedStatesAreReadWithoutTheFrameWords)
 {
+    constexpr int far = QuorMainWindow::farthestCoordinate;
     struct Case { const char* text; bool valid; juce::Rectangle<int> bounds; bool fullScreen; };
     const Case cases[] = {
         { "445 245 1278 695 frame 20 1 5 1", true,  { 445, 245, 1278, 695 }, false },
         { "445 245 1280 720",                true,  { 445, 245, 1280, 720 }, false },
         { "fs 0 0 1920 1080 frame 20 1 5 1", true,  { 0, 0, 1920, 1080 },    true },
         { "-20 -5 1100 700",                 true,  { -20, -5, 1100, 700 },  false },
+        // A hand-edited settings file: numbers past any desktop, to the ends of the int range.
+        { "-2147483648 -2147483648 1280 720", true, { -far, -far, 1280, 720 }, false },
+        { "-99999999999 99999999999 1280 720", true, { -far, far, 1280, 720 }, false },
+        { "0 0 2147483647 2147483647",       true,  { 0, 0, far, far },      false },
         { "445 245 1280",                    false, {}, false },
         { "445 245 0 720",                   false, {}, false },
         { "a b c d",                         false, {}, false },
@@ -188,6 +193,7 @@ TEST (WindowState, ASavedWindowFitsTheWorkAreaWithItsFrame)
         { { 2, 59, 1920, 1061 },    framed, { 1, 20, 1918, 1055 },   true },
         { { 1500, 900, 1280, 720 }, framed, { 639, 355, 1280, 720 }, false },
         { { -300, -50, 1280, 720 }, framed, { 1, 20, 1280, 720 },    false },
+        { { -QuorMainWindow::farthestCoordinate, QuorMainWindow::farthestCoordinate, 1280, 720 }, framed, { 1, 355, 1280, 720 }, false },
         // Maximised by the window manager: the frame and the window fill the work area
         // exactly; a pixel less is a window of its own size.
         { { 0, 19, 1920, 1061 },    maximisedFrame, { 0, 19, 1920, 1061 }, true },

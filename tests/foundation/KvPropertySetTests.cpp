@@ -458,9 +458,30 @@ TEST (KvPropertySetValues, IntegerReadingFollowsAtoi)
     const Case cases[] {
         { "12.7", 12 }, { "abc", 0 }, { "", 0 }, { "  -12x", -12 }, { "+5", 5 }, { "300", 300 },
         { "99999999999", INT_MAX }, { "-99999999999", INT_MIN }, { "0x1f", 0 }, { "\t7", 7 },
+        // The framework's reader negates in an int: these overflow it.
+        { "-2147483648", INT_MIN }, { "-2147483649", INT_MIN }, { "2147483648", INT_MAX },
+        { "-6442450944", INT_MIN },
     };
 
     expectEachReading (cases, [] (const KvPropertySet& set, const char* name) { return set.getIntValue (name, 42); });
+
+    // The framework's own sets (the settings file) are read the same way, through a fallback too.
+    juce::PropertySet plain;
+    for (const auto& c : cases)
+    {
+        plain.setValue ("n", c.text);
+        EXPECT_EQ (KvPropertySet::intIn (plain, "n", 42), c.expected) << c.text;
+        EXPECT_EQ (KvPropertySet::boolIn (plain, "n", c.expected == 0), c.expected != 0) << c.text;
+    }
+    EXPECT_EQ (KvPropertySet::intIn (plain, "missing", 42), 42);
+    EXPECT_TRUE (KvPropertySet::boolIn (plain, "missing", true));
+    EXPECT_FALSE (KvPropertySet::boolIn (plain, "missing", false));
+
+    plain.setValue ("n", "-2147483648");
+    juce::PropertySet withFallback;
+    withFallback.setFallbackPropertySet (&plain);
+    EXPECT_EQ (KvPropertySet::intIn (withFallback, "n", 42), INT_MIN);
+    EXPECT_EQ (KvPropertySet::intIn (withFallback, "missing", 42), 42);
 }
 
 TEST (KvPropertySetValues, NumberReadingTakesTheLeadingNumberAndNeverOverflowsOnItsExponent)

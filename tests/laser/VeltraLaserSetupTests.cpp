@@ -60,7 +60,8 @@ TEST (VeltraLaserSetup, SetupTextIsOneLineAndRoundTrips)
 TEST (VeltraLaserSetup, ReadingMapsModesBooleansAndLegacyScaling)
 {
     const auto read = parseLaserSetup ("<LaserSetup version=\"2\"><Sheet ID=\"a\" Enabled=\"no\" simple=\"  yes\">"
-                                       "<Operation mode=\"0\"/><Operation mode=\"7\" enabled=\"\"/><Operation mode=\"2\"/></Sheet>"
+                                       "<Operation mode=\"0\"/><Operation mode=\"7\" enabled=\"\"/><Operation mode=\"2\"/>"
+                                       "<Operation mode=\"-2147483648\"/></Sheet>"
                                        "<Sheet id=\"b\" autoScale=\"0\"/></LaserSetup>");
     ASSERT_EQ (read.size(), 2u);
     EXPECT_EQ (read[0].id, "a");
@@ -68,11 +69,12 @@ TEST (VeltraLaserSetup, ReadingMapsModesBooleansAndLegacyScaling)
     EXPECT_TRUE (read[0].simple);
     EXPECT_TRUE (read[0].autoScale);     // version 2 without the attribute
     EXPECT_FALSE (read[1].autoScale);
-    ASSERT_EQ (read[0].operations.size(), 3u);
+    ASSERT_EQ (read[0].operations.size(), 4u);
     EXPECT_EQ (read[0].operations[0].mode, 1);
     EXPECT_EQ (read[0].operations[1].mode, 3);
     EXPECT_FALSE (read[0].operations[1].enabled);
     EXPECT_EQ (read[0].operations[2].mode, 2);
+    EXPECT_EQ (read[0].operations[3].mode, 1);   // the int's least value, clamped
 
     const auto current = parseLaserSetup ("<LaserSetup version=\"3\"><Sheet id=\"a\" autoScale=\"1\"/></LaserSetup>");
     ASSERT_EQ (current.size(), 1u);

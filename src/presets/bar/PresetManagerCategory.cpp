@@ -10,6 +10,7 @@
 #include "widgets/base/KvRelativeBounds.h"
 #include "widgets/base/KvWidgetHost.h"
 #include "widgets/popups/KvPopoverComboBox.h"
+#include "foundation/KvPropertySet.h"
 
 #include <filesystem>
 
@@ -706,7 +707,7 @@ void PresetManagerCategory::buildBar()
 
         if (target == juce::File() && (callback == nullptr || callback->isLayerStackProduct()))
         {
-            const int stored = settings() != nullptr ? settings()->getIntValue (lastCategoryKey, 0) : 0;
+            const int stored = settings() != nullptr ? KvPropertySet::intIn (*settings(), lastCategoryKey, 0) : 0;
             index = stored >= 1 && stored <= categories.size() - 1 ? stored : 0;
         }
 

@@ -11,6 +11,7 @@
 #include "widgets/panels/WhiteTurquoiseBorderComponent.h"
 #include "widgets/popups/KvCallOutBox.h"
 #include "widgets/scroller/KvScroller.h"
+#include "foundation/KvPropertySet.h"
 
 namespace
 {
@@ -951,7 +952,7 @@ bool GenericImageList::keyPressed (const juce::KeyPress& key, juce::Component*)
 bool GenericImageList::shouldCloseAfterChoice()
 {
     if (auto* stored = settings())
-        return stored->getBoolValue (shouldCloseKey, true);
+        return KvPropertySet::boolIn (*stored, shouldCloseKey, true);
 
     return true;
 }

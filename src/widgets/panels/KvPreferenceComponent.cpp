@@ -11,6 +11,7 @@
 #include "widgets/colour/KvColorPicker.h"
 #include "widgets/colour/KvLabelColorPicker.h"
 #include "widgets/panels/KvSubjectModelRow.h"
+#include "foundation/KvPropertySet.h"
 
 #include <cstring>
 
@@ -27,13 +28,13 @@ namespace
     bool readBool (const char* key, bool fallback)
     {
         auto* s = settings();
-        return s != nullptr ? s->getBoolValue (key, fallback) : fallback;
+        return s != nullptr ? KvPropertySet::boolIn (*s, key, fallback) : fallback;
     }
 
     juce::uint8 readByte (const char* key, int fallback)
     {
         auto* s = settings();
-        return (juce::uint8) juce::jlimit (0, 255, s != nullptr ? s->getIntValue (key, fallback) : fallback);
+        return (juce::uint8) juce::jlimit (0, 255, s != nullptr ? KvPropertySet::intIn (*s, key, fallback) : fallback);
     }
 
     void write (const char* key, const juce::var& value)
