@@ -719,7 +719,7 @@ namespace
         int order[mostOrderedLayers];
         int candidates = 0;
 
-        // Gathered without branches on the layer, then sorted: few layers are met.
+        // Gathered without branches on the layer: few layers are met.
         if (sweepable (runs, first, last, bounds))
         {
             if (bounds.meets (runs->whole, best))
@@ -745,22 +745,6 @@ namespace
         for (int k = 0; k < candidates; ++k)
             entries[k] = std::isnan (entries[k]) ? -std::numeric_limits<double>::infinity() : entries[k];
 
-        for (int k = 1; k < candidates; ++k)
-        {
-            const auto entry = entries[k];
-            const auto index = order[k];
-            auto j = k;
-
-            for (; j > 0 && entries[j - 1] > entry; --j)
-            {
-                entries[j] = entries[j - 1];
-                order[j] = order[j - 1];
-            }
-
-            entries[j] = entry;
-            order[j] = index;
-        }
-
         // Plain numbers, so that the array is not cleared for every ray.
         struct Hit
         {
@@ -772,14 +756,28 @@ namespace
         int hitCount = 0;
         auto reach = best, clearTo = std::numeric_limits<double>::infinity();
 
-        for (int k = 0; k < candidates && BoundsTest::before (entries[k], reach); ++k)
+        // The nearest left is picked as it is needed: most rays test one or two layers of many,
+        // and which of two at the same entry goes first does not change the answer.
+        for (auto left = candidates; left > 0; --left)
         {
+            auto nearest = 0;
+
+            for (int k = 1; k < left; ++k)
+                nearest = entries[k] < entries[nearest] ? k : nearest;
+
+            if (! BoundsTest::before (entries[nearest], reach))
+                break;
+
+            const auto index = order[nearest];
+            entries[nearest] = entries[left - 1];
+            order[nearest] = order[left - 1];
+
             VeltraRenderVector n;
-            const auto answer = testLayer (first[order[k]], origin, direction, reach, &n);
+            const auto answer = testLayer (first[index], origin, direction, reach, &n);
 
             if (answer.hit)
             {
-                hits[hitCount++] = { order[k], answer.t, answer.reach, n.x, n.y, n.z };
+                hits[hitCount++] = { index, answer.t, answer.reach, n.x, n.y, n.z };
                 reach = std::min (reach, answer.reach);
             }
             else
@@ -797,7 +795,8 @@ namespace
                 return false;
 
         // The hits that count, in the plain order; the earlier keeps a tie.
-        std::sort (hits, hits + hitCount, [] (const Hit& a, const Hit& b) { return a.index < b.index; });
+        if (hitCount > 1)
+            std::sort (hits, hits + hitCount, [] (const Hit& a, const Hit& b) { return a.index < b.index; });
         found = nullptr;
 
         for (int k = 0; k < hitCount; ++k)
