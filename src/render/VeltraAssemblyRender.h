@@ -6,6 +6,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -209,6 +211,14 @@ namespace VeltraAssemblyRender
         /** The whole list's box, then its runs in order. */
         Run whole;
         std::vector<Run> runs;
+        /**
+            Each layer's bounds side by side (x0, y0, front, x1, y1, back, one array each)
+            and whether it lies flat, so that a short list is swept in one tight pass.
+        */
+        std::array<std::vector<double>, 6> sides;
+        std::vector<std::uint8_t> laidFlat;
+        /** Whether the list is short enough to be swept whole and the side arrays are filled for it. */
+        bool swept = false;
         const PreparedLayer* madeFor = nullptr;
         size_t layerCount = 0;
     };

@@ -49,12 +49,18 @@ namespace VeltraAssemblyRender
         /** Offset d (0 ... 9) of a pixel's sample pairs. */
         double pixelOffset (std::uint32_t seed, int d) noexcept;
 
+        /** samplePair with radicalInverse (i) worked out before. */
+        inline void samplePair (std::uint32_t i, std::uint32_t n, double inverseOfI, double ra, double rb, double& a, double& b) noexcept
+        {
+            const auto x = (i + ra) / (double) (n > 1u ? n : 1u), y = inverseOfI + rb;
+            a = x - std::floor (x);
+            b = y - std::floor (y);
+        }
+
         /** The stratified pair of index i of n with offsets (ra, rb); inline, as every camera sample draws five. */
         inline void samplePair (std::uint32_t i, std::uint32_t n, double ra, double rb, double& a, double& b) noexcept
         {
-            const auto x = (i + ra) / (double) (n > 1u ? n : 1u), y = radicalInverse (i) + rb;
-            a = x - std::floor (x);
-            b = y - std::floor (y);
+            samplePair (i, n, radicalInverse (i), ra, rb, a, b);
         }
 
         /** The seed of texel (column, row) of panel p. */

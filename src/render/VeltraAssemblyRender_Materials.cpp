@@ -1,6 +1,7 @@
 #include "render/VeltraAssemblyRender_Materials.h"
 
 #include "render/VeltraAssemblyRender_Develop.h"
+#include "render/VeltraAssemblyRender_FlatLay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -128,7 +129,8 @@ Vector tableAlbedo (const Photographer& scene, double x, double z) noexcept
     const auto toEdge = std::min (q, plankWidth - q);
     const auto toEnd = plankLength * std::min (fraction (t), 1.0 - fraction (t));
     const auto endDepth = workbench ? 0.25 : 0.45, gapDepth = workbench ? 0.3 : 0.55;
-    const auto factor = (1.0 - endDepth * std::exp (-16.0 * toEnd * toEnd)) * (1.0 - gapDepth * std::exp (-toEdge * toEdge / 0.09));
+    // Dividing by 1/16 scales exactly as multiplying by 16 does: the plank ends' shade as it was.
+    const auto factor = seamShade (endDepth, toEnd, 1.0 / 16.0) * seamShade (gapDepth, toEdge, 0.09);
     const auto colour = picture * (brightness * factor);
 
     return workbench ? wornTop (colour, x, z) : colour;
@@ -140,8 +142,8 @@ Vector workshopWallAlbedo (const Photographer& scene, double x, double y) noexce
     const auto v = (scene.tableY - y) / scene.backdropHeight;
 
     const auto boardSeam = fraction (u / 0.74 + 0.31) - 0.5;
-    const auto seam = 1.0 - 0.16 * std::exp (-boardSeam * boardSeam / 0.000484);
-    const auto rail = 1.0 - 0.12 * std::exp (-(v - 0.7) * (v - 0.7) / 0.0009);
+    const auto seam = seamShade (0.16, boardSeam, 0.000484);
+    const auto rail = seamShade (0.12, v - 0.7, 0.0009);
     const auto grain = 0.9 + 0.2 * valueNoise (6 * u + 8, 5 * v + 30);
     const auto tone = valueNoise (1.7 * u + 20, 1.3 * v + 4);
     const auto wood = (Vector { 0.52, 0.37, 0.22 } * tone + Vector { 0.40, 0.27, 0.15 } * (1.0 - tone)) * (seam * rail * grain);

@@ -197,7 +197,15 @@ SampleStrata sampleStrata (int n)
     const auto N = (std::uint32_t) (s.n * s.n);
 
     for (std::uint32_t k = 0; k < N; ++k)
+    {
         s.strata.push_back ({ k, strataIndex (k, N, 7, 3), strataIndex (k, N, 11, 5), strataIndex (k, N, 13, 1), strataIndex (k, N, 19, 9) });
+        std::array<double, 5> inverses;
+
+        for (size_t d = 0; d < inverses.size(); ++d)
+            inverses[d] = radicalInverse (s.strata.back()[d]);
+
+        s.inverses.push_back (inverses);
+    }
 
     return s;
 }
@@ -209,12 +217,13 @@ PhotoSample samplePairs (const PixelOffsets& pixel, const SampleStrata& strata, 
     s.k = k;
     const auto N = (std::uint32_t) (strata.n * strata.n);
     const auto& i = strata.strata[(size_t) k];
+    const auto& q = strata.inverses[(size_t) k];
     const auto* r = pixel.r;
-    SceneRandom::samplePair (i[0], N, r[0], r[1], s.lens[0], s.lens[1]);
-    SceneRandom::samplePair (i[1], N, r[2], r[3], s.direct[0], s.direct[1]);
-    SceneRandom::samplePair (i[2], N, r[4], r[5], s.glow[0], s.glow[1]);
-    SceneRandom::samplePair (i[3], N, r[6], r[7], s.hemisphere[0], s.hemisphere[1]);
-    SceneRandom::samplePair (i[4], N, r[8], r[9], s.reflection[0], s.reflection[1]);
+    SceneRandom::samplePair (i[0], N, q[0], r[0], r[1], s.lens[0], s.lens[1]);
+    SceneRandom::samplePair (i[1], N, q[1], r[2], r[3], s.direct[0], s.direct[1]);
+    SceneRandom::samplePair (i[2], N, q[2], r[4], r[5], s.glow[0], s.glow[1]);
+    SceneRandom::samplePair (i[3], N, q[3], r[6], r[7], s.hemisphere[0], s.hemisphere[1]);
+    SceneRandom::samplePair (i[4], N, q[4], r[8], r[9], s.reflection[0], s.reflection[1]);
     return s;
 }
 

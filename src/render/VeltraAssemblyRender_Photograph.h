@@ -34,6 +34,8 @@ namespace VeltraAssemblyRender
     {
         int n = 1;
         std::vector<std::array<std::uint32_t, 5>> strata;
+        /** radicalInverse of each stratum index, the same for every pixel. */
+        std::vector<std::array<double, 5>> inverses;
     };
 
     namespace PhotoSteps

@@ -11,31 +11,6 @@ namespace
 {
     constexpr int rasterMargin = 3;
     constexpr std::uint16_t farAway = 60000;
-    /** A segment over more blocks than this is left to the march, which crosses empty space quickly anyway. */
-    constexpr int largestCheckedSegmentBlocks = 16;
-
-    /** Whether the block map belongs to a raster of this size. */
-    bool hasBlockMap (const Raster& raster) noexcept
-    {
-        const auto w = raster.width, h = raster.height;
-        return w > 0 && h > 0
-            && raster.blockColumns == (w + coverageBlockSide - 1) / coverageBlockSide
-            && raster.blockRows == (h + coverageBlockSide - 1) / coverageBlockSide
-            && raster.blockMap.size() == (size_t) raster.blockColumns * (size_t) raster.blockRows;
-    }
-
-    /** The pixel column or row of a position up to one pixel off the raster, moved onto it. */
-    int pixelOnRaster (double v, int size) noexcept
-    {
-        return std::clamp ((int) std::floor (v), 0, size - 1);
-    }
-
-    /** Positions this near the raster read only pixels within one pixel of a pixel on it. */
-    bool nearRaster (double low, double high, int size) noexcept
-    {
-        return low >= -1.0 && high < size + 1.0;
-    }
-
     /** A usable resolution: anything that is not a positive finite number counts as 1 per mm. */
     double checkedResolution (double pixelsPerMM) noexcept
     {
@@ -329,68 +304,5 @@ VeltraRenderVector rasterColourAt (const Raster& raster, double px, double py, c
     const auto top = decoded (i0, j0) * (1.0 - fx) + decoded (i0 + 1, j0) * fx;
     const auto bottom = decoded (i0, j0 + 1) * (1.0 - fx) + decoded (i0 + 1, j0 + 1) * fx;
     return top * (1.0 - fy) + bottom * fy;
-}
-
-double rasterCoverageAt (const Raster& raster, double px, double py) noexcept
-{
-    const auto w = raster.width, h = raster.height;
-
-    if (w < 1 || h < 1 || raster.coverage.size() < (size_t) w * (size_t) h || ! std::isfinite (px) || ! std::isfinite (py))
-        return 0.0;
-
-    const auto fx = px - 0.5, fy = py - 0.5;
-
-    // Far outside: every neighbour is empty, and the integer conversion below must stay in range.
-    if (fx < -2.0 || fy < -2.0 || fx > w + 1.0 || fy > h + 1.0)
-        return 0.0;
-
-    const auto i = (int) std::floor (fx), j = (int) std::floor (fy);
-    const auto ax = fx - i, ay = fy - j;
-
-    auto at = [&] (int x, int y) -> double
-    {
-        return x < 0 || y < 0 || x >= w || y >= h ? 0.0 : (double) raster.coverage[(size_t) y * (size_t) w + (size_t) x];
-    };
-
-    const auto top = at (i, j) * (1.0 - ax) + at (i + 1, j) * ax;
-    const auto bottom = at (i, j + 1) * (1.0 - ax) + at (i + 1, j + 1) * ax;
-    return (top * (1.0 - ay) + bottom * ay) / 255.0;
-}
-
-CoverageBlock coverageBlockAt (const Raster& raster, double px, double py) noexcept
-{
-    if (! hasBlockMap (raster) || ! nearRaster (px, px, raster.width) || ! nearRaster (py, py, raster.height))
-        return blockMixed;
-
-    const auto i = pixelOnRaster (px, raster.width) / coverageBlockSide;
-    const auto j = pixelOnRaster (py, raster.height) / coverageBlockSide;
-    return (CoverageBlock) raster.blockMap[(size_t) j * (size_t) raster.blockColumns + (size_t) i];
-}
-
-bool segmentClearOfCoverage (const Raster& raster, double ax, double ay, double bx, double by) noexcept
-{
-    if (! (std::isfinite (ax) && std::isfinite (ay) && std::isfinite (bx) && std::isfinite (by)))
-        return false;
-
-    const auto lowX = std::min (ax, bx), highX = std::max (ax, bx);
-    const auto lowY = std::min (ay, by), highY = std::max (ay, by);
-
-    if (! hasBlockMap (raster) || ! nearRaster (lowX, highX, raster.width) || ! nearRaster (lowY, highY, raster.height))
-        return false;
-
-    const auto i0 = pixelOnRaster (lowX, raster.width) / coverageBlockSide;
-    const auto i1 = pixelOnRaster (highX, raster.width) / coverageBlockSide;
-    const auto j0 = pixelOnRaster (lowY, raster.height) / coverageBlockSide;
-    const auto j1 = pixelOnRaster (highY, raster.height) / coverageBlockSide;
-
-    if ((i1 - i0 + 1) * (j1 - j0 + 1) > largestCheckedSegmentBlocks)
-        return false;
-
-    for (int j = j0; j <= j1; ++j)
-        for (int i = i0; i <= i1; ++i)
-            if (raster.blockMap[(size_t) j * (size_t) raster.blockColumns + (size_t) i] != blockClear)
-                return false;
-
-    return true;
 }
 }

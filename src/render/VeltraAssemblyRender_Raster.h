@@ -5,6 +5,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -97,19 +99,109 @@ namespace VeltraAssemblyRender
     /** The face colour at raster pixel coordinates, bilinear in linear light. */
     VeltraRenderVector rasterColourAt (const Raster& raster, double px, double py, const float* srgbToLinear) noexcept;
 
+    /** The block map's small sums, read inline where every ray's layer test calls them. */
+    namespace RasterBlocks
+    {
+        /** A segment over more blocks than this is left to the march, which crosses empty space quickly anyway. */
+        constexpr int largestCheckedSegmentBlocks = 16;
+
+        /** Whether the block map belongs to a raster of this size. */
+        inline bool hasBlockMap (const Raster& raster) noexcept
+        {
+            const auto w = raster.width, h = raster.height;
+            return w > 0 && h > 0
+                && raster.blockColumns == (w + coverageBlockSide - 1) / coverageBlockSide
+                && raster.blockRows == (h + coverageBlockSide - 1) / coverageBlockSide
+                && raster.blockMap.size() == (size_t) raster.blockColumns * (size_t) raster.blockRows;
+        }
+
+        /** The pixel column or row of a position up to one pixel off the raster, moved onto it. */
+        inline int pixelOnRaster (double v, int size) noexcept
+        {
+            return std::clamp ((int) std::floor (v), 0, size - 1);
+        }
+
+        /** Positions this near the raster read only pixels within one pixel of a pixel on it. */
+        inline bool nearRaster (double low, double high, int size) noexcept
+        {
+            return low >= -1.0 && high < size + 1.0;
+        }
+    }
+
     /** The coverage at raster pixel coordinates, bilinear, 0 ... 1, pixel centres at +0.5, 0 outside. */
-    double rasterCoverageAt (const Raster& raster, double px, double py) noexcept;
+    inline double rasterCoverageAt (const Raster& raster, double px, double py) noexcept
+    {
+        const auto w = raster.width, h = raster.height;
+
+        if (w < 1 || h < 1 || raster.coverage.size() < (size_t) w * (size_t) h || ! std::isfinite (px) || ! std::isfinite (py))
+            return 0.0;
+
+        const auto fx = px - 0.5, fy = py - 0.5;
+
+        // Far outside: every neighbour is empty, and the integer conversion below must stay in range.
+        if (fx < -2.0 || fy < -2.0 || fx > w + 1.0 || fy > h + 1.0)
+            return 0.0;
+
+        const auto i = (int) std::floor (fx), j = (int) std::floor (fy);
+        const auto ax = fx - i, ay = fy - j;
+
+        auto at = [&] (int x, int y) -> double
+        {
+            return x < 0 || y < 0 || x >= w || y >= h ? 0.0 : (double) raster.coverage[(size_t) y * (size_t) w + (size_t) x];
+        };
+
+        const auto top = at (i, j) * (1.0 - ax) + at (i + 1, j) * ax;
+        const auto bottom = at (i, j + 1) * (1.0 - ax) + at (i + 1, j + 1) * ax;
+        return (top * (1.0 - ay) + bottom * ay) / 255.0;
+    }
 
     /**
         What the block map tells of rasterCoverageAt (px, py) >= 0.5: blockClear or
         blockSolid when the answer is certain, blockMixed when it is not (no block map,
         an outline near, or a position off the raster).
     */
-    CoverageBlock coverageBlockAt (const Raster& raster, double px, double py) noexcept;
+    inline CoverageBlock coverageBlockAt (const Raster& raster, double px, double py) noexcept
+    {
+        using namespace RasterBlocks;
+
+        if (! hasBlockMap (raster) || ! nearRaster (px, px, raster.width) || ! nearRaster (py, py, raster.height))
+            return blockMixed;
+
+        const auto i = pixelOnRaster (px, raster.width) / coverageBlockSide;
+        const auto j = pixelOnRaster (py, raster.height) / coverageBlockSide;
+        return (CoverageBlock) raster.blockMap[(size_t) j * (size_t) raster.blockColumns + (size_t) i];
+    }
 
     /**
         True when the block map shows that every position on the straight segment between
         the two pixel positions has coverage below one half; false when it cannot tell.
     */
-    bool segmentClearOfCoverage (const Raster& raster, double ax, double ay, double bx, double by) noexcept;
+    inline bool segmentClearOfCoverage (const Raster& raster, double ax, double ay, double bx, double by) noexcept
+    {
+        using namespace RasterBlocks;
+
+        if (! (std::isfinite (ax) && std::isfinite (ay) && std::isfinite (bx) && std::isfinite (by)))
+            return false;
+
+        const auto lowX = std::min (ax, bx), highX = std::max (ax, bx);
+        const auto lowY = std::min (ay, by), highY = std::max (ay, by);
+
+        if (! hasBlockMap (raster) || ! nearRaster (lowX, highX, raster.width) || ! nearRaster (lowY, highY, raster.height))
+            return false;
+
+        const auto i0 = pixelOnRaster (lowX, raster.width) / coverageBlockSide;
+        const auto i1 = pixelOnRaster (highX, raster.width) / coverageBlockSide;
+        const auto j0 = pixelOnRaster (lowY, raster.height) / coverageBlockSide;
+        const auto j1 = pixelOnRaster (highY, raster.height) / coverageBlockSide;
+
+        if ((i1 - i0 + 1) * (j1 - j0 + 1) > largestCheckedSegmentBlocks)
+            return false;
+
+        for (int j = j0; j <= j1; ++j)
+            for (int i = i0; i <= i1; ++i)
+                if (raster.blockMap[(size_t) j * (size_t) raster.blockColumns + (size_t) i] != blockClear)
+                    return false;
+
+        return true;
+    }
 }

@@ -12,6 +12,8 @@ namespace
     constexpr double parallelLimit = 1e-12;
     constexpr int maxMarchSteps = 200000;
     constexpr int crossingBisections = 6;
+    /** Lists of up to this many layers, with runs made for them, are swept whole rather than run by run. */
+    constexpr int mostSweptLayers = 16;
 
     double component (const VeltraRenderVector& v, int axis) noexcept
     {
@@ -117,6 +119,48 @@ namespace
             bool met;
             boxEntry (run.low[0], run.low[1], run.low[2], run.high[0], run.high[1], run.high[2], tmax, met);
             return met;
+        }
+
+        /** Whether sweep answers as entry would: every value a number and no axis parallel. */
+        bool sweeps() const noexcept
+        {
+            return usable && ! (parallel[0] || parallel[1] || parallel[2]);
+        }
+
+        /**
+            entry on every layer of the runs' side arrays in one pass: writes the entry and
+            index of each layer it does not turn down, in order, and returns their count.
+            Only when sweeps(); the same sums as entry, so the same answers.
+        */
+        int sweep (const LayerRuns& runs, double tmax, double* entries, int* indices) const noexcept
+        {
+            const auto count = std::min ((int) runs.layerCount, mostSweptLayers);
+            const double* low[] = { runs.sides[0].data(), runs.sides[1].data(), runs.sides[2].data() };
+            const double* high[] = { runs.sides[3].data(), runs.sides[4].data(), runs.sides[5].data() };
+            double nears[mostSweptLayers], fars[mostSweptLayers];
+
+            // First every layer's span, in a loop the compiler can run two layers at a time.
+            for (int i = 0; i < count; ++i)
+            {
+                const auto x0 = (low[0][i] - o[0]) * inverse[0], x1 = (high[0][i] - o[0]) * inverse[0];
+                const auto y0 = (low[1][i] - o[1]) * inverse[1], y1 = (high[1][i] - o[1]) * inverse[1];
+                const auto z0 = (low[2][i] - o[2]) * inverse[2], z1 = (high[2][i] - o[2]) * inverse[2];
+                nears[i] = std::max (std::max (0.0, std::min (x0, x1)), std::max (std::min (y0, y1), std::min (z0, z1)));
+                fars[i] = std::min (std::min (tmax, std::max (x0, x1)), std::min (std::max (y0, y1), std::max (z0, z1)));
+            }
+
+            const auto* flat = runs.laidFlat.data();
+            int found = 0;
+
+            for (int i = 0; i < count; ++i)
+            {
+                const auto always = flat[i] != 0;
+                entries[found] = always ? -std::numeric_limits<double>::infinity() : nears[i];
+                indices[found] = i;
+                found += (always || before (nears[i], fars[i])) ? 1 : 0;
+            }
+
+            return found;
         }
 
         /** False only when a layer entered at this parameter is sure to lie beyond tmax. */
@@ -393,6 +437,12 @@ namespace
         return runs != nullptr && runs->madeFor == first && last - first >= 0 && runs->layerCount == (size_t) (last - first);
     }
 
+    /** Whether the ray's layers of [first, last) may be found by one sweep of the runs' side arrays. */
+    bool sweepable (const LayerRuns* runs, const PreparedLayer* first, const PreparedLayer* last, const BoundsTest& bounds) noexcept
+    {
+        return madeFor (runs, first, last) && runs->swept && bounds.sweeps();
+    }
+
     /**
         Calls each (begin, end) on the stretches of layer indices of [first, last), in order,
         that the ray may meet within tmax (read afresh before each) until each returns true:
@@ -427,6 +477,21 @@ namespace
         constexpr std::ptrdiff_t chunk = 64;
         BoundsTest bounds (origin, direction);
         double entries[chunk];
+
+        if (sweepable (runs, first, last, bounds))
+        {
+            if (! bounds.meets (runs->whole, tmax))
+                return;
+
+            int indices[mostSweptLayers];
+            const auto found = bounds.sweep (*runs, tmax, entries, indices);
+
+            for (int k = 0; k < found; ++k)
+                if (BoundsTest::before (entries[k], tmax) && visit (first[indices[k]]))
+                    return;
+
+            return;
+        }
 
         forStretchesOnRay (first, last, runs, bounds, tmax, [&] (std::ptrdiff_t begin, std::ptrdiff_t end)
         {
@@ -654,37 +719,31 @@ namespace
         int order[mostOrderedLayers];
         int candidates = 0;
 
-        // Gathered without branches on the layer, then sorted: few layers are met.
-        forStretchesOnRay (first, last, runs, bounds, best, [&] (std::ptrdiff_t begin, std::ptrdiff_t end)
+        // Gathered without branches on the layer: few layers are met.
+        if (sweepable (runs, first, last, bounds))
         {
-            for (auto i = (int) begin; i < (int) end; ++i)
-            {
-                bool meets;
-                const auto entry = bounds.entry (first[i], best, meets);
-                // An entry that is not a number is tested first rather than misplaced.
-                entries[candidates] = std::isnan (entry) ? -std::numeric_limits<double>::infinity() : entry;
-                order[candidates] = i;
-                candidates += meets ? 1 : 0;
-            }
-
-            return false;
-        });
-
-        for (int k = 1; k < candidates; ++k)
-        {
-            const auto entry = entries[k];
-            const auto index = order[k];
-            auto j = k;
-
-            for (; j > 0 && entries[j - 1] > entry; --j)
-            {
-                entries[j] = entries[j - 1];
-                order[j] = order[j - 1];
-            }
-
-            entries[j] = entry;
-            order[j] = index;
+            if (bounds.meets (runs->whole, best))
+                candidates = bounds.sweep (*runs, best, entries, order);
         }
+        else
+        {
+            forStretchesOnRay (first, last, runs, bounds, best, [&] (std::ptrdiff_t begin, std::ptrdiff_t end)
+            {
+                for (auto i = (int) begin; i < (int) end; ++i)
+                {
+                    bool meets;
+                    entries[candidates] = bounds.entry (first[i], best, meets);
+                    order[candidates] = i;
+                    candidates += meets ? 1 : 0;
+                }
+
+                return false;
+            });
+        }
+
+        // An entry that is not a number is tested first rather than misplaced.
+        for (int k = 0; k < candidates; ++k)
+            entries[k] = std::isnan (entries[k]) ? -std::numeric_limits<double>::infinity() : entries[k];
 
         // Plain numbers, so that the array is not cleared for every ray.
         struct Hit
@@ -697,14 +756,28 @@ namespace
         int hitCount = 0;
         auto reach = best, clearTo = std::numeric_limits<double>::infinity();
 
-        for (int k = 0; k < candidates && BoundsTest::before (entries[k], reach); ++k)
+        // The nearest left is picked as it is needed: most rays test one or two layers of many,
+        // and which of two at the same entry goes first does not change the answer.
+        for (auto left = candidates; left > 0; --left)
         {
+            auto nearest = 0;
+
+            for (int k = 1; k < left; ++k)
+                nearest = entries[k] < entries[nearest] ? k : nearest;
+
+            if (! BoundsTest::before (entries[nearest], reach))
+                break;
+
+            const auto index = order[nearest];
+            entries[nearest] = entries[left - 1];
+            order[nearest] = order[left - 1];
+
             VeltraRenderVector n;
-            const auto answer = testLayer (first[order[k]], origin, direction, reach, &n);
+            const auto answer = testLayer (first[index], origin, direction, reach, &n);
 
             if (answer.hit)
             {
-                hits[hitCount++] = { order[k], answer.t, answer.reach, n.x, n.y, n.z };
+                hits[hitCount++] = { index, answer.t, answer.reach, n.x, n.y, n.z };
                 reach = std::min (reach, answer.reach);
             }
             else
@@ -722,7 +795,8 @@ namespace
                 return false;
 
         // The hits that count, in the plain order; the earlier keeps a tie.
-        std::sort (hits, hits + hitCount, [] (const Hit& a, const Hit& b) { return a.index < b.index; });
+        if (hitCount > 1)
+            std::sort (hits, hits + hitCount, [] (const Hit& a, const Hit& b) { return a.index < b.index; });
         found = nullptr;
 
         for (int k = 0; k < hitCount; ++k)
@@ -848,6 +922,19 @@ LayerRuns makeLayerRuns (const PreparedLayer* first, const PreparedLayer* last)
         take (runs.whole, run.low, run.high, run.always);
         runs.runs.push_back (run);
     }
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& layer = first[i];
+        const double sides[] = { layer.x0, layer.y0, layer.front, layer.x1, layer.y1, layer.back };
+
+        for (size_t k = 0; k < runs.sides.size(); ++k)
+            runs.sides[k].push_back (sides[k]);
+
+        runs.laidFlat.push_back (layer.laidFlat);
+    }
+
+    runs.swept = count <= mostSweptLayers;
 
     return runs;
 }

@@ -1,4 +1,5 @@
 #include "render/VeltraAssemblyRender_Photograph.h"
+#include "render/VeltraAssemblyRender_LightSampling.h"
 
 #include "BoxBakeTestScenes.h"
 #include "BoxSceneTestKit.h"
@@ -70,6 +71,37 @@ TEST (VeltraBoxPhotographTest, StridesThatShareAFactorWithTheSampleCountMoveToTh
         }
 
         EXPECT_EQ ((size_t) N, seen.size()) << c.n << " per axis, stride " << c.stride;
+    }
+}
+
+TEST (VeltraBoxPhotographTest, EachSampleDrawsItsPairsFromItsPixelsOffsetsThroughItsStrata)
+{
+    // The strata worked out once per picture must give each sample the pairs drawn one by one.
+    for (const int n : { 1, 3, 4, 8, 11 })
+    {
+        const auto strata = PhotoSteps::sampleStrata (n);
+        const auto N = (std::uint32_t) (n * n);
+        const std::uint32_t strides[][2] = { { 7, 3 }, { 11, 5 }, { 13, 1 }, { 19, 9 } };
+
+        for (const auto [x, y] : { std::pair (0, 0), std::pair (17, 5), std::pair (1199, 799) })
+        {
+            const auto pixel = PhotoSteps::pixelOffsets (x, y);
+
+            for (std::uint32_t k = 0; k < N; ++k)
+            {
+                const auto sample = PhotoSteps::samplePairs (pixel, strata, (int) k);
+                const double* drawn[] = { sample.lens, sample.direct, sample.glow, sample.hemisphere, sample.reflection };
+
+                for (int d = 0; d < 5; ++d)
+                {
+                    const auto i = d == 0 ? k : PhotoSteps::strataIndex (k, N, strides[d - 1][0], strides[d - 1][1]);
+                    double a, b;
+                    SceneRandom::samplePair (i, N, pixel.r[2 * d], pixel.r[2 * d + 1], a, b);
+                    ASSERT_EQ (a, drawn[d][0]) << n << " per axis, sample " << k << ", pair " << d;
+                    ASSERT_EQ (b, drawn[d][1]) << n << " per axis, sample " << k << ", pair " << d;
+                }
+            }
+        }
     }
 }
 

@@ -329,6 +329,16 @@ namespace
         return found;
     }
 
+    /** The layer stood on its edge (laid flat with its depth upright) at the given place. */
+    PreparedLayer standingOnEdge (PreparedLayer layer, Vector at)
+    {
+        const double r[3][3] = { { 1, 0, 0 }, { 0, 0, 1 }, { 0, -1, 0 } };
+        std::memcpy (layer.rotation, r, sizeof (r));
+        layer.laidFlat = 1;
+        layer.translation = at;
+        return layer;
+    }
+
     /** A table of pieces with gaps between them, a piece stood on its edge, a wall and two sheets stacked. */
     std::vector<PreparedLayer> spreadPieces (int pieces)
     {
@@ -341,12 +351,7 @@ namespace
                                                 : rectangle (x + 3, y, 20, 22), 0, 3));
         }
 
-        auto standing = sheet (ring(), 0, 3);
-        const double r[3][3] = { { 1, 0, 0 }, { 0, 0, 1 }, { 0, -1, 0 } };
-        std::memcpy (standing.rotation, r, sizeof (r));
-        standing.laidFlat = 1;
-        standing.translation = { 40, 30, 3 };
-        layers.push_back (standing);
+        layers.push_back (standingOnEdge (sheet (ring(), 0, 3), { 40, 30, 3 }));
 
         layers.push_back (wall (-5, -5, 125, -2, 0, 20));
         layers.push_back (BoxSceneTestKit::sheetLayer (RenderTestScenes::cutEllipse(), 3, 6, 9.7));
@@ -373,15 +378,37 @@ namespace
         layers.push_back (BoxSceneTestKit::sheetLayer (RenderTestScenes::cutEllipse(), 5.5, 6.5, 1.3));
         layers.push_back (sheet (window, 9, 12));
 
-        auto standing = BoxSceneTestKit::sheetLayer (RenderTestScenes::cutEllipse(), 0, 3, 4);
-        const double r[3][3] = { { 1, 0, 0 }, { 0, 0, 1 }, { 0, -1, 0 } };
-        std::memcpy (standing.rotation, r, sizeof (r));
-        standing.laidFlat = 1;
-        standing.translation = { 0, 12, 8 };
-        layers.push_back (standing);
+        layers.push_back (standingOnEdge (BoxSceneTestKit::sheetLayer (RenderTestScenes::cutEllipse(), 0, 3, 4), { 0, 12, 8 }));
 
         layers.push_back (BoxSceneTestKit::sheetLayer (RenderTestScenes::cutEllipse(), 3, 6, 9.7));
         layers.push_back (sheet (window, 12, 15));
+        return layers;
+    }
+
+    /**
+        A closed box as a traced design makes it: a back and a front over the whole box,
+        sheets with openings between them at two resolutions, four walls round the sides
+        and a piece stood on its edge inside, so that most rays from within meet several
+        layers' bounds at once.
+    */
+    std::vector<PreparedLayer> closedBox()
+    {
+        std::vector<PreparedLayer> layers;
+        const auto window = RenderTestScenes::withOpenings (rectangle (-1, -1, 42, 32), rectangle (8, 6, 20, 14));
+        const auto holes = RenderTestScenes::withOpenings (RenderTestScenes::withOpenings (rectangle (-1, -1, 42, 32), rectangle (3, 3, 9, 9)),
+                                                           rectangle (20, 12, 14, 11));
+        layers.push_back (sheet (rectangle (-2, -2, 44, 34), 0, 3));
+        layers.push_back (sheet (window, 32, 35));
+        layers.push_back (BoxSceneTestKit::sheetLayer (holes, 29, 32, 3.6));
+        layers.push_back (sheet (window, 26, 29));
+        layers.push_back (BoxSceneTestKit::sheetLayer (holes, 23, 26, 3.6));
+        layers.push_back (BoxSceneTestKit::sheetLayer (RenderTestScenes::cutEllipse(), 20, 23, 9.7));
+        layers.push_back (wall (-2, -2, 42, 0, 3, 32));
+        layers.push_back (wall (-2, 30, 42, 32, 3, 32));
+        layers.push_back (wall (-2, 0, 0, 30, 3, 32));
+        layers.push_back (wall (40, 0, 42, 30, 3, 32));
+
+        layers.push_back (standingOnEdge (sheet (ring(), 0, 3), { 15, 20, 10 }));
         return layers;
     }
 
@@ -425,6 +452,7 @@ TEST (VeltraRayCastingTest, LayerLoopsGiveTheSameAnswersAsTestingEveryLayer)
         { "more layers than one pass of the quick test takes", spreadPieces (66), 5000, true },
         { "the three-sheet box with its offcuts", boxLayers(), 20000, false },
         { "sheets stacked, touching, overlapping and twinned", stackedSheets(), 30000, false },
+        { "a closed box of sheets and walls, seen from within", closedBox(), 30000, false },
     };
 
     for (const auto& c : cases)
@@ -508,6 +536,11 @@ TEST (VeltraRayCastingTest, LayerLoopsGiveTheSameAnswersAsTestingEveryLayer)
                 case 8:     // far outside, passing the list's box by
                     origin = high + size * (1 + numbers.next());
                     direction = k % 2 == 0 ? Vector { 0, 0, 1 } : Vector { 1, -0.2, 0.1 }.normalisedOr ({ 1, 0, 0 });
+                    break;
+                case 9:     // from within the list's box, where every layer's bounds may lie ahead
+                case 10:
+                    origin = { low.x + (0.05 + 0.9 * numbers.next()) * size.x, low.y + (0.05 + 0.9 * numbers.next()) * size.y,
+                               low.z + (0.05 + 0.9 * numbers.next()) * size.z };
                     break;
                 default:
                     break;
