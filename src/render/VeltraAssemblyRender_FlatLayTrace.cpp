@@ -132,7 +132,19 @@ namespace
         return anyLayerHit (scene.layers, grid, origin, direction, noHit);
     }
 
-    Vector specular (Vector colour, Vector n, Vector towardsLight, Vector view, double strength, double power) noexcept
+    /** x to a whole power by squaring: the sheen's power is a whole number, and pow cost as much as a shadow ray. */
+    double wholePower (double x, int power) noexcept
+    {
+        auto result = 1.0;
+
+        for (; power > 0; power >>= 1, x *= x)
+            if ((power & 1) != 0)
+                result *= x;
+
+        return result;
+    }
+
+    Vector specular (Vector colour, Vector n, Vector towardsLight, Vector view, double strength, int power) noexcept
     {
         if (strength <= 0.0)
             return {};
@@ -143,7 +155,7 @@ namespace
         if (nh <= 0.0)
             return {};
 
-        return colour * (nl * std::pow (nh, power) * (power + 2.0) * 3.141592653589793 * strength / 8.0 / std::max (nl, 0.05));
+        return colour * (nl * wholePower (nh, power) * (power + 2.0) * 3.141592653589793 * strength / 8.0 / std::max (nl, 0.05));
     }
 
     /** The ten per-pixel random values, by their use. */
@@ -407,7 +419,8 @@ namespace
             return albedo + scene.backgroundColour * 0.08;
 
         const bool top = hit.kind == piece && isTop (hit);
-        auto strength = 0.0, power = 14.0, offset = 0.02;
+        auto strength = 0.0, offset = 0.02;
+        auto power = 14;
         auto shadingNormal = hit.normal;
 
         if (hit.kind == table)
@@ -417,13 +430,13 @@ namespace
         else if (top)
         {
             strength = scene.surfaceKind == 0 ? 0.022 : (scene.surfaceKind == 1 ? 0.03 : 0.0);
-            power = scene.surfaceKind == 1 ? 70.0 : 14.0;
+            power = scene.surfaceKind == 1 ? 70 : 14;
             shadingNormal = flatLayReliefNormal (scene, *hit.layer, hit.point);
         }
         else if (hit.kind == piece)
         {
             // Cut edges are matt: their sheen would only add noise at this size.
-            power = scene.surfaceKind == 1 ? 70.0 : 14.0;
+            power = scene.surfaceKind == 1 ? 70 : 14;
             const auto pixelsPerUnit = hit.layer->raster != nullptr ? hit.layer->raster->pixelsPerUnit : 1.0;
             offset = std::max (0.05, 1.5 / pixelsPerUnit);
         }
