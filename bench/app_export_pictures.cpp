@@ -328,19 +328,28 @@ namespace
         const juce::Image::BitmapData one (first, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData two (second, juce::Image::BitmapData::readOnly);
         double sum[3] = {};
+        long differing = 0;
+        int largest = 0;
 
         for (int y = 0; y < one.height; ++y)
             for (int x = 0; x < one.width; ++x)
             {
                 const auto c = one.getPixelColour (x, y), d = two.getPixelColour (x, y);
-                sum[0] += std::abs ((int) c.getRed() - (int) d.getRed());
-                sum[1] += std::abs ((int) c.getGreen() - (int) d.getGreen());
-                sum[2] += std::abs ((int) c.getBlue() - (int) d.getBlue());
+                const int delta[3] = { std::abs ((int) c.getRed() - (int) d.getRed()), std::abs ((int) c.getGreen() - (int) d.getGreen()),
+                                       std::abs ((int) c.getBlue() - (int) d.getBlue()) };
+
+                for (int k = 0; k < 3; ++k)
+                {
+                    sum[k] += delta[k];
+                    differing += delta[k] != 0 ? 1 : 0;
+                    largest = std::max (largest, delta[k]);
+                }
             }
 
+        // The bytes that differ at all tell a same-seed change (a few rounding flips) from new noise.
         const auto pixels = (double) one.width * one.height;
-        std::printf ("%-44s R %.3f  G %.3f  B %.3f  mean %.3f\n", a.getFileName().toRawUTF8(), sum[0] / pixels,
-                     sum[1] / pixels, sum[2] / pixels, (sum[0] + sum[1] + sum[2]) / (3.0 * pixels));
+        std::printf ("%-44s R %.3f  G %.3f  B %.3f  mean %.3f  (%ld bytes differ, by at most %d)\n", a.getFileName().toRawUTF8(),
+                     sum[0] / pixels, sum[1] / pixels, sum[2] / pixels, (sum[0] + sum[1] + sum[2]) / (3.0 * pixels), differing, largest);
         return true;
     }
 

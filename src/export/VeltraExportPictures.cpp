@@ -5,6 +5,8 @@
 #include "foundation/KvCancelScope.h"
 #include "render/VeltraAssemblyRender_Photographer.h"
 
+#include <future>
+
 namespace
 {
     constexpr int streamBufferBytes = 16384;
@@ -70,12 +72,50 @@ VeltraPictureWriter writeExportPictures (const juce::File& folder, const juce::S
             run.picture (name, ++index, count);
         };
 
-        const auto write = [&] (const juce::String& name, const juce::Image& image, juce::ImageFileFormat& format)
+        juce::PNGImageFormat png;
+        juce::JPEGImageFormat jpeg;
+        jpeg.setQuality (VeltraExportPictures::jpegQuality);
+
+        // A picture is encoded and written while the next one renders; its result is taken
+        // before the next write starts, so the files still go out one at a time and in order.
+        // Declared after the formats it uses: leaving by an exception waits for it first.
+        std::future<bool> writing;
+        juce::String writingName;
+
+        const auto written = [&]
         {
-            return VeltraExportPictures::replacePicture (folder.getChildFile (name), image, format);
+            if (! writing.valid())
+                return true;
+
+            // A write that fails or throws names its own picture, not the one rendering.
+            const auto rendering = failedFile != nullptr ? *failedFile : juce::String();
+
+            if (failedFile != nullptr)
+                *failedFile = writingName;
+
+            if (! writing.get())
+                return false;
+
+            if (failedFile != nullptr)
+                *failedFile = rendering;
+
+            return true;
         };
 
-        juce::PNGImageFormat png;
+        const auto write = [&] (const juce::String& name, juce::Image image, juce::ImageFileFormat& format)
+        {
+            if (! written())
+                return false;
+
+            writingName = name;
+            writing = std::async (std::launch::async, [file = folder.getChildFile (name), image, &format]
+            {
+                return VeltraExportPictures::replacePicture (file, image, format);
+            });
+
+            return true;
+        };
+
         next (names[0]);
 
         if (! write (names[0], preview, png))
@@ -86,9 +126,6 @@ VeltraPictureWriter writeExportPictures (const juce::File& folder, const juce::S
         if (! write (names[1], run.trace (assembled), png))
             return false;
 
-        juce::JPEGImageFormat jpeg;
-        jpeg.setQuality (VeltraExportPictures::jpegQuality);
-
         for (const auto& [name, scene] : pictures)
         {
             next (name);
@@ -96,6 +133,9 @@ VeltraPictureWriter writeExportPictures (const juce::File& folder, const juce::S
             if (! write (name, run.trace (scene), jpeg))
                 return false;
         }
+
+        if (! written())
+            return false;
 
         if (failedFile != nullptr)
             failedFile->clear();

@@ -47,9 +47,9 @@ using VeltraPreviewRunner = std::function<bool (const VeltraPictureWriter& write
 /**
     The picture writer of an export folder: N + " Preview.png" from the preview, N +
     " Assembled.png" from the assembled scene, then each picture of the list as JPEG. Each
-    is rendered, written and let go before the next, so one full-size picture is held at a
-    time; a scene that renders nothing writes nothing, and an earlier file of that name is
-    removed either way. The first file that cannot be written stops it with false, its name
+    is written on its own thread while the next renders, and let go once written, so at most
+    two full-size pictures are held at a time; a scene that renders nothing writes nothing,
+    and an earlier file of that name is removed either way. The first file that cannot be written stops it with false, its name
     relative to the folder left in failedFile; the picture under way is named there too when
     a render throws (out of memory) or is cancelled, and the exception goes on to the caller.
 */

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -50,6 +51,29 @@ namespace VeltraAssemblyRender
         k = ((k & 0x55555555u) << 1) | ((k & 0xaaaaaaaau) >> 1);
         return (double) k * (1.0 / 4294967296.0);
     }
+
+    /**
+        The cosine and sine of the angle of a share of a whole turn. A sampler whose angles
+        are a per-sample share plus a per-pixel share adds two turns by the angle sum, so the
+        cosines and sines are worked out per sample table and per pixel, not per sample.
+    */
+    struct UnitTurn
+    {
+        UnitTurn() noexcept = default;
+
+        explicit UnitTurn (double share) noexcept
+            : c (std::cos (6.283185307179586 * share)), s (std::sin (6.283185307179586 * share)) {}
+
+        UnitTurn plus (const UnitTurn& other) const noexcept
+        {
+            UnitTurn sum;
+            sum.c = c * other.c - s * other.s;
+            sum.s = s * other.c + c * other.s;
+            return sum;
+        }
+
+        double c = 1.0, s = 0.0;
+    };
 
     /** Smooth value noise on the integer lattice, in [0, 1). */
     double valueNoise (double x, double y) noexcept;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/VeltraAssemblyRender.h"
+#include "render/VeltraAssemblyRender_Develop.h"
 #include "render/VeltraPieceSet.h"
 
 namespace VeltraAssemblyRender
@@ -119,6 +120,8 @@ namespace VeltraAssemblyRender
         double qx = 0.5, qy = 0.5;
         /** The radical inverse of each stratum. */
         double inverse[5] {};
+        /** The turns by the camera's, the bounce's, the sun's and the fill's radical inverse. */
+        UnitTurn turns[4];
     };
 
     /** The steps of the n x n samples of a pixel, in their order. */

@@ -53,7 +53,6 @@ namespace
     using Vector = VeltraRenderVector;
 
     constexpr double noHit = 1e30;
-    constexpr double twoPi = 6.283185307179586;
     constexpr double plankWidth = 168.0;
     constexpr double texelsPerMM = 4.8840048840048835;
     constexpr double weaveFrequency = 14.959965017094254;
@@ -119,13 +118,13 @@ namespace
     bool isTop (const FlatLayHit& hit) noexcept   { return hit.normal.z > 0.5; }
 
     /** A cosine-weighted direction around the normal. */
-    Vector aroundNormal (Vector normal, double radius, double angle) noexcept
+    Vector aroundNormal (Vector normal, double radius, const UnitTurn& angle) noexcept
     {
         const auto height = std::sqrt (std::max (0.0, 1.0 - radius * radius));
         const Vector reference = std::abs (normal.z) < 0.9 ? Vector { 0.0, 0.0, 1.0 } : Vector { 1.0, 0.0, 0.0 };
         const auto tangent = reference.cross (normal).normalisedOr ({ 1.0, 0.0, 0.0 });
         const auto bitangent = normal.cross (tangent);
-        return tangent * (radius * std::cos (angle)) + bitangent * (radius * std::sin (angle)) + normal * height;
+        return tangent * (radius * angle.c) + bitangent * (radius * angle.s) + normal * height;
     }
 
     bool anyLayer (const FlatLay& scene, const LayerGrid& grid, Vector origin, Vector direction) noexcept
@@ -133,7 +132,19 @@ namespace
         return anyLayerHit (scene.layers, grid, origin, direction, noHit);
     }
 
-    Vector specular (Vector colour, Vector n, Vector towardsLight, Vector view, double strength, double power) noexcept
+    /** x to a whole power by squaring: the sheen's power is a whole number, and pow cost as much as a shadow ray. */
+    double wholePower (double x, int power) noexcept
+    {
+        auto result = 1.0;
+
+        for (; power > 0; power >>= 1, x *= x)
+            if ((power & 1) != 0)
+                result *= x;
+
+        return result;
+    }
+
+    Vector specular (Vector colour, Vector n, Vector towardsLight, Vector view, double strength, int power) noexcept
     {
         if (strength <= 0.0)
             return {};
@@ -144,7 +155,7 @@ namespace
         if (nh <= 0.0)
             return {};
 
-        return colour * (nl * std::pow (nh, power) * (power + 2.0) * 3.141592653589793 * strength / 8.0 / std::max (nl, 0.05));
+        return colour * (nl * wholePower (nh, power) * (power + 2.0) * 3.141592653589793 * strength / 8.0 / std::max (nl, 0.05));
     }
 
     /** The ten per-pixel random values, by their use. */
@@ -374,6 +385,9 @@ std::vector<FlatLaySampleStep> flatLaySampleSteps (int n)
 
         for (int k = 0; k < 5; ++k)
             step.inverse[k] = radicalInverse ((std::uint32_t) step.strata[k]);
+
+        for (int k = 0; k < 4; ++k)
+            step.turns[k] = UnitTurn (step.inverse[k]);
     }
 
     return steps;
@@ -388,7 +402,7 @@ namespace
 {
     /** The light one camera ray brings back. */
     Vector shadeFlatLayRay (const FlatLay& scene, const LayerGrid& grid, Vector origin, Vector direction, const double random[randomCount],
-                            const FlatLaySampleStep& step, int count) noexcept
+                            const UnitTurn pixelTurns[4], const FlatLaySampleStep& step, int count) noexcept
     {
         const auto& strata = step.strata;
         const auto radiusNumber = [count] (int k, double r) { return fraction ((k + r) / count); };
@@ -405,7 +419,8 @@ namespace
             return albedo + scene.backgroundColour * 0.08;
 
         const bool top = hit.kind == piece && isTop (hit);
-        auto strength = 0.0, power = 14.0, offset = 0.02;
+        auto strength = 0.0, offset = 0.02;
+        auto power = 14;
         auto shadingNormal = hit.normal;
 
         if (hit.kind == table)
@@ -415,13 +430,13 @@ namespace
         else if (top)
         {
             strength = scene.surfaceKind == 0 ? 0.022 : (scene.surfaceKind == 1 ? 0.03 : 0.0);
-            power = scene.surfaceKind == 1 ? 70.0 : 14.0;
+            power = scene.surfaceKind == 1 ? 70 : 14;
             shadingNormal = flatLayReliefNormal (scene, *hit.layer, hit.point);
         }
         else if (hit.kind == piece)
         {
             // Cut edges are matt: their sheen would only add noise at this size.
-            power = scene.surfaceKind == 1 ? 70.0 : 14.0;
+            power = scene.surfaceKind == 1 ? 70 : 14;
             const auto pixelsPerUnit = hit.layer->raster != nullptr ? hit.layer->raster->pixelsPerUnit : 1.0;
             offset = std::max (0.05, 1.5 / pixelsPerUnit);
         }
@@ -434,8 +449,8 @@ namespace
             if (scene.sun)
             {
                 const auto rho = 0.012 * std::sqrt (radiusNumber (strata[2], random[sunRadius]));
-                const auto phi = twoPi * angleNumber (2, random[sunAngle]);
-                const auto towards = (scene.sunDirection + scene.sunAxisU * (rho * std::cos (phi)) + scene.sunAxisV * (rho * std::sin (phi)))
+                const auto phi = step.turns[2].plus (pixelTurns[2]);
+                const auto towards = (scene.sunDirection + scene.sunAxisU * (rho * phi.c) + scene.sunAxisV * (rho * phi.s))
                                          .normalisedOr ({ 0.0, 0.0, 1.0 });
                 const auto facing = shadingNormal.dot (towards);
 
@@ -454,8 +469,8 @@ namespace
 
             {
                 const auto rho = 0.24 * std::sqrt (radiusNumber (strata[3], random[fillRadius]));
-                const auto phi = twoPi * angleNumber (3, random[fillAngle]);
-                const auto towards = (scene.fillDirection + scene.fillAxisU * (rho * std::cos (phi)) + scene.fillAxisV * (rho * std::sin (phi)))
+                const auto phi = step.turns[3].plus (pixelTurns[3]);
+                const auto towards = (scene.fillDirection + scene.fillAxisU * (rho * phi.c) + scene.fillAxisV * (rho * phi.s))
                                          .normalisedOr ({ 0.0, 0.0, 1.0 });
                 const auto facing = shadingNormal.dot (towards);
 
@@ -470,8 +485,7 @@ namespace
         Vector indirect;
         {
             const auto radius = std::sqrt (radiusNumber (strata[1], random[bounceRadius]));
-            const auto angle = twoPi * angleNumber (1, random[bounceAngle]);
-            const auto bounce = aroundNormal (hit.normal, radius, angle);
+            const auto bounce = aroundNormal (hit.normal, radius, step.turns[1].plus (pixelTurns[1]));
             const auto next = firstHit (scene, &grid, start, bounce);
 
             if (next.kind == nothing)
@@ -536,6 +550,10 @@ juce::Image traceFlatLay (FlatLay& scene)
             for (int d = 0; d < randomCount; ++d)
                 random[d] = hashUnit (key ^ (0x9C423228u + (std::uint32_t) d * 0x85EBCA77u));
 
+            // Each angle is the sample's turn plus the pixel's: these are the pixel's.
+            const UnitTurn pixelTurns[4] { UnitTurn (random[lensAngle]), UnitTurn (random[bounceAngle]),
+                                           UnitTurn (random[sunAngle]), UnitTurn (random[fillAngle]) };
+
             Vector sum;
 
             for (const auto& step : steps)
@@ -546,11 +564,11 @@ juce::Image traceFlatLay (FlatLay& scene)
                 const auto focus = shaded.eye + (shaded.forward + shaded.right * px - shaded.up * py) * shaded.focusDistance;
 
                 const auto rho = shaded.aperture * std::sqrt (fraction ((step.strata[0] + random[lensRadius]) / count));
-                const auto phi = twoPi * fraction (step.inverse[0] + random[lensAngle]);
-                const auto lens = shaded.eye + shaded.right * (rho * std::cos (phi)) + shaded.up * (rho * std::sin (phi));
+                const auto phi = step.turns[0].plus (pixelTurns[0]);
+                const auto lens = shaded.eye + shaded.right * (rho * phi.c) + shaded.up * (rho * phi.s);
                 const auto direction = (focus - lens).normalisedOr ({ 0.0, 0.0, 1.0 });
 
-                sum += shadeFlatLayRay (shaded, grid, lens, direction, random, step, count);
+                sum += shadeFlatLayRay (shaded, grid, lens, direction, random, pixelTurns, step, count);
             }
 
             const auto value = sum * (1.0 / count);

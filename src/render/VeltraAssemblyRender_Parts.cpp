@@ -37,7 +37,6 @@ namespace
     const Vector partsRight { 1.0, -0.0, 0.0 };
     const Vector partsUp { -0.0, -1.0, 6.123233995736766e-17 };
 
-    double fraction (double v) noexcept      { return v - std::floor (v); }
 
     int roundHalfEven (double v) noexcept    { return (int) std::nearbyint (v); }
 
@@ -64,81 +63,96 @@ namespace
     }
 }
 
+namespace
+{
+    /** The random numbers of one parts-scene sample, the two angles given by their cosine and sine. */
+    struct PartsSample
+    {
+        double lightRadius, lightCos, lightSin, ambientRadius, ambientCos, ambientSin;
+    };
+
+    Vector shadePartsSample (const Prepared& scene, Vector origin, Vector direction, const PartsSample& s) noexcept
+    {
+        auto best = noHit;
+        Vector normal;
+        const auto* layer = closestLayer (scene.layers, origin, direction, best, normal);
+
+        if (direction.z < 0 && -origin.z / direction.z < best)
+        {
+            best = -origin.z / direction.z;
+            normal = { 0.0, 0.0, 1.0 };
+            layer = nullptr;
+        }
+
+        if (! (best < noHit))
+            return scene.skyColour;
+
+        const auto p = origin + direction * best;
+        Vector albedo;
+        double offset = 0.02;
+
+        if (layer == nullptr)
+        {
+            albedo = tableAlbedo (scene, p);
+        }
+        else if (normal.z > 0.5)
+        {
+            if (layer->hasEdge || layer->raster == nullptr)
+            {
+                albedo = layer->tint;
+            }
+            else
+            {
+                const auto& raster = *layer->raster;
+                albedo = rasterColourAt (raster, (p.x - raster.originX) * raster.pixelsPerUnit,
+                                         (p.y - raster.originY) * raster.pixelsPerUnit, scene.srgbToLinear);
+            }
+        }
+        else
+        {
+            const auto pixelsPerUnit = layer->raster != nullptr ? layer->raster->pixelsPerUnit : 1.0;
+            offset = std::max (0.05, 1.5 / pixelsPerUnit);
+            albedo = layerSideAlbedo (*layer, p, normal, scene.srgbToLinear);
+        }
+
+        const auto start = p + normal * offset;
+
+        Vector direct;
+        {
+            const auto radius = 0.06 * std::sqrt (s.lightRadius);
+            const auto towardsLight = (scene.lightDirection + (scene.lightAxisU * s.lightCos + scene.lightAxisV * s.lightSin) * radius)
+                                          .normalisedOr ({ 0.0, 0.0, 1.0 });
+            const auto facing = normal.dot (towardsLight);
+
+            if (facing > 0 && ! anyLayer (scene.layers, start, towardsLight, noHit))
+                direct = scene.lightColour * facing;
+        }
+
+        Vector ambient;
+        {
+            const auto radius = std::sqrt (s.ambientRadius);
+            const auto height = std::sqrt (std::max (0.0, 1.0 - s.ambientRadius));
+            const Vector reference = std::abs (normal.z) < 0.9 ? Vector { 0.0, 0.0, 1.0 } : Vector { 1.0, 0.0, 0.0 };
+            const auto tangent = reference.cross (normal).normalisedOr ({ 1.0, 0.0, 0.0 });
+            const auto bitangent = normal.cross (tangent);
+            const auto around = tangent * (radius * s.ambientCos) + bitangent * (radius * s.ambientSin) + normal * height;
+
+            if (anyLayer (scene.layers, start, around, scene.occlusionRange))
+                ambient = scene.bounceColour;
+            else if (around.z >= 0)
+                ambient = scene.skyColour * (0.8 + 0.2 * around.z);
+            else
+                ambient = scene.floorBounceColour;
+        }
+
+        return albedo.times (direct + ambient);
+    }
+}
+
 Vector shadePartsRay (const Prepared& scene, Vector origin, Vector direction, const double s[4])
 {
-    auto best = noHit;
-    Vector normal;
-    const auto* layer = closestLayer (scene.layers, origin, direction, best, normal);
-
-    if (direction.z < 0 && -origin.z / direction.z < best)
-    {
-        best = -origin.z / direction.z;
-        normal = { 0.0, 0.0, 1.0 };
-        layer = nullptr;
-    }
-
-    if (! (best < noHit))
-        return scene.skyColour;
-
-    const auto p = origin + direction * best;
-    Vector albedo;
-    double offset = 0.02;
-
-    if (layer == nullptr)
-    {
-        albedo = tableAlbedo (scene, p);
-    }
-    else if (normal.z > 0.5)
-    {
-        if (layer->hasEdge || layer->raster == nullptr)
-        {
-            albedo = layer->tint;
-        }
-        else
-        {
-            const auto& raster = *layer->raster;
-            albedo = rasterColourAt (raster, (p.x - raster.originX) * raster.pixelsPerUnit,
-                                     (p.y - raster.originY) * raster.pixelsPerUnit, scene.srgbToLinear);
-        }
-    }
-    else
-    {
-        const auto pixelsPerUnit = layer->raster != nullptr ? layer->raster->pixelsPerUnit : 1.0;
-        offset = std::max (0.05, 1.5 / pixelsPerUnit);
-        albedo = layerSideAlbedo (*layer, p, normal, scene.srgbToLinear);
-    }
-
-    const auto start = p + normal * offset;
-
-    Vector direct;
-    {
-        const auto radius = 0.06 * std::sqrt (s[0]), angle = twoPi * s[1];
-        const auto towardsLight = (scene.lightDirection + (scene.lightAxisU * std::cos (angle) + scene.lightAxisV * std::sin (angle)) * radius)
-                                      .normalisedOr ({ 0.0, 0.0, 1.0 });
-        const auto facing = normal.dot (towardsLight);
-
-        if (facing > 0 && ! anyLayer (scene.layers, start, towardsLight, noHit))
-            direct = scene.lightColour * facing;
-    }
-
-    Vector ambient;
-    {
-        const auto radius = std::sqrt (s[2]), angle = twoPi * s[3];
-        const auto height = std::sqrt (std::max (0.0, 1.0 - s[2]));
-        const Vector reference = std::abs (normal.z) < 0.9 ? Vector { 0.0, 0.0, 1.0 } : Vector { 1.0, 0.0, 0.0 };
-        const auto tangent = reference.cross (normal).normalisedOr ({ 1.0, 0.0, 0.0 });
-        const auto bitangent = normal.cross (tangent);
-        const auto around = tangent * (radius * std::cos (angle)) + bitangent * (radius * std::sin (angle)) + normal * height;
-
-        if (anyLayer (scene.layers, start, around, scene.occlusionRange))
-            ambient = scene.bounceColour;
-        else if (around.z >= 0)
-            ambient = scene.skyColour * (0.8 + 0.2 * around.z);
-        else
-            ambient = scene.floorBounceColour;
-    }
-
-    return albedo.times (direct + ambient);
+    const UnitTurn light (s[1]), around (s[3]);
+    return shadePartsSample (scene, origin, direction, { s[0], light.c, light.s, s[2], around.c, around.s });
 }
 
 juce::Image traceParts (Prepared& scene)
@@ -162,6 +176,15 @@ juce::Image traceParts (Prepared& scene)
     const auto count = n * n;
     std::vector<float> light ((size_t) width * (size_t) height * 3, 0.0f);
     const Prepared& shaded = scene;
+    // The angles' turns by sample number, added to each pixel's own turn below: two cosines
+    // and sines per pixel in place of two per sample.
+    std::vector<UnitTurn> lightTurns, aroundTurns;
+
+    for (int j = 0; j < count; ++j)
+    {
+        lightTurns.emplace_back (radicalInverse ((std::uint32_t) j));
+        aroundTurns.emplace_back (radicalInverse ((std::uint32_t) ((3 + 7 * (std::int64_t) j) % count)));
+    }
 
     parallelFor (height, [&] (int y)
     {
@@ -176,14 +199,14 @@ juce::Image traceParts (Prepared& scene)
             const auto r1 = hashUnit (key ^ 0x9C423228u);
             const auto r2 = hashUnit (key ^ 0x222DFC9Fu);
             const auto r3 = hashUnit (key ^ 0xA819C716u);
+            const UnitTurn lightTurn (r1), aroundTurn (r3);
 
             Vector sum;
 
             for (int j = 0; j < count; ++j)
             {
                 const auto i = (int) ((3 + 7 * (std::int64_t) j) % count);
-                const double samples[4] = { (j + r0) / count, fraction (radicalInverse ((std::uint32_t) j) + r1),
-                                            (i + r2) / count, fraction (radicalInverse ((std::uint32_t) i) + r3) };
+                const auto light = lightTurns[(size_t) j].plus (lightTurn), around = aroundTurns[(size_t) j].plus (aroundTurn);
 
                 const auto qx = ((j % n) + 0.5) / n, qy = ((j / n) + 0.5) / n;
                 const auto planeX = ((x + qx) * 2.0 / width - 1.0) * shaded.halfWidth + shaded.viewCentreX;
@@ -203,7 +226,8 @@ juce::Image traceParts (Prepared& scene)
                     direction = shaded.forward;
                 }
 
-                sum += shadePartsRay (shaded, origin, direction, samples);
+                sum += shadePartsSample (shaded, origin, direction,
+                                         { (j + r0) / count, light.c, light.s, (i + r2) / count, around.c, around.s });
             }
 
             const auto u = (x + 0.5) * 2.0 / width - 1.0;

@@ -3,8 +3,11 @@
 #include "design/layer/VeltraEffect.h"
 #include "export/VeltraExportNames.h"
 #include "export/VeltraExportStaging.h"
+#include "foundation/KvCancelScope.h"
 #include "foundation/KvNamedResources.h"
 #include "support/VeltraTestSupport.h"
+
+#include <atomic>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -370,6 +373,50 @@ TEST_F (ExportFolderTest, ThePictureWriterReplacesEachPictureAndStopsAtTheFirstI
     EXPECT_EQ (*failed, "Lamp Assembled.png");
     EXPECT_TRUE (juce::ImageFileFormat::loadFrom (folder.getChildFile ("Lamp Preview.png")).isValid());
     EXPECT_FALSE (folder.getChildFile ("Lamp Pieces - B.jpg").exists());
+}
+
+TEST_F (ExportFolderTest, APictureWrittenWhileTheNextRendersIsWaitedForAndNamedWhenItFails)
+{
+    project.addPlainSheet ("Ground");
+    const auto assembled = VeltraExportPictures::prepareAssembled (project, options, pictureSize);
+    ASSERT_NE (assembled, nullptr);
+
+    const auto folder = scratch.getChildFile ("Lamp");
+    ASSERT_TRUE (folder.createDirectory());
+    const juce::Image preview (juce::Image::RGB, 640, 480, true);
+    const VeltraExportPictureList pictures { { "Lamp Pieces - A.jpg", assembled }, { "Lamp Pieces - B.jpg", assembled } };
+
+    // The last picture is written after nothing else renders: its failure still counts and names it.
+    ASSERT_TRUE (folder.getChildFile ("Lamp Pieces - B.jpg").getChildFile ("mine").createDirectory());
+    auto failed = std::make_shared<juce::String>();
+    EXPECT_FALSE (writeExportPictures (folder, "Lamp", assembled, pictures, failed) (preview));
+    EXPECT_EQ (*failed, "Lamp Pieces - B.jpg");
+    EXPECT_TRUE (juce::ImageFileFormat::loadFrom (folder.getChildFile ("Lamp Pieces - A.jpg")).isValid());
+
+    // A failure of a middle one, found while the next renders, names it and writes nothing after it.
+    folder.getChildFile ("Lamp Pieces - B.jpg").deleteRecursively();
+    folder.getChildFile ("Lamp Pieces - A.jpg").deleteFile();
+    ASSERT_TRUE (folder.getChildFile ("Lamp Pieces - A.jpg").getChildFile ("mine").createDirectory());
+    EXPECT_FALSE (writeExportPictures (folder, "Lamp", assembled, pictures, failed) (preview));
+    EXPECT_EQ (*failed, "Lamp Pieces - A.jpg");
+    EXPECT_FALSE (folder.getChildFile ("Lamp Pieces - B.jpg").exists());
+    folder.getChildFile ("Lamp Pieces - A.jpg").deleteRecursively();
+
+    // Stopped while the assembled picture renders and the preview is still being written:
+    // the writer leaves only once the preview is whole, naming the picture it was rendering.
+    folder.getChildFile ("Lamp Preview.png").deleteFile();
+    folder.getChildFile ("Lamp Assembled.png").deleteFile();
+    std::atomic<bool> stop { false };
+    VeltraPictureRun run;
+    run.onPicture = [&stop] (const juce::String&, int index, int) { stop = index >= 2; };
+    run.shouldStop = [&stop] { return stop.load(); };
+
+    EXPECT_THROW (writeExportPictures (folder, "Lamp", assembled, pictures, failed, run) (preview), KvCancelled);
+    EXPECT_EQ (*failed, "Lamp Assembled.png");
+    const auto written = juce::ImageFileFormat::loadFrom (folder.getChildFile ("Lamp Preview.png"));
+    EXPECT_EQ (written.getBounds(), preview.getBounds());
+    EXPECT_FALSE (folder.getChildFile ("Lamp Assembled.png").exists());
+    EXPECT_FALSE (folder.getChildFile ("Lamp Pieces - A.jpg").exists());
 }
 
 TEST_F (ExportFolderTest, AFolderThatIsAFileSystemOfItsOwnIsStagedInsideItself)

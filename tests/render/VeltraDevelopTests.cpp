@@ -64,6 +64,35 @@ TEST (VeltraDevelopTest, HashAndNoiseMatchValuesWorkedByHand)
         EXPECT_NEAR (c.expected, valueNoise (c.x, c.y), 1e-12) << c.x << ", " << c.y;
 }
 
+TEST (VeltraDevelopTest, TurnsAddToTheCosineAndSineOfTheWrappedSum)
+{
+    // The samplers' angles: 2 pi times the fraction of a per-sample and a per-pixel share.
+    struct Case { double sample, pixel; };
+    const Case cases[] = {
+        { 0.0, 0.0 }, { 0.0, 0.999999940395355 }, { 0.5, 0.5 }, { 0.75, 0.5 }, { 0.96875, 0.03125 },
+        { 0.999999999767169, 0.999999940395355 }, { 0.1, 0.2 }, { 0.33, 0.71 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto sum = UnitTurn (c.sample).plus (UnitTurn (c.pixel));
+        const auto share = c.sample + c.pixel - std::floor (c.sample + c.pixel);
+        EXPECT_NEAR (sum.c, std::cos (6.283185307179586 * share), 1e-14) << c.sample << " + " << c.pixel;
+        EXPECT_NEAR (sum.s, std::sin (6.283185307179586 * share), 1e-14) << c.sample << " + " << c.pixel;
+    }
+
+    // The turn of a share is worked out exactly as the angle itself would be.
+    for (const auto share : { 0.0, 0.125, 0.3, 0.999 })
+    {
+        EXPECT_EQ (UnitTurn (share).c, std::cos (6.283185307179586 * share));
+        EXPECT_EQ (UnitTurn (share).s, std::sin (6.283185307179586 * share));
+    }
+
+    const UnitTurn none;
+    EXPECT_EQ (none.c, 1.0);
+    EXPECT_EQ (none.s, 0.0);
+}
+
 TEST (VeltraDevelopTest, ValueNoiseStaysInTheUnitRangeAndIsContinuous)
 {
     double lowest = 1.0, highest = 0.0;

@@ -588,6 +588,12 @@ TEST (FlatLayShortcuts, SampleStepsHoldWhatEachSampleWouldWorkOut)
                 ASSERT_TRUE (sameBits (step.inverse[k], radicalInverse ((std::uint32_t) strata[k])));
             }
 
+            for (int k = 0; k < 4; ++k)
+            {
+                ASSERT_TRUE (sameBits (step.turns[k].c, std::cos (6.283185307179586 * step.inverse[k]))) << "n " << n << " sample " << j;
+                ASSERT_TRUE (sameBits (step.turns[k].s, std::sin (6.283185307179586 * step.inverse[k]))) << "n " << n << " sample " << j;
+            }
+
             ASSERT_TRUE (sameBits (step.qx, ((j % n) + 0.5) / n)) << "n " << n << " sample " << j;
             ASSERT_TRUE (sameBits (step.qy, ((j / n) + 0.5) / n)) << "n " << n << " sample " << j;
         }

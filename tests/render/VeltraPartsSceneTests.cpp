@@ -338,3 +338,51 @@ TEST (VeltraPartsSceneTest, WallsShowTheirStripOnLongSidesAndCutEdgesAtTheirEnds
         EXPECT_EQ (c.showsStrip, colour.z > colour.x) << c.what;
     }
 }
+
+TEST (VeltraPartsSceneTest, EachPixelIsItsSamplesShadedOneByOne)
+{
+    // The trace adds each pixel's angles to a table of the samples'; shading every sample
+    // from its own angles must give the same pixel, to within a rounding flip of the byte.
+    auto scene = prepareParts (RenderTestScenes::threeSheetBox(), 48, 3);
+    ASSERT_NE (nullptr, scene);
+    const auto picture = trace (scene);
+    ASSERT_TRUE (picture.isValid());
+
+    const auto width = scene->imageWidth, height = scene->imageHeight, n = scene->samplesPerAxis, count = n * n;
+    const auto fraction = [] (double v) { return v - std::floor (v); };
+    int checked = 0;
+
+    for (int y = 0; y < height; y += 5)
+        for (int x = 0; x < width; x += 3)
+        {
+            const auto h = hash32 ((std::uint32_t) x * 0x9E3779B1u ^ (0x165667B1u + (std::uint32_t) y * 0x85EBCA77u));
+            const auto r0 = (double) (h >> 8) * (1.0 / 16777216.0);
+            const std::uint32_t key = h * 0x9E3779B1u;
+            const auto r1 = hashUnit (key ^ 0x9C423228u), r2 = hashUnit (key ^ 0x222DFC9Fu), r3 = hashUnit (key ^ 0xA819C716u);
+            Vector sum;
+
+            for (int j = 0; j < count; ++j)
+            {
+                const auto i = (3 + 7 * j) % count;
+                const double samples[4] = { (j + r0) / count, fraction (radicalInverse ((std::uint32_t) j) + r1),
+                                            (i + r2) / count, fraction (radicalInverse ((std::uint32_t) i) + r3) };
+                const auto planeX = ((x + ((j % n) + 0.5) / n) * 2.0 / width - 1.0) * scene->halfWidth + scene->viewCentreX;
+                const auto planeY = ((y + ((j / n) + 0.5) / n) * 2.0 / height - 1.0) * scene->halfHeight + scene->viewCentreY;
+                sum += shadePartsRay (*scene, scene->eye + scene->right * planeX - scene->up * planeY, scene->forward, samples);
+            }
+
+            const auto u = (x + 0.5) * 2.0 / width - 1.0, v = (y + 0.5) * 2.0 / height - 1.0;
+            const auto value = sum * ((1.0 - 0.07 * (u * u + v * v)) / count);
+            const auto dither = (ditherUnit (x, y) - 0.5) / 255.0;
+            const auto pixel = picture.getPixelAt (x, y);
+            const double channels[3] = { value.x, value.y, value.z };
+            const int bytes[3] = { pixel.getRed(), pixel.getGreen(), pixel.getBlue() };
+
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR (bytes[c], quantiseLinear (std::clamp (channels[c], 0.0, 1.0), dither), 1) << x << "," << y << " channel " << c;
+
+            ++checked;
+        }
+
+    EXPECT_GT (checked, 50);
+}
