@@ -281,21 +281,30 @@ namespace
                 return false;
 
             for (const auto& polygon : polygons)
-                for (const auto& p : polygon)
-                    if (strictly ? ! (p.x > box.getX() && p.x < box.getRight() && p.y > box.getY() && p.y < box.getBottom())
-                                 : ! (p.x >= box.getX() && p.x <= box.getRight() && p.y >= box.getY() && p.y <= box.getBottom()))
-                        return false;
+                if (! pathLiesWithin (polygon, box, strictly))
+                    return false;
 
             return true;
         }
 
-        /** Artwork wholly inside the interior of a bordered sheet never meets the border ring:
-            the region it makes on its own (carried over from an earlier build when it only
-            moved, turned or resized) is set beside the ring. False, changing nothing, when
-            the artwork does not qualify. */
+        static bool pathLiesWithin (const PathD& polygon, const juce::Rectangle<double>& box, bool strictly) noexcept
+        {
+            for (const auto& p : polygon)
+                if (strictly ? ! (p.x > box.getX() && p.x < box.getRight() && p.y > box.getY() && p.y < box.getBottom())
+                             : ! (p.x >= box.getX() && p.x <= box.getRight() && p.y >= box.getY() && p.y <= box.getBottom()))
+                    return false;
+
+            return true;
+        }
+
+        /** Artwork on a bordered sheet (its interior a rectangle): the region the artwork makes
+            on its own (carried over from an earlier build when it only moved, turned or
+            resized) is set into the ring. Its outlines strictly inside the interior never meet
+            the ring and are set beside it as they are; only those reaching the border are
+            combined with it. False, changing nothing, when the artwork does not qualify. */
         bool placeBesideRing (const std::vector<SheetArtwork>& artwork)
         {
-            if (! materialIsRing)
+            if (! materialIsRing || ! boxesAreExact)
                 return false;
 
             std::vector<const VeltraPreparedShapes::Part*> parts;
@@ -310,7 +319,7 @@ namespace
                     return false;
                 }
 
-                if (entry.cutPart == nullptr || ! liesWithin (*entry.combinedCut, interiorBox, true))
+                if (entry.cutPart == nullptr)
                     return false;
 
                 parts.push_back (entry.cutPart);
@@ -319,7 +328,25 @@ namespace
             if (parts.empty())
                 return false;
 
-            append (material, VeltraPreparedShapes::combinedSequence (parts));
+            // The region is the polygon engine's own answer: outlines nest without overlapping,
+            // wound in turn, and an outline's box holds the boxes of those inside it. So those
+            // reaching the border take every outline around them along, and what stays
+            // inside adds to them as it did in the region.
+            PathsD inside, reaching;
+
+            for (auto& polygon : VeltraPreparedShapes::combinedSequence (parts))
+                (pathLiesWithin (polygon, interiorBox, true) ? inside : reaching).push_back (std::move (polygon));
+
+            if (! reaching.empty())
+            {
+                // Within the sheet the ring covers all of it outside the interior: a union alone is the cut.
+                if (! liesWithin (reaching, sheetBox))
+                    reaching = combine (ClipType::Intersection, reaching, interior, FillRule::NonZero);
+
+                material = combine (ClipType::Union, material, reaching, FillRule::NonZero);
+            }
+
+            append (material, inside);
             return true;
         }
 

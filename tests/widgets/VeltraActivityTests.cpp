@@ -229,6 +229,45 @@ TEST (ThreadedActivityWindow, ShowsItsMessageOverTheDocumentViewAndSwitchesItAtO
     EXPECT_TRUE (host.topBarButton.isEnabled());
 }
 
+TEST (ThreadedActivityWindow, TheOverlayGoesWhenTheWorkEndsWithoutWaitingForATick)
+{
+    // Ticks that never close anything: only the end of the work itself can end the run.
+    struct TicklessWindow : public RenderWindow
+    {
+        void timerCallback() override { ++ticks; }
+        std::atomic<int> ticks { 0 };
+    };
+
+    Host host;
+    TicklessWindow window;
+    window.holdUntil = [&window] { return window.ticks.load() > 0; };
+
+    // A backstop, so a run that only a tick could end fails instead of hanging.
+    struct Backstop : private juce::Timer
+    {
+        explicit Backstop (TicklessWindow& w) : window (w) { startTimer (60000); }
+        ~Backstop() override { stopTimer(); }
+
+        void timerCallback() override
+        {
+            stopTimer();
+            fired = true;
+            window.getContainer().exitModalState (0);
+        }
+
+        TicklessWindow& window;
+        bool fired = false;
+    } backstop (window);
+
+    window.runThread (5);
+    EXPECT_FALSE (backstop.fired);
+    EXPECT_TRUE (window.ran.load());
+    EXPECT_GT (window.ticks.load(), 0) << "the work was still running at a tick";
+    EXPECT_FALSE (window.getContainer().isVisible());
+    EXPECT_EQ (host.modalCount, 0);
+    EXPECT_TRUE (host.topBarButton.isEnabled());
+}
+
 TEST (ThreadedActivityWindow, AFailingRunIsHandedBackFromRunThread)
 {
     Host host;

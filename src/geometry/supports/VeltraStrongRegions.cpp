@@ -1,6 +1,7 @@
 #include "geometry/supports/VeltraStrongRegions.h"
 #include "geometry/supports/VeltraStrongDiagnostics.h"
 #include "geometry/VeltraPieceJoining.h"
+#include "foundation/KvParallelFor.h"
 
 #include <limits>
 
@@ -272,8 +273,53 @@ double erosionWidth (double bridgeWidth, const StrongOptions& options) noexcept
 std::vector<PathsD> erodeMaterial (const PathsD& material, double erodeWidth)
 {
     const auto simplified = VeltraPolygonClipper::simplifyPaths (material, materialSimplifyEpsilon, true);
-    const auto band = strokeBand (simplified, erodeWidth, juce::PathStrokeType::beveled, juce::PathStrokeType::butt);
+
+    // The stroke of a traced outline crosses itself at nearly every corner, and uniting it is
+    // most of the erosion: shares of the outlines are stroked and united on all cores, and the
+    // difference takes the shares' bands together, which under the non-zero rule cover what
+    // one united band covers. The shares depend on the outlines alone, never on the cores.
+    const auto shares = erosionShares (simplified);
+    std::vector<PathsD> bands (shares.size());
+
+    parallelFor ((int) shares.size(), [&] (int k)
+    {
+        const auto [first, last] = shares[(size_t) k];
+        const PathsD share (simplified.begin() + (std::ptrdiff_t) first, simplified.begin() + (std::ptrdiff_t) last);
+        bands[(size_t) k] = strokeBand (share, erodeWidth, juce::PathStrokeType::beveled, juce::PathStrokeType::butt);
+    });
+
+    PathsD band;
+
+    for (auto& each : bands)
+        append (band, each);
+
     return components (combine (ClipType::Difference, material, band, FillRule::NonZero));
+}
+
+std::vector<std::pair<size_t, size_t>> erosionShares (const PathsD& outlines)
+{
+    size_t total = 0;
+
+    for (const auto& outline : outlines)
+        total += outline.size();
+
+    const auto perShare = std::max (erosionSharePoints, (total + erosionShareCount - 1) / erosionShareCount);
+    std::vector<std::pair<size_t, size_t>> shares;
+    size_t first = 0, points = 0;
+
+    for (size_t i = 0; i < outlines.size(); ++i)
+    {
+        points += outlines[i].size();
+
+        if (points >= perShare || i + 1 == outlines.size())
+        {
+            shares.emplace_back (first, i + 1);
+            first = i + 1;
+            points = 0;
+        }
+    }
+
+    return shares;
 }
 
 PieceEdges makePieceEdges (const PathsD& piece, std::int64_t pieceIndex, double step)

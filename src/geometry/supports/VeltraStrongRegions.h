@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 /**
@@ -168,6 +169,17 @@ namespace VeltraSheetGeometry
         Throws std::runtime_error "Unable to combine sheet paths." when a boolean fails.
     */
     std::vector<PathsD> erodeMaterial (const PathsD& material, double erodeWidth);
+
+    /** The erosion strokes its outlines in this many shares at most, each of this many points at least. */
+    constexpr size_t erosionShareCount = 8;
+    constexpr size_t erosionSharePoints = 256;
+
+    /**
+        The shares of the outlines the erosion strokes and unites one by one, as [first, last)
+        ranges of outlines in order, each holding about the same number of points: none
+        when there are no outlines.
+    */
+    std::vector<std::pair<size_t, size_t>> erosionShares (const PathsD& outlines);
 
     /** A piece's outline cut into region edges no longer than about step, with its polygon starts. */
     struct PieceEdges

@@ -18,6 +18,10 @@ public:
         {
             window.failure = std::current_exception();
         }
+
+        // The message loop hears of the end at once rather than at its next tick.
+        window.workEnded = true;
+        window.triggerAsyncUpdate();
     }
 
 private:
@@ -132,12 +136,24 @@ void ThreadedActivityWindow::finishModal()
 
 void ThreadedActivityWindow::timerCallback()
 {
-    if (worker->isThreadRunning())
+    if (worker->isThreadRunning() && ! workEnded.load())
     {
         container->setTitle (getStatusMessage());
         return;
     }
 
+    closeOverlay();
+}
+
+void ThreadedActivityWindow::handleAsyncUpdate()
+{
+    // The tick stops once the overlay has gone: an end heard after that changes nothing.
+    if (isTimerRunning())
+        closeOverlay();
+}
+
+void ThreadedActivityWindow::closeOverlay()
+{
     container->stopIndicator();
     finishModal();
     container->setVisible (false);

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <exception>
 #include <memory>
 
@@ -16,8 +17,11 @@ class KvActivityContainer;
     An exception escaping run is caught on the worker thread and thrown again from
     runThread once the overlay is gone, so the caller hears the failure's text instead
     of the process ending.
+
+    The overlay goes as soon as run has returned; the tick only refreshes the message.
 */
-class ThreadedActivityWindow : private juce::Timer
+class ThreadedActivityWindow : private juce::Timer,
+                               private juce::AsyncUpdater
 {
 public:
     ThreadedActivityWindow (const juce::String& message, int stopTimeoutMs);
@@ -52,6 +56,8 @@ private:
 
     void showInModalLoop();
     void finishModal();
+    void closeOverlay();
+    void handleAsyncUpdate() override;
 
     std::unique_ptr<KvActivityContainer> container;
     juce::String message;
@@ -59,6 +65,7 @@ private:
     int stopTimeoutMs;
     std::unique_ptr<Worker> worker;
     std::exception_ptr failure;
+    std::atomic<bool> workEnded { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThreadedActivityWindow)
 };
