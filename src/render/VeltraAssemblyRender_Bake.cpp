@@ -3,6 +3,7 @@
 #include "render/VeltraAssemblyRender_Develop.h"
 #include "render/VeltraAssemblyRender_LightSampling.h"
 #include "render/VeltraAssemblyRender_Materials.h"
+#include "foundation/KvParallelFor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -162,6 +163,19 @@ namespace
         const auto texels = (size_t) std::max (panel.columns, 0) * (size_t) std::max (panel.rows, 0);
         return panel.columns >= 1 && panel.rows >= 1 && panel.mask.size() == texels
             && panel.buffers[0].size() == texels * 3 && panel.buffers[1].size() == texels * 3 && panel.buffers[2].size() == texels * 3;
+    }
+
+    /** Runs work on every usable panel, panels side by side: each touches only its own buffers. */
+    template <typename Work>
+    void forEachPanel (Photographer& scene, Work&& work)
+    {
+        parallelFor ((int) scene.panels.size(), [&] (int index)
+        {
+            auto& panel = scene.panels[(size_t) index];
+
+            if (panelUsable (panel))
+                work (panel);
+        });
     }
 
     bool onCoarseGrid (int i, int j) noexcept    { return i % 2 == 0 && j % 2 == 0; }
@@ -526,11 +540,9 @@ void normaliseLedLight (Photographer& scene)
 
     scene.ledScale = sum > 0.0 ? lit * scene.brightnessTarget * ledMeanOverTarget / sum : 0.0;
 
-    for (auto& panel : scene.panels)
+    // Each panel folds its own buffers: on all cores, since every core waits for this step.
+    forEachPanel (scene, [&scene] (LightPanel& panel)
     {
-        if (! panelUsable (panel))
-            continue;
-
         const auto e = panel.table ? 1.0 : scene.ledScale;
         auto& first = panel.buffers[directLight];
         auto& second = panel.buffers[bouncedLight];
@@ -544,7 +556,7 @@ void normaliseLedLight (Photographer& scene)
         }
 
         dilatePanel (panel, first);
-    }
+    });
 }
 
 void gatherRow (Photographer& scene, int pass, int panelIndex, int row, BakeRowTally& tally) noexcept
@@ -620,11 +632,8 @@ void gatherRow (Photographer& scene, int pass, int panelIndex, int row, BakeRowT
 
 void finishGatheringPass (Photographer& scene, int pass)
 {
-    for (auto& panel : scene.panels)
+    forEachPanel (scene, [pass] (LightPanel& panel)
     {
-        if (! panelUsable (panel))
-            continue;
-
         fillBetweenCoarseTexels (panel, pass);
 
         std::swap (panel.buffers[bouncedLight], panel.buffers[gatheringWork]);
@@ -633,7 +642,7 @@ void finishGatheringPass (Photographer& scene, int pass)
             smoothPanel (panel);
 
         dilatePanel (panel, panel.buffers[bouncedLight]);
-    }
+    });
 }
 }
 

@@ -89,8 +89,10 @@ namespace VeltraAssemblyRender
     /**
         The bake: the glow choice, the direct pass, the LED normalisation and the gathering
         passes. Row passes run over parallelFor, each job writing only its own panel row;
-        the serial steps run on the caller. observer.rowGathered (pass, panel, row, tally)
-        hears of every gathering row, from the thread that ran it.
+        the steps between them run one panel per job, except the LED sum, which runs in
+        order on the caller so that it adds up the same on any number of threads.
+        observer.rowGathered (pass, panel, row, tally) hears of every gathering row, from
+        the thread that ran it.
     */
     template <typename Observer>
     void bakeLightMap (Photographer& scene, Observer& observer)
