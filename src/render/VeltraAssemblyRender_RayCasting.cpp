@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace VeltraAssemblyRender
@@ -206,6 +207,22 @@ namespace
     };
 }
 
+double nextAbove (double v) noexcept
+{
+    // Infinity and values that are not numbers stay as they are; both zeros step to the least positive.
+    if (! (v < std::numeric_limits<double>::infinity()))
+        return v;
+
+    if (v == 0.0)
+        return std::numeric_limits<double>::denorm_min();
+
+    std::uint64_t bits;
+    std::memcpy (&bits, &v, sizeof bits);
+    bits = v > 0.0 ? bits + 1 : bits - 1;
+    std::memcpy (&v, &bits, sizeof bits);
+    return v;
+}
+
 VeltraRenderVector intoLayerFrame (const PreparedLayer& layer, VeltraRenderVector p) noexcept
 {
     return layer.laidFlat != 0 ? directionIntoLayerFrame (layer, p - layer.translation) : p;
@@ -277,7 +294,7 @@ namespace
 
         // Missing the box within tmax leaves it missed or entered beyond tmax.
         if (! clipToBox (low, high, origin, direction, tmax, near, far, entryAxis))
-            return missedBeyond (std::nextafter (tmax, never));
+            return missedBeyond (nextAbove (tmax));
 
         // Whether the march stops at tmax rather than at the box's back.
         const auto cutByTmax = ! (far < tmax);
@@ -328,7 +345,7 @@ namespace
             return {};
 
         if (segmentClearOfCoverage (raster, px + cx * near, py + cy * near, px + cx * far, py + cy * far))
-            return missedBeyond (cutByTmax ? std::nextafter (far, never) : never);
+            return missedBeyond (cutByTmax ? nextAbove (far) : never);
 
         const auto hasDistances = raster.distanceMap.size() == (size_t) raster.width * (size_t) raster.height && raster.width > 0;
         auto previous = near, current = near;
