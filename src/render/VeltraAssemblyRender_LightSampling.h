@@ -49,12 +49,26 @@ namespace VeltraAssemblyRender
         /** Offset d (0 ... 9) of a pixel's sample pairs. */
         double pixelOffset (std::uint32_t seed, int d) noexcept;
 
+        /** v - floor (v), the same bits, without the rounding where v lies in (0, 2) as the pairs' sums do. */
+        inline double wrapped (double v) noexcept
+        {
+            // Zero takes the long way, which turns -0 into +0.
+            if (v > 0.0 && v < 2.0)
+                return v - (v >= 1.0 ? 1.0 : 0.0);
+
+            return v - std::floor (v);
+        }
+
         /** samplePair with radicalInverse (i) worked out before. */
         inline void samplePair (std::uint32_t i, std::uint32_t n, double inverseOfI, double ra, double rb, double& a, double& b) noexcept
         {
-            const auto x = (i + ra) / (double) (n > 1u ? n : 1u), y = inverseOfI + rb;
-            a = x - std::floor (x);
-            b = y - std::floor (y);
+            const auto strata = n > 1u ? n : 1u;
+
+            // A power of two divides exactly as its inverse multiplies; sample counts mostly are one.
+            const auto x = (strata & (strata - 1u)) == 0u ? (i + ra) * (1.0 / strata) : (i + ra) / (double) strata;
+            const auto y = inverseOfI + rb;
+            a = wrapped (x);
+            b = wrapped (y);
         }
 
         /** The stratified pair of index i of n with offsets (ra, rb); inline, as every camera sample draws five. */
