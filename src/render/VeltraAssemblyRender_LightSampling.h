@@ -59,16 +59,29 @@ namespace VeltraAssemblyRender
             return v - std::floor (v);
         }
 
+        /**
+            1 / n where that multiplies exactly as dividing by n does (n a power of two, as
+            sample counts mostly are); otherwise 0.
+        */
+        inline double strataScale (std::uint32_t n) noexcept
+        {
+            const auto strata = n > 1u ? n : 1u;
+            return (strata & (strata - 1u)) == 0u ? 1.0 / strata : 0.0;
+        }
+
+        /** samplePair with radicalInverse (i) and strataScale (n) worked out before. */
+        inline void samplePair (std::uint32_t i, std::uint32_t n, double scale, double inverseOfI, double ra, double rb,
+                                double& a, double& b) noexcept
+        {
+            const auto x = scale > 0.0 ? (i + ra) * scale : (i + ra) / (double) (n > 1u ? n : 1u);
+            a = wrapped (x);
+            b = wrapped (inverseOfI + rb);
+        }
+
         /** samplePair with radicalInverse (i) worked out before. */
         inline void samplePair (std::uint32_t i, std::uint32_t n, double inverseOfI, double ra, double rb, double& a, double& b) noexcept
         {
-            const auto strata = n > 1u ? n : 1u;
-
-            // A power of two divides exactly as its inverse multiplies; sample counts mostly are one.
-            const auto x = (strata & (strata - 1u)) == 0u ? (i + ra) * (1.0 / strata) : (i + ra) / (double) strata;
-            const auto y = inverseOfI + rb;
-            a = wrapped (x);
-            b = wrapped (y);
+            samplePair (i, n, strataScale (n), inverseOfI, ra, rb, a, b);
         }
 
         /** The stratified pair of index i of n with offsets (ra, rb); inline, as every camera sample draws five. */

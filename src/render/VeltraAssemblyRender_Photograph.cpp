@@ -219,11 +219,12 @@ PhotoSample samplePairs (const PixelOffsets& pixel, const SampleStrata& strata, 
     const auto& i = strata.strata[(size_t) k];
     const auto& q = strata.inverses[(size_t) k];
     const auto* r = pixel.r;
-    SceneRandom::samplePair (i[0], N, q[0], r[0], r[1], s.lens[0], s.lens[1]);
-    SceneRandom::samplePair (i[1], N, q[1], r[2], r[3], s.direct[0], s.direct[1]);
-    SceneRandom::samplePair (i[2], N, q[2], r[4], r[5], s.glow[0], s.glow[1]);
-    SceneRandom::samplePair (i[3], N, q[3], r[6], r[7], s.hemisphere[0], s.hemisphere[1]);
-    SceneRandom::samplePair (i[4], N, q[4], r[8], r[9], s.reflection[0], s.reflection[1]);
+    const auto scale = SceneRandom::strataScale (N);
+    SceneRandom::samplePair (i[0], N, scale, q[0], r[0], r[1], s.lens[0], s.lens[1]);
+    SceneRandom::samplePair (i[1], N, scale, q[1], r[2], r[3], s.direct[0], s.direct[1]);
+    SceneRandom::samplePair (i[2], N, scale, q[2], r[4], r[5], s.glow[0], s.glow[1]);
+    SceneRandom::samplePair (i[3], N, scale, q[3], r[6], r[7], s.hemisphere[0], s.hemisphere[1]);
+    SceneRandom::samplePair (i[4], N, scale, q[4], r[8], r[9], s.reflection[0], s.reflection[1]);
     return s;
 }
 
