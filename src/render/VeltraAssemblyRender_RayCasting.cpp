@@ -692,8 +692,7 @@ namespace
 
         bool operator() (const PreparedLayer& layer) noexcept
         {
-            double t;
-            hit = hitLayer (layer, origin, direction, tmax, t);
+            hit = testLayer (layer, origin, direction, tmax, nullptr).hit;
             return hit;
         }
     };
