@@ -205,6 +205,7 @@ SampleStrata sampleStrata (int n)
             inverses[d] = radicalInverse (s.strata.back()[d]);
 
         s.inverses.push_back (inverses);
+        s.places.push_back ({ ((int) k % s.n + 0.5) / s.n, ((int) k / s.n + 0.5) / s.n });
     }
 
     return s;
@@ -215,6 +216,8 @@ PhotoSample samplePairs (const PixelOffsets& pixel, const SampleStrata& strata, 
     PhotoSample s;
     s.seed = pixel.seed;
     s.k = k;
+    s.subX = strata.places[(size_t) k][0];
+    s.subY = strata.places[(size_t) k][1];
     const auto N = (std::uint32_t) (strata.n * strata.n);
     const auto& i = strata.strata[(size_t) k];
     const auto& q = strata.inverses[(size_t) k];
@@ -230,11 +233,10 @@ PhotoSample samplePairs (const PixelOffsets& pixel, const SampleStrata& strata, 
 
 void eyeRay (const Photographer& scene, int x, int y, const PhotoSample& sample, Vector& origin, Vector& direction) noexcept
 {
-    const auto n = std::max (1, scene.samplesPerAxis);
     const auto rho = std::sqrt (sample.lens[0]) * scene.aperture;
     const auto phi = 2.0 * pi * sample.lens[1];
-    const auto wx = ((x + ((sample.k % n) + 0.5) / n) * 2.0 / scene.imageWidth - 1.0) * scene.tanHalfWidth;
-    const auto wy = ((y + ((sample.k / n) + 0.5) / n) * 2.0 / scene.imageHeight - 1.0) * scene.tanHalfHeight;
+    const auto wx = ((x + sample.subX) * 2.0 / scene.imageWidth - 1.0) * scene.tanHalfWidth;
+    const auto wy = ((y + sample.subY) * 2.0 / scene.imageHeight - 1.0) * scene.tanHalfHeight;
     const auto F = scene.eye + (scene.forward + scene.right * wx - scene.up * wy) * scene.focusDistance;
     origin = scene.eye + scene.right * (rho * std::cos (phi)) + scene.up * (rho * std::sin (phi));
     direction = (F - origin).normalisedOr ({ 0.0, 0.0, 1.0 });
