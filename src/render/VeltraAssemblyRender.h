@@ -143,6 +143,9 @@ namespace VeltraAssemblyRender
     bool hitSlab (const PreparedLayer& layer, VeltraRenderVector origin, VeltraRenderVector direction,
                   double tmax, double& t, VeltraRenderVector* normal = nullptr) noexcept;
 
+    /** The next double above v, as std::nextafter (v, infinity) gives it, without a library call. */
+    double nextAbove (double v) noexcept;
+
     /** hitSlab in scene coordinates, for layers laid flat as well. */
     bool hitLayer (const PreparedLayer& layer, VeltraRenderVector origin, VeltraRenderVector direction,
                    double tmax, double& t, VeltraRenderVector* normal = nullptr) noexcept;

@@ -3,6 +3,7 @@
 #include "render/VeltraAssemblyRender_Develop.h"
 #include "render/VeltraAssemblyRender_LightSampling.h"
 #include "render/VeltraAssemblyRender_Materials.h"
+#include "foundation/KvParallelFor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -164,6 +165,19 @@ namespace
             && panel.buffers[0].size() == texels * 3 && panel.buffers[1].size() == texels * 3 && panel.buffers[2].size() == texels * 3;
     }
 
+    /** Runs work on every usable panel, panels side by side: each touches only its own buffers. */
+    template <typename Work>
+    void forEachPanel (Photographer& scene, Work&& work)
+    {
+        parallelFor ((int) scene.panels.size(), [&] (int index)
+        {
+            auto& panel = scene.panels[(size_t) index];
+
+            if (panelUsable (panel))
+                work (panel);
+        });
+    }
+
     bool onCoarseGrid (int i, int j) noexcept    { return i % 2 == 0 && j % 2 == 0; }
 
     /** Calls f (neighbour) for each texel of the coarse grid in the mask next to (i, j), itself excluded. */
@@ -266,12 +280,13 @@ int panelOfHit (const Photographer& scene, const SceneHit& hit) noexcept
     return panel >= 0 && panel < (int) scene.panels.size() ? panel : -1;
 }
 
-Vector panelLookup (const LightPanel& panel, const std::vector<float>& buffer, Vector point) noexcept
+PanelSpot panelSpot (const LightPanel& panel, Vector point) noexcept
 {
+    PanelSpot spot;
     const auto w = panel.columns, h = panel.rows;
 
-    if (w < 1 || h < 1 || buffer.size() < (size_t) w * (size_t) h * 3)
-        return {};
+    if (w < 1 || h < 1)
+        return spot;
 
     auto limited = [] (double v, int size) { return std::isfinite (v) && v > 0 ? std::min (v, (double) (size - 1)) : 0.0; };
 
@@ -280,13 +295,30 @@ Vector panelLookup (const LightPanel& panel, const std::vector<float>& buffer, V
     const auto cy = limited (delta.dot (panel.axisV) / panel.cell - 0.5, h);
     const auto i0 = std::max (0, std::min ((int) cx, w - 2)), j0 = std::max (0, std::min ((int) cy, h - 2));
     const auto i1 = std::min (i0 + 1, w - 1), j1 = std::min (j0 + 1, h - 1);
-    const auto fx = cx - i0, fy = cy - j0;
+    spot.valid = true;
+    spot.topLeft = (size_t) j0 * (size_t) w + (size_t) i0;
+    spot.topRight = (size_t) j0 * (size_t) w + (size_t) i1;
+    spot.bottomLeft = (size_t) j1 * (size_t) w + (size_t) i0;
+    spot.bottomRight = (size_t) j1 * (size_t) w + (size_t) i1;
+    spot.fx = cx - i0;
+    spot.fy = cy - j0;
+    return spot;
+}
 
-    auto at = [&] (int i, int j) { return read (buffer, (size_t) j * (size_t) w + (size_t) i); };
+Vector panelLookup (const LightPanel& panel, const std::vector<float>& buffer, const PanelSpot& spot) noexcept
+{
+    if (! spot.valid || buffer.size() < (size_t) panel.columns * (size_t) panel.rows * 3)
+        return {};
 
-    const auto top = at (i0, j0) * (1.0 - fx) + at (i1, j0) * fx;
-    const auto bottom = at (i0, j1) * (1.0 - fx) + at (i1, j1) * fx;
+    const auto fx = spot.fx, fy = spot.fy;
+    const auto top = read (buffer, spot.topLeft) * (1.0 - fx) + read (buffer, spot.topRight) * fx;
+    const auto bottom = read (buffer, spot.bottomLeft) * (1.0 - fx) + read (buffer, spot.bottomRight) * fx;
     return top * (1.0 - fy) + bottom * fy;
+}
+
+Vector panelLookup (const LightPanel& panel, const std::vector<float>& buffer, Vector point) noexcept
+{
+    return panelLookup (panel, buffer, panelSpot (panel, point));
 }
 
 void dilatePanel (const LightPanel& panel, std::vector<float>& buffer)
@@ -355,8 +387,10 @@ Vector hitRadiance (const Photographer& scene, const SceneHit& hit) noexcept
 
     auto bakedAt = [&] (int index)
     {
+        // Both buffers at one spot, found once.
         const auto& p = scene.panels[(size_t) index];
-        return panelLookup (p, p.buffers[directLight], hit.point) + panelLookup (p, p.buffers[bouncedLight], hit.point);
+        const auto spot = panelSpot (p, hit.point);
+        return panelLookup (p, p.buffers[directLight], spot) + panelLookup (p, p.buffers[bouncedLight], spot);
     };
 
     if (panel >= 0)
@@ -526,11 +560,9 @@ void normaliseLedLight (Photographer& scene)
 
     scene.ledScale = sum > 0.0 ? lit * scene.brightnessTarget * ledMeanOverTarget / sum : 0.0;
 
-    for (auto& panel : scene.panels)
+    // Each panel folds its own buffers: on all cores, since every core waits for this step.
+    forEachPanel (scene, [&scene] (LightPanel& panel)
     {
-        if (! panelUsable (panel))
-            continue;
-
         const auto e = panel.table ? 1.0 : scene.ledScale;
         auto& first = panel.buffers[directLight];
         auto& second = panel.buffers[bouncedLight];
@@ -544,7 +576,7 @@ void normaliseLedLight (Photographer& scene)
         }
 
         dilatePanel (panel, first);
-    }
+    });
 }
 
 void gatherRow (Photographer& scene, int pass, int panelIndex, int row, BakeRowTally& tally) noexcept
@@ -620,11 +652,8 @@ void gatherRow (Photographer& scene, int pass, int panelIndex, int row, BakeRowT
 
 void finishGatheringPass (Photographer& scene, int pass)
 {
-    for (auto& panel : scene.panels)
+    forEachPanel (scene, [pass] (LightPanel& panel)
     {
-        if (! panelUsable (panel))
-            continue;
-
         fillBetweenCoarseTexels (panel, pass);
 
         std::swap (panel.buffers[bouncedLight], panel.buffers[gatheringWork]);
@@ -633,7 +662,7 @@ void finishGatheringPass (Photographer& scene, int pass)
             smoothPanel (panel);
 
         dilatePanel (panel, panel.buffers[bouncedLight]);
-    }
+    });
 }
 }
 

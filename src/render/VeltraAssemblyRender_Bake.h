@@ -25,6 +25,20 @@ namespace VeltraAssemblyRender
     /** A panel buffer at a scene point, bilinear between texel centres, held at the grid's edges. */
     VeltraRenderVector panelLookup (const LightPanel& panel, const std::vector<float>& buffer, VeltraRenderVector point) noexcept;
 
+    /** Where a scene point falls on a panel's grid: its four texels and their weights. */
+    struct PanelSpot
+    {
+        bool valid = false;
+        size_t topLeft = 0, topRight = 0, bottomLeft = 0, bottomRight = 0;
+        double fx = 0.0, fy = 0.0;
+    };
+
+    /** The spot of a scene point on a panel; not valid on a panel without texels. */
+    PanelSpot panelSpot (const LightPanel& panel, VeltraRenderVector point) noexcept;
+
+    /** panelLookup at a spot found before, so that several buffers share the finding. */
+    VeltraRenderVector panelLookup (const LightPanel& panel, const std::vector<float>& buffer, const PanelSpot& spot) noexcept;
+
     /**
         Fills texels outside the panel's mask with the mean of their filled neighbours, up to
         six rounds outwards, so lookups near an outline do not blend in black.
@@ -89,8 +103,10 @@ namespace VeltraAssemblyRender
     /**
         The bake: the glow choice, the direct pass, the LED normalisation and the gathering
         passes. Row passes run over parallelFor, each job writing only its own panel row;
-        the serial steps run on the caller. observer.rowGathered (pass, panel, row, tally)
-        hears of every gathering row, from the thread that ran it.
+        the steps between them run one panel per job, except the LED sum, which runs in
+        order on the caller so that it adds up the same on any number of threads.
+        observer.rowGathered (pass, panel, row, tally) hears of every gathering row, from
+        the thread that ran it.
     */
     template <typename Observer>
     void bakeLightMap (Photographer& scene, Observer& observer)

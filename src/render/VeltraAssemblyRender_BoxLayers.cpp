@@ -1,5 +1,7 @@
 #include "render/VeltraAssemblyRender_BoxSteps.h"
 
+#include "foundation/KvParallelFor.h"
+
 namespace VeltraAssemblyRender
 {
 namespace
@@ -18,18 +20,36 @@ void addBoxLayers (Photographer& photographer, const BoxSizes& sizes)
 {
     const auto r = sizes.rasterResolution, c = sizes.cell;
     const VeltraRenderVector xAxis { 1.0, 0.0, 0.0 }, yAxis { 0.0, 1.0, 0.0 }, zAxis { 0.0, 0.0, 1.0 };
+    const auto parts = sizes.parts.size();
 
-    for (size_t index = 0; index < sizes.parts.size(); ++index)
+    // A part equal to an earlier one shares the first such part's raster.
+    std::vector<size_t> owner (parts);
+
+    for (size_t index = 0; index < parts; ++index)
+    {
+        owner[index] = index;
+
+        for (size_t earlier = 0; earlier < index; ++earlier)
+            if (samePart (*sizes.parts[earlier], *sizes.parts[index]))
+            {
+                owner[index] = owner[earlier];
+                break;
+            }
+    }
+
+    // Every raster is drawn alone, so they are drawn side by side while the caller waits.
+    std::vector<std::shared_ptr<Raster>> rasters (parts);
+    parallelFor ((int) parts, [&] (int index)
+    {
+        if (owner[(size_t) index] == (size_t) index)
+            rasters[(size_t) index] = makePartRaster (*sizes.parts[(size_t) index], r);
+    });
+
+    for (size_t index = 0; index < parts; ++index)
     {
         const auto& part = *sizes.parts[index];
         PreparedLayer layer;
-
-        for (size_t earlier = 0; earlier < index && layer.raster == nullptr; ++earlier)
-            if (samePart (*sizes.parts[earlier], part))
-                layer.raster = photographer.layers[earlier].raster;
-
-        if (layer.raster == nullptr)
-            layer.raster = makePartRaster (part, r);
+        layer.raster = rasters[owner[index]];
 
         const auto& raster = *layer.raster;
         layer.front = part.front;

@@ -49,12 +49,39 @@ namespace VeltraAssemblyRender
         /** Offset d (0 ... 9) of a pixel's sample pairs. */
         double pixelOffset (std::uint32_t seed, int d) noexcept;
 
+        /** v - floor (v), the same bits, without the rounding where v lies in (0, 2) as the pairs' sums do. */
+        inline double wrapped (double v) noexcept
+        {
+            // Zero takes the long way, which turns -0 into +0.
+            if (v > 0.0 && v < 2.0)
+                return v - (v >= 1.0 ? 1.0 : 0.0);
+
+            return v - std::floor (v);
+        }
+
+        /**
+            1 / n where that multiplies exactly as dividing by n does (n a power of two, as
+            sample counts mostly are); otherwise 0.
+        */
+        inline double strataScale (std::uint32_t n) noexcept
+        {
+            const auto strata = n > 1u ? n : 1u;
+            return (strata & (strata - 1u)) == 0u ? 1.0 / strata : 0.0;
+        }
+
+        /** samplePair with radicalInverse (i) and strataScale (n) worked out before. */
+        inline void samplePair (std::uint32_t i, std::uint32_t n, double scale, double inverseOfI, double ra, double rb,
+                                double& a, double& b) noexcept
+        {
+            const auto x = scale > 0.0 ? (i + ra) * scale : (i + ra) / (double) (n > 1u ? n : 1u);
+            a = wrapped (x);
+            b = wrapped (inverseOfI + rb);
+        }
+
         /** samplePair with radicalInverse (i) worked out before. */
         inline void samplePair (std::uint32_t i, std::uint32_t n, double inverseOfI, double ra, double rb, double& a, double& b) noexcept
         {
-            const auto x = (i + ra) / (double) (n > 1u ? n : 1u), y = inverseOfI + rb;
-            a = x - std::floor (x);
-            b = y - std::floor (y);
+            samplePair (i, n, strataScale (n), inverseOfI, ra, rb, a, b);
         }
 
         /** The stratified pair of index i of n with offsets (ra, rb); inline, as every camera sample draws five. */

@@ -205,6 +205,7 @@ SampleStrata sampleStrata (int n)
             inverses[d] = radicalInverse (s.strata.back()[d]);
 
         s.inverses.push_back (inverses);
+        s.places.push_back ({ ((int) k % s.n + 0.5) / s.n, ((int) k / s.n + 0.5) / s.n });
     }
 
     return s;
@@ -215,25 +216,27 @@ PhotoSample samplePairs (const PixelOffsets& pixel, const SampleStrata& strata, 
     PhotoSample s;
     s.seed = pixel.seed;
     s.k = k;
+    s.subX = strata.places[(size_t) k][0];
+    s.subY = strata.places[(size_t) k][1];
     const auto N = (std::uint32_t) (strata.n * strata.n);
     const auto& i = strata.strata[(size_t) k];
     const auto& q = strata.inverses[(size_t) k];
     const auto* r = pixel.r;
-    SceneRandom::samplePair (i[0], N, q[0], r[0], r[1], s.lens[0], s.lens[1]);
-    SceneRandom::samplePair (i[1], N, q[1], r[2], r[3], s.direct[0], s.direct[1]);
-    SceneRandom::samplePair (i[2], N, q[2], r[4], r[5], s.glow[0], s.glow[1]);
-    SceneRandom::samplePair (i[3], N, q[3], r[6], r[7], s.hemisphere[0], s.hemisphere[1]);
-    SceneRandom::samplePair (i[4], N, q[4], r[8], r[9], s.reflection[0], s.reflection[1]);
+    const auto scale = SceneRandom::strataScale (N);
+    SceneRandom::samplePair (i[0], N, scale, q[0], r[0], r[1], s.lens[0], s.lens[1]);
+    SceneRandom::samplePair (i[1], N, scale, q[1], r[2], r[3], s.direct[0], s.direct[1]);
+    SceneRandom::samplePair (i[2], N, scale, q[2], r[4], r[5], s.glow[0], s.glow[1]);
+    SceneRandom::samplePair (i[3], N, scale, q[3], r[6], r[7], s.hemisphere[0], s.hemisphere[1]);
+    SceneRandom::samplePair (i[4], N, scale, q[4], r[8], r[9], s.reflection[0], s.reflection[1]);
     return s;
 }
 
 void eyeRay (const Photographer& scene, int x, int y, const PhotoSample& sample, Vector& origin, Vector& direction) noexcept
 {
-    const auto n = std::max (1, scene.samplesPerAxis);
     const auto rho = std::sqrt (sample.lens[0]) * scene.aperture;
     const auto phi = 2.0 * pi * sample.lens[1];
-    const auto wx = ((x + ((sample.k % n) + 0.5) / n) * 2.0 / scene.imageWidth - 1.0) * scene.tanHalfWidth;
-    const auto wy = ((y + ((sample.k / n) + 0.5) / n) * 2.0 / scene.imageHeight - 1.0) * scene.tanHalfHeight;
+    const auto wx = ((x + sample.subX) * 2.0 / scene.imageWidth - 1.0) * scene.tanHalfWidth;
+    const auto wy = ((y + sample.subY) * 2.0 / scene.imageHeight - 1.0) * scene.tanHalfHeight;
     const auto F = scene.eye + (scene.forward + scene.right * wx - scene.up * wy) * scene.focusDistance;
     origin = scene.eye + scene.right * (rho * std::cos (phi)) + scene.up * (rho * std::sin (phi));
     direction = (F - origin).normalisedOr ({ 0.0, 0.0, 1.0 });

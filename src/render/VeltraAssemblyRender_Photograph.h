@@ -19,6 +19,8 @@ namespace VeltraAssemblyRender
         std::uint32_t seed = 0;
         /** The sample's number within its pixel. */
         int k = 0;
+        /** Where in its pixel the sample lies, 0 ... 1 across and down: its column and row of the n x n grid. */
+        double subX = 0.5, subY = 0.5;
         double lens[2] = {}, direct[2] = {}, glow[2] = {}, hemisphere[2] = {}, reflection[2] = {};
     };
 
@@ -36,6 +38,8 @@ namespace VeltraAssemblyRender
         std::vector<std::array<std::uint32_t, 5>> strata;
         /** radicalInverse of each stratum index, the same for every pixel. */
         std::vector<std::array<double, 5>> inverses;
+        /** Each sample's place in its pixel, the same for every pixel. */
+        std::vector<std::array<double, 2>> places;
     };
 
     namespace PhotoSteps
@@ -62,7 +66,7 @@ namespace VeltraAssemblyRender
         /** The pairs of sample k of pixel (x, y) with n samples per axis. */
         PhotoSample samplePairs (int x, int y, int k, int n);
 
-        /** The eye ray of a sample: its lens point and unit direction. */
+        /** The eye ray of a sample through its place in pixel (x, y): its lens point and unit direction. */
         void eyeRay (const Photographer& scene, int x, int y, const PhotoSample& sample,
                      VeltraRenderVector& origin, VeltraRenderVector& direction) noexcept;
 

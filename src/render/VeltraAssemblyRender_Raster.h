@@ -115,10 +115,20 @@ namespace VeltraAssemblyRender
                 && raster.blockMap.size() == (size_t) raster.blockColumns * (size_t) raster.blockRows;
         }
 
+        /**
+            (int) std::floor (v) for v within the range of int, without the rounding call that
+            every ray's raster test would otherwise pay several times.
+        */
+        inline int floorToInt (double v) noexcept
+        {
+            const auto truncated = (int) v;
+            return truncated - (v < truncated ? 1 : 0);
+        }
+
         /** The pixel column or row of a position up to one pixel off the raster, moved onto it. */
         inline int pixelOnRaster (double v, int size) noexcept
         {
-            return std::clamp ((int) std::floor (v), 0, size - 1);
+            return std::clamp (floorToInt (v), 0, size - 1);
         }
 
         /** Positions this near the raster read only pixels within one pixel of a pixel on it. */
@@ -142,7 +152,7 @@ namespace VeltraAssemblyRender
         if (fx < -2.0 || fy < -2.0 || fx > w + 1.0 || fy > h + 1.0)
             return 0.0;
 
-        const auto i = (int) std::floor (fx), j = (int) std::floor (fy);
+        const auto i = RasterBlocks::floorToInt (fx), j = RasterBlocks::floorToInt (fy);
         const auto ax = fx - i, ay = fy - j;
 
         auto at = [&] (int x, int y) -> double
@@ -155,6 +165,55 @@ namespace VeltraAssemblyRender
         return (top * (1.0 - ay) + bottom * ay) / 255.0;
     }
 
+    /** A block of the block map, by column and row. */
+    struct BlockPlace
+    {
+        int column = 0, row = 0;
+    };
+
+    /**
+        The block holding the pixel position (px, py); false without a block map or for a
+        position off the raster (that is not a number).
+    */
+    inline bool blockPlaceAt (const Raster& raster, double px, double py, BlockPlace& place) noexcept
+    {
+        using namespace RasterBlocks;
+
+        if (! hasBlockMap (raster) || ! nearRaster (px, px, raster.width) || ! nearRaster (py, py, raster.height))
+            return false;
+
+        place.column = pixelOnRaster (px, raster.width) / coverageBlockSide;
+        place.row = pixelOnRaster (py, raster.height) / coverageBlockSide;
+        return true;
+    }
+
+    /** What a block says of the coverage in it (the place must come from blockPlaceAt). */
+    inline CoverageBlock blockAt (const Raster& raster, BlockPlace place) noexcept
+    {
+        return (CoverageBlock) raster.blockMap[(size_t) place.row * (size_t) raster.blockColumns + (size_t) place.column];
+    }
+
+    /**
+        True when every block of the rectangle the two places span is clear, so that every
+        position between them has coverage below one half; false when that is not known.
+    */
+    inline bool blocksClearBetween (const Raster& raster, BlockPlace a, BlockPlace b) noexcept
+    {
+        // Pixel columns and rows grow with the position, so the ends' blocks bound every block between.
+        const auto i0 = std::min (a.column, b.column), i1 = std::max (a.column, b.column);
+        const auto j0 = std::min (a.row, b.row), j1 = std::max (a.row, b.row);
+
+        if ((i1 - i0 + 1) * (j1 - j0 + 1) > RasterBlocks::largestCheckedSegmentBlocks)
+            return false;
+
+        for (int j = j0; j <= j1; ++j)
+            for (int i = i0; i <= i1; ++i)
+                if (blockAt (raster, { i, j }) != blockClear)
+                    return false;
+
+        return true;
+    }
+
     /**
         What the block map tells of rasterCoverageAt (px, py) >= 0.5: blockClear or
         blockSolid when the answer is certain, blockMixed when it is not (no block map,
@@ -162,14 +221,8 @@ namespace VeltraAssemblyRender
     */
     inline CoverageBlock coverageBlockAt (const Raster& raster, double px, double py) noexcept
     {
-        using namespace RasterBlocks;
-
-        if (! hasBlockMap (raster) || ! nearRaster (px, px, raster.width) || ! nearRaster (py, py, raster.height))
-            return blockMixed;
-
-        const auto i = pixelOnRaster (px, raster.width) / coverageBlockSide;
-        const auto j = pixelOnRaster (py, raster.height) / coverageBlockSide;
-        return (CoverageBlock) raster.blockMap[(size_t) j * (size_t) raster.blockColumns + (size_t) i];
+        BlockPlace place;
+        return blockPlaceAt (raster, px, py, place) ? blockAt (raster, place) : blockMixed;
     }
 
     /**
@@ -178,30 +231,7 @@ namespace VeltraAssemblyRender
     */
     inline bool segmentClearOfCoverage (const Raster& raster, double ax, double ay, double bx, double by) noexcept
     {
-        using namespace RasterBlocks;
-
-        if (! (std::isfinite (ax) && std::isfinite (ay) && std::isfinite (bx) && std::isfinite (by)))
-            return false;
-
-        const auto lowX = std::min (ax, bx), highX = std::max (ax, bx);
-        const auto lowY = std::min (ay, by), highY = std::max (ay, by);
-
-        if (! hasBlockMap (raster) || ! nearRaster (lowX, highX, raster.width) || ! nearRaster (lowY, highY, raster.height))
-            return false;
-
-        const auto i0 = pixelOnRaster (lowX, raster.width) / coverageBlockSide;
-        const auto i1 = pixelOnRaster (highX, raster.width) / coverageBlockSide;
-        const auto j0 = pixelOnRaster (lowY, raster.height) / coverageBlockSide;
-        const auto j1 = pixelOnRaster (highY, raster.height) / coverageBlockSide;
-
-        if ((i1 - i0 + 1) * (j1 - j0 + 1) > largestCheckedSegmentBlocks)
-            return false;
-
-        for (int j = j0; j <= j1; ++j)
-            for (int i = i0; i <= i1; ++i)
-                if (raster.blockMap[(size_t) j * (size_t) raster.blockColumns + (size_t) i] != blockClear)
-                    return false;
-
-        return true;
+        BlockPlace a, b;
+        return blockPlaceAt (raster, ax, ay, a) && blockPlaceAt (raster, bx, by, b) && blocksClearBetween (raster, a, b);
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace VeltraAssemblyRender
@@ -206,6 +207,31 @@ namespace
     };
 }
 
+namespace
+{
+    /** nextAbove, inlined where the slab test steps past a miss. */
+    inline double stepAbove (double v) noexcept
+    {
+        // Infinity and values that are not numbers stay as they are; both zeros step to the least positive.
+        if (! (v < std::numeric_limits<double>::infinity()))
+            return v;
+
+        if (v == 0.0)
+            return std::numeric_limits<double>::denorm_min();
+
+        std::uint64_t bits;
+        std::memcpy (&bits, &v, sizeof bits);
+        bits = v > 0.0 ? bits + 1 : bits - 1;
+        std::memcpy (&v, &bits, sizeof bits);
+        return v;
+    }
+}
+
+double nextAbove (double v) noexcept
+{
+    return stepAbove (v);
+}
+
 VeltraRenderVector intoLayerFrame (const PreparedLayer& layer, VeltraRenderVector p) noexcept
 {
     return layer.laidFlat != 0 ? directionIntoLayerFrame (layer, p - layer.translation) : p;
@@ -277,7 +303,7 @@ namespace
 
         // Missing the box within tmax leaves it missed or entered beyond tmax.
         if (! clipToBox (low, high, origin, direction, tmax, near, far, entryAxis))
-            return missedBeyond (std::nextafter (tmax, never));
+            return missedBeyond (stepAbove (tmax));
 
         // Whether the march stops at tmax rather than at the box's back.
         const auto cutByTmax = ! (far < tmax);
@@ -314,7 +340,9 @@ namespace
         auto coverageAt = [&] (double at) { return rasterCoverageAt (raster, px + cx * at, py + cy * at); };
 
         // The block map answers most entries and misses without touching the large pixel maps.
-        const auto entryBlock = coverageBlockAt (raster, px + cx * near, py + cy * near);
+        BlockPlace entryPlace, exitPlace;
+        const auto entryOnMap = blockPlaceAt (raster, px + cx * near, py + cy * near, entryPlace);
+        const auto entryBlock = entryOnMap ? blockAt (raster, entryPlace) : blockMixed;
 
         if (entryBlock == blockSolid || (entryBlock == blockMixed && coverageAt (near) >= 0.5))
         {
@@ -327,8 +355,10 @@ namespace
         if (! (speed >= 1e-9))
             return {};
 
-        if (segmentClearOfCoverage (raster, px + cx * near, py + cy * near, px + cx * far, py + cy * far))
-            return missedBeyond (cutByTmax ? std::nextafter (far, never) : never);
+        // segmentClearOfCoverage from entry to exit, the entry's block found once.
+        if (entryOnMap && blockPlaceAt (raster, px + cx * far, py + cy * far, exitPlace)
+             && blocksClearBetween (raster, entryPlace, exitPlace))
+            return missedBeyond (cutByTmax ? stepAbove (far) : never);
 
         const auto hasDistances = raster.distanceMap.size() == (size_t) raster.width * (size_t) raster.height && raster.width > 0;
         auto previous = near, current = near;
@@ -662,8 +692,7 @@ namespace
 
         bool operator() (const PreparedLayer& layer) noexcept
         {
-            double t;
-            hit = hitLayer (layer, origin, direction, tmax, t);
+            hit = testLayer (layer, origin, direction, tmax, nullptr).hit;
             return hit;
         }
     };

@@ -337,8 +337,29 @@ TEST (VeltraBoxBakeTest, LookupsBlendTexelCentresAndHoldAtTheEdges)
         { 15.5, 21, 2.25 },
     };
 
+    // A second buffer, read at the same spot, as a hit reads the direct and the bounced light.
+    auto& second = panel.buffers[1];
+
+    for (size_t k = 0; k < second.size(); ++k)
+        second[k] = (float) (1000 - 7 * (int) k);
+
     for (const auto& c : cases)
-        EXPECT_NEAR (c.expected, panelLookup (panel, buffer, { c.x, c.y, 5 }).x, 1e-12) << c.x << ", " << c.y;
+    {
+        const Vector point { c.x, c.y, 5 };
+        EXPECT_NEAR (c.expected, panelLookup (panel, buffer, point).x, 1e-12) << c.x << ", " << c.y;
+
+        const auto spot = panelSpot (panel, point);
+
+        for (const auto* b : { &buffer, &second })
+        {
+            const auto once = panelLookup (panel, *b, spot), own = panelLookup (panel, *b, point);
+            EXPECT_TRUE (once.x == own.x && once.y == own.y && once.z == own.z) << c.x << ", " << c.y;
+        }
+    }
+
+    // A buffer too short for the grid reads as black, at a spot as at a point.
+    const std::vector<float> shortBuffer (5, 1.0f);
+    EXPECT_EQ (0.0, panelLookup (panel, shortBuffer, panelSpot (panel, { 15, 23, 5 })).x);
 }
 
 TEST (VeltraBoxBakeTest, HitsFindThePanelOfTheirFace)

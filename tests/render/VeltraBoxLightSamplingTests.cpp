@@ -1,6 +1,12 @@
 #include "render/BoxSceneTestKit.h"
 
 #include "render/VeltraAssemblyRender_LightSampling.h"
+#include "render/VeltraAssemblyRender_Develop.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 using namespace BoxSceneTestKit;
 using RenderTestScenes::rectangle;
@@ -295,6 +301,40 @@ TEST (VeltraBoxLightSamplingTest, TexelRandomNumbersFillTheirStrata)
     }
 
     EXPECT_TRUE (std::all_of (rows.begin(), rows.end(), [] (int n) { return n == 1; }));
+}
+
+TEST (VeltraBoxLightSamplingTest, PairsAreTheFractionsOfTheirSumsBitForBit)
+{
+    auto bitsOf = [] (double v)
+    {
+        std::uint64_t bits;
+        std::memcpy (&bits, &v, sizeof bits);
+        return bits;
+    };
+
+    constexpr auto tiny = std::numeric_limits<double>::denorm_min();
+    const double values[] = { 0.0, -0.0, tiny, -tiny, 0.5, std::nextafter (1.0, 0.0), 1.0, 1.5, std::nextafter (2.0, 0.0), 2.0,
+                              2.5, -0.5, -1.0, 1e300, -1e300, std::numeric_limits<double>::infinity() };
+
+    for (const auto v : values)
+        EXPECT_EQ (bitsOf (v - std::floor (v)), bitsOf (SceneRandom::wrapped (v))) << v;
+
+    EXPECT_TRUE (std::isnan (SceneRandom::wrapped (std::numeric_limits<double>::quiet_NaN())));
+
+    // Every stratum count, powers of two or not, the samples' own offsets and the extremes of [0, 1).
+    const double offsets[] = { 0.0, 0.25, 0.999999940395355224609375, SceneRandom::pixelOffset (SceneRandom::pixelSeed (3, 4), 7) };
+
+    for (std::uint32_t n : { 0u, 1u, 2u, 3u, 9u, 16u, 49u, 64u, 100u, 256u })
+        for (std::uint32_t i = 0; i < std::max (n, 1u); i += std::max (1u, n / 5))
+            for (const auto ra : offsets)
+                for (const auto rb : offsets)
+                {
+                    const auto x = (i + ra) / (double) std::max (n, 1u), y = radicalInverse (i) + rb;
+                    double a, b;
+                    SceneRandom::samplePair (i, n, ra, rb, a, b);
+                    EXPECT_EQ (bitsOf (x - std::floor (x)), bitsOf (a)) << n << " " << i << " " << ra;
+                    EXPECT_EQ (bitsOf (y - std::floor (y)), bitsOf (b)) << n << " " << i << " " << rb;
+                }
 }
 
 TEST (VeltraBoxLightSamplingTest, CosineDirectionsAreUnitAndRiseAsTheFirstNumberFalls)

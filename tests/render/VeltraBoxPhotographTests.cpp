@@ -100,6 +100,10 @@ TEST (VeltraBoxPhotographTest, EachSampleDrawsItsPairsFromItsPixelsOffsetsThroug
                     ASSERT_EQ (a, drawn[d][0]) << n << " per axis, sample " << k << ", pair " << d;
                     ASSERT_EQ (b, drawn[d][1]) << n << " per axis, sample " << k << ", pair " << d;
                 }
+
+                // Its place in the pixel: column k mod n and row k / n of the n x n grid, at their centres.
+                ASSERT_EQ ((((int) k % n) + 0.5) / n, sample.subX) << n << " per axis, sample " << k;
+                ASSERT_EQ ((((int) k / n) + 0.5) / n, sample.subY) << n << " per axis, sample " << k;
             }
         }
     }

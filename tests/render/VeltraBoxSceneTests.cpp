@@ -218,6 +218,38 @@ TEST (VeltraBoxSceneTest, ScalarSettingsAreClampedAndMapped)
 }
 
 //==============================================================================
+TEST (VeltraBoxSceneTest, EqualPartsAnywhereInTheListShareTheFirstOnesRasterDrawnAsItWouldBeAlone)
+{
+    auto frame = rectangle (0, 0, 100, 60);
+    frame.setUsingNonZeroWinding (false);
+    frame.addRectangle (30, 20, 40, 20);
+    auto heart = rectangle (10, 10, 50, 30);
+    heart.addEllipse (40, 5, 30, 30);
+
+    const std::vector<VeltraAssemblyPart> parts { slab (0, frame, 0, 3, juce::Colours::white), slab (0, heart, 5, 8, juce::Colours::red),
+                                                  slab (0, frame, 10, 13, juce::Colours::white), slab (0, heart, 15, 18, juce::Colours::blue),
+                                                  slab (0, heart, 20, 23, juce::Colours::red), slab (0, frame, 25, 28, juce::Colours::white) };
+    const auto pScene = held (prepare (parts, {}, 600));
+    ASSERT_NE (nullptr, pScene);
+    const auto& layers = pScene->layers;
+    ASSERT_EQ (parts.size(), layers.size());
+
+    // The first of each kind owns a raster; later equal parts share it, another colour does not.
+    const size_t owners[] = { 0, 1, 0, 3, 1, 0 };
+
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        EXPECT_EQ (layers[owners[i]].raster.get(), layers[i].raster.get()) << i;
+
+        const auto alone = makePartRaster (parts[i], layers[i].raster->pixelsPerUnit);
+        EXPECT_EQ (alone->width, layers[i].raster->width) << i;
+        EXPECT_TRUE (alone->coverage == layers[i].raster->coverage) << i;
+        EXPECT_TRUE (alone->colour == layers[i].raster->colour) << i;
+    }
+
+    EXPECT_NE (layers[1].raster.get(), layers[3].raster.get());
+}
+
 TEST (VeltraBoxSceneTest, SheetsGetMaskedPanelsOnBothFacesAndShareRastersOfEqualParts)
 {
     auto sheet = rectangle (0, 0, 100, 60);

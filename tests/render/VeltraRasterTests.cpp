@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 using namespace VeltraAssemblyRender;
 using RenderTestScenes::rectangle;
 
@@ -292,6 +296,20 @@ TEST (VeltraRasterTest, ColoursAreReadFromAnyPictureFormatAndOnlyWhereThePicture
     EXPECT_EQ (std::vector<std::uint8_t> (12, 0), raster.colour);
 }
 
+TEST (VeltraRasterTest, WholeFloorsAreTheLibrarysFloors)
+{
+    const double cases[] = { 0.0, -0.0, 0.5, -0.5, 1.0, -1.0, 1.5, -1.5, -2.0, -2.5, 0.999999999, -0.999999999,
+                             1e-300, -1e-300, 1234567.25, -1234567.25, 2147483647.0, -2147483648.0,
+                             std::nextafter (3.0, 0.0), std::nextafter (-3.0, 0.0), std::nextafter (-3.0, -4.0) };
+
+    for (const auto v : cases)
+        EXPECT_EQ ((int) std::floor (v), RasterBlocks::floorToInt (v)) << v;
+
+    // Clamped onto a raster, every position from far before it to far past it lands as the floor does.
+    for (double v = -3.0; v <= 12.0; v += 0.125)
+        EXPECT_EQ (std::clamp ((int) std::floor (v), 0, 9), RasterBlocks::pixelOnRaster (v, 10)) << v;
+}
+
 TEST (VeltraRasterTest, BlocksAreClearOnlyWithoutASolidPixelInTheirRim)
 {
     // 16 x 8 pixels: two blocks side by side.
@@ -395,4 +413,18 @@ TEST (VeltraRasterTest, BlockAnswersAgreeWithTheCoverageEverywhere)
     EXPECT_EQ (blockClear, coverageBlockAt (*raster, 1.5, 1.5));
     EXPECT_TRUE (segmentClearOfCoverage (*raster, 0.5, 0.5, 1.5, 0.5));
     EXPECT_FALSE (segmentClearOfCoverage (*raster, 0.5, 0.5, std::nan (""), 0.5));
+
+    // Places on the map reach one pixel past the raster on each side, and no further.
+    struct Case { double x, y; bool onMap; };
+    const double width = raster->width, height = raster->height;
+    const Case places[] = { { -1.0, 0.0, true }, { std::nextafter (-1.0, -2.0), 0.0, false }, { 0.0, -1.0, true },
+                            { std::nextafter (width + 1.0, 0.0), 0.0, true }, { width + 1.0, 0.0, false }, { 0.0, height + 1.0, false },
+                            { std::nan (""), 0.0, false }, { 0.0, std::numeric_limits<double>::infinity(), false } };
+
+    for (const auto& c : places)
+    {
+        BlockPlace place;
+        EXPECT_EQ (c.onMap, blockPlaceAt (*raster, c.x, c.y, place)) << c.x << ", " << c.y;
+        EXPECT_FALSE (blockPlaceAt (bare, c.x, c.y, place));
+    }
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -131,6 +133,29 @@ TEST (VeltraRayCastingTest, ALaidFlatLayerHitsAtTheSameDistanceInItsOwnFrame)
     double t;
     EXPECT_TRUE (hitLayer (local, { 1.5, 5, 10 }, { 0, 0, -1 }, 100, t));
     EXPECT_DOUBLE_EQ (7.0, t);
+}
+
+TEST (VeltraRayCastingTest, TheNextDoubleAboveIsTheLibrarysOneBitForBit)
+{
+    constexpr auto infinity = std::numeric_limits<double>::infinity();
+    constexpr auto tiny = std::numeric_limits<double>::denorm_min();
+    constexpr auto least = std::numeric_limits<double>::min();
+    constexpr auto most = std::numeric_limits<double>::max();
+    const double cases[] = { 0.0, -0.0, tiny, -tiny, 2 * tiny, least, -least, least - tiny, -(least - tiny),
+                             1.0, -1.0, 0.1, -0.1, 1e-4, 123456.789, -1e300, most, -most, infinity, -infinity,
+                             std::nextafter (1.0, 0.0), std::nextafter (-1.0, 0.0) };
+
+    auto bitsOf = [] (double v)
+    {
+        std::uint64_t bits;
+        std::memcpy (&bits, &v, sizeof bits);
+        return bits;
+    };
+
+    for (const auto v : cases)
+        EXPECT_EQ (bitsOf (std::nextafter (v, infinity)), bitsOf (nextAbove (v))) << v;
+
+    EXPECT_TRUE (std::isnan (nextAbove (std::numeric_limits<double>::quiet_NaN())));
 }
 
 TEST (VeltraRayCastingTest, RayMeetsBoxWithinItsReach)
