@@ -110,6 +110,7 @@ public:
 
     void cacheUndo() override;
     void cacheUndoAfterPicture() override;
+    void pictureChangeComing() override;
     void undo();
     void redo();
     /** Replaces the project by a snapshot. shown, when given, is the snapshot of the project
@@ -620,6 +621,7 @@ private:
     bool fullRefreshPending = false;
     KvPixelRect dirtyRect = unsetPixelRect;
     bool renderPending = false;
+    bool refreshQueuedAhead = false;
     bool undoAfterPicture = false;
     juce::CriticalSection requestLock;
     KvPixelRect lastCompositedRect = unsetPixelRect;
