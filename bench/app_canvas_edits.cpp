@@ -11,6 +11,7 @@
 #include "app/QuorMainWindow.h"
 #include "app/VeltraStudioApp.h"
 #include "design/layer/VeltraEffect.h"
+#include "geometry/VeltraPreparedShapes.h"
 #include "layers/KvUndo.h"
 #include "layers/LayerManager.h"
 #include "layers/view/GenericAppDocument.h"
@@ -97,7 +98,7 @@ namespace
             open();
         }
 
-        void open()
+        void open (bool waitForWarmUp = true)
         {
             main().openProject (fixture());
             waitForPicture (-1);
@@ -119,6 +120,10 @@ namespace
             main().getLayerManager().selectLayer (traced, true);
             tool()->layerChanged (nullptr);
             waitForPicture (-1);
+
+            // A user looks at an opened project a moment before the first edit.
+            if (waitForWarmUp)
+                runLoopUntil ([this] { return ! main().isWarmingSheets(); });
         }
 
         VeltraStudioAppComponent& main() { return dynamic_cast<VeltraStudioAppComponent&> (window->getMainComponent()); }
@@ -275,6 +280,35 @@ namespace
         clock.report (state, load);
     }
 
+    /** The first move after opening the fixture in a process that has built no sheet yet:
+        at once (0) or once the sheets are warmed up in the background (1). */
+    void firstMoveAfterOpening (benchmark::State& state)
+    {
+        auto& s = session();
+        Stopwatch clock;
+        const auto load = loadOne();
+
+        for (auto _ : state)
+        {
+            VeltraPreparedShapes::clear();
+            s.open (state.range (0) != 0);
+
+            if (s.traced == nullptr)
+            {
+                state.SkipWithError ("the fixture has no traced design layer");
+                return;
+            }
+
+            const auto shown = s.main().getShownPictureCount();
+            clock.start();
+            s.move (10.0f);
+            s.waitForPicture (shown);
+            clock.stop (state);
+        }
+
+        clock.report (state, load);
+    }
+
     void undoMove (benchmark::State& state) { undoOrRedo (state, true); }
     void redoMove (benchmark::State& state) { undoOrRedo (state, false); }
 
@@ -300,6 +334,7 @@ namespace
 
 BENCHMARK (moveTracedLayer)->DenseRange (0, 2)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (6);
 BENCHMARK (scaleTracedLayer)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (6);
+BENCHMARK (firstMoveAfterOpening)->DenseRange (0, 1)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (4);
 BENCHMARK (undoMove)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (6);
 BENCHMARK (redoMove)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (6);
 BENCHMARK (applyPreset)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (4);

@@ -62,6 +62,7 @@ VeltraStudioAppComponent::VeltraStudioAppComponent (std::unique_ptr<ProjectDialo
 
 VeltraStudioAppComponent::~VeltraStudioAppComponent()
 {
+    stopWarmingSheets();
     previewUpdater.cancelPendingUpdate();
 
     // The panel made here goes before the layers whose pages it shows.

@@ -4,6 +4,7 @@
 #include "app/GenericAppComponentLayers.h"
 #include "design/VeltraDesign.h"
 #include "design/VeltraSheetResult.h"
+#include "foundation/KvSerialWorker.h"
 #include "foundation/KvUtilities.h"
 #include "layers/VeltraDocument.h"
 #include "platform/KvTemporaryFolder.h"
@@ -12,6 +13,7 @@
 #include "vectorize/VeltraTraceSettings.h"
 #include "widgets/wizard/NewProjectRequest.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -110,6 +112,7 @@ public:
 
     void cacheUndo() override;
     void cacheUndoAfterPicture() override;
+    void pictureChangeComing() override;
     void undo();
     void redo();
     /** Replaces the project by a snapshot. shown, when given, is the snapshot of the project
@@ -272,6 +275,17 @@ public:
         bridges of the sheets above it. A build that throws comes back as its error text. */
     void rebuildSheets (std::vector<SheetRebuild>& list, const juce::String& title);
 
+    /** Builds the sheets of the open project's design layers once in the background, only
+        for what the builds keep, so the first edit after opening takes no longer than the
+        ones after it. The window is never held up; an earlier warm-up is stopped first. */
+    void warmSheetCaches();
+
+    /** Stops the background warm-up, as an edit's own build does before it starts. */
+    void stopWarmingSheets();
+
+    /** True while the warm-up is queued or running. */
+    bool isWarmingSheets() const;
+
     /** 0 no design layer, 1 all automatic with one pattern, 2 all hand-drawn bridges,
         3 no supports anywhere, 4 the sheets differ. */
     int sceneBridgeMode (const VeltraTextSheet** firstSettings = nullptr) const;
@@ -340,6 +354,9 @@ private:
     VeltraEffect* firstBackgroundEffect() const;
     std::vector<VeltraEffect*> sceneDesignLayers() const;
     juce::StringArray applyRebuiltSheets (std::vector<SheetRebuild>& list, bool& changed);
+
+    std::unique_ptr<KvSerialWorker> sheetWarmer;
+    std::shared_ptr<std::atomic<bool>> warmingStopped;
 
 public:
     //==============================================================================
@@ -620,6 +637,7 @@ private:
     bool fullRefreshPending = false;
     KvPixelRect dirtyRect = unsetPixelRect;
     bool renderPending = false;
+    bool refreshQueuedAhead = false;
     bool undoAfterPicture = false;
     juce::CriticalSection requestLock;
     KvPixelRect lastCompositedRect = unsetPixelRect;

@@ -148,6 +148,7 @@ void VeltraStudioAppComponent::openCheckedProject (const juce::File& file)
     updateCanvasLabel();
     restoreSelectedLayers (loadedSelection);
     setFreshProject (true);
+    warmSheetCaches();
     checkForNews();
 }
 

@@ -60,6 +60,7 @@ namespace
             // The sheet builds of a release wait behind the spinner, with its Cancel, rather than freeze the window.
             runBuilds = [this, &owner] (const juce::String& title, std::function<void()> builds)
             {
+                owner.stopWarmingSheets();
                 VeltraActivity::run (title, std::move (builds), owner, 300, [this] { cancelBuilds = true; });
             };
 

@@ -26,10 +26,11 @@ void VeltraStudioAppComponent::requestPreviewRefresh (bool, const KvPixelRect* r
 
     {
         const juce::ScopedLock lock (requestLock);
+        const bool queuedAhead = std::exchange (refreshQueuedAhead, false);
 
         if (rect == nullptr)
             fullRefreshPending = true;
-        else if (previewUpdater.isUpdatePending() && ! isNullRect (dirtyRect))
+        else if (previewUpdater.isUpdatePending() && ! queuedAhead && ! isNullRect (dirtyRect))
             dirtyRect = { juce::jmin (dirtyRect.left, rect->left), juce::jmin (dirtyRect.top, rect->top),
                           juce::jmax (dirtyRect.right, rect->right), juce::jmax (dirtyRect.bottom, rect->bottom) };
         else
@@ -39,6 +40,18 @@ void VeltraStudioAppComponent::requestPreviewRefresh (bool, const KvPixelRect* r
     }
 
     previewUpdater.triggerAsyncUpdate();
+}
+
+void VeltraStudioAppComponent::pictureChangeComing()
+{
+    const juce::ScopedLock lock (requestLock);
+
+    // The queue's order is its place: a repaint queued meanwhile waits behind the refresh.
+    if (workingImage() != nullptr && ! previewUpdater.isUpdatePending())
+    {
+        refreshQueuedAhead = true;
+        previewUpdater.triggerAsyncUpdate();
+    }
 }
 
 KvPixelRect VeltraStudioAppComponent::getDirtyRect() const
@@ -84,6 +97,14 @@ void VeltraStudioAppComponent::rebuildMarkedSheets()
 
 void VeltraStudioAppComponent::refreshPreviewNow()
 {
+    {
+        // Queued ahead of a change that asked for no picture after all.
+        const juce::ScopedLock lock (requestLock);
+
+        if (std::exchange (refreshQueuedAhead, false) && ! renderPending)
+            return;
+    }
+
     // The preview composites without an activity indicator, so a request to skip one ends here.
     takeSkipRenderIndicator();
 

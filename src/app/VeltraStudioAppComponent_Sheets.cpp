@@ -123,6 +123,7 @@ void VeltraStudioAppComponent::rebuildSheets (std::vector<SheetRebuild>& list, c
     if (list.empty())
         return;
 
+    stopWarmingSheets();
     std::vector<juce::AffineTransform> toCanvas;
 
     for (const auto& entry : list)
@@ -163,6 +164,61 @@ void VeltraStudioAppComponent::rebuildSheets (std::vector<SheetRebuild>& list, c
     };
 
     VeltraActivity::run (title, job, *this, spinnerWaitMs);
+}
+
+void VeltraStudioAppComponent::warmSheetCaches()
+{
+    stopWarmingSheets();
+
+    std::vector<VeltraDesign> designs;
+
+    for (auto* layer : sceneDesignLayers())
+        designs.push_back (layer->designFromLayer());
+
+    if (designs.empty())
+        return;
+
+    if (sheetWarmer == nullptr)
+        sheetWarmer = std::make_unique<KvSerialWorker> ("Warm Sheets");
+
+    auto stopped = std::make_shared<std::atomic<bool>> (false);
+    warmingStopped = stopped;
+
+    sheetWarmer->add ([designs = std::move (designs), stopped]() mutable
+    {
+        const std::function<bool()> cancel = [stopped] { return stopped->load(); };
+
+        // The outlines and regions a build combines are kept for the next build; the
+        // supports are left to the edit, which solves them for where the artwork goes.
+        for (auto& design : designs)
+        {
+            if (cancel())
+                return;
+
+            try
+            {
+                VeltraSheetGeometry::buildDesignSheet (design, cancel, false);
+            }
+            catch (...)
+            {
+                // Only caches are lost: the edit's own build meets the fault and says so.
+            }
+        }
+    });
+}
+
+void VeltraStudioAppComponent::stopWarmingSheets()
+{
+    if (warmingStopped != nullptr)
+        warmingStopped->store (true);
+
+    if (sheetWarmer != nullptr)
+        sheetWarmer->dropPending();
+}
+
+bool VeltraStudioAppComponent::isWarmingSheets() const
+{
+    return sheetWarmer != nullptr && sheetWarmer->isBusy();
 }
 
 //==============================================================================

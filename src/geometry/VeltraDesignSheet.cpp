@@ -1,6 +1,7 @@
 #include "geometry/VeltraDesignSheet.h"
 #include "design/VeltraDesignItemGeometry.h"
 #include "geometry/VeltraPreparedShapes.h"
+#include "foundation/KvParallelFor.h"
 
 
 namespace VeltraSheetGeometry
@@ -68,13 +69,15 @@ VeltraSheetResult buildDesignSheet (VeltraDesign& design, const CancelCallback& 
     }
 
     // Each entry takes its own outline, and knows where it came from: a build may then
-    // carry the region of all of them over at once (see buildSheet).
-    for (size_t i = 0; i < cutParts.size(); ++i)
+    // carry the region of all of them over at once (see buildSheet). The outlines do not
+    // depend on each other, so those not carried over are combined on all cores.
+    parallelFor ((int) cutParts.size(), [&] (int i)
     {
-        auto& entry = artwork[cutEntries[i]];
-        entry.combinedCut = VeltraPreparedShapes::combined (cutParts[i].owner, cutParts[i].outline, cutParts[i].toSheet);
-        entry.cutPart = &cutParts[i];
-    }
+        const auto& part = cutParts[(size_t) i];
+        auto& entry = artwork[cutEntries[(size_t) i]];
+        entry.combinedCut = VeltraPreparedShapes::combined (part.owner, part.outline, part.toSheet);
+        entry.cutPart = &part;
+    });
 
     auto sheet = design.textSheet;
 

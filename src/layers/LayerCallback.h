@@ -26,6 +26,11 @@ public:
         the picture shows, or sooner when anything needs the history first. */
     virtual void cacheUndoAfterPicture() { cacheUndo(); }
 
+    /** A change whose picture follows is about to keep the message thread busy: the host may
+        queue the picture's refresh now, ahead of repaints that would first show the picture
+        from before the change. A refresh that nothing asks for by then does nothing. */
+    virtual void pictureChangeComing() {}
+
     virtual void setCurrentTool (KvTool*) {}
 
     /** The project canvas in millimetres; without a project, none (both 0). */

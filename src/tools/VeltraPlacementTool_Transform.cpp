@@ -6,6 +6,7 @@
 #include "foundation/VeltraUserNotifier.h"
 #include "geometry/VeltraDesignSheet.h"
 #include "layers/Layer.h"
+#include "layers/LayerCallback.h"
 
 #include <cmath>
 #include <optional>
@@ -118,6 +119,9 @@ bool VeltraPlacementTool::applyArtworkTransform()
 
     if (! jobs.empty())
     {
+        if (layerCallback != nullptr)
+            layerCallback->pictureChangeComing();
+
         cancelBuilds = false;
         auto builds = [&jobs, this]
         {

@@ -172,6 +172,44 @@ TEST_F (ProductComponent, AWholeRefreshCompositesEverythingAndNothingHappensWith
     EXPECT_TRUE (sameRect (app->getLastCompositedRect(), previewBounds()));
 }
 
+TEST_F (ProductComponent, ARefreshQueuedAheadOfAChangeRunsBeforeWhatIsQueuedMeanwhile)
+{
+    freshProject();
+
+    // A repaint queued while the change is made would show the picture from before it.
+    app->pictureChangeComing();
+    EXPECT_TRUE (app->isPreviewUpdatePending());
+    EXPECT_FALSE (app->isRenderPending()) << "nothing is asked for yet";
+    const auto shownBefore = app->getShownPictureCount();
+    int shownAtLaterMessage = -1;
+    juce::MessageManager::callAsync ([this, &shownAtLaterMessage] { shownAtLaterMessage = app->getShownPictureCount(); });
+
+    // The change then asks for its rectangle, which is not grown by the last refresh's.
+    app->refreshPreviewRect ({ 20, 20, 30, 30 });
+    EXPECT_TRUE (sameRect (app->getDirtyRect(), { 20, 20, 30, 30 })) << describe (app->getDirtyRect());
+    settle();
+    WidgetTest::runLoopUntil ([&shownAtLaterMessage] { return shownAtLaterMessage >= 0; });
+
+    ASSERT_EQ (product->recording->rects.size(), 1u);
+    ASSERT_TRUE (product->recording->rects[0].has_value());
+    EXPECT_TRUE (sameRect (*product->recording->rects[0], { 20, 20, 30, 30 })) << describe (*product->recording->rects[0]);
+    EXPECT_EQ (shownAtLaterMessage, shownBefore + 1) << "the new picture came first";
+
+    // A change that asks for no picture after all (a cancelled build) composites nothing,
+    // and the next request is served as ever.
+    product->recording->rects.clear();
+    app->pictureChangeComing();
+    settle();
+    EXPECT_TRUE (product->recording->rects.empty());
+    EXPECT_EQ (app->getShownPictureCount(), shownBefore + 1);
+    EXPECT_FALSE (app->isRenderPending());
+
+    app->refreshPreviewRect ({ 1, 1, 5, 5 });
+    settle();
+    ASSERT_EQ (product->recording->rects.size(), 1u);
+    EXPECT_TRUE (sameRect (*product->recording->rects[0], { 1, 1, 5, 5 })) << describe (*product->recording->rects[0]);
+}
+
 TEST_F (ProductComponent, AFailingSheetBuildIsSaidOnceAndTheOtherLayersStillRefresh)
 {
     freshProject();

@@ -8,6 +8,8 @@
 #include "design/VeltraSheetResult.h"
 #include "foundation/KvPropertySet.h"
 #include "support/VeltraFuzzReplay.h"
+#include "support/ScopedThreadLimit.h"
+#include "geometry/VeltraPreparedShapes.h"
 
 int veltraFuzzGeometryDesignSheet (const std::uint8_t*, std::size_t);
 
@@ -129,6 +131,62 @@ TEST (DesignSheet, GatheringItems)
         EXPECT_TRUE (result.error.isEmpty());
         EXPECT_NEAR (area (result.material), c.expectedArea, areaTolerance);
         EXPECT_NEAR (area (result.materialEngrave), c.expectedEngraving, areaTolerance);
+    }
+}
+
+TEST (DesignSheet, ItemsCombinedOnAnyNumberOfThreadsGiveTheSheetOfOne)
+{
+    // Words and shapes of their own, cut from a full sheet and set into a bordered one: each
+    // outline is combined afresh, on one thread and then on several.
+    const auto design = []
+    {
+        VeltraDesign made;
+
+        for (int i = 0; i < 6; ++i)
+        {
+            auto item = makeItem (i % 2 == 0 ? VeltraDesignItem::kindText : VeltraDesignItem::kindShape, 297.0, 210.0);
+            item.id = "item" + juce::String (i);
+            item.subtract = true;
+
+            if (item.kind == VeltraDesignItem::kindText)
+            {
+                item.text.text = i == 0 ? "HELLO" : "OB8";
+                relayoutText (item);
+            }
+
+            item.placement.center.x = 0.18f + 0.13f * (float) i;
+            item.placement.center.y = i % 2 == 0 ? 0.35f : 0.65f;
+            item.placement.scale.x = 0.12f;
+            item.placement.scale.y = 0.2f;
+            item.placement.recomputeCorners();
+            made.items.push_back (item);
+        }
+
+        return made;
+    }();
+
+    VeltraTest::ScopedThreadLimit limit;
+
+    for (const bool fullSheet : { true, false })
+    {
+        SCOPED_TRACE (fullSheet ? "full sheet" : "bordered sheet");
+        auto build = [&] (int threads)
+        {
+            limit.set (threads);
+            VeltraPreparedShapes::clear();
+            auto copy = design;
+            copy.fullSheet = fullSheet;
+            return buildDesignSheet (copy, {}, true);
+        };
+
+        const auto one = build (1);
+        ASSERT_TRUE (one.error.isEmpty()) << one.error;
+        ASSERT_GT (one.components, 0);
+
+        const auto several = build (8);
+        EXPECT_TRUE (several.material == one.material);
+        EXPECT_EQ (several.components, one.components);
+        EXPECT_EQ (several.solvedBridges.size(), one.solvedBridges.size());
     }
 }
 

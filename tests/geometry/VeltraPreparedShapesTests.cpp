@@ -9,29 +9,12 @@
 #include <gtest/gtest.h>
 
 using namespace VeltraSheetGeometry;
+using GeometryTestShapes::curvedOutline;
 using GeometryTestShapes::perimeterOf;
 
 namespace
 {
     constexpr float pi = juce::MathConstants<float>::pi;
-
-    /** A shape with curves, a hole and overlapping parts in a unit box, and a piece of its
-        own: what a traced outline looks like to the combination. */
-    juce::Path curvedOutline()
-    {
-        juce::Path path;
-        path.addEllipse (0.05f, 0.1f, 0.5f, 0.45f);
-
-        // Wound the other way, the inner ellipse is a hole under the non-zero rule.
-        juce::Path hole;
-        hole.addEllipse (0.2f, 0.25f, 0.2f, 0.15f);
-        hole.applyTransform (juce::AffineTransform::scale (-1.0f, 1.0f).translated (0.6f, 0.0f));
-        path.addPath (hole);
-
-        path.addRoundedRectangle (0.35f, 0.4f, 0.3f, 0.3f, 0.08f);
-        path.addStar ({ 0.8f, 0.8f }, 7, 0.06f, 0.15f, 0.4f);
-        return path;
-    }
 
     /** Where the item lies on a 300 x 200 mm sheet before the change. */
     juce::AffineTransform startPlacement()
@@ -174,33 +157,7 @@ TEST (PreparedShapes, AChangedShapeOrAChangeBeyondTheCarriedRangeIsCombinedAnew)
 
 TEST (PreparedShapes, AMovedDesignBuildsTheSheetAFreshBuildGives)
 {
-    using namespace VeltraDesignItemGeometry;
-
-    // Traced-style artwork inside a bordered sheet, held to the border by automatic supports.
-    VeltraDesign design;
-    design.widthMM = 300.0;
-    design.heightMM = 200.0;
-    design.fullSheet = false;
-    design.textSheet.autoSupports = true;
-
-    auto item = makeItem (VeltraDesignItem::kindShape, design.widthMM, design.heightMM);
-    item.shape = 99;
-    item.outline = curvedOutline();
-    item.placement.center = KvPoint::at (0.45f, 0.5f);
-    item.placement.scale = KvPoint::at (0.4f, 0.45f);
-    item.placement.recomputeCorners();
-
-    // A part cut away from it and one added over that, as a traced picture's layers lie.
-    auto cut = item;
-    cut.id = item.id + "-cut";
-    cut.outline.clear();
-    cut.outline.addStar ({ 0.5f, 0.5f }, 6, 0.1f, 0.3f);
-    cut.subtract = true;
-    auto added = item;
-    added.id = item.id + "-added";
-    added.outline.clear();
-    added.outline.addEllipse (0.3f, 0.3f, 0.3f, 0.2f);
-    design.items = { item, cut, added };
+    const auto design = GeometryTestShapes::tracedStyleDesign();
 
     struct Case
     {

@@ -107,6 +107,28 @@ namespace
         }
     }
 
+    /** The picture below brought into the layer's picture over the dirty rectangle. At full
+        size it is tens of megabytes, so its rows are copied in bands on all cores. */
+    void copyBelow (KvImageRgbaBytes& work, const KvImageRgbaBytes& below, const KvPixelRect& dirty)
+    {
+        const auto rows = (int) (dirty.bottom - dirty.top) + 1;
+        const auto columns = (int) (dirty.right - dirty.left) + 1;
+
+        if (rows <= 0 || columns <= 0)
+        {
+            work.blit (below, dirty, { dirty.left, dirty.top });
+            return;
+        }
+
+        KvParallelFor::forEachBand (rows, columns, [&] (int first, int end)
+        {
+            auto band = dirty;
+            band.top = dirty.top + (float) first;
+            band.bottom = dirty.top + (float) (end - 1);
+            work.blit (below, band, { band.left, band.top });
+        });
+    }
+
     std::array<juce::Point<float>, 3> unitCorners (const juce::AffineTransform& t)
     {
         return { juce::Point<float> (0.0f, 0.0f).transformedBy (t), juce::Point<float> (1.0f, 0.0f).transformedBy (t),
@@ -249,7 +271,7 @@ void VeltraEffect::render (LayerRenderContext& context)
         auto& work = *workImage;
         const auto width = work.getWidth(), height = work.getHeight();
         const auto dirty = roundedOutwards (keptSize ? context.rect : KvPixelRect::wholeImage (width, height), width, height);
-        work.blit (*input, dirty, { dirty.left, dirty.top });
+        copyBelow (work, *input, dirty);
 
         const auto layerOpacity = (double) juce::jlimit (0.0f, 1.0f, getOpacity());
 

@@ -29,7 +29,7 @@ namespace
                     const double dx = (s.x0 + s.x1) * 0.5 - mx, dy = (s.y0 + s.y1) * 0.5 - my;
 
                     if (dx * dx + dy * dy <= busyRadius * busyRadius)
-                        length += std::hypot (s.x1 - s.x0, s.y1 - s.y0);
+                        length += s.length;
                 }
 
         return length;

@@ -243,8 +243,9 @@ SegmentGrid buildSegmentGrid (const PathsD& polygons, double requestedCellSize)
         {
             const auto& a = polygon[i];
             const auto& b = polygon[(i + 1) % polygon.size()];
+            const SegmentGrid::Segment segment { a.x, a.y, b.x, b.y, std::hypot (b.x - a.x, b.y - a.y) };
             forEachCoveredCell (a.x, a.y, b.x, b.y, grid.minX, grid.minY, grid.cellSize, grid.columns,
-                                [&] (size_t cell) { grid.cells[cell].push_back ({ a.x, a.y, b.x, b.y }); });
+                                [&] (size_t cell) { grid.cells[cell].push_back (segment); });
         }
 
     return grid;

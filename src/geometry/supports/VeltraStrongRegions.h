@@ -90,6 +90,7 @@ namespace VeltraSheetGeometry
         struct Segment
         {
             double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+            double length = 0.0;    // measured once: the busy weights ask for it many times over
         };
 
         double cellSize = 1.0;

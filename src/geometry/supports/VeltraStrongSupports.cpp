@@ -3,6 +3,10 @@
 #include "geometry/supports/VeltraStrongRaster.h"
 #include "geometry/supports/VeltraStrongRegions.h"
 #include "geometry/supports/VeltraStrongStations.h"
+#include "foundation/KvParallelFor.h"
+
+#include <future>
+#include <system_error>
 
 namespace VeltraSheetGeometry
 {
@@ -39,6 +43,22 @@ void strongSupports (std::vector<SupportJoin>& result, const PathsD& material,
     times.start = strongClock();
     const StrongTrace trace (environmentSwitch (bridgeDebugVariable));
 
+    // The raster needs only the material and its pieces: it is drawn on a thread of its own
+    // while the erosion and the regions are worked out.
+    OccupancyRaster raster;
+    const auto drawRaster = [&raster, &material, &pieces] { buildOccupancyRaster (raster, material, pieces, smallHoleArea); };
+    std::future<void> rasterDrawn;
+
+    // Without a thread to spare it is drawn here, when it is needed.
+    try
+    {
+        rasterDrawn = std::async (parallelThreadCount (2) > 1 ? std::launch::async : std::launch::deferred, drawRaster);
+    }
+    catch (const std::system_error&)
+    {
+        rasterDrawn = std::async (std::launch::deferred, drawRaster);
+    }
+
     // Erode: the material falls apart where it is thinner than the erosion width.
     const double erodeWidth = erosionWidth (bridgeWidth, options);
     const auto fragments = erodeMaterial (material, erodeWidth);
@@ -52,8 +72,7 @@ void strongSupports (std::vector<SupportJoin>& result, const PathsD& material,
     weighBusyEdges (parts.regions, material);
     times.busy = strongClock();
 
-    OccupancyRaster raster;
-    buildOccupancyRaster (raster, material, pieces, smallHoleArea);
+    rasterDrawn.get();
 
     if (trace.on())
         dumpOccupancyIfAsked (raster);

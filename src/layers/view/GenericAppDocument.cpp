@@ -183,6 +183,8 @@ void GenericAppDocument::setDocumentImage (KvImageRgbaBytes* image)
     placeholder.reset();
 
     documentImage = image;
+    pictureChanged();
+
     if (image != nullptr && image->getWidth() > 0 && image->getHeight() > 0)
     {
         refreshCache (*image, documentImageCache);
@@ -208,14 +210,21 @@ void GenericAppDocument::updateDocumentRegion (const KvPixelRect& rect)
         repaint();
     }
 
+    const auto* pixelsBefore = documentImageCache.getPixelData();
     refreshCache (*documentImage, documentImageCache, &rect);
     announce (documentImageCache);
+
+    if (documentImageCache.getPixelData() != pixelsBefore)
+        pictureChanged();
 
     // The repainted area follows the caller's rectangle, not the clamped one.
     const auto x = (int) (std::floor (rect.left) * zoom + scrollX);
     const auto y = (int) (std::floor (rect.top) * zoom + scrollY);
     const auto w = (int) (std::ceil (std::ceil (rect.right + 1.0f) * zoom + scrollX)) - x;
     const auto h = (int) (std::ceil (std::ceil (rect.bottom + 1.0f) * zoom + scrollY)) - y;
+    // The painted picture keeps what it is given, so it takes in the scaling's reach as well.
+    const auto reach = (int) std::ceil (zoom) + 2;
+    pictureChangedIn (juce::Rectangle<int> (x, y, w, h).expanded (reach));
     repaint (x, y, w, h);
 }
 
@@ -237,6 +246,8 @@ void GenericAppDocument::setAlternateImage (KvImageRgbaBytes* image)
 
     if (image != alternateImage.get())
         alternateImage = KvRetained<KvImageRgbaBytes>::share (image);
+
+    pictureChanged();
 
     refreshCache (*image, alternateImageCache);
     announce (alternateImageCache);
@@ -561,6 +572,7 @@ void GenericAppDocument::setViewState (float newZoom, float newScrollX, float ne
 void GenericAppDocument::setBackgroundColour (juce::Colour colour)
 {
     backgroundColour = colour;
+    pictureChanged();
     repaint();
 }
 
@@ -633,17 +645,11 @@ void GenericAppDocument::paint (juce::Graphics& g)
 
     const int x = (int) r.left, y = (int) r.top;
     const int w = (int) (r.right - r.left) + 1, h = (int) (r.bottom - r.top) + 1;
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.setOpacity (1.0f);
-        // The board is one tile repeated: drawn check by check it took tens of milliseconds
-        // on every paint of a large view.
-        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-        g.setTiledImageFill (checkerTile(), x, y, 1.0f);
-        g.fillRect (x, y, w, h);
-        g.setColour (backgroundColour);
-        g.fillRect (x, y, w, h);
-    }
+    const juce::Rectangle<int> pictureRect (x, y, w, h);
+    const auto& picture = alternateImage ? alternateImageCache : documentImageCache;
+
+    if (! paintFromPaintedPicture (g, pictureRect, picture))
+        paintPicture (g, pictureRect, picture);
 
     g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
     const auto drawStretched = [&] (const juce::Image& image)
@@ -651,7 +657,6 @@ void GenericAppDocument::paint (juce::Graphics& g)
         if (image.isValid())
             g.drawImage (image, x, y, w, h, 0, 0, image.getWidth(), image.getHeight());
     };
-    drawStretched (alternateImage ? alternateImageCache : documentImageCache);
     if (overlayImage)
         drawStretched (overlayImageCache);
     if (maskImage)
@@ -665,6 +670,81 @@ void GenericAppDocument::paint (juce::Graphics& g)
 
     if (paintCallback != nullptr)
         paintCallback->paintDocumentOverlay (*this, g);
+}
+
+void GenericAppDocument::paintPicture (juce::Graphics& g, juce::Rectangle<int> pictureRect, const juce::Image& picture)
+{
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.setOpacity (1.0f);
+        // The board is one tile repeated: drawn check by check it took tens of milliseconds
+        // on every paint of a large view.
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.setTiledImageFill (checkerTile(), pictureRect.getX(), pictureRect.getY(), 1.0f);
+        g.fillRect (pictureRect);
+        g.setColour (backgroundColour);
+        g.fillRect (pictureRect);
+    }
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+
+    if (picture.isValid())
+        g.drawImage (picture, pictureRect.getX(), pictureRect.getY(), pictureRect.getWidth(), pictureRect.getHeight(),
+                     0, 0, picture.getWidth(), picture.getHeight());
+}
+
+bool GenericAppDocument::paintFromPaintedPicture (juce::Graphics& g, juce::Rectangle<int> pictureRect, const juce::Image& picture)
+{
+    // Copied pixels are the same pixels only when this paint draws one for one in software;
+    // a scaled or hardware context scales the picture itself.
+    auto& context = g.getInternalContext();
+
+    if (! picture.isValid() || dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context) == nullptr
+        || context.getPhysicalPixelScaleFactor() != 1.0f)
+        return false;
+
+    const auto area = pictureRect.getIntersection (getLocalBounds());
+
+    if (area.isEmpty())
+        return true;
+
+    if (area != paintedPictureArea || pictureRect != paintedPictureRect || picture.getPixelData() != paintedPictureSource
+        || ! paintedPicture.isValid())
+    {
+        paintedPicture = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+        paintedPictureArea = area;
+        paintedPictureRect = pictureRect;
+        paintedPictureSource = picture.getPixelData();
+        paintedPictureStale = area;
+    }
+
+    paintedPictureStale.clipTo (area);
+
+    if (! paintedPictureStale.isEmpty())
+    {
+        // The board under the picture is opaque, so what is painted here does not depend on
+        // what lay under it: copied over the view, it is what painting there would give.
+        juce::Graphics painter (paintedPicture);
+        painter.setOrigin (-area.getPosition());
+        painter.reduceClipRegion (paintedPictureStale);
+        paintPicture (painter, pictureRect, picture);
+        paintedPictureStale.clear();
+    }
+
+    g.drawImageAt (paintedPicture, area.getX(), area.getY());
+    return true;
+}
+
+void GenericAppDocument::pictureChangedIn (juce::Rectangle<int> viewArea)
+{
+    paintedPictureStale.add (viewArea);
+}
+
+void GenericAppDocument::pictureChanged()
+{
+    paintedPicture = {};
+    paintedPictureStale.clear();
 }
 
 const juce::Image& GenericAppDocument::checkerTile()

@@ -182,6 +182,14 @@ private:
     float lastViewWidth = 0.0f, lastViewHeight = 0.0f;
     juce::Colour backgroundColour { juce::Colour::fromRGBA (255, 255, 255, 0) };
 
+    // The board, background and picture as painted in the visible part of the view: a repaint
+    // that changes none of them (a tool's marks over a still picture) copies it instead of
+    // scaling the picture again. Areas whose picture changed are painted into it anew.
+    juce::Image paintedPicture;
+    juce::Rectangle<int> paintedPictureArea, paintedPictureRect;
+    const juce::ImagePixelData* paintedPictureSource = nullptr;
+    juce::RectangleList<int> paintedPictureStale;
+
     KvPixelRect imageRectFor (float viewScrollX, float viewScrollY) const;
     void keepCentreAtZoom (float newZoom);
     void applyScrollLimits (float& dx, float& dy);
@@ -189,6 +197,10 @@ private:
     void viewChanged();
     void paintShadow (juce::Graphics& g, const KvPixelRect& r) const;
     const juce::Image& checkerTile();
+    void paintPicture (juce::Graphics& g, juce::Rectangle<int> pictureRect, const juce::Image& picture);
+    bool paintFromPaintedPicture (juce::Graphics& g, juce::Rectangle<int> pictureRect, const juce::Image& picture);
+    void pictureChangedIn (juce::Rectangle<int> viewArea);
+    void pictureChanged();
     bool routeToTool() const;
     void refreshMaskTint (const KvPixelRect* rect, bool sameMask);
 

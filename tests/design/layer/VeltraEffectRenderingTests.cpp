@@ -3,6 +3,7 @@
 #include "design/layer/DesignLayerTestSupport.h"
 #include "design/VeltraDesignItemGeometry.h"
 #include "foundation/KvPixelMath.h"
+#include "support/ScopedThreadLimit.h"
 #include "support/VeltraTestSupport.h"
 
 namespace
@@ -318,6 +319,66 @@ TEST_F (Rendering, ADesignUnderABackgroundWithoutShadowCastsNone)
     delete background;
     design->render (context);
     EXPECT_EQ (design->getRenderCounts().shadowMasks, 1);
+}
+
+TEST_F (Rendering, ADesignOverItsShadowDrawsTheSameBytesOnOneThreadAndOnAll)
+{
+    // A picture below that differs on every row and column, so a band copied to the wrong
+    // place shows.
+    auto input = filled (1000, 1000, 0u);
+
+    for (int y = 0; y < 1000; ++y)
+        for (int x = 0; x < 1000; ++x)
+            input->setPixel (x, y, makeWord (255, (std::uint8_t) x, (std::uint8_t) y, (std::uint8_t) (x ^ y)));
+
+    const auto draw = [&] (int threads, const KvPixelRect* partly)
+    {
+        VeltraTest::ScopedThreadLimit limit (threads);
+        auto manager = makeManager();
+        auto* design = makeDesignLayer (callback, 3).release();
+        design->setShadow (true, 2, 2.0, 1.5, 0.6);
+        manager->addLayer (design);
+
+        LayerRenderContext context;
+        context.composite = input.get();
+        design->render (context);
+
+        // A second draw over part of the picture keeps the rest of the first.
+        if (partly != nullptr)
+        {
+            context.rect = *partly;
+            design->setShadow (true, 2, 2.0, 1.0, 0.6);
+            design->render (context);
+        }
+
+        return KvRetained<KvImageRgbaBytes>::share (design->getWorkImage());
+    };
+
+    const KvPixelRect part { 101.0f, 37.0f, 872.0f, 911.0f };
+
+    for (const auto* partly : { (const KvPixelRect*) nullptr, &part })
+    {
+        SCOPED_TRACE (partly == nullptr ? "whole" : "part");
+        const auto one = draw (1, partly), all = draw (0, partly);
+        ASSERT_NE (one.get(), nullptr);
+        ASSERT_NE (all.get(), nullptr);
+        EXPECT_TRUE (samePixels (*one, *all));
+        EXPECT_FALSE (samePixels (*one, *input)) << "the design and its shadow are drawn";
+    }
+
+    // Drawing nothing, the layer shows the picture below exactly, in every band.
+    VeltraTest::ScopedThreadLimit limit (0);
+    auto manager = makeManager();
+    auto* design = makeDesignLayer (callback, 3).release();
+    design->setShadow (true, 2, 2.0, 1.5, 0.6);
+    design->setOpacity (0.0f);
+    manager->addLayer (design);
+
+    LayerRenderContext context;
+    context.composite = input.get();
+    design->render (context);
+    ASSERT_NE (design->getWorkImage(), nullptr);
+    EXPECT_TRUE (samePixels (*design->getWorkImage(), *input));
 }
 
 TEST_F (Rendering, ADraggedImageGroupDrawsFromItsCacheUntilAPieceIsRecoloured)

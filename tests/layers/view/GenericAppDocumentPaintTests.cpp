@@ -442,3 +442,76 @@ TEST_F (PaintFixture, ThePreviewScaleIsTheLongerSideOver1024)
     view.setDocumentImage (nullptr);
     EXPECT_FLOAT_EQ (view.getDocumentBounds().right, 0.0f);
 }
+
+TEST (GenericAppDocumentPaintedPicture, RepaintsAfterEveryKindOfChangeShowWhatAFirstPaintShows)
+{
+    // A half-transparent gradient, so the board and the background show through it.
+    const auto gradient = []
+    {
+        auto image = std::make_unique<KvImageRgbaBytes> (120, 80);
+
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 120; ++x)
+                image->fillRect ({ (float) x, (float) y, (float) x, (float) y },
+                                 word ((std::uint32_t) (60 + (x + y) % 190), (std::uint32_t) (2 * x), (std::uint32_t) (3 * y), 90));
+
+        return image;
+    };
+
+    const auto sameBytes = [] (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    };
+
+    struct Case { float zoom, scrollX, scrollY; };
+    const Case cases[] = { { 1.0f, 10.0f, 12.0f }, { 0.63f, -7.0f, 5.0f }, { 2.4f, -30.0f, -20.0f }, { 1.7f, 150.0f, 100.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.zoom) + " at " + juce::String (c.scrollX) + ", " + juce::String (c.scrollY));
+
+        // One view is painted after every change; the other only once, at the end.
+        auto shownPicture = gradient(), freshPicture = gradient();
+        GenericAppDocument shown { false }, fresh { false };
+        shown.setSize (200, 150);
+        fresh.setSize (200, 150);
+        shown.setDocumentImage (shownPicture.get());
+        fresh.setDocumentImage (freshPicture.get());
+        shown.setViewState (c.zoom, c.scrollX, c.scrollY);
+        WidgetTest::paint (shown);
+
+        // Part of the picture changes, twice; the background colour; then the view scrolls.
+        for (auto* picture : { shownPicture.get(), freshPicture.get() })
+            picture->fillRect ({ 20.0f, 10.0f, 61.0f, 33.0f }, word (255, 0, 200, 40));
+
+        shown.updateDocumentRegion ({ 20.0f, 10.0f, 61.0f, 33.0f });
+        fresh.updateDocumentRegion ({ 20.0f, 10.0f, 61.0f, 33.0f });
+        WidgetTest::paint (shown);
+
+        for (auto* picture : { shownPicture.get(), freshPicture.get() })
+            picture->fillRect ({ 90.0f, 50.0f, 119.0f, 79.0f }, word (40, 250, 250, 0));
+
+        shown.updateDocumentRegion ({ 90.0f, 50.0f, 119.0f, 79.0f });
+        fresh.updateDocumentRegion ({ 90.0f, 50.0f, 119.0f, 79.0f });
+        WidgetTest::paint (shown);
+
+        shown.setBackgroundColour (juce::Colour (30, 60, 90).withAlpha (0.5f));
+        fresh.setBackgroundColour (juce::Colour (30, 60, 90).withAlpha (0.5f));
+        WidgetTest::paint (shown);
+
+        fresh.setViewState (c.zoom, c.scrollX, c.scrollY);
+        EXPECT_TRUE (sameBytes (WidgetTest::paint (shown), WidgetTest::paint (fresh)));
+
+        shown.setViewState (c.zoom, c.scrollX + 3.0f, c.scrollY - 2.0f);
+        fresh.setViewState (c.zoom, c.scrollX + 3.0f, c.scrollY - 2.0f);
+        EXPECT_TRUE (sameBytes (WidgetTest::paint (shown), WidgetTest::paint (fresh))) << "after a scroll";
+    }
+}
