@@ -90,6 +90,17 @@ void boxBlurRgb (std::vector<float>& image, int width, int height, int radius)
     }
 }
 
+double seamShade (double depth, double distance, double width) noexcept
+{
+    const auto exponent = -distance * distance / width;
+
+    // exp (-40) is below 2^-57: for a depth of at most 1, 1 - depth * exp rounds to 1.
+    if (exponent < -40.0 && depth >= 0.0 && depth <= 1.0)
+        return 1.0;
+
+    return 1.0 - depth * std::exp (exponent);
+}
+
 double valueNoise (double x, double y) noexcept
 {
     if (! std::isfinite (x)) x = 0.0;

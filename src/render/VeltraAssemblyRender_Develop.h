@@ -75,6 +75,12 @@ namespace VeltraAssemblyRender
         double c = 1.0, s = 0.0;
     };
 
+    /**
+        1 - depth * exp (-distance^2 / width), the darkening of a seam between planks; exactly
+        1 without the exp once the seam's share is below half a unit in the last place of 1.
+    */
+    double seamShade (double depth, double distance, double width) noexcept;
+
     /** Smooth value noise on the integer lattice, in [0, 1). */
     double valueNoise (double x, double y) noexcept;
 

@@ -105,12 +105,6 @@ namespace VeltraAssemblyRender
     */
     double wrapTexel (double v, int size) noexcept;
 
-    /**
-        1 - depth * exp (-distance^2 / width), the darkening of a seam between planks; exactly
-        1 without the exp once the seam's share is below half a unit in the last place of 1.
-    */
-    double seamShade (double depth, double distance, double width) noexcept;
-
     /** What one sample of a pixel takes from its index alone: its strata, place and angle numbers. */
     struct FlatLaySampleStep
     {

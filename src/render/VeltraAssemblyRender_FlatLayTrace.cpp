@@ -37,17 +37,6 @@ double wrapTexel (double v, int size) noexcept
     return r < 0.0 ? r + w : r;
 }
 
-double seamShade (double depth, double distance, double width) noexcept
-{
-    const auto exponent = -distance * distance / width;
-
-    // exp (-40) is below 2^-57: for a depth of at most 1, 1 - depth * exp rounds to 1.
-    if (exponent < -40.0 && depth >= 0.0 && depth <= 1.0)
-        return 1.0;
-
-    return 1.0 - depth * std::exp (exponent);
-}
-
 namespace
 {
     using Vector = VeltraRenderVector;

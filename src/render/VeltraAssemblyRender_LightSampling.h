@@ -78,16 +78,10 @@ namespace VeltraAssemblyRender
             b = wrapped (inverseOfI + rb);
         }
 
-        /** samplePair with radicalInverse (i) worked out before. */
-        inline void samplePair (std::uint32_t i, std::uint32_t n, double inverseOfI, double ra, double rb, double& a, double& b) noexcept
-        {
-            samplePair (i, n, strataScale (n), inverseOfI, ra, rb, a, b);
-        }
-
         /** The stratified pair of index i of n with offsets (ra, rb); inline, as every camera sample draws five. */
         inline void samplePair (std::uint32_t i, std::uint32_t n, double ra, double rb, double& a, double& b) noexcept
         {
-            samplePair (i, n, radicalInverse (i), ra, rb, a, b);
+            samplePair (i, n, strataScale (n), radicalInverse (i), ra, rb, a, b);
         }
 
         /** The seed of texel (column, row) of panel p. */

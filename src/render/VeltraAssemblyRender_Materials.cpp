@@ -1,7 +1,6 @@
 #include "render/VeltraAssemblyRender_Materials.h"
 
 #include "render/VeltraAssemblyRender_Develop.h"
-#include "render/VeltraAssemblyRender_FlatLay.h"
 
 #include <algorithm>
 #include <cmath>
