@@ -4,6 +4,7 @@
 #include "render/VeltraAssemblyRender_Photograph.h"
 #include "foundation/KvCancelScope.h"
 #include "foundation/KvParallelFor.h"
+#include "render/VeltraRenderProgress.h"
 
 #include <algorithm>
 
@@ -45,27 +46,50 @@ VeltraRenderVector tintLayers (std::vector<PreparedLayer>& layers,
     return meanSum;
 }
 
+namespace
+{
+    juce::Image traceReporting (const std::shared_ptr<Prepared>& scene, VeltraRenderProgress* progress)
+    {
+        if (scene == nullptr)
+            return {};
+
+        if (scene->flatLayScene != nullptr)
+            return traceFlatLay (*scene->flatLayScene);
+
+        if (scene->boxScene != nullptr)
+            return traceBox (*scene->boxScene, progress);
+
+        return traceParts (*scene);
+    }
+}
+
 juce::Image trace (const std::shared_ptr<Prepared>& scene)
 {
-    if (scene == nullptr)
-        return {};
-
-    if (scene->flatLayScene != nullptr)
-        return traceFlatLay (*scene->flatLayScene);
-
-    if (scene->boxScene != nullptr)
-        return traceBox (*scene->boxScene);
-
-    return traceParts (*scene);
+    return traceReporting (scene, nullptr);
 }
 
 juce::Image traceStoppable (const std::shared_ptr<Prepared>& scene, const std::function<bool()>& shouldStop)
 {
+    return traceStoppable (scene, shouldStop, nullptr);
+}
+
+juce::Image traceStoppable (const std::shared_ptr<Prepared>& scene, const std::function<bool()>& shouldStop,
+                            const std::function<void (double)>& onProgress)
+{
     // Every pass of the renderer runs through parallelFor, which asks the scope.
     const KvCancelScope scope (shouldStop);
     KvCancelScope::checkpoint();
-    auto image = trace (scene);
+
+    std::unique_ptr<VeltraRenderProgress> progress;
+    if (onProgress != nullptr)
+        progress = std::make_unique<VeltraRenderProgress> (onProgress);
+
+    auto image = traceReporting (scene, progress.get());
     KvCancelScope::checkpoint();
+
+    if (progress != nullptr)
+        progress->finish();
+
     return image;
 }
 }

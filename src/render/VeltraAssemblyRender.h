@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+class VeltraRenderProgress;
+
 /**
     The assembly renderer: photo-like pictures of the assembled box and of its parts,
     rendered on the processor from a prepared scene. A preparer builds the scene on the
@@ -94,6 +96,14 @@ namespace VeltraAssemblyRender
         from the render's threads at once and must only read something atomic.
     */
     juce::Image traceStoppable (const std::shared_ptr<Prepared>& scene, const std::function<bool()>& shouldStop);
+
+    /**
+        traceStoppable, telling onProgress how far it has come (0 ... 1, rising): the box
+        scene as its bake passes and the photograph's rows end, the other scenes at their
+        end. onProgress is called from the render's threads, one call at a time.
+    */
+    juce::Image traceStoppable (const std::shared_ptr<Prepared>& scene, const std::function<bool()>& shouldStop,
+                                const std::function<void (double done)>& onProgress);
 
     /** The rasters of the layers, each once, in the order the layers first name them. */
     std::vector<Raster*> distinctRasters (const std::vector<PreparedLayer>& layers);

@@ -4,6 +4,7 @@
 #include "render/VeltraAssemblyRender_LightSampling.h"
 #include "render/VeltraAssemblyRender_Materials.h"
 #include "foundation/KvParallelFor.h"
+#include "render/VeltraRenderProgress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -667,9 +668,44 @@ void finishGatheringPass (Photographer& scene, int pass)
 }
 
 //==============================================================================
-void Photographer::bake()
+int bakeProgressSteps (const Photographer& scene)
 {
-    NoBakeObserver quiet;
-    bakeLightMap (*this, quiet);
+    int steps = 0;
+    const auto rows = (int) BakeSteps::rowJobs (scene).size();
+
+    for (int pass = 0; pass < BakeSteps::gatheringPasses; ++pass)
+        steps += rows * bakeRowSteps (scene, pass);
+
+    return steps;
+}
+
+int bakeRowSteps (const Photographer& scene, int pass) noexcept
+{
+    // The early passes gather a quarter of the texels.
+    return BakeSteps::gatheringRays (scene.bakeSamples, pass) * (pass == BakeSteps::gatheringPasses - 1 ? 4 : 1);
+}
+
+void Photographer::bake (VeltraRenderProgress* progress)
+{
+    if (progress == nullptr)
+    {
+        NoBakeObserver quiet;
+        bakeLightMap (*this, quiet);
+        return;
+    }
+
+    struct Reporting
+    {
+        const Photographer& scene;
+        VeltraRenderProgress& progress;
+
+        void rowGathered (int pass, int, int, const BakeRowTally&)
+        {
+            progress.advance (bakeRowSteps (scene, pass));
+        }
+    };
+
+    Reporting reporting { *this, *progress };
+    bakeLightMap (*this, reporting);
 }
 }

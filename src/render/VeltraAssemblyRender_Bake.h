@@ -94,6 +94,11 @@ namespace VeltraAssemblyRender
         void finishGatheringPass (Photographer& scene, int pass);
     }
 
+    /** The steps a bake reports to a progress bar: each gathering row its rays, the
+        last pass's rows four times over (the early passes gather a quarter of the texels). */
+    int bakeProgressSteps (const Photographer& scene);
+    int bakeRowSteps (const Photographer& scene, int pass) noexcept;
+
     /** Does nothing: what the application bakes with. */
     struct NoBakeObserver
     {

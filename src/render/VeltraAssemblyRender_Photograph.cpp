@@ -5,6 +5,7 @@
 #include "render/VeltraAssemblyRender_LightSampling.h"
 #include "render/VeltraAssemblyRender_Materials.h"
 #include "foundation/KvParallelFor.h"
+#include "render/VeltraRenderProgress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -481,34 +482,77 @@ void photographRow (const Photographer& scene, int y, float* row) noexcept
 }
 
 //==============================================================================
-std::vector<float> photograph (const Photographer& scene)
+std::vector<float> photograph (const Photographer& scene, VeltraRenderProgress* progress)
 {
     if (scene.imageWidth < 1 || scene.imageHeight < 1)
         return {};
 
     std::vector<float> light ((size_t) scene.imageWidth * (size_t) scene.imageHeight * 3, 0.0f);
     const auto stride = (size_t) scene.imageWidth * 3;
-    parallelFor (scene.imageHeight, [&] (int y) { PhotoSteps::photographRow (scene, y, light.data() + (size_t) y * stride); });
+
+    if (progress != nullptr)
+        progress->beginPass (scene.imageHeight);
+
+    parallelFor (scene.imageHeight, [&] (int y)
+    {
+        PhotoSteps::photographRow (scene, y, light.data() + (size_t) y * stride);
+
+        if (progress != nullptr)
+            progress->advance();
+    });
+
     return light;
 }
 
-void lightBox (Photographer& scene)
+void lightBox (Photographer& scene, VeltraRenderProgress* progress)
 {
     tintLayers (scene.layers, [] (VeltraRenderVector m, const void*)
     {
         return VeltraRenderVector { 0.24 * m.x + 0.012, 0.17 * m.y + 0.007, 0.12 * m.z + 0.004 };
     }, nullptr);
 
+    if (progress != nullptr)
+        progress->beginPass (bakeProgressSteps (scene));
+
     // The bake never sees the dressing; a second trace must bake exactly as the first did.
     scene.meshVisible = false;
-    scene.bake();
+    scene.bake (progress);
     scene.meshVisible = ! scene.bvhNodes.empty();
 }
 
-juce::Image traceBox (Photographer& scene)
+void planBoxProgress (const Photographer& scene, VeltraRenderProgress& progress)
 {
-    lightBox (scene);
-    const auto light = photograph (scene);
-    return develop (light, scene.imageWidth, scene.imageHeight, scene.exposure);
+    // Rough costs in rays: a photograph sample casts about three (eye, shadow, bounce),
+    // a gathering sample one; the early gathering passes visit a quarter of the texels.
+    double texels = 0.0;
+    for (const auto& panel : scene.panels)
+        texels += (double) std::max (panel.columns, 0) * (double) std::max (panel.rows, 0);
+
+    double bakeRays = 0.0;
+    for (int pass = 0; pass < BakeSteps::gatheringPasses; ++pass)
+        bakeRays += texels * BakeSteps::gatheringRays (scene.bakeSamples, pass) * (pass == BakeSteps::gatheringPasses - 1 ? 1.0 : 0.25);
+
+    const auto pixels = (double) std::max (scene.imageWidth, 0) * (double) std::max (scene.imageHeight, 0);
+    const auto photoRays = pixels * scene.samplesPerAxis * scene.samplesPerAxis * 3.0;
+    progress.plan ({ bakeRays, photoRays, pixels * 0.05 });
+}
+
+juce::Image traceBox (Photographer& scene, VeltraRenderProgress* progress)
+{
+    if (progress != nullptr)
+        planBoxProgress (scene, *progress);
+
+    lightBox (scene, progress);
+    const auto light = photograph (scene, progress);
+
+    if (progress != nullptr)
+        progress->beginPass (1);
+
+    auto image = develop (light, scene.imageWidth, scene.imageHeight, scene.exposure);
+
+    if (progress != nullptr)
+        progress->advance();
+
+    return image;
 }
 }

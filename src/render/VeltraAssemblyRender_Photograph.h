@@ -89,18 +89,22 @@ namespace VeltraAssemblyRender
     }
 
     /** Shoots the camera's rays through the baked scene into a light buffer of imageWidth x imageHeight x 3. */
-    std::vector<float> photograph (const Photographer& scene);
+    std::vector<float> photograph (const Photographer& scene, VeltraRenderProgress* progress = nullptr);
 
     /**
         Everything of the box branch of trace before the photograph: prepares the rasters,
         tints the layers, bakes the light and shows the table dressing to every ray.
     */
-    void lightBox (Photographer& scene);
+    void lightBox (Photographer& scene, VeltraRenderProgress* progress = nullptr);
 
     /**
         The box branch of trace: prepares the rasters, tints the layers, bakes the light, shows
         the table dressing to every ray and photographs, developed at the scene's exposure.
-        A second trace of the same scene gives the same picture.
+        A second trace of the same scene gives the same picture. progress, when given, hears
+        the bake's passes and the photograph's rows.
     */
-    juce::Image traceBox (Photographer& scene);
+    juce::Image traceBox (Photographer& scene, VeltraRenderProgress* progress = nullptr);
+
+    /** The passes of a box trace, with their shares of the work, planned into progress. */
+    void planBoxProgress (const Photographer& scene, VeltraRenderProgress& progress);
 }

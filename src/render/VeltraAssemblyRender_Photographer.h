@@ -179,8 +179,9 @@ namespace VeltraAssemblyRender
             Stores the light of the LEDs, the table glow, the room and four bounces between
             the layers in the panels' buffers; fills ledScale, glowLight and glowChosen.
             The same scene always bakes to the same buffers, on any number of threads.
+            progress, when given, hears the gathering rows as one pass.
         */
-        void bake();
+        void bake (VeltraRenderProgress* progress = nullptr);
     };
 
     //==============================================================================
