@@ -1,12 +1,14 @@
 // The header walk that sizes a picture before it is decoded: PNG, GIF and JPEG headers
-// from files the user chose. The size it reports must be the decoder's, whenever the
-// decoder gets as far as a picture.
+// and a TIFF's first directory from files the user chose. The size it reports must be the
+// decoder's, whenever the decoder gets as far as a picture.
 #include "VeltraFuzz.h"
 
 #include "foundation/KvImageDecoders.h"
 #include "foundation/KvImageFileLoading.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 int veltraFuzzFoundationImageHeader (const std::uint8_t* data, std::size_t size)
 {
@@ -28,6 +30,26 @@ int veltraFuzzFoundationImageHeader (const std::uint8_t* data, std::size_t size)
         Decoded decoded;
         if (decodeGif (data, size, decoded)
              && (decoded.image->getWidth() != declaredWidth || decoded.image->getHeight() != declaredHeight))
+            std::abort();
+    }
+
+    // A TIFF's directory is read wherever it points, as from a file.
+    const KvImageDecoders::ReadAt readAt = [data, size] (std::uint64_t offset, void* into, std::size_t count) -> std::size_t
+    {
+        if (offset >= size)
+            return 0;
+        const auto available = std::min<std::size_t> (count, size - (std::size_t) offset);
+        std::memcpy (into, data + offset, available);
+        return available;
+    };
+
+    juce::int64 tiffWidth = 0, tiffHeight = 0;
+    if (tiffDeclaredSize (readAt, tiffWidth, tiffHeight) && tiffWidth > 0 && tiffHeight > 0
+         && tiffWidth * tiffHeight <= 1 << 16)
+    {
+        Decoded decoded;
+        if (decodeTiff (data, size, decoded)
+             && (decoded.image->getWidth() != tiffWidth || decoded.image->getHeight() != tiffHeight))
             std::abort();
     }
     return 0;

@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include <png.h>
 #include <jpeglib.h>
@@ -451,6 +452,63 @@ Format sniff (const void* data, size_t size) noexcept
     if (startsWith ({ 'I', 'I', 42, 0 }) || startsWith ({ 'M', 'M', 0, 42 }))  return Format::tiff;
     if (startsWith ({ '8', 'B', 'P', 'S' }))                            return Format::psd;
     return Format::unknown;
+}
+
+bool tiffDeclaredSize (const ReadAt& read, juce::int64& width, juce::int64& height)
+{
+    std::uint8_t header[8] {};
+    if (read (0, header, sizeof (header)) != sizeof (header) || sniff (header, sizeof (header)) != Format::tiff)
+        return false;
+
+    const bool little = header[0] == 'I';
+    const auto word = [little] (const std::uint8_t* p) -> std::uint32_t
+    {
+        return little ? (std::uint32_t) littleEndian16 (p) : (std::uint32_t) bigEndian16 (p);
+    };
+    const auto longWord = [little] (const std::uint8_t* p) -> std::uint32_t
+    {
+        return little ? ((std::uint32_t) p[3] << 24) | ((std::uint32_t) p[2] << 16) | ((std::uint32_t) p[1] << 8) | p[0]
+                      : ((std::uint32_t) p[0] << 24) | ((std::uint32_t) p[1] << 16) | ((std::uint32_t) p[2] << 8) | p[3];
+    };
+
+    // The first directory, the one the decoder reads; writers often put it after the pixels.
+    const auto directory = (std::uint64_t) longWord (header + 4);
+    std::uint8_t countBytes[2] {};
+    if (directory < sizeof (header) || read (directory, countBytes, 2) != 2)
+        return false;
+
+    const auto entries = (size_t) word (countBytes);
+    std::vector<std::uint8_t> table (entries * 12);
+    if (entries == 0 || read (directory + 2, table.data(), table.size()) != table.size())
+        return false;
+
+    bool haveWidth = false, haveHeight = false;
+    for (size_t i = 0; i < entries; ++i)
+    {
+        const auto* entry = table.data() + i * 12;
+        const auto tag = word (entry), type = word (entry + 2);
+        // The first of a repeated tag counts, as with the decoder.
+        if ((tag != 256 && tag != 257) || (tag == 256 ? haveWidth : haveHeight) || longWord (entry + 4) != 1)
+            continue;
+
+        // SHORT or LONG, stored in the entry itself.
+        juce::int64 value = 0;
+        if (type == 3)       value = word (entry + 8);
+        else if (type == 4)  value = longWord (entry + 8);
+        else                 return false;
+
+        if (tag == 256)
+        {
+            width = value;
+            haveWidth = true;
+        }
+        else
+        {
+            height = value;
+            haveHeight = true;
+        }
+    }
+    return haveWidth && haveHeight;
 }
 
 bool declaredSize (const void* data, size_t size, juce::int64& width, juce::int64& height) noexcept

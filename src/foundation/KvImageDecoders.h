@@ -5,6 +5,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+#include <functional>
+
 /** The picture decoders behind loadImageFileRgba. Each reads bytes from a file the user
     chose, so each checks the declared size before it allocates and fails on anything
     it cannot make sense of; none throws. */
@@ -36,6 +39,15 @@ namespace KvImageDecoders
         a GIF's first image descriptor, a JPEG's first frame header. False for any other
         format, or when the walk to the size runs past the bytes or meets a scan first. */
     bool declaredSize (const void* data, size_t size, juce::int64& width, juce::int64& height) noexcept;
+
+    /** Fills into with up to count bytes from offset; answers how many it gave. */
+    using ReadAt = std::function<size_t (std::uint64_t offset, void* into, size_t count)>;
+
+    /** The pixel size the first directory of a classic TIFF declares, read through read
+        without decoding, wherever in the file the directory lies. False for any other
+        format, a directory past the bytes, or a width or height that is missing or is
+        not one short or long number. */
+    bool tiffDeclaredSize (const ReadAt& read, juce::int64& width, juce::int64& height);
 
     bool decodePng (const void* data, size_t size, Decoded& result);
     bool decodeJpeg (const void* data, size_t size, Decoded& result);

@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cerrno>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,6 +118,18 @@ bool readImageFileHeaderSize (const juce::File& file, juce::int64& width, juce::
 
     juce::MemoryBlock bytes;
     input.readIntoMemoryBlock (bytes, headerBytes);
+
+    if (KvImageDecoders::sniff (bytes.getData(), bytes.getSize()) == KvImageDecoders::Format::tiff)
+    {
+        return KvImageDecoders::tiffDeclaredSize ([&input] (std::uint64_t offset, void* into, size_t count) -> size_t
+        {
+            if (offset > (std::uint64_t) input.getTotalLength() || ! input.setPosition ((juce::int64) offset))
+                return 0;
+            const auto got = input.read (into, (int) std::min<size_t> (count, (size_t) std::numeric_limits<int>::max()));
+            return got > 0 ? (size_t) got : 0;
+        }, width, height);
+    }
+
     return KvImageDecoders::declaredSize (bytes.getData(), bytes.getSize(), width, height);
 }
 

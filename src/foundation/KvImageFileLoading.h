@@ -35,9 +35,10 @@ KvRetained<KvImageRgbaBytes> decodeImageBytesRgba (const juce::MemoryBlock& byte
 bool readImageHeaderSize (const juce::MemoryBlock& bytes, int& width, int& height);
 
 /**
-    The pixel size a PNG, GIF or JPEG file declares, read from the file's first megabyte
-    without decoding, so a caller can refuse a picture before its pixels are allocated.
-    False for other formats, a damaged header, or a JPEG whose frame header lies further in.
+    The pixel size a PNG, GIF, JPEG or TIFF file declares, read without decoding, so a
+    caller can refuse a picture before its pixels are allocated: from the file's first
+    megabyte, and for a TIFF from its first directory wherever it lies. False for other
+    formats, a damaged header, or a JPEG whose frame header lies further in.
 */
 bool readImageFileHeaderSize (const juce::File& file, juce::int64& width, juce::int64& height);
 

@@ -1,4 +1,4 @@
-#include "geometry/VeltraPolygonWork.h"
+#include "geometry/VeltraPolygonWorkBudget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,6 +119,13 @@ Outcome flatten (const juce::Path& path, float tolerance, std::uint64_t& pointBu
 
 Outcome estimate (const PathsD& polygons, const Limits& limits, const CancelCallback& cancel)
 {
+    auto budget = limits;
+    return spend (polygons, budget, cancel);
+}
+
+Outcome spend (const PathsD& polygons, Limits& budget, const CancelCallback& cancel)
+{
+    const auto& limits = budget;
     Pacer pacer { cancel };
     std::uint64_t points = 0;
 
@@ -239,6 +246,8 @@ Outcome estimate (const PathsD& polygons, const Limits& limits, const CancelCall
             return Outcome::cancelled;
     }
 
+    budget.sweptEdges -= swept;
+    budget.crossings -= crossings;
     return Outcome::fits;
 }
 }

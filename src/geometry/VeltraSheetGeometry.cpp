@@ -1,5 +1,7 @@
 #include "geometry/VeltraSheetGeometry.h"
 
+#include "geometry/VeltraPolygonWorkBudget.h"
+
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -199,20 +201,31 @@ juce::Path unite (const std::vector<juce::Path>& paths, const CancelCallback& sh
 
     const auto tolerance = flatteningToleranceFor (juce::jmax (extent.getWidth(), extent.getHeight()));
     auto pointBudget = limits.points;
-    PathsD accumulated;
 
-    for (const auto& path : paths)
+    // The limits hold for the whole job, not for each path: every path is counted against
+    // what the ones before left before the engine unites any of them, and the last union
+    // gets only what the paths left.
+    auto work = limits;
+    std::vector<PathsD> flattened (paths.size());
+
+    for (size_t i = 0; i < paths.size(); ++i)
     {
         throwIfCancelled (shouldCancel);
+        check (VeltraPolygonWork::flatten (paths[i], tolerance, pointBudget, flattened[i], shouldCancel));
+        check (VeltraPolygonWork::spend (flattened[i], work, shouldCancel));
+    }
 
-        PathsD polygons;
-        check (VeltraPolygonWork::flatten (path, tolerance, pointBudget, polygons, shouldCancel));
-        check (VeltraPolygonWork::estimate (polygons, limits, shouldCancel));
-        appendMoved (accumulated, combine (ClipType::Union, polygons, {}, fillRuleOf (path)));
+    PathsD accumulated;
+
+    for (size_t i = 0; i < paths.size(); ++i)
+    {
+        throwIfCancelled (shouldCancel);
+        appendMoved (accumulated, combine (ClipType::Union, flattened[i], {}, fillRuleOf (paths[i])));
+        PathsD().swap (flattened[i]);
     }
 
     throwIfCancelled (shouldCancel);
-    check (VeltraPolygonWork::estimate (accumulated, limits, shouldCancel));
+    check (VeltraPolygonWork::spend (accumulated, work, shouldCancel));
     return toPath (unionOf (accumulated));
 }
 

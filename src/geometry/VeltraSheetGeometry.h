@@ -99,10 +99,11 @@ namespace VeltraSheetGeometry
 
     /**
         unite for outside artwork: the paths are flattened with the tolerance of their
-        joint extent (flatteningToleranceFor), each path's flattening and the polygon work
-        of each step are bounded by the limits before the polygon engine is called, and
-        shouldCancel is also asked while they are counted. Throws std::runtime_error with
-        tooComplex as its text when a limit is passed.
+        joint extent (flatteningToleranceFor), and the polygon work of all the steps
+        together (every path's flattening and own union, then the union of them all) is
+        bounded by the limits: every path is counted before the polygon engine is called,
+        and shouldCancel is also asked while they are counted. Throws std::runtime_error
+        with tooComplex as its text when a limit is passed.
     */
     juce::Path unite (const std::vector<juce::Path>& paths, const CancelCallback& shouldCancel,
                       const VeltraPolygonWork::Limits& limits, const char* tooComplex);

@@ -9,6 +9,7 @@
 #include "support/VeltraTestSupport.h"
 #include "widgets/dialogs/KvAlertComponent.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +47,38 @@ namespace
             if (i >= bytes.getSize() || (int) (std::uint8_t) bytes[i++] != byte)
                 return false;
         return true;
+    }
+
+    /** A figure of this process from /proc/self/status, in bytes ("VmHWM", "VmRSS"). */
+    juce::int64 residentBytes (const char* field)
+    {
+        const auto status = juce::File ("/proc/self/status").loadFileAsString();
+        return status.fromFirstOccurrenceOf (juce::String (field) + ":", false, false).trim().getLargeIntValue() * 1024;
+    }
+
+    // The largest peak this process has reached, in bytes.
+    juce::int64 peakResident()
+    {
+        return residentBytes ("VmHWM");
+    }
+
+    /** Starts the peak over from what is resident now, so a later peak is this step's own. */
+    bool restartPeakResident()
+    {
+        const int fd = ::open ("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+        const bool restarted = fd >= 0 && ::write (fd, "5", 1) == 1;
+        if (fd >= 0)
+            ::close (fd);
+        return restarted;
+    }
+
+    void writePng (const juce::File& file, int width, int height)
+    {
+        juce::Image image (juce::Image::RGB, width, height, true);
+        juce::FileOutputStream out (file);
+        out.setPosition (0);
+        out.truncate();
+        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
     }
 
     /** The layer names above the source picture, bottom to top. */
@@ -196,22 +229,6 @@ TEST_F (HostSession, APhotoBreakingTheCanvasRuleIsRefusedFromItsHeaderBeforeDeco
 {
     const auto inside = container (folder);
 
-    // The largest peak this process has reached, in bytes.
-    const auto peakResident = []
-    {
-        const auto status = juce::File ("/proc/self/status").loadFileAsString();
-        return status.fromFirstOccurrenceOf ("VmHWM:", false, false).trim().getLargeIntValue() * 1024;
-    };
-
-    const auto writePng = [] (const juce::File& file, int width, int height)
-    {
-        juce::Image image (juce::Image::RGB, width, height, true);
-        juce::FileOutputStream out (file);
-        out.setPosition (0);
-        out.truncate();
-        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-    };
-
     struct Case { const char* name; int width, height; const char* refusal; };
     const Case cases[] = {
         { "claims-16384-square.png", 16384, 16384, "The photo is 16384 x 16384 pixels." },
@@ -250,6 +267,76 @@ TEST_F (HostSession, APhotoBreakingTheCanvasRuleIsRefusedFromItsHeaderBeforeDeco
 
         // Decoded whole, the 16384 x 16384 picture would take a gigabyte.
         EXPECT_LT (peakResident() - peakBefore, (juce::int64) 200 * 1024 * 1024);
+    }
+}
+
+TEST_F (HostSession, PhotosOfEveryShapeAreJudgedByTheirOwnSidesAndPanoramasBeforeDecoding)
+{
+    // Each size at an edge of the canvas rule and one step past it, standing and lying, in
+    // the formats Photos hands over. The rule reads the same both ways round, so only the
+    // sides the refusal names and the shape of what opens tell a swapped reading apart.
+    struct Case { const char* name; KvImageFormat format; int width, height; bool opens; };
+    const Case cases[] = {
+        { "portrait.jpg",                 KvImageFormat::jpeg, 4000, 6000,  true },
+        { "landscape.jpg",                KvImageFormat::jpeg, 6000, 4000,  true },
+        { "portrait-one-column-past.jpg", KvImageFormat::jpeg, 4001, 6000,  false },
+        { "landscape-one-row-past.jpg",   KvImageFormat::jpeg, 6000, 4001,  false },
+        { "tall-at-the-side.png",         KvImageFormat::png,  64,   6000,  true },
+        { "tall-one-past-the-side.png",   KvImageFormat::png,  64,   6001,  false },
+        { "tall-one-below-the-side.png",  KvImageFormat::png,  63,   6000,  false },
+        { "wide-one-past-the-side.png",   KvImageFormat::png,  6001, 64,    false },
+        { "tall-one-past-the-side.tif",   KvImageFormat::tiff, 64,   6001,  false },
+        { "panorama.jpg",                 KvImageFormat::jpeg, 12000, 2000, false },
+        { "tall-panorama.jpg",            KvImageFormat::jpeg, 2000, 12000, false },
+        { "panorama.png",                 KvImageFormat::png,  12000, 2000, false },
+        { "tall-panorama.png",            KvImageFormat::png,  2000, 12000, false },
+        { "panorama.tif",                 KvImageFormat::tiff, 12000, 2000, false },
+        { "tall-panorama.tif",            KvImageFormat::tiff, 2000, 12000, false },
+    };
+
+    const auto inside = container (folder);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto photo = inside.getChildFile (c.name);
+        {
+            KvImageRgbaBytes pixels (c.width, c.height);
+            pixels.fill (0xff808080u);
+            KvImageWriteProperties properties;
+            properties.format = c.format;
+            ASSERT_EQ (KvImageDestination::write (pixels, photo, properties), juce::String());
+        }
+
+        renew();
+        dialogs->warnings.clear();
+        ASSERT_TRUE (restartPeakResident());
+        const auto residentBefore = residentBytes ("VmRSS");
+        app->openLaunchFiles ({ photo.getFullPathName() });
+        const auto grown = peakResident() - residentBefore;
+
+        if (c.opens)
+        {
+            EXPECT_TRUE (dialogs->warnings.empty());
+            ASSERT_NE (app->canvasImage(), nullptr);
+            EXPECT_EQ (app->canvasImage()->getWidth(), c.width);
+            EXPECT_EQ (app->canvasImage()->getHeight(), c.height);
+            EXPECT_EQ (app->getDocument().widthMM < app->getDocument().heightMM, c.width < c.height);
+            EXPECT_NEAR (app->getDocument().widthMM / app->getDocument().heightMM, (double) c.width / c.height, 0.01);
+            continue;
+        }
+
+        ASSERT_EQ (dialogs->warnings.size(), 1u);
+        EXPECT_TRUE (dialogs->warnings[0].message.startsWith ("The photo is " + juce::String (c.width) + " x "
+                                                              + juce::String (c.height) + " pixels."))
+            << dialogs->warnings[0].message;
+        EXPECT_EQ (app->canvasImage(), nullptr);
+
+        // Refused from the header, the peak stays far below the decoded pixels (96 MB for
+        // the panoramas and the sizes one step past the area).
+        const auto decodedBytes = (juce::int64) c.width * c.height * 4;
+        if (decodedBytes >= (juce::int64) 64 * 1024 * 1024)
+            EXPECT_LT (grown, decodedBytes / 4) << "grew by " << grown / (1024 * 1024) << " MB";
     }
 }
 

@@ -133,6 +133,117 @@ TEST (KvImageHeaderSize, ReadsEachFormatsDeclaredSize)
     EXPECT_EQ (width * height, 32000001);
 }
 
+namespace
+{
+    /** A grey 8-bit TIFF of one strip, in either byte order, its directory before or (as
+        most writers put it) after the pixels; sideType 3 stores the sides as SHORT, 4 as
+        LONG, anything else as that type. */
+    Bytes tiffPicture (int width, int height, bool bigEndian, bool directoryFirst, int sideType = 4,
+                       bool withWidth = true)
+    {
+        struct Entry { int tag, type; std::uint32_t value; };
+        std::vector<Entry> entries;
+        if (withWidth)
+            entries.push_back ({ 256, sideType, (std::uint32_t) width });
+        entries.push_back ({ 257, sideType, (std::uint32_t) height });
+        entries.push_back ({ 258, 3, 8 });      // bits per sample
+        entries.push_back ({ 259, 3, 1 });      // no compression
+        entries.push_back ({ 262, 3, 1 });      // black is zero
+        entries.push_back ({ 273, 4, 0 });      // strip offset, filled in below
+        entries.push_back ({ 277, 3, 1 });      // samples per pixel
+        entries.push_back ({ 278, 4, (std::uint32_t) height });
+        entries.push_back ({ 279, 4, (std::uint32_t) (width * height) });
+
+        const auto directorySize = (std::uint32_t) (2 + entries.size() * 12 + 4);
+        const auto pixelBytes = (std::uint32_t) (width * height);
+        const std::uint32_t directoryAt = directoryFirst ? 8 : 8 + pixelBytes;
+        const std::uint32_t pixelsAt = directoryFirst ? 8 + directorySize : 8;
+        entries[entries.size() - 4].value = pixelsAt;
+
+        Bytes b;
+        auto put = [&] (std::uint32_t v, int bytes)
+        {
+            for (int i = 0; i < bytes; ++i)
+                b.push_back ((std::uint8_t) (v >> (bigEndian ? 8 * (bytes - 1 - i) : 8 * i)));
+        };
+        auto putDirectory = [&]
+        {
+            put ((std::uint32_t) entries.size(), 2);
+            for (const auto& e : entries)
+            {
+                put ((std::uint32_t) e.tag, 2);
+                put ((std::uint32_t) e.type, 2);
+                put (1, 4);
+                if (e.type == 3)
+                {
+                    put (e.value, 2);
+                    put (0, 2);
+                }
+                else
+                {
+                    put (e.value, 4);
+                }
+            }
+            put (0, 4);
+        };
+
+        b.insert (b.end(), bigEndian ? std::initializer_list<std::uint8_t> { 'M', 'M', 0, 42 }
+                                     : std::initializer_list<std::uint8_t> { 'I', 'I', 42, 0 });
+        put (directoryAt, 4);
+        if (directoryFirst)
+            putDirectory();
+        for (std::uint32_t i = 0; i < pixelBytes; ++i)
+            b.push_back ((std::uint8_t) (i % 251));
+        if (! directoryFirst)
+            putDirectory();
+        return b;
+    }
+}
+
+TEST (KvImageHeaderSize, ATiffIsSizedFromItsFirstDirectoryWhereverItLies)
+{
+    // 1100 x 1000 puts a directory written after the pixels past the first megabyte.
+    struct Case { const char* what; Bytes bytes; bool known; int width, height; };
+    const Case cases[] {
+        { "little-endian, directory after the pixels", tiffPicture (1100, 1000, false, false), true, 1100, 1000 },
+        { "big-endian, directory after the pixels", tiffPicture (1000, 1100, true, false), true, 1000, 1100 },
+        { "directory first, sides as SHORT", tiffPicture (30, 70, false, true, 3), true, 30, 70 },
+        { "big-endian, sides as SHORT", tiffPicture (70, 30, true, true, 3), true, 70, 30 },
+        { "sides as RATIONAL", tiffPicture (30, 70, false, true, 5), false, 0, 0 },
+        { "no width", tiffPicture (30, 70, false, true, 4, false), false, 0, 0 },
+        { "cut inside the directory", [] { auto b = tiffPicture (30, 70, false, false); b.resize (b.size() - 20); return b; }(),
+          false, 0, 0 },
+        { "BigTIFF", Bytes { 'I', 'I', 43, 0, 8, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0 }, false, 0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = scratchFile ("picture.tif");
+        ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size()));
+
+        juce::int64 width = 0, height = 0;
+        EXPECT_EQ (readImageFileHeaderSize (file, width, height), c.known);
+
+        KvImageDecoders::Decoded decoded;
+        const bool decodes = KvImageDecoders::decodeTiff (c.bytes.data(), c.bytes.size(), decoded);
+
+        if (c.known)
+        {
+            EXPECT_EQ (width, c.width);
+            EXPECT_EQ (height, c.height);
+            ASSERT_TRUE (decodes);
+            EXPECT_EQ (decoded.image->getWidth(), c.width);
+            EXPECT_EQ (decoded.image->getHeight(), c.height);
+        }
+
+        if (c.bytes.size() < 4096)
+            VeltraTest::offerFuzzSeed ("foundation_image_header", &veltraFuzzFoundationImageHeader,
+                                       juce::String (c.what).replaceCharacter (' ', '-').removeCharacters (","),
+                                       block (c.bytes));
+    }
+}
+
 TEST (KvImageHeaderSize, GifWalkFailsOnRunawayBlocks)
 {
     // Header, a 2-entry global table, then an extension whose sub-block runs past the end.

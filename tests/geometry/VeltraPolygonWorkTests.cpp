@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 using VeltraPolygonWork::Outcome;
 using VeltraPolygonClipper::PathD;
@@ -123,6 +124,117 @@ TEST (VeltraPolygonWork, TheBoundedUnionRefusesInTheCallersWordsAndUnitesTheRest
     // Two squares within, but one point past the budget together.
     const VeltraPolygonWork::Limits sevenPoints { 7, 1000, 1000 };
     EXPECT_THROW (VeltraSheetGeometry::unite ({ square, shifted }, {}, sevenPoints, refusal), std::runtime_error);
+}
+
+namespace
+{
+    /** Strips one unit wide from height 0 to 1000, half leaning right and half left, all
+        within a few units at the bottom: every edge leaning one way crosses every edge
+        leaning the other once, and no strip crosses itself. */
+    std::vector<juce::Path> crossingStrips (int eachWay)
+    {
+        std::vector<juce::Path> strips;
+
+        for (int i = 0; i < eachWay; ++i)
+        {
+            const auto x = 2.0 * i;
+            strips.push_back (pathOf ({ { { x, 0 }, { x + 1, 0 }, { x + 1001, 1000 }, { x + 1000, 1000 } } }));
+            strips.push_back (pathOf ({ { { x + 1000, 0 }, { x + 1001, 0 }, { x + 1, 1000 }, { x, 1000 } } }));
+        }
+
+        return strips;
+    }
+
+    /** The crossings a polygon's sweep meets: the least limit it fits within. */
+    std::uint64_t crossingsOf (const PathsD& polygons)
+    {
+        std::uint64_t low = 0, high = 1ull << 32;
+
+        while (low < high)
+        {
+            const auto middle = (low + high) / 2;
+            if (VeltraPolygonWork::estimate (polygons, { 1u << 30, 1ull << 40, middle }, {}) == Outcome::fits)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+
+        return low;
+    }
+
+    PathsD shifted (PathsD polygons, double dx)
+    {
+        for (auto& polygon : polygons)
+            for (auto& point : polygon)
+                point.x += dx;
+
+        return polygons;
+    }
+}
+
+TEST (VeltraPolygonWork, TheBoundedUnionHoldsTheWholeJobToTheLimitsNotEachPathAlone)
+{
+    // Each path alone is far within; together they are at the limit or one crossing past.
+    // Apart, four stars cross only themselves; the strips cross only each other.
+    const auto oneStar = star (61, 30);
+    const auto starCrossings = crossingsOf (oneStar);
+    ASSERT_GT (starCrossings, 100u);
+
+    std::vector<juce::Path> stars;
+    for (int i = 0; i < 4; ++i)
+        stars.push_back (pathOf (shifted (oneStar, 1000.0 * i)));
+
+    struct Case { const char* what; std::vector<juce::Path> paths; std::uint64_t crossings; };
+    const Case cases[] = {
+        { "40 strips crossing each other", crossingStrips (20), 2 * 2 * 20 * 20 },
+        { "four stars apart", stars, 4 * starCrossings },
+    };
+
+    const char* const refusal = "Too much work.";
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const VeltraPolygonWork::Limits atTheLimit { 1u << 20, 1ull << 40, c.crossings };
+        auto onePast = atTheLimit;
+        --onePast.crossings;
+
+        for (const auto& path : c.paths)
+            EXPECT_EQ (VeltraPolygonWork::estimate (VeltraSheetGeometry::toPolygons (path), onePast, {}), Outcome::fits);
+
+        juce::Path united;
+        EXPECT_NO_THROW (united = VeltraSheetGeometry::unite (c.paths, {}, atTheLimit, refusal));
+        EXPECT_GT (VeltraSheetGeometry::area (united), 1000.0);
+
+        try
+        {
+            VeltraSheetGeometry::unite (c.paths, {}, onePast, refusal);
+            ADD_FAILURE() << "united with one crossing too many";
+        }
+        catch (const std::runtime_error& e)
+        {
+            EXPECT_STREQ (e.what(), refusal);
+        }
+
+        // Asked to stop at any of its questions, the job stops there and says so.
+        for (const int yesFrom : { 1, 2, 3, (int) c.paths.size() + 1 })
+        {
+            int asked = 0;
+            const VeltraPolygonWork::CancelCallback cancel = [&] { return ++asked >= yesFrom; };
+
+            try
+            {
+                VeltraSheetGeometry::unite (c.paths, cancel, atTheLimit, refusal);
+                ADD_FAILURE() << "not cancelled from question " << yesFrom;
+            }
+            catch (const std::runtime_error& e)
+            {
+                EXPECT_STREQ (e.what(), "Cancelled") << yesFrom;
+            }
+
+            EXPECT_EQ (asked, yesFrom);
+        }
+    }
 }
 
 TEST (VeltraPolygonWork, ArtworkPastAThousandUnitsIsFlattenedRelativeToItsExtent)

@@ -3,6 +3,7 @@
 #include "design/VeltraDesignItemGeometry.h"
 #include "design/layer/VeltraShapeImport.h"
 #include "foundation/KvTextDecoding.h"
+#include "geometry/VeltraPolygonWork.h"
 #include "geometry/VeltraSheetGeometry.h"
 #include "vectorize/VeltraTraceSettings.h"
 #include "vectorize/VeltraVectorizer.h"
@@ -10,6 +11,7 @@
 #include "support/VeltraTestSupport.h"
 
 #include <atomic>
+#include <cmath>
 #include <string>
 
 using namespace VeltraShapeImport;
@@ -660,6 +662,90 @@ TEST (VeltraShapeImport, CancelIsHonouredBetweenThePiecesOfALongImport)
     juce::Path outline;
     juce::String error;
     EXPECT_TRUE (svgToOutline (svg (body), outline, error, {})) << error;
+}
+
+namespace
+{
+    /** A drawing of many paths that the import's bound lets through one by one: strips one
+        unit wide, half leaning each way, every one crossing every strip of the other lean,
+        and stars of long crossing lines, side by side. */
+    juce::String crossingDesign (int stripsEachWay, int stars, int starPoints)
+    {
+        juce::String body;
+
+        for (int i = 0; i < stripsEachWay; ++i)
+        {
+            const auto x = 2 * i;
+            body << "<polygon points=\"" << x << ",0 " << x + 1 << ",0 " << x + 1001 << ",1000 " << x + 1000 << ",1000\"/>"
+                 << "<polygon points=\"" << x + 1000 << ",0 " << x + 1001 << ",0 " << x + 1 << ",1000 " << x << ",1000\"/>";
+        }
+
+        for (int s = 0; s < stars; ++s)
+        {
+            body << "<polygon points=\"";
+            for (int i = 0; i < starPoints; ++i)
+            {
+                const auto angle = juce::MathConstants<double>::twoPi * ((i * (starPoints / 2)) % starPoints) / starPoints;
+                body << juce::String (2500.0 + 1000.0 * s + 490.0 * std::cos (angle), 3) << ","
+                     << juce::String (500.0 + 490.0 * std::sin (angle), 3) << " ";
+            }
+            body << "\"/>";
+        }
+
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 8000 1000\">" + body + "</svg>";
+    }
+}
+
+TEST (VeltraShapeImport, AFileOfPathsEachWithinTheBoundIsBoundedAsAWhole)
+{
+    const juce::String tooComplex = "This SVG is too complex to import: its outline has too many points or crossing lines.";
+
+    // 400 strips each way cross 640,000 times; a star of 551 points crosses itself about
+    // 150,000 times, four of them 600,000: each path alone is far within the bound.
+    struct Case { const char* what; juce::String text; bool imports; };
+    const Case cases[] = {
+        { "strips crossing each other",     crossingDesign (400, 0, 551), false },
+        { "stars side by side",             crossingDesign (0, 4, 551),   false },
+        { "fewer strips and one star",      crossingDesign (100, 1, 551), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto lists = collect (c.text);
+        ASSERT_TRUE (lists.ok) << lists.error;
+        for (const auto& path : lists.all)
+            ASSERT_EQ (VeltraPolygonWork::estimate (VeltraSheetGeometry::toPolygons (path), importWork, {}),
+                       VeltraPolygonWork::Outcome::fits);
+
+        juce::Path outline, engrave;
+        juce::String error;
+        EXPECT_EQ (svgToOutlineAndEngrave (c.text, outline, engrave, error, {}), c.imports) << error;
+        EXPECT_EQ (error, c.imports ? juce::String() : tooComplex);
+        EXPECT_EQ (outline.isEmpty(), ! c.imports);
+
+        // However far it has got, the first yes stops it with nothing imported.
+        for (const int yesFrom : { 1, 2, 10, 500 })
+        {
+            int asked = 0;
+            const CancelCallback cancel = [&] { return ++asked >= yesFrom; };
+            juce::Path cancelledOutline, cancelledEngrave;
+            juce::String cancelledError;
+            const bool imported = svgToOutlineAndEngrave (c.text, cancelledOutline, cancelledEngrave, cancelledError, cancel);
+
+            if (asked >= yesFrom)
+            {
+                EXPECT_FALSE (imported) << yesFrom;
+                EXPECT_EQ (cancelledError, "Cancelled") << yesFrom;
+                EXPECT_EQ (asked, yesFrom) << "asked again after a yes";
+                EXPECT_TRUE (cancelledOutline.isEmpty()) << yesFrom;
+            }
+            else
+            {
+                EXPECT_EQ (imported, c.imports) << yesFrom;
+            }
+        }
+    }
 }
 
 TEST (VeltraShapeImport, TheFilesTheFuzzerFoundEndInAnOutlineOrAMessage)
