@@ -1,6 +1,7 @@
 // Fuzz entry for every reader of laser device bytes: HTTP replies, Falcon announcements, model,
 // state, work-area and position replies, GRBL identity lines, status reports (state and
-// outputs), the line reader and GRBL settings listings ("$$"). The first input byte picks the reader.
+// outputs), the planner size in identity lines, the line reader and GRBL settings listings ("$$").
+// The first input byte picks the reader.
 
 #include "laser/VeltraGrblSettings.h"
 #include "laser/VeltraLaserFrameDriver.h"
@@ -72,6 +73,9 @@ int veltraFuzzLaserReplies (const uint8_t* data, size_t size)
                                                     {
                                                         VeltraLaserSerial::parseGrblStatus (line);
                                                         VeltraLaserSerial::parseGrblOutputs (line);
+                                                        if (const auto blocks = VeltraLaserSerial::parsePlannerBlocks (line))
+                                                            if (*blocks < 1 || *blocks > 1024)
+                                                                std::abort();
                                                     }))
             {
             }

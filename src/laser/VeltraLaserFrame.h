@@ -35,6 +35,9 @@ namespace VeltraLaserFrame
         double elapsedSeconds = 0.0;
         double remainingSeconds = -1.0; // -1 unknown
         bool prepareFailed = false;
+        /** While a running device has neither answered nor moved for a whole stall bound: how
+            many bounds in a row it has gone so; 0 while it works. */
+        int stallCount = 0;
     };
 
     /** Receives each update on the driver's thread; the reference is valid only during the call. */

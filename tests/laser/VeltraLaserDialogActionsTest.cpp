@@ -1059,5 +1059,73 @@ TEST_F (LaserDialogOnGrbl, ALaserThatCannotBeConfirmedOffOffersRetryStop)
     overlay.buttonClicked (&overlay.getStopButton());
     ASSERT_TRUE (waitForFinished());
     EXPECT_TRUE (d.isStopUnconfirmed());
-    EXPECT_EQ (d.getLastUpdate().message, VeltraLaserFrame::stopNotConfirmed);
+    EXPECT_EQ (d.getLastUpdate().message, VeltraLaserSerial::laserNotConfirmedOff);
+}
+
+TEST_F (LaserDialogOnGrbl, AnAirPumpLeftRunningIsNamedWithRetryStop)
+{
+    auto options = quickBoard();
+    options.faults.airStuckOn = true;
+    FakeGrbl grbl (options);
+    auto& d = openChecked (grbl, { laserTestSheet ("a", 100, 50) }, "1200");
+    ASSERT_TRUE (d.isDeviceVerified()) << deviceStatus();
+    click ("laserStart");
+    ASSERT_TRUE (waitForFinished());
+
+    const auto airNotOff = VeltraLaserSerial::outputsNotConfirmedOff (true, false);
+    EXPECT_EQ (d.getLastUpdate().message, "Sheet finished. " + airNotOff);
+    EXPECT_TRUE (d.isStopUnconfirmed());
+    auto& overlay = d.getProcessOverlay();
+    EXPECT_EQ (overlay.getTitle().getText(), "Stop not confirmed");
+    EXPECT_EQ (overlay.getStopButton().getButtonText(), "Retry Stop");
+    EXPECT_TRUE (overlay.getMessage().getText().contains ("The air assist could not be confirmed off."));
+
+    overlay.buttonClicked (&overlay.getStopButton());
+    ASSERT_TRUE (waitForFinished());
+    EXPECT_TRUE (d.isStopUnconfirmed());
+    EXPECT_EQ (d.getLastUpdate().message, airNotOff);
+}
+
+TEST_F (LaserDialogOnGrbl, AStuckBoardIsAskedAboutKeepWaitingGoesOnAndStopStops)
+{
+    auto options = quickBoard();
+    options.faults.freezeAfterLine = 9;
+    FakeGrbl grbl (options);
+    auto& d = openChecked (grbl, { laserTestSheet ("a", 100, 50) }, "6000");
+    ASSERT_TRUE (d.isDeviceVerified()) << deviceStatus();
+    // The product waits at least a minute; the bound here is the longest planned line's twice.
+    VeltraLaserSerial::StreamTimes times;
+    times.minimumStallMs = 1500.0;
+    d.setStreamTimes (times);
+    click ("laserStart");
+
+    auto& overlay = d.getProcessOverlay();
+    ASSERT_TRUE (runUntil ([&] { return d.isAskingAboutStall(); })) << deviceStatus();
+    EXPECT_EQ (overlay.getTitle().getText(), "Device not responding");
+    EXPECT_TRUE (overlay.getMessage().getText().startsWith ("The device has neither answered nor moved for "))
+        << overlay.getMessage().getText();
+    EXPECT_TRUE (overlay.getKeepWaitingButton().isVisible());
+    EXPECT_FALSE (overlay.getCloseButton().isVisible());
+    EXPECT_EQ (overlay.getStopButton().getButtonText(), "Stop");
+    keepShotPng (d.createComponentSnapshot (d.getLocalBounds()), "laser-dialog-device-not-responding");
+
+    // Keep Waiting: the job goes on, and the question comes back after another bound.
+    const int asked = d.getLastUpdate().stallCount;
+    overlay.buttonClicked (&overlay.getKeepWaitingButton());
+    EXPECT_FALSE (d.isAskingAboutStall());
+    EXPECT_TRUE (d.isActionRunning());
+    EXPECT_EQ (overlay.getTitle().getText(), "Current Process");
+    EXPECT_TRUE (overlay.getCloseButton().isVisible());
+    EXPECT_FALSE (overlay.getKeepWaitingButton().isVisible());
+    ASSERT_TRUE (runUntil ([&] { return d.isAskingAboutStall(); })) << deviceStatus();
+    EXPECT_GT (d.getLastUpdate().stallCount, asked);
+    EXPECT_EQ (grbl.realtimeBytes().find_first_of ("!\x18"), std::string::npos) << "nothing stopped it yet";
+
+    // Stop stops.
+    overlay.buttonClicked (&overlay.getStopButton());
+    ASSERT_TRUE (waitForFinished());
+    EXPECT_EQ (d.getLastUpdate().message, "Sheet stopped. Device is idle.");
+    EXPECT_FALSE (d.isStopUnconfirmed());
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_NE (grbl.realtimeBytes().find ('\x18'), std::string::npos);
 }

@@ -171,23 +171,47 @@ TEST (VeltraLaserIdentity, ListsUsbPortsByTheirIdentity)
 
 TEST (VeltraLaserIdentity, ListsTheBoardsGrblRunsOn)
 {
-    // Arduino (two makers), STM32, Teensy and Maple boards, each with products of their own;
-    // their neighbours in the vendor range are not lasers.
-    struct Case { int vendor, product; bool listed; };
+    // Each converter or board maker ships several products, and each of them carries GRBL:
+    // a row that lists a vendor must take every one. Their neighbours in the vendor range are
+    // not lasers; the Falcon's rows take one product only.
+    struct Case { int vendor, product; const char* listedAs; };
     const Case cases[] = {
-        { 0x2341, 0x0043, true }, { 0x2341, 0x0042, true }, { 0x2A03, 0x0043, true }, { 0x0483, 0x5740, true },
-        { 0x16C0, 0x0483, true }, { 0x1EAF, 0x0004, true },
-        { 0x2340, 0x0043, false }, { 0x2A04, 0x0043, false }, { 0x0484, 0x5740, false }, { 0x16C1, 0x0483, false },
-        { 0x1EB0, 0x0004, false },
+        // FTDI: FT232R, FT2232, FT232H, FT-X
+        { 0x0403, 0x6001, "USB serial" }, { 0x0403, 0x6010, "USB serial" }, { 0x0403, 0x6014, "USB serial" },
+        { 0x0403, 0x6015, "USB serial" },
+        // Silicon Labs: CP210x, CP2105, CP2108
+        { 0x10C4, 0xEA60, "USB serial" }, { 0x10C4, 0xEA70, "USB serial" }, { 0x10C4, 0xEA71, "USB serial" },
+        // WCH: CH340, CH341 in serial mode, CH9102, CH343
+        { 0x1A86, 0x7523, "USB serial" }, { 0x1A86, 0x5523, "USB serial" }, { 0x1A86, 0x55D4, "USB serial" },
+        { 0x1A86, 0x55D3, "USB serial" },
+        // Arduino: Uno, Mega 2560, Uno R3, Leonardo, Nano Every
+        { 0x2341, 0x0001, "USB serial" }, { 0x2341, 0x0043, "USB serial" }, { 0x2341, 0x0042, "USB serial" },
+        { 0x2341, 0x8036, "USB serial" }, { 0x2341, 0x0058, "USB serial" },
+        // Arduino boards made by arduino.org: Uno, Mega
+        { 0x2A03, 0x0043, "USB serial" }, { 0x2A03, 0x0042, "USB serial" }, { 0x2A03, 0x003D, "USB serial" },
+        // STMicroelectronics: the virtual COM port, and ST-LINK/V2-1 and V3 bridges of Nucleo boards
+        { 0x0483, 0x5740, "USB serial" }, { 0x0483, 0x374B, "USB serial" }, { 0x0483, 0x3752, "USB serial" },
+        { 0x0483, 0x374E, "USB serial" },
+        // Teensy: serial, serial with keyboard, dual serial
+        { 0x16C0, 0x0483, "USB serial" }, { 0x16C0, 0x0487, "USB serial" }, { 0x16C0, 0x048B, "USB serial" },
+        // Maple: serial and its boot loader's serial
+        { 0x1EAF, 0x0004, "USB serial" }, { 0x1EAF, 0x0003, "USB serial" },
+        // The Falcon's own ports, and other products of the same vendors.
+        { 0x303A, 0x4001, "Falcon USB candidate" }, { 0x1D6B, 0x0104, "Falcon USB candidate" },
+        { 0x303A, 0x1001, nullptr }, { 0x303A, 0x4002, nullptr }, { 0x1D6B, 0x0002, nullptr }, { 0x1D6B, 0x0105, nullptr },
+        // Neighbours.
+        { 0x0402, 0x6001, nullptr }, { 0x0404, 0x6001, nullptr }, { 0x10C3, 0xEA60, nullptr }, { 0x1A85, 0x7523, nullptr },
+        { 0x1A87, 0x7523, nullptr }, { 0x2340, 0x0043, nullptr }, { 0x2A04, 0x0043, nullptr }, { 0x0484, 0x5740, nullptr },
+        { 0x16C1, 0x0483, nullptr }, { 0x1EB0, 0x0004, nullptr },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String::toHexString (c.vendor) + ":" + juce::String::toHexString (c.product));
         const auto devices = usbSerialPortsFrom ({ { "/dev/ttyACM0", c.vendor, c.product } });
-        ASSERT_EQ (devices.size(), c.listed ? 1u : 0u);
-        if (c.listed)
+        ASSERT_EQ (devices.size(), c.listedAs != nullptr ? 1u : 0u);
+        if (c.listedAs != nullptr)
         {
-            EXPECT_EQ (devices[0].name, "USB serial");
+            EXPECT_EQ (devices[0].name, c.listedAs);
             EXPECT_EQ (devices[0].origin, VeltraLaserFrame::BedOrigin::bottomLeft);
         }
     }

@@ -1,50 +1,18 @@
 // The GRBL driver against a controller in virtual time: handshake, flow control, status,
 // every way a run ends, and the stop.
 
-#include "LaserDriverRecorder.h"
-#include "VirtualGrbl.h"
+#include "GrblRunSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 using namespace VeltraLaserSerial;
+using namespace GrblRunSupport;
 
-const VeltraLaserFrame::Cancel never = [] { return false; };
-const std::string reset (1, '\x18');
+const std::string reset = resetByte;
 const juce::String stoppedIdle = "Sheet stopped. Device is idle.";
 const juce::String stoppedAlarm = "Sheet stopped and the laser is off. Clear the device's alarm before the next job.";
-
-VeltraLaserFrame::Plan planOf (const std::vector<juce::String>& gcode, bool sheet = true, double estimate = 0.0)
-{
-    VeltraLaserFrame::Plan plan;
-    plan.width = plan.height = 10.0;
-    plan.isSheet = sheet;
-    plan.estimatedSeconds = estimate;
-    for (const auto& line : gcode)
-        plan.gcode << line << "\n";
-    return plan;
-}
-
-std::vector<juce::String> moves (int count)
-{
-    std::vector<juce::String> gcode;
-    for (int i = 0; i < count; ++i)
-        gcode.push_back ("G1 X" + juce::String (i % 100) + ".125 Y" + juce::String ((i * 7) % 100) + ".5 S400 F3000");
-    return gcode;
-}
-
-struct GrblRun
-{
-    VeltraLaserFrame::Update operator() (const VeltraLaserFrame::Plan& plan, const VeltraLaserFrame::Cancel& cancel = never)
-    {
-        VeltraLaserSerial::run (plan, cancel, recorder.callback(), grbl.link(), grbl.timing());
-        return recorder.finished();
-    }
-
-    VirtualGrbl grbl;
-    LaserDriverRecorder recorder;
-};
 
 //==============================================================================
 TEST (VeltraGrblStatus, MapsStateWordsToDeviceStates)
@@ -432,8 +400,8 @@ TEST (VeltraGrblRecovery, CountsLostAnswersAndNeverCallsSuchARunFinished)
     GrblRun run;
     run.grbl.onLine = [] (int n) { return n == 7 ? std::vector<std::string>() : std::vector<std::string> { "ok" }; };
     const auto result = run (planOf (moves (12)));
-    EXPECT_EQ (result.message, "Sheet ended, but 1 lines were never confirmed by the device - the USB link may have lost "
-                               "data. Check the work before removing the material. The laser is off.");
+    EXPECT_EQ (result.message, "Sheet ended, but 1 line was never confirmed by the device - the USB link may have lost "
+                               "data. Check the work before removing the material. The laser and the air assist are off.");
     EXPECT_FALSE (result.stopUnconfirmed);
     EXPECT_TRUE (run.recorder.saw ("Sheet recovered the USB link and is continuing."));
     // The lost line might have been the one that switched the laser off: it is switched off again.
@@ -525,7 +493,8 @@ TEST (VeltraGrblOutputs, ReadsTheLaserAndAirAssistFromStatusReports)
 {
     struct Case { const char* line; std::optional<bool> laser, coolant; };
     const Case cases[] = {
-        { "<Idle|MPos:0,0,0|FS:0,0>", false, std::nullopt },
+        // Power 0 says nothing: M4 stands at 0 while it is on.
+        { "<Idle|MPos:0,0,0|FS:0,0>", std::nullopt, std::nullopt },
         { "<Idle|MPos:0,0,0|FS:0,128>", true, std::nullopt },
         { "<Run|MPos:0,0,0|FS:500,107.5>", true, std::nullopt },
         { "<Idle|MPos:0,0,0|FS:0,0|Ov:100,100,100>", false, false },
@@ -626,7 +595,8 @@ TEST (VeltraGrblLaserOff, NeverReportsTheLaserOffWithoutAReportThatSaysSo)
                 c.spoil (grbl);
         };
         const auto result = run (planOf ({ "G21", "G1 X1 Y1 S128 F600" }));
-        EXPECT_EQ (result.message, "Sheet finished. " + juce::String (laserNotConfirmedOff));
+        // Both were on, and neither was ever reported off.
+        EXPECT_EQ (result.message, "Sheet finished. " + outputsNotConfirmedOff (false, false));
         EXPECT_TRUE (result.stopUnconfirmed);
         // The end sequence waits 2 s for the lines and 2.5 s after the reset, at most.
         EXPECT_LE (run.grbl.clock, 12000.0);

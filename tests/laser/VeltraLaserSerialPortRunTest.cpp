@@ -57,6 +57,14 @@ VeltraLaserFrame::Update runOn (FakeGrbl& grbl, const VeltraLaserFrame::Plan& pl
     return recorder.finished();
 }
 
+/** The last status report the controller sent. */
+std::string lastReportOf (const FakeGrbl& grbl)
+{
+    const auto sent = grbl.sentBytes();
+    const auto at = sent.rfind ('<');
+    return at == std::string::npos ? std::string() : sent.substr (at, sent.find ('>', at) - at + 1);
+}
+
 //==============================================================================
 TEST (VeltraGrblOnPort, StreamsASheetWithinTheControllersBuffer)
 {
@@ -250,7 +258,7 @@ TEST (VeltraGrblOnPort, LostAnswersAndLostLinesAreCountedNotHidden)
         const auto result = runOn (grbl, sheetOf (37), recorder);
         EXPECT_EQ (result.message, "Sheet ended, but " + juce::String (c.lost) + " lines were never confirmed by the device - "
                                    "the USB link may have lost data. Check the work before removing the material. "
-                                   "The laser is off.");
+                                   "The laser and the air assist are off.");
         EXPECT_TRUE (recorder.saw ("Sheet recovered the USB link and is continuing."));
         EXPECT_EQ (grbl.gcodeLinesAccepted(), 42) << "the job's 40 lines, then M5 and M9";
         EXPECT_EQ (grbl.spindleWord(), "M5");
@@ -262,16 +270,23 @@ TEST (VeltraGrblOnPort, LostAnswersAndLostLinesAreCountedNotHidden)
 
 namespace
 {
-/** The end of a sheet as the planner writes it, on a controller whose laser mode is off: M4
-    then burns at its power even standing still, so a lost M5 leaves the laser burning. */
-VeltraLaserFrame::Plan sheetEndingWithTheLaserOn()
+/** A sheet with the air assist and the laser on (M8, M4), then its end lines. On a controller
+    whose laser mode is off M4 burns at its power even standing still, so a lost M5 leaves the
+    laser burning, and a lost M9 the air pump running. */
+VeltraLaserFrame::Plan sheetEndingWith (const juce::String& start, const juce::String& end)
 {
     VeltraLaserFrame::Plan plan;
     plan.width = plan.height = 20.0;
     plan.isSheet = true;
-    plan.gcode = "G21\nG90\nM5\nM8\nG0 X1.000 Y1.000 S0 F3000.00\nM4 S0\nG1 X5.000 Y1.000 S128 F600.00\n"
-                 "G1 X5.000 Y5.000 S128 F600.00\nM5\nM5\nM9\n";
+    plan.gcode = "G21\nG90\n" + start + "M8\nG0 X1.000 Y1.000 S0 F3000.00\nM4 S0\nG1 X5.000 Y1.000 S128 F600.00\n"
+                 "G1 X5.000 Y5.000 S128 F600.00\n" + end;
     return plan;
+}
+
+/** The end of a sheet as the planner writes it. */
+VeltraLaserFrame::Plan sheetEndingWithTheLaserOn()
+{
+    return sheetEndingWith ("M5\n", "M5\nM5\nM9\n");
 }
 
 FakeGrbl::Options laserModeOff()
@@ -294,32 +309,110 @@ TEST (VeltraGrblOnPort, EndLinesLostOnTheLinkStillEndWithTheLaserConfirmedOff)
     const auto result = runOn (grbl, sheetEndingWithTheLaserOn(), recorder);
 
     EXPECT_TRUE (result.message.startsWith ("Sheet ended, but 3 lines were never confirmed")) << result.message;
-    EXPECT_TRUE (result.message.endsWith (" The laser is off.")) << result.message;
+    EXPECT_TRUE (result.message.endsWith (" The laser and the air assist are off.")) << result.message;
     EXPECT_FALSE (result.stopUnconfirmed);
     EXPECT_EQ (grbl.spindleWord(), "M5");
     EXPECT_EQ (grbl.coolantWord(), "M9");
     EXPECT_EQ (grbl.realtimeBytes().find ('\x18'), std::string::npos) << "the controller took M5 and M9";
     // What the controller told the driver last: nothing on.
-    const auto sent = grbl.sentBytes();
-    const auto lastReport = sent.substr (sent.rfind ('<'));
-    EXPECT_NE (lastReport.find ("|FS:0,0"), std::string::npos) << lastReport;
+    EXPECT_NE (lastReportOf (grbl).find ("|FS:0,0"), std::string::npos) << lastReportOf (grbl);
 }
 
-TEST (VeltraGrblOnPort, ALaserThatWillNotGoOffIsReportedAndThePortClosed)
+namespace
 {
-    auto options = laserModeOff();
-    options.faults.laserStuckOn = true;
-    FakeGrbl grbl (options);
-    LaserDriverRecorder recorder;
-    const auto result = runOn (grbl, sheetEndingWithTheLaserOn(), recorder);
+/** A sheet whose only M5 and M9 are its end lines. */
+VeltraLaserFrame::Plan sheetEndingWithItsOutputs()
+{
+    return sheetEndingWith ({}, "M5\nM9\n");
+}
 
-    EXPECT_EQ (result.message, "Sheet finished. " + juce::String (laserNotConfirmedOff));
-    EXPECT_TRUE (result.stopUnconfirmed);
-    EXPECT_EQ (grbl.spindleWord(), "M4");
-    EXPECT_NE (grbl.realtimeBytes().find ('\x18'), std::string::npos) << "M5 did not take: the reset was tried";
+/** Keeps the wire log as name.txt beside the review screenshots (VELTRA_SHOTS_DIR), for the record. */
+void keepWireLog (const FakeGrbl& grbl, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("VELTRA_SHOTS_DIR", {});
+    if (folder.isNotEmpty())
+        juce::File (folder).getChildFile (name + ".txt").replaceWithText (FakeGrbl::formatWireLog (grbl.wireLog()));
+}
+}
 
-    // The port was let go: Retry Stop can open it, and still says what it sees.
-    const auto retried = stopPort (grbl.devicePath(), true);
-    EXPECT_TRUE (retried.stopUnconfirmed);
-    EXPECT_EQ (retried.message, VeltraLaserFrame::stopNotConfirmed);
+TEST (VeltraGrblOnPort, EndLinesLostOnTheWireAreSentAgainAndEveryOutputEndsOff)
+{
+    struct Case { const char* name; std::map<std::string, int> lose; int unconfirmed; bool reset; };
+    const Case cases[] = {
+        { "M9 lost twice", { { "M9", 2 } }, 1, true },
+        { "M5 lost", { { "M5", 1 } }, 1, false },
+        { "both lost", { { "M5", 1 }, { "M9", 1 } }, 2, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto options = laserModeOff();
+        options.faults.loseLineText = c.lose;
+        FakeGrbl grbl (options);
+        LaserDriverRecorder recorder;
+        const auto result = runOn (grbl, sheetEndingWithItsOutputs(), recorder);
+        keepWireLog (grbl, juce::String ("laser-wire-") + juce::String (c.name).replace (" ", "-"));
+
+        EXPECT_EQ (result.message, "Sheet ended, but " + juce::String (c.unconfirmed)
+                                       + (c.unconfirmed == 1 ? " line was" : " lines were")
+                                       + " never confirmed by the device - the USB link may have lost data. Check the "
+                                         "work before removing the material. The laser and the air assist are off.");
+        EXPECT_FALSE (result.stopUnconfirmed);
+        EXPECT_EQ (grbl.spindleWord(), "M5");
+        EXPECT_EQ (grbl.coolantWord(), "M9");
+        EXPECT_EQ (grbl.realtimeBytes().find ('\x18') != std::string::npos, c.reset);
+        EXPECT_LE (grbl.peakUnacknowledgedBytes(), controllerBufferBytes);
+        EXPECT_EQ (grbl.overflowedBytes(), 0);
+        // What the controller said last: nothing on.
+        EXPECT_EQ (lastReportOf (grbl).find ("|A:"), std::string::npos) << lastReportOf (grbl);
+    }
+}
+
+TEST (VeltraGrblOnPort, AnOutputThatWillNotGoOffIsNamedAndThePortClosed)
+{
+    struct Case { const char* name; bool laserStuck; const char* spindle; const char* coolant; juce::String message; };
+    const Case cases[] = {
+        { "laser", true, "M4", "M9", laserNotConfirmedOff },
+        { "air assist", false, "M5", "M8", outputsNotConfirmedOff (true, false) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto options = laserModeOff();
+        options.faults.laserStuckOn = c.laserStuck;
+        options.faults.airStuckOn = ! c.laserStuck;
+        FakeGrbl grbl (options);
+        LaserDriverRecorder recorder;
+        const auto result = runOn (grbl, c.laserStuck ? sheetEndingWithTheLaserOn() : sheetEndingWithItsOutputs(), recorder);
+
+        EXPECT_EQ (result.message, "Sheet finished. " + c.message);
+        EXPECT_TRUE (result.stopUnconfirmed);
+        EXPECT_EQ (grbl.spindleWord(), c.spindle);
+        EXPECT_EQ (grbl.coolantWord(), c.coolant);
+        EXPECT_NE (grbl.realtimeBytes().find ('\x18'), std::string::npos) << "M5 or M9 did not take: the reset was tried";
+
+        // The port was let go: Retry Stop can open it, and still says what it sees.
+        const auto retried = stopPort (grbl.devicePath(), true);
+        EXPECT_TRUE (retried.stopUnconfirmed);
+        EXPECT_EQ (retried.message, c.message);
+    }
+}
+
+TEST (VeltraGrblOnPort, ABoardWithoutTheOutputsFieldIsConfirmedOffByItsResetAlone)
+{
+    for (bool resetLost : { false, true })
+    {
+        SCOPED_TRACE (resetLost ? "reset lost" : "resets");
+        auto options = laserModeOff();
+        options.outputsInStatus = false;
+        options.faults.ignoresReset = resetLost;
+        FakeGrbl grbl (options);
+        LaserDriverRecorder recorder;
+        const auto result = runOn (grbl, sheetEndingWithItsOutputs(), recorder);
+        EXPECT_EQ (result.message, resetLost ? "Sheet finished. " + outputsNotConfirmedOff (false, false)
+                                             : juce::String ("Sheet finished. Device is idle."));
+        EXPECT_EQ (result.stopUnconfirmed, resetLost);
+        EXPECT_NE (grbl.realtimeBytes().find ('\x18'), std::string::npos);
+        EXPECT_EQ (grbl.sentBytes().find ("|Ov:"), std::string::npos);
+    }
 }

@@ -3,6 +3,7 @@
 #include "laser/serial/VeltraLaserSerialDriver.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
@@ -17,6 +18,14 @@ struct VirtualGrbl
     // The controller.
     double lineMs = 2.0;                 // each G-code line takes this long before its answer
     std::function<double (int)> lineMsOf; // or this long for the n-th line (from 1)
+    /** 0: a line is answered once done. Otherwise a line is answered as it enters a planner of
+        this many moves, as GRBL does, and a line of no duration takes no place in it. */
+    int plannerBlocks = 0;
+    /** Lines answered only once the planner has emptied (GRBL's spindle and coolant changes). */
+    std::function<bool (const std::string&)> syncs;
+    /** After this many G-code lines it neither answers nor moves, still reporting Run; a
+        soft reset ends it. 0: never. */
+    int stallAfterLine = 0;
     double replyMs = 1.0;                // delay of identity and status replies
     double identityAfterMs = -1.0;       // identity reply delay when >= 0; replyMs otherwise
     bool silentIdentity = false;
@@ -30,7 +39,9 @@ struct VirtualGrbl
     std::string afterReset = "Idle";     // state after a soft reset; empty: falls silent
     bool answersStatus = true;
     /** What status reports say of the outputs, after the position. */
-    std::string outputs = "|FS:0,0";
+    std::string outputs = "|FS:0,0|Ov:100,100,100";
+    /** Whether a soft reset prints the start-up banner. */
+    bool bannerAfterReset = true;
     /** The outputs once a soft reset switched them off. */
     std::string outputsAfterReset = "|FS:0,0|Ov:100,100,100";
     /** Sees every G-code line as it arrives. */
@@ -52,6 +63,17 @@ struct VirtualGrbl
     std::vector<int> heldBeforeLine;     // bytes the controller held when each line arrived
     int peakHeld = 0;
     int statusRequests = 0;
+    /** When each move ran: start and end. */
+    std::vector<std::pair<double, double>> runs;
+
+    /** Milliseconds of moves done by the moment. */
+    double workDoneAt (double moment) const
+    {
+        double done = 0.0;
+        for (const auto& [from, to] : runs)
+            done += std::max (0.0, std::min (moment, to) - from);
+        return done;
+    }
 
     void emitAt (double at, const std::string& text)  { outgoing.emplace (at, text); }
 
@@ -77,7 +99,15 @@ struct VirtualGrbl
             if (! word.empty())
                 return word;
         }
-        return state == "Idle" && busyUntil > clock ? "Run" : state;
+        return state == "Idle" && (busyUntil > clock || stalled) ? "Run" : state;
+    }
+
+    /** X while moving follows the clock; a stalled controller stands still. */
+    std::string position() const
+    {
+        char text[32];
+        std::snprintf (text, sizeof (text), "%.3f", busyUntil > clock && ! stalled ? clock / 1000.0 : 0.0);
+        return text;
     }
 
 private:
@@ -93,7 +123,7 @@ private:
             {
                 ++statusRequests;
                 if (answersStatus)
-                    emitAt (clock + replyMs, "<" + statusWord() + "|MPos:0.000,0.000,0.000" + outputs + ">\r\n");
+                    emitAt (clock + replyMs, "<" + statusWord() + "|MPos:" + position() + ",0.000,0.000" + outputs + ">\r\n");
             }
             else if (c == '!')
             {
@@ -106,10 +136,13 @@ private:
                 pending.clear();
                 busyUntil = clock;
                 stateAt = nullptr;
+                stalled = false;
+                blockEnds.clear();
+                lastEntry = clock;
                 state = afterReset;
                 outputs = outputsAfterReset;
                 answersStatus = ! afterReset.empty();
-                if (answersStatus)
+                if (answersStatus && bannerAfterReset)
                     emitAt (clock + replyMs, "\r\nGrbl 1.1h ['$' for help]\r\n");
             }
             else if (c == '\n')
@@ -139,7 +172,18 @@ private:
         {
             if (! silentIdentity)
                 emitAt (clock + (identityAfterMs >= 0 ? identityAfterMs : replyMs),
-                        "[VER:1.1h.20190825:]\r\n[OPT:V,15,128]\r\nok\r\n");
+                        "[VER:1.1h.20190825:]\r\n[OPT:V," + std::to_string (plannerBlocks > 0 ? plannerBlocks : 15)
+                            + ",128]\r\nok\r\n");
+            return;
+        }
+        if (line == "$G")
+        {
+            if (stalled)
+                return;
+            // Answered after every line before it.
+            const double at = std::max (clock, lastAnswerAt()) + replyMs;
+            emitAt (at, "[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]\r\n");
+            emitAt (at, "ok\r\n");
             return;
         }
         while (! pending.empty() && pending.front().first <= clock)
@@ -153,12 +197,54 @@ private:
         if (onTake)
             onTake (line);
 
-        const double doneAt = std::max (clock, busyUntil) + (lineMsOf ? lineMsOf ((int) lines.size()) : lineMs);
-        busyUntil = doneAt;
-        pending.emplace_back (doneAt, (int) line.size() + 1);
+        if (stalled || (stallAfterLine > 0 && (int) lines.size() > stallAfterLine))
+        {
+            stalled = true;
+            pending.emplace_back (1.0e300, (int) line.size() + 1);
+            return;
+        }
+        const double duration = lineMsOf ? lineMsOf ((int) lines.size()) : lineMs;
+        double answerAt = 0.0;
+        if (plannerBlocks <= 0)
+        {
+            answerAt = std::max (clock, busyUntil) + duration;
+            runs.emplace_back (answerAt - duration, answerAt);
+            busyUntil = answerAt;
+        }
+        else
+        {
+            // Lines enter in order; a move waits for room, a syncing line for an empty planner.
+            double entry = std::max (clock, lastEntry);
+            auto drop = [this] (double t) { while (! blockEnds.empty() && blockEnds.front() <= t) blockEnds.pop_front(); };
+            drop (entry);
+            if (syncs && syncs (line))
+                entry = std::max (entry, busyUntil);
+            else if (duration > 0.0 && (int) blockEnds.size() >= plannerBlocks)
+                entry = blockEnds[blockEnds.size() - (size_t) plannerBlocks];
+            drop (entry);
+            lastEntry = entry;
+            if (duration > 0.0)
+            {
+                const double from = std::max (entry, busyUntil);
+                runs.emplace_back (from, from + duration);
+                busyUntil = from + duration;
+                blockEnds.push_back (busyUntil);
+            }
+            answerAt = entry;
+        }
+        pending.emplace_back (answerAt, (int) line.size() + 1);
         const auto answers = onLine ? onLine ((int) lines.size()) : std::vector<std::string> { "ok" };
         for (const auto& answer : answers)
-            emitAt (doneAt, answer + "\r\n");
+            emitAt (answerAt, answer + "\r\n");
+    }
+
+    double lastAnswerAt() const
+    {
+        double last = 0.0;
+        for (const auto& p : pending)
+            if (p.first < 1.0e299)
+                last = std::max (last, p.first);
+        return last;
     }
 
     bool deliver (juce::String& buffer)
@@ -194,6 +280,9 @@ private:
     std::multimap<double, std::string> outgoing;
     std::deque<std::pair<double, int>> pending;
     double busyUntil = 0.0;
+    std::deque<double> blockEnds;
+    double lastEntry = 0.0;
+    bool stalled = false;
     std::string partial;
     bool bannerQueued = false;
 };

@@ -103,6 +103,13 @@ public:
 
     /** Where Find Devices looks (the announcement port, the USB ports); tests point it at fakes. */
     void setSearchSettings (VeltraLaserDiscovery::SearchSettings settings);
+    /** How long a USB job waits on a stuck controller before asking; tests shorten it. */
+    void setStreamTimes (const VeltraLaserSerial::StreamTimes& times);
+
+    /** Whether the overlay asks about a device that neither answers nor moves. */
+    bool isAskingAboutStall() const noexcept   { return jobRunning && lastUpdate.stallCount > keptWaitingAt; }
+    /** Keep Waiting: the job goes on, and the question comes back only after another bound. */
+    void keepWaiting();
 
     /** Asks whether to go on despite a warning; answers true for Continue. Replaceable for tests. */
     using ContinueQuestion = std::function<void (const juce::String& message, std::function<void (bool)> answer)>;
@@ -186,6 +193,7 @@ private:
     bool discovering = false, searching = false, autoDiscoveryDone = false;
     bool jobRunning = false, stopUnconfirmed = false, focusing = false, sheetJob = false, preparationFailed = false;
     int pendingClose = 0;
+    int keptWaitingAt = 0;                      // the stall count Keep Waiting answered
     juce::String actionEndpoint;
     int actionConnection = 0;
     VeltraLaserFrame::Plan framePlan;
@@ -293,6 +301,7 @@ public:
     juce::ProgressBar& getProgressBar() const noexcept { return *progressBar; }
     KvThreeImageButton& getStopButton() const noexcept  { return *stopButton; }
     KvThreeImageButton& getCloseButton() const noexcept { return *closeButton; }
+    KvThreeImageButton& getKeepWaitingButton() const noexcept { return *keepWaitingButton; }
 
 private:
     bool progressShown() const;
@@ -302,7 +311,7 @@ private:
     std::unique_ptr<juce::Label> titleLabel, messageLabel, estimateLabel, timesLabel;
     double progress = 0.0;
     std::unique_ptr<juce::ProgressBar> progressBar;
-    std::unique_ptr<KvThreeImageButton> stopButton, closeButton;
+    std::unique_ptr<KvThreeImageButton> stopButton, closeButton, keepWaitingButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessOverlay)
 };

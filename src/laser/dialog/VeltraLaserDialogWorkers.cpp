@@ -276,6 +276,12 @@ void FrameWorker::startSheet (const juce::String& endpointText, int connectionId
     juce::Thread::notify();
 }
 
+void FrameWorker::setStreamTimes (const VeltraLaserSerial::StreamTimes& times)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    streamTimes = times;
+}
+
 bool FrameWorker::waitUntilIdle (int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
@@ -325,6 +331,7 @@ void FrameWorker::run()
         VeltraLaserFrame::Plan actionPlan;
         bool stop = false, focus = false;
         std::unique_ptr<VeltraLaserJob::Input> sheetInput;
+        VeltraLaserSerial::StreamTimes times;
         {
             std::unique_lock<std::mutex> guard (lock);
             if (! pending)
@@ -341,6 +348,7 @@ void FrameWorker::run()
             stop = stopRequested;
             focus = autoFocus;
             sheetInput = std::move (input);
+            times = streamTimes;
         }
         const ClearedOnExit idleAfterwards { lock, running };
 
@@ -377,7 +385,7 @@ void FrameWorker::run()
         }
         else if (connectionId == VeltraLaserDiscovery::usbSerial)
         {
-            VeltraLaserSerial::runPort (target, actionPlan, cancelled, postUpdate);
+            VeltraLaserSerial::runPort (target, actionPlan, cancelled, postUpdate, {}, times);
         }
         else
         {

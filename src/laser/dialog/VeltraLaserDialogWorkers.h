@@ -4,6 +4,7 @@
 #include "laser/VeltraLaserJob.h"
 #include "laser/VeltraLaserSheetSource.h"
 #include "laser/discovery/VeltraLaserDiscovery.h"
+#include "laser/serial/VeltraLaserStreamTimes.h"
 
 #include <juce_core/juce_core.h>
 
@@ -100,6 +101,9 @@ namespace VeltraLaserDialogWorkers
         void startSheet (const juce::String& endpoint, int connection, const VeltraLaserJob::Input& input);
         void cancel() noexcept     { cancelRequested = true; }
 
+        /** How long USB jobs wait on a stuck controller before asking; tests shorten it. */
+        void setStreamTimes (const VeltraLaserSerial::StreamTimes& times);
+
         /** Waits while a request is pending or running; false when it still is after the time. */
         bool waitUntilIdle (int timeoutMs);
 
@@ -121,6 +125,7 @@ namespace VeltraLaserDialogWorkers
         bool stopRequested = false;
         bool autoFocus = false;
         std::unique_ptr<VeltraLaserJob::Input> input;
+        VeltraLaserSerial::StreamTimes streamTimes;
         bool running = false;
         VeltraLaserFrame::Update lastUpdate;
         bool updatePending = false;

@@ -444,6 +444,20 @@ void VeltraLaserDialog::startDiscovery (bool search)
     updateActionButtons();
 }
 
+void VeltraLaserDialog::setStreamTimes (const VeltraLaserSerial::StreamTimes& times)
+{
+    if (frameWorker != nullptr)
+        frameWorker->setStreamTimes (times);
+}
+
+void VeltraLaserDialog::keepWaiting()
+{
+    keptWaitingAt = lastUpdate.stallCount;
+    updateProcessOverlay();
+    if (isShowing())
+        overlay->getStopButton().grabKeyboardFocus();
+}
+
 void VeltraLaserDialog::setSearchSettings (VeltraLaserDiscovery::SearchSettings settings)
 {
     stopDiscovery();
@@ -730,6 +744,8 @@ bool VeltraLaserDialog::takeFrameUpdate()
         return false;
 
     lastUpdate = update;
+    if (update.stallCount == 0 || update.finished)
+        keptWaitingAt = 0;
     deviceStatus->setText (update.message, juce::dontSendNotification);
     updateProcessOverlay();
     if (! update.finished)

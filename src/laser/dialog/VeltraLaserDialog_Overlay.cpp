@@ -67,7 +67,8 @@ VeltraLaserDialog::ProcessOverlay::ProcessOverlay (VeltraLaserDialog& ownerDialo
 
     stopButton = std::make_unique<KvThreeImageButton> ("laserProcessStop", "Stop", true);
     closeButton = std::make_unique<KvThreeImageButton> ("laserProcessClose", "Stop & Close", false);
-    for (auto* button : { stopButton.get(), closeButton.get() })
+    keepWaitingButton = std::make_unique<KvThreeImageButton> ("laserProcessKeepWaiting", "Keep Waiting", false);
+    for (auto* button : { stopButton.get(), closeButton.get(), keepWaitingButton.get() })
     {
         button->setComponentID (button->getName());
         button->setWantsKeyboardFocus (true);
@@ -83,6 +84,7 @@ VeltraLaserDialog::ProcessOverlay::~ProcessOverlay()
 {
     stopButton->removeListener (this);
     closeButton->removeListener (this);
+    keepWaitingButton->removeListener (this);
 }
 
 bool VeltraLaserDialog::ProcessOverlay::progressShown() const
@@ -94,7 +96,9 @@ void VeltraLaserDialog::ProcessOverlay::showStatus (const juce::String& message,
                                                     const VeltraLaserFrame::Update& update)
 {
     const bool failed = owner.isPreparationFailed();
-    titleLabel->setText (failed ? "Could not prepare sheet" : stopUnconfirmed ? "Stop not confirmed" : "Current Process",
+    const bool stalled = ! failed && ! stopUnconfirmed && owner.isAskingAboutStall();
+    titleLabel->setText (failed ? "Could not prepare sheet" : stopUnconfirmed ? "Stop not confirmed"
+                                                            : stalled ? "Device not responding" : "Current Process",
                          juce::dontSendNotification);
     messageLabel->setText (message, juce::dontSendNotification);
 
@@ -114,11 +118,13 @@ void VeltraLaserDialog::ProcessOverlay::showStatus (const juce::String& message,
 
     const bool progressWasShown = progressBar->isVisible();
     const bool closeWasShown = closeButton->isVisible();
+    // Asked about a stuck device, the overlay offers Keep Waiting where Stop & Close was.
+    keepWaitingButton->setVisible (stalled);
     for (juce::Component* component : { (juce::Component*) progressBar.get(), (juce::Component*) estimateLabel.get(),
                                         (juce::Component*) timesLabel.get() })
         component->setVisible (showProgress);
-    closeButton->setVisible (! failed);
-    if (progressWasShown != showProgress || closeWasShown != ! failed)
+    closeButton->setVisible (! failed && ! stalled);
+    if (progressWasShown != showProgress || closeWasShown != closeButton->isVisible())
         resized();
 
     const juce::String stopText = failed ? "Back to Settings" : stopUnconfirmed ? "Retry Stop" : "Stop";
@@ -149,6 +155,7 @@ void VeltraLaserDialog::ProcessOverlay::resized()
     progressBar->setBounds (60, 194, W - 120, 14);
     timesLabel->setBounds (54, 216, W - 108, 48);
     closeButton->setBounds (W / 2 - 138, H - 96, 132, 32);
+    keepWaitingButton->setBounds (closeButton->getBounds());
     if (owner.isPreparationFailed())
         stopButton->setBounds (W / 2 - 80, H - 96, 160, 32);
     else
@@ -165,7 +172,9 @@ void VeltraLaserDialog::ProcessOverlay::buttonClicked (juce::Button* button)
             owner.start->grabKeyboardFocus();
         return;
     }
-    if (button == closeButton.get())
+    if (button == keepWaitingButton.get())
+        owner.keepWaiting();
+    else if (button == closeButton.get())
         owner.requestClose (false);
     else if (button == stopButton.get())
         owner.startFrameAction (false);

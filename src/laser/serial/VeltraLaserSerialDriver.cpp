@@ -1,5 +1,6 @@
 #include "VeltraLaserSerialDriver.h"
 
+#include "VeltraGrblJobProgress.h"
 #include "VeltraLaserSerialPort.h"
 #include "../VeltraLaserJob.h"
 
@@ -24,7 +25,8 @@ namespace
     constexpr double holdWaitMs = 1500.0;
     constexpr double settleWaitMs = 2500.0;
     constexpr double stopPollMs = 100.0;
-    constexpr double laserOffWaitMs = 2000.0;
+    constexpr double endAnswerWaitMs = 1000.0;
+    constexpr double outputsReportWaitMs = 1500.0;
 
     const char* const streamingSheet = "Processing sheet - engraving first, outside cut last.";
     const char* const streamingFrame = "Framing the outline bounds - laser off.";
@@ -61,11 +63,43 @@ namespace
         return lines;
     }
 
+    bool isBanner (const juce::String& line)
+    {
+        return line.startsWithIgnoreCase ("Grbl ");
+    }
+
+    /** The answer to "$G": "[GC:...]" from GRBL 1.1, "[G0 ...]" from older firmware. */
+    bool isParserState (const juce::String& line)
+    {
+        return line.startsWith ("[GC:") || (line.startsWith ("[G") && line.length() > 2 && juce::CharacterFunctions::isDigit (line[2]));
+    }
+
+    /** Asked when answers went missing: the controller works its lines in order, so once it
+        answers this, it has taken everything sent before. */
+    const char* const probeLine = "$G";
+
+    /** The position a status report gives, as written; empty when it gives none. */
+    juce::String positionOf (const juce::String& report)
+    {
+        const int at = report.indexOf ("Pos:");
+        if (at < 0)
+            return {};
+        return report.substring (at).upToFirstOccurrenceOf ("|", false, false).upToFirstOccurrenceOf (">", false, false);
+    }
+
     /** One run's flow control and what the controller has told it. */
     struct Stream
     {
+        /** A line sent and not yet answered. */
+        struct Sent
+        {
+            int bytes;
+            bool jobLine;
+            bool probe;
+        };
+
         Stream (std::vector<juce::String> jobLinesToSend, bool isSheet, double startMs)
-            : lines (std::move (jobLinesToSend)), kind (kindOf (isSheet)), lastHeard (startMs)
+            : lines (std::move (jobLinesToSend)), kind (kindOf (isSheet)), lastHeard (startMs), lastSign (startMs)
         {
             for (const auto& line : lines)
                 bytes.push_back ((int) line.getNumBytesAsUTF8() + 1);
@@ -73,19 +107,35 @@ namespace
 
         int total() const noexcept               { return (int) lines.size(); }
         bool allAcknowledged() const noexcept    { return acknowledged >= total(); }
+        /** Every line answered, and no probe still waiting for its own answer. */
+        bool settled() const noexcept            { return allAcknowledged() && probesOut == 0; }
 
-        /** The lines that fit the controller's window now, each with its line feed. */
-        juce::String fillWindow()
+        /** A line sent before the job whose answer may still come: it is matched to it, not
+            to the job's first line. */
+        void awaitAnswer (int lineBytes)
         {
+            sent.push_back ({ lineBytes, false, false });
+            inFlight += lineBytes;
+        }
+
+        /** What to send now: the probe when one is due, else the lines that fit the window,
+            each with its line feed. Nothing while a probe is out. */
+        juce::String nextWrite()
+        {
+            if (probeDue)
+            {
+                probeDue = false;
+                return juce::String (probeLine) + "\n";
+            }
             juce::String text;
-            while (next < total())
+            while (probesOut == 0 && next < total())
             {
                 const int length = bytes[(size_t) next];
                 // A line longer than the window goes alone, once nothing else is waiting.
                 if (inFlight > 0 && inFlight + length > windowBytes)
                     break;
                 text << lines[(size_t) next] << "\n";
-                sentLengths.push_back (length);
+                sent.push_back ({ length, true, false });
                 inFlight += length;
                 ++next;
             }
@@ -102,13 +152,19 @@ namespace
         {
             if (line == "ok")
             {
-                if (! sentLengths.empty())
+                // One answer, one line: the oldest one waiting.
+                if (! sent.empty())
                 {
-                    inFlight -= sentLengths.front();
-                    sentLengths.pop_front();
-                    ++acknowledged;
+                    const auto answered = sent.front();
+                    sent.pop_front();
+                    inFlight -= answered.bytes;
+                    if (answered.jobLine)
+                        ++acknowledged;
+                    if (answered.probe && --probesOut == 0)
+                        finishRecovery (update);
+                    outputsSinceAnswer = {};
                 }
-                lastHeard = now;
+                lastHeard = lastSign = now;
                 // Answers still flow, so idle reports mean the controller is waiting for us,
                 // not that answers went missing.
                 idleWhileUnfinished = 0;
@@ -118,8 +174,33 @@ namespace
                 return setError (kind + " was rejected by the device (" + line + "). ");
             if (line.startsWith ("ALARM:"))
                 return setError (kind + " raised a device alarm (" + line + "). ");
-            if (line.startsWithIgnoreCase ("Grbl "))
+            if (isBanner (line))
                 return setError ("The device reset unexpectedly. ");
+            if (probesOut > 0 && isParserState (line))
+            {
+                // Everything sent before the oldest probe not yet answered has been taken,
+                // answered or lost, and so has the probe itself; only its "ok" is to come. An
+                // earlier probe whose "ok" went missing goes too.
+                while (! sent.empty() && ! (sent.front().probe && sent.front().bytes > 0))
+                {
+                    if (sent.front().jobLine)
+                    {
+                        ++acknowledged;
+                        ++unconfirmed;
+                    }
+                    if (sent.front().probe)
+                        --probesOut;
+                    inFlight -= sent.front().bytes;
+                    sent.pop_front();
+                }
+                if (! sent.empty())
+                {
+                    inFlight -= sent.front().bytes;
+                    sent.front().bytes = 0;
+                }
+                lastHeard = lastSign = now;
+                return;
+            }
 
             const int reported = parseGrblStatus (line);
             if (reported == VeltraLaserFrame::stateUnknown)
@@ -128,9 +209,14 @@ namespace
             lastHeard = now;
             const auto said = parseGrblOutputs (line);
             if (said.laser)
-                outputs.laser = said.laser;
+                outputsSinceAnswer.laser = said.laser;
             if (said.coolant)
-                outputs.coolant = said.coolant;
+                outputsSinceAnswer.coolant = said.coolant;
+            const auto position = positionOf (line);
+            // Only a controller that says it is busy can be stuck; idle and held ones wait.
+            if (position != lastPosition || state != VeltraLaserFrame::stateBusy)
+                lastSign = now;
+            lastPosition = position;
             if (state == VeltraLaserFrame::stateDoorOpen)
                 return setError ("The device's cover was opened. ");
             if (state == VeltraLaserFrame::stateAlarm)
@@ -140,26 +226,31 @@ namespace
             if (state != VeltraLaserFrame::stateIdle)
             {
                 idleWhileUnfinished = 0;
-                if (allAcknowledged())
+                if (settled())
                     idleAfterEnd = 0;
                 return;
             }
-            if (! allAcknowledged())
+            if (! settled())
             {
                 const int before = idleWhileUnfinished++;
                 if (before >= idleReportsBeforeRecovery - 1 && error.isEmpty())
-                    recoverOrFail (update);
+                    recoverOrFail();
             }
-            if (allAcknowledged())
+            if (settled())
                 ++idleAfterEnd;
         }
 
         /** The controller sits idle with lines unanswered: usually an "ok" was lost on the
-            way. Streaming goes on, but the lines taken as done are counted, so the end can
-            say so instead of reporting success. */
-        void recoverOrFail (const VeltraLaserFrame::UpdateCallback& update)
+            way. The probe finds out when the controller has taken every line sent; until it
+            answers, the lines stay in flight and nothing more is sent. The lines taken as
+            done are counted, so the end can say so instead of reporting success. A probe
+            whose answer was lost is asked again; idle without any new line sent since the
+            last answered probe is lost data. */
+        void recoverOrFail()
         {
-            if (recoveries >= maxRecoveries || lastRecoveryAt >= next)
+            const int probeBytes = (int) juce::String (probeLine).length() + 1;
+            if (recoveries >= maxRecoveries || (lastRecoveryAt >= next && probesOut == 0)
+                || inFlight + probeBytes > controllerBufferBytes)
             {
                 error = kind + " went idle before the job finished - the USB link lost data. ";
                 return;
@@ -167,10 +258,15 @@ namespace
             lastRecoveryAt = next;
             ++recoveries;
             idleWhileUnfinished = 0;
-            unconfirmed += next - acknowledged;
-            inFlight = 0;
-            sentLengths.clear();
-            acknowledged = next;
+            probeDue = true;
+            ++probesOut;
+            sent.push_back ({ probeBytes, false, true });
+            inFlight += probeBytes;
+        }
+
+        void finishRecovery (const VeltraLaserFrame::UpdateCallback& update)
+        {
+            idleWhileUnfinished = 0;
             send (update, progressOnly (kind + " recovered the USB link and is continuing."));
         }
 
@@ -179,7 +275,7 @@ namespace
         const juce::String kind;
         int next = 0;
         int acknowledged = 0;
-        std::deque<int> sentLengths;
+        std::deque<Sent> sent;
         int inFlight = 0;
         int state = VeltraLaserFrame::stateIdle;
         bool hold = false;
@@ -189,12 +285,15 @@ namespace
         int recoveries = 0;
         int lastRecoveryAt = -1;
         int idleAfterEnd = 0;
+        int probesOut = 0;
+        bool probeDue = false;
         /** Lines counted as done without an "ok" from the controller. */
         int unconfirmed = 0;
-        /** The outputs as the last reports that named them said. */
-        GrblOutputs outputs;
-
-        bool outputsOn() const noexcept   { return outputs.laser.value_or (false) || outputs.coolant.value_or (false); }
+        /** The outputs as the reports since the last answer named them. */
+        GrblOutputs outputsSinceAnswer;
+        /** When the controller last answered a line, moved, or was not busy. */
+        double lastSign = 0.0;
+        juce::String lastPosition;
     };
 
     bool writeTo (const Link& link, const juce::String& text)
@@ -202,24 +301,103 @@ namespace
         return link.write && link.write (text);
     }
 
+    /** Which outputs are known to be off. */
+    struct OutputsOff
+    {
+        bool laser = false, airAssist = false;
+
+        bool all() const noexcept   { return laser && airAssist; }
+    };
+
+    OutputsOff offFrom (const GrblOutputs& outputs, bool resetSeen)
+    {
+        // A reset switches every output off; only a report that names one on says otherwise.
+        return { outputs.laser ? ! *outputs.laser : resetSeen, outputs.coolant ? ! *outputs.coolant : resetSeen };
+    }
+
+    void merge (GrblOutputs& into, const GrblOutputs& said)
+    {
+        if (said.laser)
+            into.laser = said.laser;
+        if (said.coolant)
+            into.coolant = said.coolant;
+    }
+
+    /** Asks for status until a report names both outputs or one on, or the time is up.
+        GRBL names them beside its override values: in every tenth report, and in the next one
+        after an output changed. False when the link failed. */
+    bool readOutputs (const Link& link, juce::String& buffer, const VeltraLaserFrame::Timing& timing, GrblOutputs& outputs)
+    {
+        const double deadline = timing.now() + outputsReportWaitMs;
+        double lastPoll = -1000.0;
+        while (! (outputs.named() || outputs.anyOn()) && timing.now() < deadline)
+        {
+            if (timing.now() - lastPoll >= stopPollMs)
+            {
+                lastPoll = timing.now();
+                if (! writeTo (link, "?"))
+                    return false;
+            }
+            if (! readLines (link, buffer, streamReadMs, [&outputs] (const juce::String& line)
+                             {
+                                 if (parseGrblStatus (line) != VeltraLaserFrame::stateUnknown)
+                                     merge (outputs, parseGrblOutputs (line));
+                             }))
+                return false;
+            timing.wait (pauseMs);
+        }
+        return true;
+    }
+
+    /** Sends the lines one at a time, each only once the one before was answered "ok", so an
+        answer is never taken for two lines. False when one went unanswered or was refused. */
+    bool sendOneByOne (const Link& link, juce::String& buffer, const VeltraLaserFrame::Timing& timing,
+                       std::initializer_list<const char*> lines)
+    {
+        for (const char* line : lines)
+        {
+            if (! writeTo (link, juce::String (line) + "\n"))
+                return false;
+            juce::String answer;
+            const double deadline = timing.now() + endAnswerWaitMs;
+            while (answer.isEmpty() && timing.now() < deadline)
+            {
+                if (! readLines (link, buffer, streamReadMs, [&answer] (const juce::String& received)
+                                 {
+                                     if (answer.isEmpty() && (received == "ok" || received.startsWith ("error:")))
+                                         answer = received;
+                                 }))
+                    return false;
+                if (answer.isEmpty())
+                    timing.wait (pauseMs);
+            }
+            if (answer != "ok")
+                return false;
+        }
+        return true;
+    }
+
     /** What the controller reported once it was reset. */
     struct Settled
     {
         int state = VeltraLaserFrame::stateUnknown;
-        bool laserOff = false;
+        OutputsOff off;
     };
 
-    /** Waits after a soft reset for an idle or alarm report with the laser off. The reset itself
-        switches the outputs off, so a report that does not name them counts once the banner
-        showed that the controller did reset; one that names the laser on never does. */
-    Settled settleAfterReset (const Link& link, juce::String& buffer, const VeltraLaserFrame::Timing& timing)
+    /** Sends the soft reset and waits for an idle or alarm report with the outputs off. The
+        reset itself switches them off, so an output a report does not name counts as off once
+        the banner showed that the controller did reset; one named on never does. */
+    Settled resetAndSettle (const Link& link, juce::String& buffer, const VeltraLaserFrame::Timing& timing)
     {
         Settled settled;
+        if (! writeTo (link, juce::String::charToString ((juce::juce_wchar) 0x18)))
+            return settled;
         bool banner = false;
+        GrblOutputs outputs;
         auto settledDown = [&settled]
         {
             return (settled.state == VeltraLaserFrame::stateIdle || settled.state == VeltraLaserFrame::stateAlarm)
-                && settled.laserOff;
+                && settled.off.all();
         };
         const double deadline = timing.now() + settleWaitMs;
         double lastPoll = -1000.0;
@@ -233,14 +411,14 @@ namespace
             }
             if (! readLines (link, buffer, streamReadMs, [&] (const juce::String& line)
                              {
-                                 if (line.startsWithIgnoreCase ("Grbl "))
+                                 if (isBanner (line))
                                      banner = true;
                                  const int reported = parseGrblStatus (line);
                                  if (reported == VeltraLaserFrame::stateUnknown)
                                      return;
                                  settled.state = reported;
-                                 const auto laser = parseGrblOutputs (line).laser;
-                                 settled.laserOff = laser ? ! *laser : banner;
+                                 merge (outputs, parseGrblOutputs (line));
+                                 settled.off = offFrom (outputs, banner);
                              }))
                 break;
             timing.wait (pauseMs);
@@ -248,82 +426,40 @@ namespace
         return settled;
     }
 
-    /** Switches the laser and the air assist off at the end of a job: M5 and M9, or a soft
-        reset where the controller does not take them. True only once a status report, read
-        after the controller answered, said the laser is off. */
-    bool switchLaserOff (const Link& link, juce::String& buffer, const VeltraLaserFrame::Timing& timing)
+    /** Switches the outputs off again, M5 then M9 each answered, and reads them back; resets
+        the controller when that does not confirm them off. */
+    OutputsOff switchOffAgain (const Link& link, juce::String& buffer, const VeltraLaserFrame::Timing& timing,
+                               Settled* settledAfterReset = nullptr)
     {
-        if (! writeTo (link, "M5\nM9\n"))
-            return false;
-
-        bool answered = false, off = false;
-        const double deadline = timing.now() + laserOffWaitMs;
-        double lastPoll = -1000.0;
-        while (! off && timing.now() < deadline)
-        {
-            if (timing.now() - lastPoll >= stopPollMs)
-            {
-                lastPoll = timing.now();
-                if (! writeTo (link, "?"))
-                    return false;
-            }
-            if (! readLines (link, buffer, streamReadMs, [&] (const juce::String& line)
-                             {
-                                 if (line == "ok")
-                                     answered = true;
-                                 const auto laser = parseGrblOutputs (line).laser;
-                                 off = off || (answered && laser && ! *laser);
-                             }))
-                return false;
-            timing.wait (pauseMs);
-        }
-        if (off)
-            return true;
-        if (! writeTo (link, juce::String::charToString ((juce::juce_wchar) 0x18)))
-            return false;
-        return settleAfterReset (link, buffer, timing).laserOff;
+        GrblOutputs outputs;
+        if (sendOneByOne (link, buffer, timing, { "M5", "M9" }) && readOutputs (link, buffer, timing, outputs)
+            && outputs.named() && ! outputs.anyOn())
+            return { true, true };
+        const auto settled = resetAndSettle (link, buffer, timing);
+        if (settledAfterReset != nullptr)
+            *settledAfterReset = settled;
+        return settled.off;
     }
 
-    /** How far a job is: the lines the controller confirmed, each weighed by its share of the
-        estimated time (all alike when the plan does not say); the time left follows from it. */
-    class JobProgress
+    /** The end of a job: the laser and the air assist confirmed off by a status report read
+        after the end lines were answered. An output not named off gets M5 and M9 again, and
+        then, if need be, a soft reset. endLinesAnswered is false when lines were taken as
+        done without an answer; answerPending when an answer may still be on its way, which
+        would be taken for an end line's, so only a reset gives certainty. */
+    OutputsOff confirmOutputsOff (const Link& link, juce::String& buffer, const VeltraLaserFrame::Timing& timing,
+                                  GrblOutputs known, bool endLinesAnswered, bool answerPending)
     {
-    public:
-        JobProgress (const VeltraLaserFrame::Plan& plan, int lineCount)
-            : estimate (plan.estimatedSeconds)
+        if (answerPending)
+            return resetAndSettle (link, buffer, timing).off;
+        if (endLinesAnswered)
         {
-            const bool weighed = (int) plan.lineSeconds.size() == lineCount;
-            done.reserve ((size_t) lineCount + 1);
-            done.push_back (0.0);
-            for (int i = 0; i < lineCount; ++i)
-            {
-                const double seconds = weighed ? plan.lineSeconds[(size_t) i] : 1.0;
-                done.push_back (done.back() + (std::isfinite (seconds) && seconds > 0.0 ? seconds : 0.0));
-            }
-            if (weighed && ! (done.back() > 0.0))
-                for (int i = 0; i <= lineCount; ++i)
-                    done[(size_t) i] = i;
+            if (! readOutputs (link, buffer, timing, known))
+                return {};
+            if (known.named() && ! known.anyOn())
+                return { true, true };
         }
-
-        Update at (const juce::String& message, int confirmed, double elapsedMs) const
-        {
-            Update update;
-            update.message = message;
-            update.elapsedSeconds = std::max (0.0, elapsedMs / 1000.0);
-            if (done.back() > 0.0)
-            {
-                const auto index = (size_t) juce::jlimit (0, (int) done.size() - 1, confirmed);
-                update.progress = std::min (done[index] / done.back(), 0.99);
-                if (std::isfinite (estimate) && estimate > 0.0)
-                    update.remainingSeconds = estimate * (1.0 - update.progress);
-            }
-            return update;
-        }
-
-    private:
-        const double estimate;
-        std::vector<double> done;   // seconds of the lines before each index
-    };
+        return switchOffAgain (link, buffer, timing);
+    }
 
     Link linkTo (Port& port, const VeltraLaserFrame::Cancel& cancel)
     {
@@ -402,7 +538,6 @@ GrblOutputs parseGrblOutputs (const juce::String& line)
         return outputs;
 
     bool overrides = false;
-    std::optional<bool> powered;
     for (const auto& field : juce::StringArray::fromTokens (line.substring (1, line.length() - 1), "|", {}))
     {
         if (field.startsWith ("A:"))
@@ -418,16 +553,64 @@ GrblOutputs parseGrblOutputs (const juce::String& line)
         else if (field.startsWith ("FS:"))
         {
             const auto power = field.fromFirstOccurrenceOf (",", false, false).trim();
-            if (power.isNotEmpty() && power.containsOnly ("0123456789."))
-                powered = power.getDoubleValue() > 0.0;
+            if (power.isNotEmpty() && power.containsOnly ("0123456789.") && power.getDoubleValue() > 0.0)
+                outputs.laser = true;
         }
     }
     // GRBL names the outputs beside its override values only when one is on.
-    if (overrides && ! outputs.laser)
-        outputs.laser = outputs.coolant = false;
-    if (! outputs.laser)
-        outputs.laser = powered;
+    if (overrides && ! outputs.coolant)
+    {
+        outputs.laser = outputs.laser.value_or (false);
+        outputs.coolant = false;
+    }
     return outputs;
+}
+
+std::optional<int> parsePlannerBlocks (const juce::String& line)
+{
+    if (! line.startsWith ("[OPT:") || ! line.endsWithChar (']'))
+        return std::nullopt;
+    const auto fields = juce::StringArray::fromTokens (line.substring (5, line.length() - 1), ",", {});
+    if (fields.size() < 2)
+        return std::nullopt;
+    const auto blocks = fields[1].trim();
+    if (blocks.isEmpty() || blocks.length() > 4 || ! blocks.containsOnly ("0123456789"))
+        return std::nullopt;
+    const int value = blocks.getIntValue();
+    if (value < 1 || value > 1024)
+        return std::nullopt;
+    return value;
+}
+
+juce::String outputsNotConfirmedOff (bool laserOff, bool airAssistOff)
+{
+    const juce::String advice (" Use the device's Stop control; you can retry Stop here.");
+    if (! laserOff && ! airAssistOff)
+        return "The laser and the air assist could not be confirmed off." + advice;
+    if (! laserOff)
+        return laserNotConfirmedOff;
+    if (! airAssistOff)
+        return "The air assist could not be confirmed off." + advice;
+    return {};
+}
+
+double stallBoundMs (const VeltraLaserFrame::Plan& plan, const StreamTimes& times)
+{
+    double longest = 0.0;
+    for (const double seconds : plan.lineSeconds)
+        if (std::isfinite (seconds))
+            longest = std::max (longest, seconds);
+    return std::max (times.minimumStallMs, 2.0 * longest * 1000.0);
+}
+
+juce::String stallMessage (double silentMs)
+{
+    const int seconds = std::max (0, (int) (silentMs / 1000.0));
+    const int minutes = seconds / 60;
+    const auto span = minutes > 0 ? juce::String (minutes) + (minutes == 1 ? " minute" : " minutes")
+                                  : juce::String (seconds) + (seconds == 1 ? " second" : " seconds");
+    return "The device has neither answered nor moved for " + span + ". It may be stuck: Keep Waiting goes on, "
+           "Stop ends the job.";
 }
 
 //==============================================================================
@@ -448,7 +631,6 @@ Greeting greet (const Link& link, juce::String& buffer, const VeltraLaserFrame::
     greeting.device.connection = VeltraLaserDiscovery::usbSerial;
     greeting.device.origin = VeltraLaserFrame::BedOrigin::bottomLeft;
     auto cancelled = [&cancel] { return VeltraLaserFrame::isCancelled (cancel); };
-    auto isBanner = [] (const juce::String& line) { return line.startsWithIgnoreCase ("Grbl "); };
     auto end = [&greeting] (Greeting::Outcome outcome) { greeting.outcome = outcome; return greeting; };
 
     // A board that resets on opening prints its banner once it has booted; anything before
@@ -491,6 +673,8 @@ Greeting greet (const Link& link, juce::String& buffer, const VeltraLaserFrame::
                                      bannerAfterAsking = true;
                                  else
                                      reply << line << "\n";
+                                 if (const auto blocks = parsePlannerBlocks (line))
+                                     greeting.plannerBlocks = *blocks;
                              }))
                 return end (Greeting::readFailed);
             // The board booted after all: the first "$I" went to its boot loader.
@@ -519,7 +703,7 @@ Greeting greet (const Link& link, juce::String& buffer, const VeltraLaserFrame::
         return end (Greeting::writeFailed);
     {
         auto& settings = greeting.device.controller;
-        bool settingSeen = false, over = false;
+        bool settingSeen = false, over = false, answered = false;
         int lines = 0;
         const double deadline = timing.now() + times.settingsMs;
         while (! over && ! cancelled() && timing.now() < deadline)
@@ -530,13 +714,16 @@ Greeting greet (const Link& link, juce::String& buffer, const VeltraLaserFrame::
                                      return;
                                  if (++lines >= VeltraGrblSettings::maxReplyLines)
                                      over = true;
+                                 if (const auto blocks = parsePlannerBlocks (line))
+                                     greeting.plannerBlocks = *blocks;
                                  if (line.startsWith ("error:"))
                                  {
                                      settings = {};
-                                     over = true;
+                                     over = answered = true;
                                  }
                                  else if (line == "ok")
                                  {
+                                     answered = settingSeen;
                                      over = over || settingSeen;
                                  }
                                  else if (line.startsWithChar ('$'))
@@ -551,6 +738,7 @@ Greeting greet (const Link& link, juce::String& buffer, const VeltraLaserFrame::
         }
         if (cancelled())
             return end (Greeting::cancelled);
+        greeting.settingsAnswered = answered;
     }
     return end (Greeting::verified);
 }
@@ -558,7 +746,7 @@ Greeting greet (const Link& link, juce::String& buffer, const VeltraLaserFrame::
 //==============================================================================
 void run (const VeltraLaserFrame::Plan& plan, const VeltraLaserFrame::Cancel& cancel,
           const VeltraLaserFrame::UpdateCallback& update, const Link& link, const VeltraLaserFrame::Timing& timing,
-          const HandshakeTimes& times, const Greeter& greeter)
+          const HandshakeTimes& times, const Greeter& greeter, const StreamTimes& streamTimes)
 {
     if (! plan.isValid())
         return postFinished (update, "No valid sheet outline to frame.");
@@ -629,11 +817,16 @@ void run (const VeltraLaserFrame::Plan& plan, const VeltraLaserFrame::Cancel& ca
     send (update, progressOnly (streamingMessage));
     const double start = timing.now();
     const double timeLimit = plan.isSheet ? sheetTimeLimitMs : frameTimeLimitMs;
+    const double stallBound = stallBoundMs (plan, streamTimes);
     double lastPoll = -1000.0;
     double lastProgress = start - progressPeriodMs;
     bool reportedHold = false;
+    int reportedStalls = 0;
     Stream stream (jobLines (plan.gcode), plan.isSheet, start);
-    const JobProgress progress (plan, stream.total());
+    // The listing's closing answer, should it still come, is not a job line's.
+    if (! greeting.settingsAnswered)
+        stream.awaitAnswer (3);
+    VeltraGrblJobProgress progress (plan, stream.total(), greeting.plannerBlocks);
 
     for (;;)
     {
@@ -645,14 +838,14 @@ void run (const VeltraLaserFrame::Plan& plan, const VeltraLaserFrame::Cancel& ca
             break;
         }
 
-        const auto window = stream.fillWindow();
+        const auto window = stream.nextWrite();
         if (window.isNotEmpty() && ! link.write (window))
         {
             stream.setError (lostConnection + " ");
             break;
         }
 
-        const double pollPeriod = stream.allAcknowledged() ? endPollMs : busyPollMs;
+        const double pollPeriod = stream.settled() ? endPollMs : busyPollMs;
         if (timing.now() - lastPoll >= pollPeriod)
         {
             lastPoll = timing.now();
@@ -675,45 +868,59 @@ void run (const VeltraLaserFrame::Plan& plan, const VeltraLaserFrame::Cancel& ca
             break;
         }
         heard = heard || buffer.length() != received;
+        const double now = timing.now();
+        const bool motionOver = stream.allAcknowledged() && stream.state == VeltraLaserFrame::stateIdle;
+        progress.advance (now, stream.acknowledged, ! stream.hold, motionOver);
 
-        if (stream.hold != reportedHold)
+        // A controller that neither answers nor moves is asked about once per bound; the
+        // job goes on until the user stops it.
+        const int stalls = (int) ((now - stream.lastSign) / stallBound);
+        const bool stallChanged = stalls != reportedStalls;
+        reportedStalls = stalls;
+        const auto currentMessage = stalls > 0 ? stallMessage (now - stream.lastSign) : streamingMessage;
+
+        if (stream.hold != reportedHold || (stallChanged && ! stream.hold))
         {
             reportedHold = stream.hold;
-            send (update, progressOnly (reportedHold ? juce::String (holdMessage) : streamingMessage));
+            auto shown = progressOnly (reportedHold ? juce::String (holdMessage) : currentMessage);
+            shown.stallCount = stalls;
+            send (update, shown);
         }
 
         if (stream.error.isNotEmpty())
             break;
 
-        if (stream.allAcknowledged() && stream.idleAfterEnd > 1)
+        if (stream.settled() && stream.idleAfterEnd > 1)
         {
-            // Lost lines may have been the ones that switch the laser off.
-            const bool linesLost = stream.recoveries > 0;
-            const bool off = ! (linesLost || stream.outputsOn()) || switchLaserOff (link, buffer, timing);
+            const auto off = confirmOutputsOff (link, buffer, timing, stream.outputsSinceAnswer,
+                                                stream.unconfirmed == 0, ! stream.sent.empty());
             Update result;
             result.finished = true;
-            result.stopUnconfirmed = ! off;
-            if (linesLost)
+            result.stopUnconfirmed = ! off.all();
+            const auto notOff = outputsNotConfirmedOff (off.laser, off.airAssist);
+            if (stream.unconfirmed > 0)
                 result.message = kind + " ended, but " + juce::String (stream.unconfirmed)
-                               + " lines were never confirmed by the device - the USB link may have lost data. "
+                               + (stream.unconfirmed == 1 ? " line was" : " lines were")
+                               + " never confirmed by the device - the USB link may have lost data. "
                                  "Check the work before removing the material. "
-                               + (off ? juce::String ("The laser is off.") : juce::String (laserNotConfirmedOff));
+                               + (off.all() ? juce::String ("The laser and the air assist are off.") : notOff);
             else
-                result.message = kind + (off ? juce::String (" finished. Device is idle.")
-                                             : " finished. " + juce::String (laserNotConfirmedOff));
+                result.message = kind + (off.all() ? juce::String (" finished. Device is idle.") : " finished. " + notOff);
             return send (update, result);
         }
 
-        if (timing.now() - stream.lastHeard > silenceLimitMs)
+        if (now - stream.lastHeard > silenceLimitMs)
         {
             stream.setError (kind + " status failed or the device stopped responding. ");
             break;
         }
 
-        if (plan.isSheet && ! stream.hold && timing.now() - lastProgress >= progressPeriodMs)
+        if (plan.isSheet && ! stream.hold && now - lastProgress >= progressPeriodMs)
         {
-            lastProgress = timing.now();
-            send (update, progress.at (streamingMessage, stream.acknowledged, lastProgress - start));
+            lastProgress = now;
+            auto report = progress.at (currentMessage, lastProgress - start);
+            report.stallCount = stalls;
+            send (update, report);
         }
 
         // A read that brought something already waited; pausing then would let the
@@ -768,22 +975,38 @@ VeltraLaserFrame::Update stop (const Link& link, bool sheet, const VeltraLaserFr
         }
     }
 
-    Settled settled;
     // The reset goes out even when the hold was never confirmed: it is what turns the laser off.
-    if (canReset && write (juce::String::charToString ((juce::juce_wchar) 0x18)))
-        settled = settleAfterReset (link, buffer, timing);
-    // Without a report that the laser is off, the stop is not confirmed.
-    const int state = settled.laserOff ? settled.state : VeltraLaserFrame::stateUnknown;
+    Settled settled;
+    if (canReset)
+        settled = resetAndSettle (link, buffer, timing);
+    // An output still on after the reset gets M5 and M9, and another reset when they do not
+    // take. A controller in alarm refuses the lines; only the reset is left.
+    if (settled.state == VeltraLaserFrame::stateIdle && ! settled.off.all())
+    {
+        Settled again;
+        settled.off = switchOffAgain (link, buffer, timing, &again);
+        if (again.state != VeltraLaserFrame::stateUnknown)
+            settled.state = again.state;
+    }
+    else if (settled.state == VeltraLaserFrame::stateAlarm && ! settled.off.all())
+    {
+        settled = resetAndSettle (link, buffer, timing);
+    }
 
     Update result;
     result.finished = true;
-    if (state == VeltraLaserFrame::stateAlarm)
-        result.message = kindOf (sheet) + " stopped and the laser is off. Clear the device's alarm before the next job.";
-    else if (state == VeltraLaserFrame::stateIdle)
-        result.message = kindOf (sheet) + " stopped. Device is idle.";
+    const bool stateKnown = settled.state == VeltraLaserFrame::stateIdle || settled.state == VeltraLaserFrame::stateAlarm;
+    if (stateKnown && settled.off.all())
+    {
+        result.message = settled.state == VeltraLaserFrame::stateAlarm
+                             ? kindOf (sheet) + " stopped and the laser is off. Clear the device's alarm before the next job."
+                             : kindOf (sheet) + " stopped. Device is idle.";
+    }
     else
     {
-        result.message = VeltraLaserFrame::stopNotConfirmed;
+        // Without a report that the outputs are off, the stop is not confirmed.
+        result.message = stateKnown ? outputsNotConfirmedOff (settled.off.laser, settled.off.airAssist)
+                                    : juce::String (VeltraLaserFrame::stopNotConfirmed);
         result.stopUnconfirmed = true;
     }
     return result;
@@ -792,7 +1015,7 @@ VeltraLaserFrame::Update stop (const Link& link, bool sheet, const VeltraLaserFr
 //==============================================================================
 void runPort (const juce::String& portPath, const VeltraLaserFrame::Plan& plan,
               const VeltraLaserFrame::Cancel& cancel, const VeltraLaserFrame::UpdateCallback& update,
-              const HandshakeTimes& times)
+              const HandshakeTimes& times, const StreamTimes& streamTimes)
 {
     Port port;
     juce::String error;
@@ -802,7 +1025,7 @@ void runPort (const juce::String& portPath, const VeltraLaserFrame::Plan& plan,
     run (plan, cancel, update, link, {}, times, [&] (juce::String& buffer)
          {
              return greetOnPort (portPath, link, buffer, cancel, times);
-         });
+         }, streamTimes);
     port.close();
 }
 

@@ -3,6 +3,7 @@
 #include "../VeltraLaserFrame.h"
 #include "../discovery/VeltraLaserDiscovery.h"
 #include "VeltraLaserHandshakeTimes.h"
+#include "VeltraLaserStreamTimes.h"
 #include "../transport/VeltraLaserRequest.h"
 
 #include <functional>
@@ -31,6 +32,11 @@ namespace VeltraLaserSerial
 
     /** Bytes of unacknowledged G-code the controller may hold (its buffer is 128). */
     constexpr int windowBytes = 120;
+    /** What GRBL's receive buffer takes at most; nothing sent ever passes it, a single line
+        longer than the whole buffer excepted (it goes alone, read as it arrives). */
+    constexpr int controllerBufferBytes = 127;
+    /** The moves a GRBL 1.1 planner holds when its identity does not say. */
+    constexpr int defaultPlannerBlocks = 15;
     /** A receive buffer holding more than this without a line feed is a broken link. */
     constexpr int maxReceiveBufferCharacters = 65536;
     constexpr int handshakeWindowMs = 2200;
@@ -54,15 +60,35 @@ namespace VeltraLaserSerial
     struct GrblOutputs
     {
         std::optional<bool> laser, coolant;
+
+        bool named() const noexcept     { return laser.has_value() && coolant.has_value(); }
+        bool anyOn() const noexcept     { return laser.value_or (false) || coolant.value_or (false); }
     };
 
     /** Reads the outputs from a status report: "A:" names those that are on (S, C laser; F, M
-        coolant), "Ov:" without "A:" means all are off, and the power of "FS:" tells the laser. */
+        coolant), and "Ov:" without "A:" means all are off. A power above 0 in "FS:" says the
+        laser is on; a power of 0 says nothing (M4 stands at 0 while it is on). */
     GrblOutputs parseGrblOutputs (const juce::String& line);
+
+    /** The planner's moves from the identity's "[OPT:flags,blocks,bytes]" line; unset for
+        anything else. */
+    std::optional<int> parsePlannerBlocks (const juce::String& line);
 
     /** The end of a job whose laser was not confirmed off; the dialog offers Retry Stop with it. */
     constexpr const char* laserNotConfirmedOff
         = "The laser could not be confirmed off. Use the device's Stop control; you can retry Stop here.";
+
+    /** What the dialog says when outputs were not confirmed off (laserNotConfirmedOff for the
+        laser alone); empty when both were. */
+    juce::String outputsNotConfirmedOff (bool laserOff, bool airAssistOff);
+
+    /** How long a busy controller may go without answering a line or moving before the user
+        is asked: twice the plan's longest line, and never less than the times' minimum. */
+    double stallBoundMs (const VeltraLaserFrame::Plan& plan, const StreamTimes& times);
+
+    /** The message a job shows while its controller has neither answered nor moved for the
+        given time. */
+    juce::String stallMessage (double silentMs);
 
     /** A controller that reports an alarm before a job. */
     constexpr const char* deviceInAlarm
@@ -85,6 +111,10 @@ namespace VeltraLaserSerial
         bool waitedForBanner = false;
         /** Whether the board printed its banner: it reset as the port opened. */
         bool resetOnOpening = false;
+        /** The moves the controller's planner holds, as its identity said. */
+        int plannerBlocks = defaultPlannerBlocks;
+        /** Whether the answer closing the "$$" listing was read: when not, it may still come. */
+        bool settingsAnswered = true;
     };
 
     /** Waits for the controller's banner (unless told the board does not reset on opening),
@@ -106,16 +136,17 @@ namespace VeltraLaserSerial
     void run (const VeltraLaserFrame::Plan& plan, const VeltraLaserFrame::Cancel& cancel,
               const VeltraLaserFrame::UpdateCallback& update, const Link& link,
               const VeltraLaserFrame::Timing& timing = {}, const HandshakeTimes& times = {},
-              const Greeter& greeter = {});
+              const Greeter& greeter = {}, const StreamTimes& streamTimes = {});
 
-    /** Holds, resets and waits for the controller to settle; returns the finished update
-        (it does not send it). */
+    /** Holds, resets and waits for the controller to settle with its laser and air assist
+        confirmed off (M5 and M9 and another reset for an output still on); returns the
+        finished update (it does not send it). */
     VeltraLaserFrame::Update stop (const Link& link, bool sheet, const VeltraLaserFrame::Timing& timing = {});
 
     /** Opens the port, runs the plan through it and closes it again. */
     void runPort (const juce::String& portPath, const VeltraLaserFrame::Plan& plan,
                   const VeltraLaserFrame::Cancel& cancel, const VeltraLaserFrame::UpdateCallback& update,
-                  const HandshakeTimes& times = {});
+                  const HandshakeTimes& times = {}, const StreamTimes& streamTimes = {});
 
     /** Opens the port for Check Device, greets the controller and closes the port again. An
         open failure leaves the port's message in error. A board known not to reset on opening

@@ -186,6 +186,38 @@ std::vector<int> FakeGrbl::burningPowersReported() const
     return burningPowers;
 }
 
+std::vector<FakeGrbl::WireBytes> FakeGrbl::wireLog() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return wireRecord;
+}
+
+std::string FakeGrbl::formatWireLog (const std::vector<WireBytes>& log)
+{
+    std::string text;
+    const double start = log.empty() ? 0.0 : log.front().atMs;
+    for (const auto& piece : log)
+    {
+        char head[48];
+        std::snprintf (head, sizeof (head), "%9.1f ms %s ", piece.atMs - start, piece.fromHost ? "host>" : "<grbl");
+        text += head;
+        for (const unsigned char c : piece.bytes)
+        {
+            if (c == '\n') text += "\\n";
+            else if (c == '\r') text += "\\r";
+            else if (c < 0x20 || c >= 0x7f)
+            {
+                char hex[8];
+                std::snprintf (hex, sizeof (hex), "\\x%02x", c);
+                text += hex;
+            }
+            else text += (char) c;
+        }
+        text += "\n";
+    }
+    return text;
+}
+
 bool FakeGrbl::laserMode() const
 {
     return setting (32, 0.0) == 1.0;
@@ -196,6 +228,7 @@ void FakeGrbl::send (const std::string& text)
     if (master < 0 || silent)
         return;
     sent += text;
+    wireRecord.push_back ({ nowMs(), false, text });
     size_t done = 0;
     while (done < text.size())
     {
@@ -236,6 +269,7 @@ void FakeGrbl::loop()
                 const ssize_t n = ::read (master, piece, sizeof (piece));
                 if (n <= 0)
                     break;
+                wireRecord.push_back ({ now, true, std::string ((const char*) piece, (size_t) n) });
                 for (ssize_t i = 0; i < n; ++i)
                 {
                     received += (char) piece[i];
@@ -296,7 +330,8 @@ void FakeGrbl::watchOpening (double now)
             spindle = 5;
             power = 0.0;
         }
-        mist = flood = false;
+        mist = false;
+        flood = flood && options.faults.airStuckOn;
         overridesReportIn = 0;
     }
     hungUp = hangUpNow;
@@ -362,7 +397,10 @@ void FakeGrbl::realtime (unsigned char byte, double now)
 
 void FakeGrbl::resetController (double now)
 {
+    if (options.faults.ignoresReset)
+        return;
     const bool interrupted = moving (now);
+    frozen = false;
     rx.clear();
     lineSoFar.clear();
     clearPlanner();
@@ -374,7 +412,8 @@ void FakeGrbl::resetController (double now)
         spindle = 5;
         power = 0.0;
     }
-    mist = flood = false;
+    mist = false;
+    flood = flood && options.faults.airStuckOn;
     overridesReportIn = 0;
     if (interrupted)
     {
@@ -404,14 +443,14 @@ std::string FakeGrbl::statusReport (double now, bool counted) const
     if (alarm) state = "Alarm";
     else if (door) state = "Door:0";
     else if (held) state = now - heldAt < holdDecelerationMs ? "Hold:1" : "Hold:0";
-    else if (! planner.empty()) state = "Run";
+    else if (! planner.empty() || frozen) state = "Run";
     else state = "Idle";
-    const bool running = state == "Run";
+    const bool running = state == "Run" && ! planner.empty() && ! frozen;
     const Block* block = running ? &planner.front() : nullptr;
     const int speed = (int) std::lround (laserPower (block));
     auto report = "<" + state + "|MPos:" + format3 (x) + "," + format3 (y) + "," + format3 (z)
                 + "|FS:" + std::to_string (running ? (int) std::lround (block->rate) : 0) + "," + std::to_string (speed);
-    if (! counted)
+    if (! counted || ! options.outputsInStatus)
         return report + ">";
 
     if (block != nullptr && ! block->rapid && block->spindle != 5)
@@ -435,7 +474,7 @@ std::string FakeGrbl::statusReport (double now, bool counted) const
 
 void FakeGrbl::takeLines (double now)
 {
-    while (! silent)
+    while (! silent && ! frozen)
     {
         // A full planner leaves the line waiting in the receive buffer, unanswered.
         if ((int) planner.size() >= plannerBlocks)
@@ -460,6 +499,12 @@ void FakeGrbl::handleLine (std::string line, double now)
 {
     if (! line.empty() && line.back() == '\r')
         line.pop_back();
+    if (const auto lost = options.faults.loseLineText.find (line);
+        lost != options.faults.loseLineText.end() && lost->second > 0)
+    {
+        --lost->second;
+        return;
+    }
     lines.push_back (line);
     if (line.find (';') != std::string::npos || line.find ('(') != std::string::npos)
         commentLines.push_back (line);
@@ -490,6 +535,13 @@ void FakeGrbl::handleLine (std::string line, double now)
             if (! options.faults.silentIdentity)
                 send ("[VER:1.1h.20190825:]\r\n[OPT:V,15,128]\r\nok\r\n");
             return;
+        }
+        if (block == "$G")
+        {
+            const std::string coolant = mist && flood ? "M7 M8" : mist ? "M7" : flood ? "M8" : "M9";
+            send ("[GC:G0 G54 G17 G21 G90 G94 M" + std::to_string (spindle) + " " + coolant + " T0 F"
+                  + std::to_string ((int) feed) + " S" + std::to_string ((int) power) + "]\r\n");
+            return ok();
         }
         if (block == "$X" && alarm)
         {
@@ -549,6 +601,10 @@ void FakeGrbl::handleLine (std::string line, double now)
                     spindle = (int) value;
                     syncPending = true;
                     overridesReportIn = 0;
+                }
+                else if (value == 9 && options.faults.airStuckOn)
+                {
+                    mist = false;
                 }
                 else if (value == 7 || value == 8 || value == 9)
                 {
@@ -632,6 +688,8 @@ void FakeGrbl::afterLine (int number, double now)
     }
     if (faults.silentAfterLine == number)
         silent = true;
+    if (faults.freezeAfterLine == number)
+        frozen = true;
     if (faults.hangUpAfterLine == number && master >= 0)
     {
         ::close (master);
@@ -647,7 +705,7 @@ void FakeGrbl::execute (double now)
         resumeAt = -1;
         blockStartedAt = now;
     }
-    if (held || alarm || door)
+    if (held || alarm || door || frozen)
     {
         blockStartedAt = now;
         return;

@@ -60,6 +60,12 @@ public:
         int loseLinesFrom = 0;         // G-code lines from this one on are lost on the link ...
         int loseLinesCount = 0;        // ... this many of them
         bool laserStuckOn = false;     // the laser output ignores M5 and resets
+        bool airStuckOn = false;       // the air assist (M8) ignores M9 and resets
+        /** Lines with this text are lost whole on the link, each the given number of times. */
+        std::map<std::string, int> loseLineText;
+        bool ignoresReset = false;     // the soft reset byte is lost: no reset, no banner
+        int freezeAfterLine = 0;       // stops moving and taking lines after it, still reporting
+                                       // Run at the same place; a reset ends it
     };
 
     struct Options
@@ -71,6 +77,16 @@ public:
         double resetOnOpenMs = -1.0;
         /** The "$$" listing, key to value text. */
         std::map<int, std::string> settings = defaultSettings();
+        /** Whether status reports carry "Ov:" and "A:" (builds without them name no outputs). */
+        bool outputsInStatus = true;
+    };
+
+    /** Bytes as they crossed the wire, in the order the controller saw them. */
+    struct WireBytes
+    {
+        double atMs;
+        bool fromHost;
+        std::string bytes;
     };
 
     /** GRBL 1.1h's own values, except fast axes so the tests' moves stay quick. */
@@ -133,6 +149,10 @@ public:
     std::string coolantWord() const;
     /** The power ("FS:" speed) of every status report sent while a burning move ran. */
     std::vector<int> burningPowersReported() const;
+    /** Both directions, in order. */
+    std::vector<WireBytes> wireLog() const;
+    /** The wire log as text, one line per piece: time, direction, bytes with controls escaped. */
+    static std::string formatWireLog (const std::vector<WireBytes>& log);
 
 private:
     struct Block
@@ -201,6 +221,8 @@ private:
     std::string received, sent, realtimeReceived;
     std::vector<std::string> lines, commentLines;
     mutable std::vector<int> burningPowers;
+    std::vector<WireBytes> wireRecord;
+    bool frozen = false;
     int peakUnacknowledged = 0, overflows = 0;
     double lastLineTakenAt = 0;
 };
