@@ -52,8 +52,7 @@ void PlatformPictureDialogs::choosePrinter (const juce::StringArray& printers, c
     window.addComboBox ("printer", printers);
     if (auto* box = window.getComboBoxComponent ("printer"))
         box->setSelectedItemIndex (juce::jmax (0, printers.indexOf (defaultPrinter)), juce::dontSendNotification);
-    window.addButton ("Print", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    KvDialogLookAndFeel::addAnswers (window, "Print");
     const bool print = KvModalWindow::run (window) == 1;
     const auto printer = window.getComboBoxComponent ("printer")->getText();
     window.setLookAndFeel (nullptr);

@@ -37,12 +37,12 @@ void PlatformProjectDialogs::showInfoWithAction (const juce::String& title, cons
 
 void PlatformProjectDialogs::askToSaveChanges (std::function<void (SaveAnswer)> answer)
 {
-    // Built by hand so that the buttons stand in the order Yes, Cancel, No and Escape cancels.
+    // Built by hand so that Escape cancels. Yes, Cancel and No stand from the right edge
+    // leftwards, as Linux desktops order them: No | Cancel | Yes.
     auto box = std::make_unique<juce::AlertWindow> ("Save Project?", "You have unsaved changes. Would you like to save?",
                                        juce::MessageBoxIconType::NoIcon);
-    box->addButton ("Yes", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    box->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     box->addButton ("No", 2);
+    KvDialogLookAndFeel::addAnswers (*box, "Yes");
 
     KvDialogLookAndFeel::showModal (std::move (box), [answer] (int result)
     {
@@ -54,8 +54,7 @@ void PlatformProjectDialogs::askOkCancel (const juce::String& title, const juce:
                                           std::function<void (bool)> answer)
 {
     auto box = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::NoIcon);
-    box->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    box->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    KvDialogLookAndFeel::addAnswers (*box, "OK");
     KvDialogLookAndFeel::showModal (std::move (box), [answer] (int result)
     {
         if (answer)

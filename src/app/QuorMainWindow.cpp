@@ -3,6 +3,7 @@
 #include "app/GenericApplication.h"
 #include "app/VeltraStudioAppComponent.h"
 #include "foundation/KvNamedResources.h"
+#include "widgets/base/KvFocusKeeper.h"
 #include "widgets/lookandfeel/KvMainWindowLookAndFeel.h"
 #include "foundation/KvPropertySet.h"
 
@@ -71,13 +72,13 @@ QuorMainWindow::QuorMainWindow()
     mainComponent->saveSettings();
 
     trackingState = true;
-    juce::Desktop::getInstance().addFocusChangeListener (this);
+    // The window manager may say more than once that the window has the focus.
+    KvFocusKeeper::watch (*this);
     setVisible (true);
 }
 
 QuorMainWindow::~QuorMainWindow()
 {
-    juce::Desktop::getInstance().removeFocusChangeListener (this);
     stopTimer();
     trackingState = false;
     setMenuBar (nullptr);
@@ -311,24 +312,10 @@ void QuorMainWindow::timerCallback()
 }
 
 //==============================================================================
-void QuorMainWindow::globalFocusChanged (juce::Component* focused)
-{
-    if (focused != nullptr && focused != this && isParentOf (focused))
-        lastFocusedInside = focused;
-}
-
 void QuorMainWindow::focusGained (FocusChangeType)
 {
     // A window manager may frame the window without moving it; it may focus it once shown.
     fitToScreen();
-
-    // The window system may say twice that the window has the focus; the framework then
-    // gives it to the window itself, taking it from the field the user was typing in.
-    auto* field = lastFocusedInside.getComponent();
-
-    if (field != nullptr && field->isShowing() && field->getWantsKeyboardFocus()
-        && ! field->isCurrentlyBlockedByAnotherModalComponent())
-        field->grabKeyboardFocus();
 }
 
 //==============================================================================

@@ -16,8 +16,7 @@ class KvMainWindowLookAndFeel;
 */
 class QuorMainWindow final : public juce::DocumentWindow,
                              public juce::FileDragAndDropTarget,
-                             private juce::Timer,
-                             private juce::FocusChangeListener
+                             private juce::Timer
 {
 public:
     /** Makes the main component through the application (or, without one, the product's
@@ -107,7 +106,6 @@ public:
 
 private:
     GenericAppComponent* mainComponent = nullptr;
-    juce::Component::SafePointer<juce::Component> lastFocusedInside;
     std::unique_ptr<KvMainWindowLookAndFeel> windowLookAndFeel;
     bool savePending = false;
     bool trackingState = false;
@@ -124,7 +122,6 @@ private:
     static juce::Rectangle<int> placeOnItsScreen (juce::Rectangle<int> bounds, juce::BorderSize<int> frame,
                                                   bool& fillsScreen);
     void timerCallback() override;
-    void globalFocusChanged (juce::Component* focusedComponent) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorMainWindow)
 };

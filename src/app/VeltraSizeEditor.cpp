@@ -1,7 +1,7 @@
 #include "app/VeltraSizeEditor.h"
 
 #include "layers/VeltraCanvasRule.h"
-#include "widgets/base/KvDeferredFocus.h"
+#include "widgets/base/KvFocusKeeper.h"
 
 namespace
 {
@@ -105,7 +105,7 @@ bool VeltraSizeEditor::readDocument (VeltraDocument& out) const
 
 void VeltraSizeEditor::focusWidth()
 {
-    kvGrabFocusWhenActive (widthEditor);
+    KvFocusKeeper::keep (widthEditor);
 }
 
 void VeltraSizeEditor::comboBoxChanged (juce::ComboBox*)

@@ -845,6 +845,8 @@ private:
 
     void installBoxPictures();
     void showBoxPictureDialog (std::unique_ptr<VeltraBoxPictureDialog> dialog);
+    /** Shows the dialog made last, modal and focused: on opening, and when its chooser is cancelled. */
+    void presentBoxPictureDialog();
     void hideBoxPictureDialog();
     /** Hides the dialog and keeps its options in the settings, as Save and Done both do. */
     void hideBoxPictureDialogKeeping (const VeltraBoxPictureOptions& options, bool papercut);

@@ -12,6 +12,7 @@
 #include "platform/KvImageDestination.h"
 #include "render/VeltraAssemblyRender_Photographer.h"
 #include "widgets/activity/VeltraActivity.h"
+#include "widgets/base/KvFocusKeeper.h"
 
 namespace
 {
@@ -143,13 +144,18 @@ void VeltraStudioAppComponent::showBoxPictureDialog (std::unique_ptr<VeltraBoxPi
 
     boxPictureDialog = std::move (dialog);
     setProductPanel (ProductPanel::boxPictureDialog, boxPictureDialog.get());
+    presentBoxPictureDialog();
+}
+
+void VeltraStudioAppComponent::presentBoxPictureDialog()
+{
+    if (boxPictureDialog == nullptr)
+        return;
 
     addAndMakeVisible (*boxPictureDialog);
     centreDialogInParent (*boxPictureDialog);
     enterModalComponent (boxPictureDialog.get(), false);
-
-    if (isShowing())
-        boxPictureDialog->grabKeyboardFocus();
+    KvFocusKeeper::keep (*boxPictureDialog);
 }
 
 void VeltraStudioAppComponent::hideBoxPictureDialog()
@@ -214,8 +220,15 @@ void VeltraStudioAppComponent::chooseBoxPictureFile (const VeltraBoxPictureOptio
 
     getDialogs().chooseFileToSave (title, proposed, "*.png", [self, pictureOptions, papercut, title] (const juce::File& chosen)
     {
-        if (chosen == juce::File() || self == nullptr)
+        if (self == nullptr)
             return;
+
+        // Cancelled: back to the picture dialog, as the user left it.
+        if (chosen == juce::File())
+        {
+            self->presentBoxPictureDialog();
+            return;
+        }
 
         self->flushPendingEditsToUndo();
 

@@ -9,6 +9,7 @@
 #include "layers/view/RenderHiResActivityThread.h"
 #include "platform/KvDesktopOpener.h"
 #include "widgets/activity/VeltraActivity.h"
+#include "widgets/base/KvFocusKeeper.h"
 
 namespace
 {
@@ -89,8 +90,7 @@ void VeltraStudioAppComponent::showSvgExportDialog (const VeltraSvgExportOptions
     exportDialog->centreInParent();
     enterModalComponent (exportDialog.get(), false);
 
-    if (isShowing())
-        exportDialog->grabKeyboardFocus();
+    KvFocusKeeper::keep (*exportDialog);
 }
 
 void VeltraStudioAppComponent::hideExportDialog()

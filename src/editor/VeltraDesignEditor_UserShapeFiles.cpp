@@ -3,6 +3,7 @@
 #include "editor/VeltraDesignEditorPanels.h"
 #include "editor/VeltraUserShapes.h"
 #include "export/VeltraSvgWriter.h"
+#include "widgets/base/KvFocusKeeper.h"
 #include "widgets/base/KvWidgetHost.h"
 #include "widgets/text/VeltraTextEditor.h"
 
@@ -21,8 +22,7 @@ void VeltraDesignEditor::openCaptureDialog (const juce::Path& outline, const juc
         host->enterModalComponent (captureDialog.get(), false);
 
     // The name is what the user changes, so typing starts there (its text selected).
-    if (captureDialog->isShowing())
-        captureDialog->nameBox->grabKeyboardFocus();
+    KvFocusKeeper::keep (*captureDialog->nameBox);
 }
 
 juce::String VeltraDesignEditor::tracedShapeSvg (const VeltraTraceResult& result)

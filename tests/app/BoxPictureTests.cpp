@@ -175,12 +175,23 @@ TEST_F (BoxPictureTest, NothingVisibleOrAFailedWriteIsSaidAndTheOldFileStays)
     EXPECT_TRUE (folderTarget.getChildFile ("inside.txt").existsAsFile());
     EXPECT_EQ (app->getSettings().getValue ("LastDirectoryForSave"), "/nowhere");
 
-    // Cancelling the chooser or the dialog writes nothing and says nothing.
+    // Cancelling the chooser goes back to the dialog as it was left; cancelling the
+    // dialog closes it. Neither writes nor says anything.
     breakPicture = false;
     dialogs->fileToSave = juce::File();
     dialogs->warnings.clear();
-    save (openDialog (false));
+    auto& boxDialog = openDialog (false);
+    save (boxDialog);
+    EXPECT_EQ (app->getBoxPictureDialog(), &boxDialog);
+    EXPECT_TRUE (boxDialog.isVisible()) << "the chooser's Cancel closed the picture dialog";
+    EXPECT_TRUE (boxDialog.isCurrentlyModal (false));
+    EXPECT_TRUE (app->isModalActive());
+    boxDialog.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (boxDialog.isVisible());
+    EXPECT_FALSE (app->isModalActive());
+
     auto& dialog = openDialog (true);
+    EXPECT_TRUE (dialog.isPapercut());
     dialog.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_FALSE (dialog.isVisible());
     EXPECT_TRUE (dialogs->warnings.empty());

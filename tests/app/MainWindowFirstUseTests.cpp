@@ -4,6 +4,8 @@
 #include "app/VeltraProjectWizard.h"
 #include "app/VeltraSizeEditor.h"
 #include "app/VeltraEmptyWindowNote.h"
+#include "app/PictureDialogs.h"
+#include "app/ScreenPixels.h"
 #include "app/VeltraStudioAppComponent.h"
 #include "layers/view/GenericAppDocument.h"
 #include "platform/KvDisplayCheck.h"
@@ -662,7 +664,7 @@ TEST_F (MainWindowTest, ThePictureSavePanelFocusesItsNameAndAsksInTheDialogLookB
         for (auto* child : question->getChildren())
             if (auto* button = dynamic_cast<juce::Button*> (child))
                 buttons.add (button->getButtonText());
-        EXPECT_EQ (buttons, juce::StringArray ({ "Replace", "Cancel" }));
+        EXPECT_EQ (buttons, juce::StringArray ({ "Cancel", "Replace" })) << "the affirmative on the right";
 
         const auto picture = question->createComponentSnapshot (question->getLocalBounds(), true, 1.0f);
         EXPECT_LT (picture.getPixelAt (picture.getWidth() / 2, picture.getHeight() / 2).getBrightness(), 0.4f) << "a dark question";
@@ -687,6 +689,96 @@ TEST_F (MainWindowTest, ThePictureSavePanelFocusesItsNameAndAsksInTheDialogLookB
     }
 
     ASSERT_TRUE (runUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 20000));
+}
+
+//==============================================================================
+TEST_F (MainWindowTest, QuestionsAndThePictureSavePanelOpenOverTheMainWindowInTheDialogLook)
+{
+    open();
+    newProject();
+    // Away from the middle of the screen, so that a window centred there shows it.
+    window->setBounds (60, 40, 1200, 760);
+    ASSERT_TRUE (runUntil ([&] { return window->isShowing(); }, 20000));
+    const auto middle = window->getScreenBounds().getCentre();
+
+    auto buttonsOf = [] (juce::Component& question)
+    {
+        juce::Array<juce::Button*> buttons;
+        for (auto* child : question.getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                buttons.add (button);
+        std::sort (buttons.begin(), buttons.end(), [] (auto* a, auto* b) { return a->getX() < b->getX(); });
+        juce::StringArray texts;
+        for (auto* button : buttons)
+            texts.add (button->getButtonText());
+        return texts;
+    };
+
+    PlatformProjectDialogs projectDialogs;
+    int answers = 0;
+
+    // Linux order, left to right: the affirmative on the right, Cancel beside it.
+    struct Case { const char* what; std::function<void()> ask; juce::StringArray buttons; };
+    const Case cases[] = {
+        { "Save Project?", [&] { projectDialogs.askToSaveChanges ([&] (ProjectDialogs::SaveAnswer) { ++answers; }); },
+          { "No", "Cancel", "Yes" } },
+        { "an OK or Cancel question", [&] { projectDialogs.askOkCancel ("Generate Bridges", "Bridges have not been generated.",
+                                                                        [&] (bool) { ++answers; }); },
+          { "Cancel", "OK" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        answers = 0;
+        c.ask();
+        auto* question = juce::Component::getCurrentlyModalComponent();
+        ASSERT_NE (question, nullptr) << c.what;
+        ASSERT_TRUE (runUntil ([&] { return question->isShowing(); }, 20000)) << c.what;
+        EXPECT_LE (question->getScreenBounds().getCentre().getDistanceFrom (middle), 2) << c.what << " is centred on the screen, not the window";
+        EXPECT_EQ (buttonsOf (*question), c.buttons) << c.what;
+        if (juce::String (c.what) == "Save Project?")
+            keepShot (question->createComponentSnapshot (question->getLocalBounds(), true, 1.0f), "i93-save-project-question");
+
+        question->exitModalState (0);
+        ASSERT_TRUE (runUntil ([&] { return answers == 1; }, 20000)) << c.what;
+    }
+
+    // The picture save panel: centred on the window, framed and coloured as the other
+    // dialogs, its labels light on the dark ground.
+    PlatformPictureDialogs pictureDialogs;
+    const auto folder = VeltraTest::freshFolder ("picture-panel-look");
+    pictureDialogs.choosePictureDestination (folder, "Picture.jpg", [&] (const juce::File&, const KvImageWriteProperties&) { ++answers; });
+    auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (dialog, nullptr);
+    auto* panel = dynamic_cast<ImageSavePanel*> (dialog->getContentComponent());
+    ASSERT_NE (panel, nullptr);
+    ASSERT_TRUE (runUntil ([&] { return dialog->isShowing(); }, 20000));
+
+    EXPECT_LE (dialog->getScreenBounds().getCentre().getDistanceFrom (middle), 2) << "the panel is centred on the screen, not the window";
+    EXPECT_FALSE (dialog->isUsingNativeTitleBar()) << "the window manager frames the panel";
+    EXPECT_EQ (dialog->getBackgroundColour(), KvDialogLookAndFeel::ground);
+    EXPECT_NE (dynamic_cast<KvDialogLookAndFeel*> (&dialog->getLookAndFeel()), nullptr);
+
+    const auto labelText = panel->findColour (juce::Label::textColourId);
+    EXPECT_GT (labelText.getPerceivedBrightness() - dialog->getBackgroundColour().getPerceivedBrightness(), 0.5f)
+        << "labels of low contrast";
+
+    // What the screen shows: a dark panel with its title bar, over the main window.
+    ScreenPixels screen;
+    juce::Image picture;
+    if (screen.isAvailable())
+        runUntil ([&] { picture = screen.grab (dialog->getScreenBounds());
+                        return picture.isValid() && picture.getPixelAt (picture.getWidth() / 2, picture.getHeight() - 20).getBrightness() < 0.4f; }, 20000);
+    else
+        picture = dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 1.0f);
+    ASSERT_TRUE (picture.isValid());
+    keepShot (picture, "i93-picture-save-panel");
+    EXPECT_LT (picture.getPixelAt (picture.getWidth() / 2, picture.getHeight() - 20).getBrightness(), 0.4f) << "a light panel";
+    EXPECT_LT (picture.getPixelAt (picture.getWidth() / 2, 10).getBrightness(), 0.4f) << "a light title bar";
+
+    answers = 0;
+    dialog->exitModalState (0);
+    ASSERT_TRUE (runUntil ([&] { return answers == 1; }, 20000));
 }
 
 //==============================================================================

@@ -532,8 +532,7 @@ bool VeltraLaserDialog::warnBeforeRunning (std::function<void()> go)
     }
 
     auto box = std::make_unique<juce::AlertWindow> ("Laser Mode Off", warning, juce::MessageBoxIconType::WarningIcon);
-    box->addButton ("Continue", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    box->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    KvDialogLookAndFeel::addAnswers (*box, "Continue");
     KvDialogLookAndFeel::showModal (std::move (box), [answer] (int result) { answer (result == 1); });
     return true;
 }

@@ -2,7 +2,7 @@
 
 #include "platform/KvUserFolders.h"
 #include "platform/ui/KvFileChooserWindow.h"
-#include "widgets/base/KvDeferredFocus.h"
+#include "widgets/base/KvFocusKeeper.h"
 #include "widgets/base/KvModalWindow.h"
 
 namespace
@@ -257,8 +257,16 @@ void ImageSavePanel::prepareLaunch (juce::DialogWindow::LaunchOptions& options, 
     options.dialogTitle = title;
     options.componentToCentreAround = window;
     options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
+    // Framed and coloured as the application's other dialogs, not by the window manager.
+    options.useNativeTitleBar = false;
+    options.dialogBackgroundColour = KvDialogLookAndFeel::ground;
     options.resizable = true;
+}
+
+void ImageSavePanel::dress (juce::DialogWindow& dialog)
+{
+    dialog.setLookAndFeel (&look.get());
+    dialog.setTitleBarTextCentred (false);
 }
 
 void ImageSavePanel::showName (const juce::String& name)
@@ -279,11 +287,11 @@ juce::TextEditor* ImageSavePanel::getNameField()
 
 void ImageSavePanel::focusNameField()
 {
-    // A name can be typed over at once.
+    // A name can be typed over at once; Escape in it cancels, as it does in the window.
     if (auto* field = getNameField())
     {
-        field->setSelectAllWhenFocused (true);
-        kvGrabFocusWhenActive (*field);
+        field->onEscapeKey = [this] { finish (0); };
+        KvFocusKeeper::keep (*field, true);
     }
 }
 
@@ -292,6 +300,7 @@ int ImageSavePanel::runModal()
     juce::DialogWindow::LaunchOptions options;
     prepareLaunch (options, nullptr);
     std::unique_ptr<juce::DialogWindow> dialog (options.create());
+    dress (*dialog);
     focusNameField();
     return KvModalWindow::run (*dialog) == 1 ? 1 : 0;
 }
@@ -303,6 +312,7 @@ void ImageSavePanel::beginSheetModalForWindow (juce::Component* window, std::fun
     prepareLaunch (options, window);
     if (auto* dialog = options.create())
     {
+        dress (*dialog);
         KvModalWindow::enter (*dialog, [this] (int result)
         {
             if (auto pending = std::exchange (completion, nullptr))

@@ -98,6 +98,7 @@ private:
     void showName (const juce::String& name);
 
     void prepareLaunch (juce::DialogWindow::LaunchOptions& options, juce::Component* window);
+    void dress (juce::DialogWindow& dialog);
     void finish (int result);
     /** Runs replace at once for a new file; for an existing one, only once the user agrees. */
     void confirmReplace (const juce::File& file, std::function<void()> replace);

@@ -2,6 +2,7 @@
 
 #include "foundation/KvSupportFolder.h"
 #include "platform/KvWebFetch.h"
+#include "widgets/base/KvFocusKeeper.h"
 #include "widgets/base/KvRelativeBounds.h"
 #include "widgets/base/KvWidgetHost.h"
 
@@ -112,7 +113,7 @@ KvEmailSignupDialog::KvEmailSignupDialog()
     kvSetRelativeBounds (*addressBox, "parent.width / 2 - (width / 2), 100, left+150, top+25");
     addressBox->setEscapeAndReturnKeysConsumed (false);
     addressBox->setInputRestrictions (maxAddressLength);
-    addressBox->grabKeyboardFocus();
+    KvFocusKeeper::keep (*addressBox);
 
     const int buttonY = 100 + 25 + 12;
     addOkAndCancel (buttonY, { 0xd4c34fffu, 0xd4c34fffu, 0xd4c451ffu, 0xc0b03dffu },

@@ -2,7 +2,7 @@
 
 #include "platform/KvUserFolders.h"
 
-#include "widgets/base/KvDeferredFocus.h"
+#include "widgets/base/KvFocusKeeper.h"
 #include "widgets/base/KvModalWindow.h"
 #include "widgets/lookandfeel/KvDialogLookAndFeel.h"
 
@@ -52,6 +52,27 @@ namespace
         ~OpenChooser()
         {
             box.setLookAndFeel (nullptr);
+        }
+
+        /** The field would keep Escape and Return to itself: Escape cancels, and a path
+            typed in full is opened (or saved to) at once rather than only selected. */
+        void answerKeys (juce::TextEditor& field)
+        {
+            field.onEscapeKey = [this] { box.exitModalState (0); };
+
+            auto browse = field.onReturnKey;
+            field.onReturnKey = [this, &field, browse]
+            {
+                const bool path = field.getText().containsChar (juce::File::getSeparatorChar());
+
+                if (browse != nullptr)
+                    browse();
+
+                // A folder typed in full is shown; a file typed in full is the answer.
+                if (path && field.getText().isNotEmpty() && ! browser.getSelectedFile (0).isDirectory())
+                    if (auto* ok = findButton (box, browser.getActionVerb()))
+                        ok->triggerClick();
+            };
         }
 
         void confirm()
@@ -129,8 +150,7 @@ juce::AlertWindow* KvFileChooserWindow::askToReplace (const juce::String& title,
     auto box = std::make_unique<juce::AlertWindow> (title,
                                                     "\"" + file.getFileName() + "\" already exists. Do you want to replace it?",
                                                     juce::MessageBoxIconType::NoIcon);
-    box->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    box->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    KvDialogLookAndFeel::addAnswers (*box, "Replace");
     auto* asked = box.get();
 
     KvDialogLookAndFeel::showModal (std::move (box), [answer] (int result)
@@ -192,7 +212,7 @@ void KvFileChooserWindow::launch (const juce::String& title, Mode mode, const ju
     // A name can be typed over at once: the field has the focus with its text selected.
     if (auto* field = fileNameField (opened->browser))
     {
-        field->setSelectAllWhenFocused (true);
-        kvGrabFocusWhenActive (*field);
+        opened->answerKeys (*field);
+        KvFocusKeeper::keep (*field, true);
     }
 }

@@ -7,7 +7,9 @@
 /**
     The application's file chooser: the framework's browser in a dialog of the main look,
     with the file-name field focused and its text selected on opening, so a name can be
-    typed at once. One is open at a time; it deletes itself when it closes.
+    typed at once (KvFocusKeeper keeps it there). Escape cancels; a full path typed and
+    Return opens (or saves to) that file at once. One is open at a time; it deletes
+    itself when it closes.
 */
 class KvFileChooserWindow
 {

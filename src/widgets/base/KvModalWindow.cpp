@@ -1,6 +1,7 @@
 #include "widgets/base/KvModalWindow.h"
 
 #include "platform/KvTransientWindow.h"
+#include "widgets/base/KvFocusKeeper.h"
 #include "widgets/base/KvUncoveredRepaint.h"
 
 namespace
@@ -90,14 +91,21 @@ namespace
     void prepare (juce::Component& window, const juce::Component* near)
     {
         KvUncoveredRepaint::watch (window);
+        KvFocusKeeper::watch (window);
 
         if (auto* stacker = ModalStacker::getInstance())
             stacker->keep (window);
 
+        auto* owner = KvModalWindow::ownerFor (window, near);
+
         // Before the window is first shown: window managers read the hint when it appears.
         if (auto* peer = window.getPeer())
-            if (auto* owner = KvModalWindow::ownerFor (window, near))
+            if (owner != nullptr)
                 KvTransientWindow::setOwner (*peer, *owner->getPeer());
+
+        // Over the window it belongs to, not in the middle of the screen.
+        if (owner != nullptr && ! window.isVisible())
+            window.setBounds (KvModalWindow::centredOn (window.getBounds(), owner->getScreenBounds()));
     }
 }
 
@@ -121,6 +129,16 @@ juce::Component* KvModalWindow::ownerFor (const juce::Component& window, const j
             return owner;
 
     return nullptr;
+}
+
+juce::Rectangle<int> KvModalWindow::centredOn (juce::Rectangle<int> bounds, juce::Rectangle<int> ownerArea)
+{
+    const auto centred = bounds.withCentre (ownerArea.getCentre());
+
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (ownerArea))
+        return centred.constrainedWithin (display->userArea);
+
+    return centred;
 }
 
 void KvModalWindow::enter (juce::Component& window, std::function<void (int)> closed, bool deleteWhenClosed,

@@ -1,6 +1,7 @@
 #include "widgets/dialogs/KvNamingDialog.h"
 
 #include "widgets/base/KvColorComponent.h"
+#include "widgets/base/KvFocusKeeper.h"
 #include "widgets/base/KvRelativeBounds.h"
 #include "widgets/base/KvWidgetHost.h"
 #include "widgets/buttons/KvRoundRectangleButton.h"
@@ -36,7 +37,7 @@ KvNamingDialog::KvNamingDialog (const juce::String& componentName, KvNamingDialo
     kvSetRelativeBounds (*nameBox, "parent.width / 2 - (width / 2), 60, left+220, top+25");
     nameBox->setEscapeAndReturnKeysConsumed (false);
     nameBox->setInputRestrictions (maxNameLength, allowedCharacters);
-    nameBox->grabKeyboardFocus();
+    KvFocusKeeper::keep (*nameBox);
 
     const int buttonY = 60 + 25 + 12;
     addOkAndCancel (buttonY, { colourWord (79, 195, 212), colourWord (79, 195, 212), colourWord (81, 196, 212), colourWord (61, 176, 192) },

@@ -89,6 +89,12 @@ void KvDialogLookAndFeel::showModal (std::unique_ptr<juce::AlertWindow> box, std
     }, false);
 }
 
+void KvDialogLookAndFeel::addAnswers (juce::AlertWindow& box, const juce::String& affirmative, const juce::String& cancel)
+{
+    box.addButton (cancel, 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    box.addButton (affirmative, 1, juce::KeyPress (juce::KeyPress::returnKey));
+}
+
 void KvDialogLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                                 bool isMouseOverButton, bool isButtonDown)
 {

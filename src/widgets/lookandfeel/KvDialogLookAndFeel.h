@@ -25,6 +25,10 @@ public:
         receives the result of the button that closed it. */
     static void showModal (std::unique_ptr<juce::AlertWindow> box, std::function<void (int)> done);
 
+    /** Adds a question's answer buttons in the order of Linux desktops: Cancel (result 0,
+        Escape), then the affirmative on the right (result 1, Return). */
+    static void addAnswers (juce::AlertWindow& box, const juce::String& affirmative, const juce::String& cancel = "Cancel");
+
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool isMouseOverButton, bool isButtonDown) override;
     void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
