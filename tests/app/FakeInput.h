@@ -1,7 +1,7 @@
 #pragma once
 
-// The X declarations come with the framework's module only when asked for before its first inclusion.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+// Its includer defines JUCE_GUI_BASICS_INCLUDE_XHEADERS before the framework's first
+// inclusion, so that the X declarations come with the framework's module.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <X11/keysym.h>

@@ -736,7 +736,7 @@ TEST_F (MainWindowTest, QuestionsAndThePictureSavePanelOpenOverTheMainWindowInTh
         ASSERT_TRUE (runUntil ([&] { return question->isShowing(); }, 20000)) << c.what;
         EXPECT_LE (question->getScreenBounds().getCentre().getDistanceFrom (middle), 2) << c.what << " is centred on the screen, not the window";
         EXPECT_EQ (buttonsOf (*question), c.buttons) << c.what;
-        if (c.what == juce::String ("Save Project?"))
+        if (juce::String (c.what) == "Save Project?")
             keepShot (question->createComponentSnapshot (question->getLocalBounds(), true, 1.0f), "i93-save-project-question");
 
         question->exitModalState (0);

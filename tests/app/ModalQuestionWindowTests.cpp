@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// Before the framework's first inclusion, which then brings the X declarations.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
 #include "app/FakeInput.h"
 
 #include "app/MainWindowTestSupport.h"

@@ -105,7 +105,7 @@ TEST (KvFocusKeeper, KeysThatReachTheWindowItselfGoIntoItsField)
         dialog.type ("/tmp/a");
         dialog.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
         EXPECT_EQ (dialog.name.getText(), "/tmp/a");
-        EXPECT_TRUE (returned);
+        EXPECT_TRUE (WidgetTest::runLoopUntil ([&returned] { return returned; })) << "the field hands Return on through a message";
         EXPECT_TRUE (dialog.name.hasKeyboardFocus (false)) << focusedName();
 
         // Shortcuts are not text.

@@ -1,6 +1,7 @@
 #include "widgets/base/KvFocusKeeper.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace
@@ -63,7 +64,7 @@ namespace
             if (entry.selectAll)
                 entry.typing->setSelectAllWhenFocused (false);
 
-            giveFocus (entry);
+            entry.pending = ! giveFocus (entry);
         }
 
         juce::Component* fieldOf (const juce::Component& window)
@@ -81,6 +82,9 @@ namespace
             juce::Component::SafePointer<juce::TextEditor> typing;
             bool selectAll = false;
             juce::String untouchedText;
+            // Asked for before the window could take the focus: the first focus the window
+            // gets, the framework's own choice of component included, goes to the field.
+            bool pending = false;
         };
 
         std::vector<Entry> entries;
@@ -155,10 +159,17 @@ namespace
                 if (window == nullptr)
                     continue;
 
+                if (focused != window && ! window->isParentOf (focused))
+                    continue;
+
+                if (std::exchange (entry.pending, false) && entry.field != nullptr && focused != entry.field.getComponent()
+                    && giveFocus (entry))
+                    continue;
+
                 // The framework's answer to a focus-in it did not expect: the window itself.
                 if (focused == window)
                     giveFocus (entry);
-                else if (window->isParentOf (focused))
+                else
                     entry.field = focused;
             }
         }
