@@ -576,6 +576,11 @@ public:
         behind an activity window while on screen, directly otherwise. */
     KvRetained<KvImageRgbaBytes> renderFullSize() override;
 
+    /** renderFullSize from a worker whose own window already shows (the export's): the
+        work runs on the calling thread, and only the steps that touch the view and the
+        layers' settings on the message thread, so no second activity window appears. */
+    KvRetained<KvImageRgbaBytes> renderFullSizeOnWorker();
+
     /** Rebuilds the sheets of design layers marked for it; a failing one keeps its old sheet. */
     void rebuildMarkedSheets();
 
@@ -645,6 +650,11 @@ private:
     int keptDrawings = 0;
     KvRetained<KvImageRgbaBytes> shownImage;
     std::unique_ptr<FullResolutionRenderState> fullResolutionState;
+
+    /** The steps of renderFullSize before and after the render itself (message thread). */
+    bool prepareFullSizeRender();
+    KvRetained<KvImageRgbaBytes> finishFullSizeRender (const std::function<KvImageRgbaBytes*()>& render);
+
     std::unique_ptr<KvThreeImageButton> laserButton;
     juce::StringArray reportedSheetFailures;
 
@@ -772,6 +782,7 @@ public:
     /** Renders the document at full size (on the message thread) and hands the picture to
         the writer, on the export's thread when onExportThread. */
     bool withPreview (const std::function<bool (const juce::Image&)>& writer, bool onExportThread = false);
+
 
     VeltraSvgExportDialog* getExportDialog() const noexcept        { return exportDialog.get(); }
 

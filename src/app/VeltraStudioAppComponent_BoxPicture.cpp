@@ -285,8 +285,14 @@ VeltraStudioAppComponent::PictureSave VeltraStudioAppComponent::writeBoxPicture 
         // save, and a cancel leaves the file that was there.
         try
         {
-            show ("Rendering " + name + "...", 0.0);
-            const auto image = VeltraAssemblyRender::traceStoppable (scene, stop);
+            const auto rendering = "Rendering " + name + "...";
+            show (rendering, 0.0);
+
+            // The bar follows the render's passes and rows up to where the encode begins.
+            const auto image = VeltraAssemblyRender::traceStoppable (scene, stop, [&show, &rendering] (double done)
+            {
+                show (rendering, done * writingShare);
+            });
 
             if (stop())
                 throw KvCancelled();

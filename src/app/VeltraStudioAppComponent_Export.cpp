@@ -60,6 +60,13 @@ void VeltraStudioAppComponent::showSvgExportDialog (const VeltraSvgExportOptions
         if (self == nullptr)
             return;
 
+        // Refused with the dialog still up, before a folder is asked for; nothing is remembered.
+        if (const auto refusal = VeltraSvgExporter::refusalBeforeFolder (VeltraAppExportView (*self), chosen); refusal.isNotEmpty())
+        {
+            self->getDialogs().showWarning (exportTitle, refusal);
+            return;
+        }
+
         // Kept even when the folder chooser is then cancelled.
         self->hideExportDialog();
         chosen.saveToPropertySet (self->getSettings());
@@ -224,31 +231,87 @@ bool VeltraStudioAppComponent::withPreview (const std::function<bool (const juce
 {
     juce::Image preview;
 
-    // The full-size render swaps the layers' pictures and shows its own window: it runs on
-    // the message thread, which the export's window keeps dispatching while it waits.
-    const auto render = [this, &preview]
-    {
-        if (const auto full = renderFullSize())
-            preview = full->toImage();
-    };
+    // From the export's thread the render works there, under the export's own window;
+    // on the message thread the full-size render shows its own.
+    const auto full = onExportThread && ! juce::MessageManager::getInstance()->isThisTheMessageThread()
+                          ? renderFullSizeOnWorker() : renderFullSize();
 
-    if (onExportThread && ! juce::MessageManager::getInstance()->isThisTheMessageThread())
-    {
-        struct Call { std::function<void()> body; };
-        Call call { render };
-        juce::MessageManager::getInstance()->callFunctionOnMessageThread ([] (void* data) -> void*
-        {
-            static_cast<Call*> (data)->body();
-            return nullptr;
-        }, &call);
-    }
-    else
-    {
-        render();
-    }
+    if (full)
+        preview = full->toImage();
 
     if (! preview.isValid())
         return false;
 
     return writer (preview);
+}
+
+namespace
+{
+    /** Runs body on the message thread and waits for it; what it throws is thrown again here. */
+    void onMessageThread (const std::function<void()>& body)
+    {
+        struct Call
+        {
+            const std::function<void()>& body;
+            std::exception_ptr failure;
+        };
+
+        Call call { body, nullptr };
+        juce::MessageManager::getInstance()->callFunctionOnMessageThread ([] (void* data) -> void*
+        {
+            auto& c = *static_cast<Call*> (data);
+            try
+            {
+                c.body();
+            }
+            catch (...)
+            {
+                c.failure = std::current_exception();
+            }
+            return nullptr;
+        }, &call);
+
+        if (call.failure != nullptr)
+            std::rethrow_exception (call.failure);
+    }
+}
+
+KvRetained<KvImageRgbaBytes> VeltraStudioAppComponent::renderFullSizeOnWorker()
+{
+    auto& state = *fullResolutionState;
+    bool prepared = false;
+    VeltraFullResolutionRender::FullSizeSwap swap;
+
+    // The layers swap their pictures on the message thread, which the export's window
+    // keeps dispatching while this thread waits.
+    onMessageThread ([&]
+    {
+        prepared = prepareFullSizeRender();
+        if (prepared)
+            swap = VeltraFullResolutionRender::begin (state);
+    });
+
+    if (! prepared)
+        return {};
+
+    std::exception_ptr failure;
+    if (swap.began)
+    {
+        try
+        {
+            VeltraFullResolutionRender::renderStack (*state.layerManager, state, true);
+        }
+        catch (...)
+        {
+            failure = std::current_exception();
+        }
+    }
+
+    KvRetained<KvImageRgbaBytes> result;
+    onMessageThread ([&]
+    {
+        result = finishFullSizeRender ([&] { return VeltraFullResolutionRender::end (state, swap, failure, true); });
+    });
+
+    return result;
 }

@@ -177,8 +177,17 @@ void VeltraStudioAppComponent::setDocumentImage (KvImageRgbaBytes* image)
 //==============================================================================
 KvRetained<KvImageRgbaBytes> VeltraStudioAppComponent::renderFullSize()
 {
-    if (canvasImage() == nullptr || workingImage() == nullptr)
+    if (! prepareFullSizeRender())
         return {};
+
+    // A window needs a component on screen to be modal over; off screen the same work runs here.
+    return finishFullSizeRender ([this] { return VeltraFullResolutionRender::render (*fullResolutionState, true, isShowing()); });
+}
+
+bool VeltraStudioAppComponent::prepareFullSizeRender()
+{
+    if (canvasImage() == nullptr || workingImage() == nullptr)
+        return false;
 
     // Edits still waiting for their snapshot go into the history before the stack is swapped.
     flushPendingEditsToUndo();
@@ -191,12 +200,16 @@ KvRetained<KvImageRgbaBytes> VeltraStudioAppComponent::renderFullSize()
     state.view = getDocumentView();
     state.canvasImage = canvasImage();
     state.workingImage = workingImage();
+    return true;
+}
 
-    // A window needs a component on screen to be modal over; off screen the same work runs here.
+KvRetained<KvImageRgbaBytes> VeltraStudioAppComponent::finishFullSizeRender (const std::function<KvImageRgbaBytes*()>& render)
+{
+    auto& state = *fullResolutionState;
     KvImageRgbaBytes* result = nullptr;
     try
     {
-        result = VeltraFullResolutionRender::render (state, true, isShowing());
+        result = render();
     }
     catch (const std::exception& failure)
     {

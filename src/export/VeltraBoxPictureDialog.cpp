@@ -140,39 +140,42 @@ VeltraBoxPictureDialog::VeltraBoxPictureDialog (const VeltraBoxPictureOptions& i
     setCheckboxTooltip (spacersCheckbox, "Set the layers apart with a spacer frame between each pair. Off, the layers "
                                          "lie directly on one another and the box is shallower.");
 
+    auto& content = body.getContent();
     setUpCombos();
     setUpSliders();
 
     for (auto* label : { &titleLabel, &summaryLabel, &backdropLabel, &frameLabel, &tableLabel, &inBoxLabel, &inFrontLabel })
-        addAndMakeVisible (label);
+        content.addAndMakeVisible (label);
 
     for (auto* box : { &backdropBox, &frameBox, &tableBox })
     {
         box->setComponentID (box->getName());
         box->setPositioner (nullptr);
         box->addListener (this);
-        addAndMakeVisible (box);
+        content.addAndMakeVisible (box);
     }
 
     for (auto* row : { &studioRow, &viewRow, &lightTypeRow, &lightFromRow, &lightCountRow })
-        addAndMakeVisible (row);
+        content.addAndMakeVisible (row);
 
-    addAndMakeVisible (lightsCheckbox);
+    content.addAndMakeVisible (lightsCheckbox);
     if (! papercutMode)
-        addAndMakeVisible (spacersCheckbox);
+        content.addAndMakeVisible (spacersCheckbox);
 
     preview->setComponentID ("boxPicturePreview");
     preview->setOpaque (true);
-    addAndMakeVisible (*preview);
+    content.addAndMakeVisible (*preview);
     spinner.setComponentID ("boxPictureSpinner");
     spinner.setInterceptsMouseClicks (false, false);
-    addChildComponent (spinner);
+    content.addChildComponent (spinner);
 
     for (auto* button : { &cancelButton, &saveButton })
     {
         addAndMakeVisible (button);
         button->addListener (this);
     }
+
+    addAndMakeVisible (body);
 
     updateLayout();
     changeTick->startTimer (settleMs);
@@ -189,6 +192,7 @@ VeltraBoxPictureDialog::~VeltraBoxPictureDialog()
         previewThread.join();
 
     // The members go with this class; the base would otherwise try to delete them as children.
+    body.getContent().removeAllChildren();
     removeAllChildren();
 }
 
@@ -310,7 +314,7 @@ void VeltraBoxPictureDialog::setUpSliders()
         // Dropped before the row joins the dialog, which would otherwise apply it then.
         row->setComponentID (row->getName());
         row->setBoundsInParent ({});
-        addAndMakeVisible (row);
+        body.getContent().addAndMakeVisible (row);
         row->addSliderListener (this);
     }
 }
@@ -358,8 +362,15 @@ bool VeltraBoxPictureDialog::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
+void VeltraBoxPictureDialog::parentHierarchyChanged()
+{
+    KvRoundedComponent::parentHierarchyChanged();
+    fitToParent();
+}
+
 void VeltraBoxPictureDialog::parentSizeChanged()
 {
+    fitToParent();
     centreDialogInParent (*this);
 }
 
@@ -518,19 +529,26 @@ void VeltraBoxPictureDialog::layoutForSummaryHeight (int textHeight)
     summaryLabel.setBounds (474, 498, 620, std::max (textHeight, 12) + 8);
 
     const int summaryBlock = std::max (textHeight, 62);
-    const int wantedHeight = footerHeight + summaryBlock + 544;
-    if (getHeight() != wantedHeight)
+    wantedHeight = footerHeight + summaryBlock + 544;
+    fitToParent();
+}
+
+void VeltraBoxPictureDialog::fitToParent()
+{
+    // On a window too small for the whole dialog the settings scroll above the buttons,
+    // which keep their place at the right of the band.
+    if (body.fit (*this, { dialogWidth, wantedHeight }))
     {
-        setSize (dialogWidth, wantedHeight);
         rebuildPaths();
         if (auto* parent = getParentComponent())
             if (getBottom() > parent->getHeight())
-                setTopLeftPosition (getX(), std::max (0, parent->getHeight() - wantedHeight));
+                setTopLeftPosition (getX(), std::max (0, parent->getHeight() - getHeight()));
     }
 
-    const int buttonY = footerHeight + summaryBlock + 469;
-    cancelButton.setBounds (890, buttonY, 96, 28);
-    saveButton.setBounds (998, buttonY, 96, 28);
+    const int buttonY = getHeight() - bottomMargin - footerHeight + 9;
+    const int shift = getWidth() - dialogWidth;
+    cancelButton.setBounds (890 + shift, buttonY, 96, 28);
+    saveButton.setBounds (998 + shift, buttonY, 96, 28);
 }
 
 //==============================================================================

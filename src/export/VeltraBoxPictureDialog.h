@@ -8,6 +8,7 @@
 #include "widgets/combo/KvComboBox.h"
 #include "widgets/panels/ActivityIndicator.h"
 #include "widgets/panels/KvRoundedComponent.h"
+#include "widgets/panels/KvScrollingDialogBody.h"
 #include "widgets/segments/KvLabelSegmentController.h"
 #include "widgets/sliders/VeltraDimensionSlider.h"
 
@@ -67,6 +68,8 @@ public:
 
     bool keyPressed (const juce::KeyPress& key) override;
     void parentSizeChanged() override;
+    /** A dialog added to a window fits it at once. */
+    void parentHierarchyChanged() override;
     void controlChanged (juce::Component* control) override;
     void buttonClicked (juce::Button* button) override;
     void comboBoxChanged (juce::ComboBox* box) override;
@@ -75,10 +78,17 @@ public:
     /** Places the children for a summary text height; the dialog grows with a long summary. */
     void layoutForSummaryHeight (int textHeight);
 
+    /** Sizes the dialog to its wanted size or its parent's, whichever is smaller, with the
+        settings scrolling above the buttons where they do not fit. */
+    void fitToParent();
+
+    KvScrollingDialogBody& getBody() noexcept        { return body; }
+    int getWantedHeight() const noexcept             { return wantedHeight; }
+
     void startPreviewJob();
     void collectPreviewJob();
 
-    static constexpr int dialogWidth = 1148, dialogHeight = 340, footerHeight = 54;
+    static constexpr int dialogWidth = 1148, dialogHeight = 340, footerHeight = 54, bottomMargin = 30;
     static constexpr float disabledAlpha = 0.45f;
 
 private:
@@ -89,6 +99,9 @@ private:
     VeltraBoxPictureOptions pictureOptions;
     bool papercutMode;
     juce::StringArray woodNames;
+    int wantedHeight = dialogHeight;
+
+    KvScrollingDialogBody body;
 
     juce::Label titleLabel, summaryLabel, backdropLabel, frameLabel, tableLabel, inBoxLabel, inFrontLabel;
     KvComboBox backdropBox { "boxPictureBackdrop", 200, KvComboBoxLookAndFeel::plainStyle };

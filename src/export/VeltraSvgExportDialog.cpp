@@ -105,11 +105,12 @@ VeltraSvgExportDialog::VeltraSvgExportDialog (const VeltraSvgExportOptions& init
     setFooterHeight (footerHeight);
     rebuildPaths();
 
+    auto& content = body.getContent();
     setWhite (titleLabel, juce::Justification::topLeft);
     titleLabel.setFont (juce::Font (23.0f));
-    addAndMakeVisible (titleLabel);
+    content.addAndMakeVisible (titleLabel);
     setWhite (summaryLabel, juce::Justification::topLeft);
-    addAndMakeVisible (summaryLabel);
+    content.addAndMakeVisible (summaryLabel);
 
     engravingControl.addSegments ("Engrave", 1);
     engravingControl.addSegments ("Cut", 1);
@@ -122,7 +123,7 @@ VeltraSvgExportDialog::VeltraSvgExportDialog (const VeltraSvgExportOptions& init
     options.engraving = juce::jlimit (0, 2, options.engraving);
     engravingControl.setSelectedSegment (options.engraving);
     engravingControl.currentIndex = options.engraving;
-    addChildComponent (engravingControl);
+    content.addChildComponent (engravingControl);
 
     hasEngraving = planFunction (options).engravedSheets > 0;
 
@@ -135,7 +136,7 @@ VeltraSvgExportDialog::VeltraSvgExportDialog (const VeltraSvgExportOptions& init
     setCheckboxTooltip (backdropCheckbox, backdropTooltip);
 
     setWhite (styleLabel, juce::Justification::centredLeft);
-    addAndMakeVisible (styleLabel);
+    content.addAndMakeVisible (styleLabel);
 
     for (auto style : offeredProjectStyles())
         styleBox.addItem (projectStyleName (style), style + 1);
@@ -145,7 +146,7 @@ VeltraSvgExportDialog::VeltraSvgExportDialog (const VeltraSvgExportOptions& init
     styleBox.setSelectedId (options.style + 1, juce::dontSendNotification);
     styleBox.setTooltip (styleTooltip);
     styleBox.addListener (this);
-    addAndMakeVisible (styleBox);
+    content.addAndMakeVisible (styleBox);
 
     mirrorClingCheckbox.setChecked (options.mirrorCling);
     setCheckboxTooltip (mirrorClingCheckbox, mirrorClingTooltip);
@@ -154,7 +155,7 @@ VeltraSvgExportDialog::VeltraSvgExportDialog (const VeltraSvgExportOptions& init
     edgeLitBaseCheckbox.setChecked (options.edgeLitBase);
     setCheckboxTooltip (edgeLitBaseCheckbox, edgeLitBaseTooltip);
     for (auto* box : { &mirrorClingCheckbox, &knockOutCheckbox, &edgeLitBaseCheckbox })
-        addChildComponent (box);
+        content.addChildComponent (box);
 
     struct SliderSetup { VeltraDimensionSlider& row; double low, high, step, value; const char* tooltip; };
     const SliderSetup sliders[] = {
@@ -177,7 +178,7 @@ VeltraSvgExportDialog::VeltraSvgExportDialog (const VeltraSvgExportOptions& init
     }
 
     setWhite (materialSizeLabel, juce::Justification::centredLeft);
-    addAndMakeVisible (materialSizeLabel);
+    content.addAndMakeVisible (materialSizeLabel);
     for (auto preset : offeredMaterialPresets())
         materialSizeBox.addItem (materialPresetName (preset), preset + 1);
     materialSizeBox.setSelectedId (options.materialPreset < 0 ? 1 : std::min (options.materialPreset, 7) + 1,
@@ -185,26 +186,26 @@ VeltraSvgExportDialog::VeltraSvgExportDialog (const VeltraSvgExportOptions& init
     options.materialPreset = materialSizeBox.getSelectedId() - 1;
     materialSizeBox.setTooltip (materialSizeTooltip);
     materialSizeBox.addListener (this);
-    addAndMakeVisible (materialSizeBox);
+    content.addAndMakeVisible (materialSizeBox);
 
     setWhite (coloursLabel, juce::Justification::centredLeft);
-    addAndMakeVisible (coloursLabel);
+    content.addAndMakeVisible (coloursLabel);
     coloursBox.addItem ("Sheet identities", 1);
     coloursBox.addItem ("Sheet material colors", 2);
     coloursBox.setSelectedId (juce::jlimit (0, 1, options.colours) + 1, juce::dontSendNotification);
     coloursBox.setTooltip (coloursTooltip);
     coloursBox.addListener (this);
-    addAndMakeVisible (coloursBox);
+    content.addAndMakeVisible (coloursBox);
 
     setWhite (spacersLabel, juce::Justification::centredLeft);
-    addAndMakeVisible (spacersLabel);
+    content.addAndMakeVisible (spacersLabel);
     for (int kind = 0; kind <= 3; ++kind)
         spacersBox.addItem (spacerKindName (kind), kind + 1);
     options.spacers = juce::jlimit (0, 3, options.spacers);
     spacersBox.setSelectedId (options.spacers + 1, juce::dontSendNotification);
     spacersBox.setTooltip (spacersTooltip);
     spacersBox.addListener (this);
-    addAndMakeVisible (spacersBox);
+    content.addAndMakeVisible (spacersBox);
 
     // The dialog places them.
     for (auto* box : { &styleBox, &materialSizeBox, &coloursBox, &spacersBox })
@@ -214,27 +215,27 @@ VeltraSvgExportDialog::VeltraSvgExportDialog (const VeltraSvgExportOptions& init
     {
         // Dropped before the row joins the dialog, which would otherwise apply it then.
         setup.row.setBoundsInParent ({});
-        addChildComponent (setup.row);
+        content.addChildComponent (setup.row);
         setup.row.addSliderListener (this);
     }
 
-    addAndMakeVisible (boxCheckbox);
-    addAndMakeVisible (jigCheckbox);
+    content.addAndMakeVisible (boxCheckbox);
+    content.addAndMakeVisible (jigCheckbox);
     for (auto* box : { &backdropCheckbox, &lightHoleCheckbox, &bottomAsBackCheckbox })
-        addChildComponent (box);
+        content.addChildComponent (box);
 
     for (auto* label : { &layersLabel, &layerCaption })
     {
         setWhite (*label, juce::Justification::topLeft);
         label->setMinimumHorizontalScale (1.0f);
-        addAndMakeVisible (label);
+        content.addAndMakeVisible (label);
     }
 
     preview = std::make_unique<Preview>();
-    addAndMakeVisible (*preview);
-    addAndMakeVisible (layers);
+    content.addAndMakeVisible (*preview);
+    content.addAndMakeVisible (layers);
     layers.onSelectionChanged = [this] (int) { showSelectedLayer(); };
-    layers.onReturnKey = [this] { onExport (options); };
+    layers.onReturnKey = [this] { onExport (chosenOptions()); };
 
     for (auto* button : { &exportButton, &cancelButton })
     {
@@ -242,13 +243,16 @@ VeltraSvgExportDialog::VeltraSvgExportDialog (const VeltraSvgExportOptions& init
         button->addListener (this);
     }
 
+    addAndMakeVisible (body);
+
     pictureButton.setTooltip (boxPictureTooltip);
-    addChildComponent (pictureButton);
+    content.addChildComponent (pictureButton);
     pictureButton.addListener (this);
 
     // Without a sheet there is nothing to box or space apart.
     if (planFunction (options).sheetCount == 0)
     {
+        stored = options;
         options.backdrop = false;
         options.box = false;
         options.spacers = 0;
@@ -271,6 +275,7 @@ VeltraSvgExportDialog::VeltraSvgExportDialog (const VeltraSvgExportOptions& init
 VeltraSvgExportDialog::~VeltraSvgExportDialog()
 {
     // The members go with this class; the base would otherwise try to delete them as children.
+    body.getContent().removeAllChildren();
     removeAllChildren();
 }
 
@@ -467,19 +472,24 @@ void VeltraSvgExportDialog::layoutRightColumn (int y, int summaryHeight)
     preview->setBounds (466, listRowHeight * n + 160, 256, p);
 
     const int bottom = std::max (y + summaryHeight + 20, listRowHeight * n + p + 168);
-    const int height = bottom + footerHeight + bottomMargin;
+    wantedHeight = bottom + footerHeight + bottomMargin;
+    fitToParent();
+}
 
-    if (height != getHeight())
+void VeltraSvgExportDialog::fitToParent()
+{
+    // On a window too small for the whole dialog the options scroll above the buttons.
+    if (body.fit (*this, { dialogWidth, wantedHeight }))
     {
-        setSize (dialogWidth, height);
         rebuildPaths();
 
         if (auto* parent = getParentComponent(); parent != nullptr && getBottom() > parent->getHeight())
-            setTopLeftPosition (getX(), std::max (0, parent->getHeight() - height));
+            setTopLeftPosition (getX(), std::max (0, parent->getHeight() - getHeight()));
     }
 
-    cancelButton.setBounds (518, bottom + 9, 96, 28);
-    exportButton.setBounds (626, bottom + 9, 96, 28);
+    const int bandTop = getHeight() - footerHeight - bottomMargin;
+    cancelButton.setBounds (518, bandTop + 9, 96, 28);
+    exportButton.setBounds (626, bandTop + 9, 96, 28);
 }
 
 void setCheckboxTooltip (KvCheckbox& box, const juce::String& text)
@@ -502,6 +512,21 @@ void centreDialogInParent (juce::Component& dialog)
                                    std::max (0, (parent->getHeight() - dialog.getHeight()) / 2));
 }
 
+VeltraSvgExportOptions VeltraSvgExportDialog::chosenOptions() const
+{
+    // What was switched off only because there was nothing to box goes back as it was stored.
+    auto chosen = options;
+
+    if (stored.has_value())
+    {
+        chosen.box = stored->box;
+        chosen.backdrop = stored->backdrop;
+        chosen.spacers = stored->spacers;
+    }
+
+    return chosen;
+}
+
 void VeltraSvgExportDialog::centreInParent()
 {
     centreDialogInParent (*this);
@@ -518,15 +543,22 @@ bool VeltraSvgExportDialog::keyPressed (const juce::KeyPress& key)
 
     if (key.getKeyCode() == juce::KeyPress::returnKey)
     {
-        onExport (options);
+        onExport (chosenOptions());
         return true;
     }
 
     return false;
 }
 
+void VeltraSvgExportDialog::parentHierarchyChanged()
+{
+    KvRoundedComponent::parentHierarchyChanged();
+    fitToParent();
+}
+
 void VeltraSvgExportDialog::parentSizeChanged()
 {
+    fitToParent();
     centreInParent();
 }
 
@@ -592,7 +624,7 @@ void VeltraSvgExportDialog::buttonClicked (juce::Button* button)
     if (button == &cancelButton)
         onCancel();
     else if (button == &exportButton)
-        onExport (options);
+        onExport (chosenOptions());
     else if (button == &pictureButton && onDigitalBox != nullptr)
         onDigitalBox (options);
 }

@@ -9,11 +9,13 @@
 #include "widgets/buttons/KvThreeImageButton.h"
 #include "widgets/combo/KvComboBox.h"
 #include "widgets/panels/KvRoundedComponent.h"
+#include "widgets/panels/KvScrollingDialogBody.h"
 #include "widgets/segments/KvLabelSegmentController.h"
 #include "widgets/sliders/VeltraDimensionSlider.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 /**
     The Export Project dialog: what "Export Project..." will write, set before the folder is
@@ -92,6 +94,10 @@ public:
     static juce::Image boxBackBadge();
 
     const VeltraSvgExportOptions& getOptions() const noexcept   { return options; }
+
+    /** The options Export hands on: those shown, with the box, backdrop and spacers the
+        dialog switched off for want of a sheet kept as they were stored. */
+    VeltraSvgExportOptions chosenOptions() const;
     const VeltraLightboxPlan& getPlan() const noexcept          { return plan; }
     const std::vector<RowEntry>& getRowEntries() const noexcept { return rowEntries; }
     bool hasEngravedSheets() const noexcept                     { return hasEngraving; }
@@ -124,9 +130,19 @@ public:
     KvThreeImageButton& getExportButton() noexcept              { return exportButton; }
     KvThreeImageButton& getCancelButton() noexcept              { return cancelButton; }
     KvThreeImageButton& getPictureButton() noexcept             { return pictureButton; }
+    KvScrollingDialogBody& getBody() noexcept                   { return body; }
+
+    /** The height the dialog takes where its parent has the room. */
+    int getWantedHeight() const noexcept                        { return wantedHeight; }
+
+    /** Sizes the dialog to its wanted size or its parent's, whichever is smaller, with the
+        options scrolling above the buttons where they do not fit. */
+    void fitToParent();
 
     bool keyPressed (const juce::KeyPress& key) override;
     void parentSizeChanged() override;
+    /** A dialog added to a window fits it at once. */
+    void parentHierarchyChanged() override;
     void controlChanged (juce::Component* control) override;
     void buttonClicked (juce::Button* button) override;
     void sliderValueChanged (juce::Slider* slider) override;
@@ -143,6 +159,11 @@ private:
     bool hasEngraving = false;
     VeltraDocument document;
     PlanFunction planFunction;
+    int wantedHeight = dialogHeight;
+    /** The options as they came in, when the dialog had to switch the box off for want of a sheet. */
+    std::optional<VeltraSvgExportOptions> stored;
+
+    KvScrollingDialogBody body;
 
     juce::Label titleLabel { "svgExportTitle", "Export Project" };
     juce::Label summaryLabel { "svgExportSummary", {} };

@@ -66,6 +66,15 @@ juce::String VeltraExportSteps::renderingText (const juce::String& fileName, int
 
 namespace VeltraSvgExporter
 {
+juce::String refusalBeforeFolder (const VeltraExportView& view, const VeltraSvgExportOptions& options)
+{
+    // The read-me would promise pictures of sheets there are none of.
+    if (options.style == VeltraSvgExportOptions::styleLightbox && exportedSheets (view).empty())
+        return noDesignSheetMessage;
+
+    return {};
+}
+
 VeltraExportResult cancelledResult()
 {
     VeltraExportResult result;
@@ -132,9 +141,8 @@ VeltraExportResult exportToFolder (const VeltraExportView& view, const juce::Fil
     if (layered.failed())
         return refused (exportTitle, layered.error);
 
-    // The read-me would promise pictures of sheets there are none of.
-    if (sheets.empty())
-        return refused (exportTitle, noDesignSheetMessage);
+    if (const auto refusal = refusalBeforeFolder (view, options); refusal.isNotEmpty())
+        return refused (exportTitle, refusal);
 
     addText (inFolder (VeltraExportNames::svgFolder, name + ".svg"), layered.text);
 

@@ -111,6 +111,10 @@ namespace VeltraSvgExporter
                                     const juce::StringArray& pictureNames,
                                     const std::shared_ptr<juce::String>& failedPicture, const VeltraExportRun& run);
 
+    /** Why these options cannot be exported from this project, told before a folder is
+        chosen: a lightbox needs a visible Design sheet. Empty when nothing stands in the way. */
+    juce::String refusalBeforeFolder (const VeltraExportView& view, const VeltraSvgExportOptions& options);
+
     /** The result of an export stopped at the user's asking. */
     VeltraExportResult cancelledResult();
 

@@ -8,7 +8,9 @@
 #include "render/VeltraAssemblyRender_Photographer.h"
 #include "widgets/popups/KvCallOutBox.h"
 #include "widgets/share/KvProShareController.h"
+#include "support/VeltraTestSupport.h"
 #include "widgets/WidgetTestSupport.h"
+#include "widgets/panels/KvActivityContainer.h"
 
 #include <atomic>
 #include <new>
@@ -352,4 +354,61 @@ TEST_F (BoxPictureTest, ACancelledOrFailingRenderLeavesTheOldFileAndOnlyAFailure
     app->boxPictureShouldStop = nullptr;
     save (openDialog (false));
     EXPECT_TRUE (juce::ImageFileFormat::loadFrom (old).isValid());
+}
+
+TEST_F (BoxPictureTest, OnScreenTheBarFollowsTheRowsOfA1140PixelRender)
+{
+    newProject();
+    addDesignLayer (3);
+    addDesignLayer (5);
+    app->boxPictureSize = 1140;
+
+    app->setSize (1280, 800);
+    juce::DocumentWindow window ("Quor Veltra Studio", juce::Colours::black, 0);
+    window.setContentNonOwned (app.get(), true);
+    window.setVisible (true);
+    ASSERT_TRUE (app->isShowing());
+
+    std::atomic<int> looks { 0 };
+    std::vector<double> shown;
+
+    const WidgetTest::Ticker watch ([&]
+    {
+        ++looks;
+        for (auto* child : app->getChildren())
+            if (auto* overlay = dynamic_cast<KvActivityContainer*> (child); overlay != nullptr && overlay->isVisible()
+                  && overlay->getProgressBar() != nullptr && overlay->getTitleLabel()->getText() == "Rendering Box.png...")
+                if (shown.empty() || overlay->getProgress() != shown.back())
+                    shown.push_back (overlay->getProgress());
+    });
+
+    // Each row waits for one more look of the test's eye, so the bar is watched at the
+    // render's own pace on any machine.
+    app->boxPictureShouldStop = [&looks]
+    {
+        const auto before = looks.load();
+        VeltraTest::sleepUntil ([&looks, before] { return looks.load() > before; }, 2000);
+        return false;
+    };
+
+    const auto target = folder.getChildFile ("Box.png");
+    dialogs->fileToSave = target;
+    save (openDialog (false));
+    app->boxPictureShouldStop = nullptr;
+
+    const auto picture = juce::ImageFileFormat::loadFrom (target);
+    ASSERT_TRUE (picture.isValid()) << warningTexts();
+    EXPECT_EQ (std::max (picture.getWidth(), picture.getHeight()), 1140);
+
+    int rises = 0;
+    for (size_t i = 1; i < shown.size(); ++i)
+    {
+        EXPECT_GE (shown[i], shown[i - 1]) << "the bar never goes back";
+        rises += shown[i] > shown[i - 1] ? 1 : 0;
+    }
+
+    EXPECT_GE (rises, 10) << "the bar rises with the render, not only at \"Writing\"";
+    ASSERT_FALSE (shown.empty());
+    EXPECT_LE (shown.back(), 0.9) << "the encode has the last part of the bar";
+    window.clearContentComponent();
 }

@@ -4,12 +4,14 @@
 #include "export/VeltraSvgExportOptions.h"
 #include "export/VeltraSvgExporter.h"
 #include "layers/LayerManager.h"
+#include "layers/view/GenericAppDocument.h"
 #include "platform/RecordingDesktopOpener.h"
 #include "support/VeltraTestSupport.h"
 #include "widgets/WidgetTestSupport.h"
 #include "widgets/panels/KvActivityContainer.h"
 
 #include <map>
+#include <set>
 #include <new>
 
 namespace
@@ -327,6 +329,135 @@ TEST_F (ExportProjectTest, OnScreenTheExportShowsItsProgressAndItsCancelLeavesTh
 
     EXPECT_TRUE (filesBelow (chelsea) == before);
     EXPECT_TRUE (stagingLeftIn (folder).isEmpty());
+
+    window.clearContentComponent();
+}
+
+TEST_F (ExportProjectTest, WithoutAVisibleSheetTheLightboxIsRefusedAtExportBeforeAnyChooserAndNothingIsRemembered)
+{
+    newProject();
+    auto& settings = app->getSettings();
+    settings.setValue ("VeltraSvgStyle", VeltraSvgExportOptions::styleLightbox);
+    for (auto* key : { "VeltraSvgBox", "VeltraSvgBackdrop", "VeltraSvgLightHole", "VeltraSvgJig" })
+        settings.setValue (key, true);
+    settings.setValue ("VeltraSvgSpacers", 1);
+    const auto stored = settings.getAllProperties();
+
+    auto& dialog = openDialog();
+    dialogs->folderToSave = folder.getChildFile ("Lamp");
+    EXPECT_EQ (dialog.getSummaryLabel().getText(), "Add a visible Design sheet to include a box or spacers.");
+
+    struct Case { const char* how; std::function<void()> press; };
+    const Case cases[] = {
+        { "the Export button", [&dialog] { WidgetTest::clickButton (dialog.getExportButton()); } },
+        { "Return", [&dialog] { dialog.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); } },
+        { "Return in the layer list", [&dialog] { dialog.getLayerList().onReturnKey(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        dialogs->warnings.clear();
+        c.press();
+
+        EXPECT_TRUE (dialogs->choosers.empty()) << c.how;
+        ASSERT_EQ (dialogs->warnings.size(), 1u) << c.how;
+        EXPECT_EQ (dialogs->warnings[0].title, "Export Project") << c.how;
+        EXPECT_EQ (dialogs->warnings[0].message, VeltraSvgExporter::noDesignSheetMessage) << c.how;
+        EXPECT_TRUE (dialog.isVisible()) << c.how << ": the dialog stays for another choice";
+        EXPECT_TRUE (app->isModalActive()) << c.how;
+        EXPECT_TRUE (settings.getAllProperties() == stored) << c.how << ": " << settings.getAllProperties().getDescription();
+        EXPECT_TRUE (results.empty()) << c.how;
+        EXPECT_FALSE (folder.getChildFile ("Lamp").exists()) << c.how;
+    }
+
+    // A style that cuts round the Background goes on to the folder; the box, backdrop and
+    // spacers the dialog switched off for want of a sheet stay remembered as they were.
+    dialog.getStyleBox().setSelectedId (VeltraSvgExportOptions::styleSticker + 1, juce::sendNotificationSync);
+    dialogs->folderToSave = juce::File();
+    dialogs->warnings.clear();
+    WidgetTest::clickButton (dialog.getExportButton());
+
+    ASSERT_EQ (dialogs->choosers.size(), 1u);
+    EXPECT_TRUE (dialogs->warnings.empty()) << warningTexts();
+    EXPECT_EQ (settings.getIntValue ("VeltraSvgStyle"), VeltraSvgExportOptions::styleSticker);
+    EXPECT_TRUE (settings.getBoolValue ("VeltraSvgBox"));
+    EXPECT_TRUE (settings.getBoolValue ("VeltraSvgBackdrop"));
+    EXPECT_EQ (settings.getIntValue ("VeltraSvgSpacers"), 1);
+}
+
+namespace
+{
+    /** Counts the activity windows put into the parents while it lives. */
+    struct ActivityWindowCount : private juce::ComponentListener
+    {
+        explicit ActivityWindowCount (std::vector<juce::Component*> watched) : parents (std::move (watched))
+        {
+            for (auto* parent : parents)
+                parent->addComponentListener (this);
+            shown = current();
+        }
+
+        ~ActivityWindowCount() override
+        {
+            for (auto* parent : parents)
+                parent->removeComponentListener (this);
+        }
+
+        int added = 0;
+
+    private:
+        std::set<juce::Component*> current() const
+        {
+            std::set<juce::Component*> overlays;
+            for (auto* parent : parents)
+                for (auto* child : parent->getChildren())
+                    if (dynamic_cast<KvActivityContainer*> (child) != nullptr)
+                        overlays.insert (child);
+            return overlays;
+        }
+
+        void componentChildrenChanged (juce::Component&) override
+        {
+            const auto now = current();
+            for (auto* overlay : now)
+                added += shown.count (overlay) == 0 ? 1 : 0;
+            shown = now;
+        }
+
+        std::vector<juce::Component*> parents;
+        std::set<juce::Component*> shown;
+    };
+}
+
+TEST_F (ExportProjectTest, OnScreenAnExportShowsOneActivityWindowFromStartToEnd)
+{
+    newProject();
+    addDesignLayer (3);
+    addDesignLayer (5);
+
+    app->setSize (1280, 800);
+    juce::DocumentWindow window ("Quor Veltra Studio", juce::Colours::black, 0);
+    window.setContentNonOwned (app.get(), true);
+    window.setVisible (true);
+    ASSERT_TRUE (app->isShowing());
+
+    struct Case { const char* what; VeltraSvgExportOptions options; };
+    VeltraSvgExportOptions boxed;
+    boxed.box = boxed.backdrop = true;
+    VeltraSvgExportOptions sticker;
+    sticker.style = VeltraSvgExportOptions::styleSticker;
+    const Case cases[] = { { "a lightbox", boxed }, { "a sticker", sticker } };
+
+    for (const auto& c : cases)
+    {
+        dialogs->infos.clear();
+        const ActivityWindowCount windows (std::vector<juce::Component*> { app.get(), app->getDocumentView() });
+        ASSERT_TRUE (app->writeExportFolder (folder.getChildFile (c.what), c.options)) << c.what << ": " << warningTexts();
+        EXPECT_EQ (windows.added, 1) << c.what << ": the full-size preview must not bring a window of its own";
+        EXPECT_EQ (dialogs->infos.size(), 1u) << c.what;
+        EXPECT_FALSE (app->isModalActive()) << c.what;
+        EXPECT_TRUE (folder.getChildFile (c.what).getChildFile (juce::String (c.what) + " Preview.png").existsAsFile()) << c.what;
+    }
 
     window.clearContentComponent();
 }

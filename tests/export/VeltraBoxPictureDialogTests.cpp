@@ -78,10 +78,21 @@ namespace
             return dialog;
         }
 
+        /** The dialog's control of that ID, wherever the dialog put it. */
+        static juce::Component* findInside (juce::Component& root, const juce::String& id)
+        {
+            if (auto* direct = root.findChildWithID (id))
+                return direct;
+            for (auto* c : root.getChildren())
+                if (auto* found = findInside (*c, id))
+                    return found;
+            return nullptr;
+        }
+
         template <typename T>
         static T& child (VeltraBoxPictureDialog& dialog, const char* id)
         {
-            auto* found = dynamic_cast<T*> (dialog.findChildWithID (id));
+            auto* found = dynamic_cast<T*> (findInside (dialog, id));
             EXPECT_NE (found, nullptr) << id;
             return *found;
         }
@@ -119,7 +130,7 @@ TEST_F (BoxDialogTest, EachModeOffersItsOwnControls)
         EXPECT_EQ (dialog->getWidth(), 1148);
         EXPECT_EQ (dialog->getName(), juce::String ("Veltra ") + c.title);
         EXPECT_EQ (child<juce::Label> (*dialog, "boxPictureTitle").getText(), c.title);
-        EXPECT_EQ (dialog->findChildWithID ("boxPictureSpacers") != nullptr, c.spacerBox);
+        EXPECT_EQ (findInside (*dialog, "boxPictureSpacers") != nullptr, c.spacerBox);
         EXPECT_EQ (dialog->getOptions().spacers, c.papercut) << "papercuts always stand apart on foam";
 
         auto frames = itemTexts (child<juce::ComboBox> (*dialog, "boxPictureFrame"));
@@ -545,4 +556,47 @@ TEST_F (BoxDialogTest, EachSegmentClickedIsStoredAndShown)
     EXPECT_EQ (saved.back().lightFrom, 1);
     EXPECT_EQ (saved.back().view, 1);
     EXPECT_EQ (saved.back().studio, 0);
+}
+
+TEST_F (BoxDialogTest, InAParentTooSmallTheSettingsScrollAndTheButtonsStayInside)
+{
+    auto dialog = make (false);
+    const auto wanted = dialog->getWantedHeight();
+    ASSERT_EQ (dialog->getHeight(), wanted);
+
+    struct Case { int width, height; bool cutWidth, cutHeight; };
+    const Case cases[] = {
+        { 1024, 610, true, true },      // the smallest main window
+        { 1148, wanted - 1, false, true },
+        { 1147, wanted, true, false },
+        { 1400, 1000, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        juce::Component parent;
+        parent.setSize (c.width, c.height);
+        parent.addAndMakeVisible (*dialog);
+        dialog->parentSizeChanged();
+
+        EXPECT_EQ (dialog->getWidth(), c.cutWidth ? c.width : VeltraBoxPictureDialog::dialogWidth);
+        EXPECT_EQ (dialog->getHeight(), c.cutHeight ? c.height : wanted);
+        EXPECT_TRUE (parent.getLocalBounds().contains (dialog->getBounds()));
+        EXPECT_EQ (dialog->getBody().isScrolling(), c.cutWidth || c.cutHeight);
+
+        // Save keeps its place at the right of the band, Cancel beside it.
+        auto& save = dialog->getSaveButton();
+        auto& cancel = dialog->getCancelButton();
+        EXPECT_EQ (save.getParentComponent(), dialog.get());
+        EXPECT_EQ (save.getRight(), dialog->getWidth() - 54);
+        EXPECT_EQ (cancel.getRight() + 12, save.getX());
+        for (auto* button : { &save, &cancel })
+        {
+            EXPECT_TRUE (dialog->getLocalBounds().contains (button->getBounds()));
+            EXPECT_GE (button->getY(), dialog->getBody().getBottom());
+        }
+
+        parent.removeChildComponent (dialog.get());
+    }
 }

@@ -87,7 +87,7 @@ namespace
         static void click (KvCheckbox& box)
         {
             box.setChecked (! box.isChecked());
-            if (auto* dialog = dynamic_cast<VeltraSvgExportDialog*> (box.getParentComponent()))
+            if (auto* dialog = box.findParentComponentOfClass<VeltraSvgExportDialog>())
                 dialog->controlChanged (&box);
         }
 
@@ -146,6 +146,12 @@ TEST_F (DialogTest, WithoutASheetBoxBackdropAndSpacersAreOffAndDimmed)
 
     EXPECT_EQ (dialog->getSummaryLabel().getText(), "Add a visible Design sheet to include a box or spacers.");
     EXPECT_TRUE (dialog->getRowEntries().empty());
+
+    // Switched off only for want of a sheet: Export hands them on as they were stored.
+    ASSERT_TRUE (WidgetTest::clickButton (dialog->getExportButton()));
+    ASSERT_EQ (exported.size(), 1u);
+    EXPECT_TRUE (exported[0].box && exported[0].backdrop);
+    EXPECT_EQ (exported[0].spacers, 2);
     EXPECT_EQ (dialog->getPreview().message, "Add a visible Design sheet to see its layers here.");
     EXPECT_EQ (caption (*dialog), "");
 
@@ -318,7 +324,10 @@ TEST_F (DialogTest, TheListKeepsThreeRowsAndALongSummaryGrowsTheDialogUpwards)
         tooBig.push_back ("A part with a rather long name " + juce::String (i));
     dialog->getSpacersBox().setSelectedId (2, juce::sendNotificationSync);
 
-    EXPECT_GT (dialog->getHeight(), 900);
+    // Taller than the window, it stops at the window's height and its options scroll.
+    EXPECT_GT (dialog->getWantedHeight(), 900);
+    EXPECT_EQ (dialog->getHeight(), 900);
+    EXPECT_TRUE (dialog->getBody().isScrolling());
     EXPECT_EQ (dialog->getY(), 0);
     EXPECT_EQ (dialog->getExportButton().getY(), dialog->getHeight() - 75);
     EXPECT_EQ (dialog->getCancelButton().getBounds().withY (0), juce::Rectangle<int> (518, 0, 96, 28));
@@ -622,5 +631,56 @@ TEST_F (DialogTest, EachEngravingSegmentClickedIsExported)
         ASSERT_TRUE (WidgetTest::clickButton (dialog->getExportButton()));
         ASSERT_EQ (exported.size(), 1u);
         EXPECT_EQ (exported.back().engraving, segment);
+    }
+}
+
+TEST_F (DialogTest, InAParentTooSmallTheOptionsScrollAndTheButtonsStayInside)
+{
+    stack = makeStack (5);
+    options.box = options.backdrop = options.lightHole = options.jig = true;
+    options.spacers = 1;
+    options.materialPreset = 6;
+    auto dialog = open();
+    dialog->onDigitalBox = [] (const VeltraSvgExportOptions&) {};
+    dialog->refresh();
+    const auto wanted = dialog->getWantedHeight();
+    ASSERT_EQ (dialog->getHeight(), wanted);
+
+    struct Case { int width, height; bool cut; };
+    const Case cases[] = {
+        { 1024, wanted - 1, true },      // one pixel short already scrolls
+        { 1024, 560, true },
+        { 1024, wanted, false },
+        { 1400, 1000, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        juce::Component parent;
+        parent.setSize (c.width, c.height);
+        parent.addAndMakeVisible (*dialog);
+        dialog->parentSizeChanged();
+
+        EXPECT_EQ (dialog->getHeight(), c.cut ? c.height : wanted);
+        EXPECT_EQ (dialog->getWidth(), VeltraSvgExportDialog::dialogWidth);
+        EXPECT_TRUE (parent.getLocalBounds().contains (dialog->getBounds()));
+        EXPECT_EQ (dialog->getBody().isScrolling(), c.cut);
+
+        for (auto* button : { &dialog->getExportButton(), &dialog->getCancelButton() })
+        {
+            EXPECT_EQ (button->getParentComponent(), dialog.get());
+            EXPECT_TRUE (dialog->getLocalBounds().contains (button->getBounds()));
+            // On the band under the panel's body, never under the scrolled options.
+            EXPECT_GE (button->getY(), dialog->getBody().getBottom());
+        }
+
+        // The controls keep the dialog's own coordinates inside the body.
+        EXPECT_EQ (dialog->getStyleBox().getParentComponent(), &dialog->getBody().getContent());
+        EXPECT_EQ (dialog->getStyleBox().getBounds(), juce::Rectangle<int> (176, 90, 270, 28));
+        if (! c.cut)
+            EXPECT_EQ (dialog->getLocalArea (&dialog->getStyleBox(), dialog->getStyleBox().getLocalBounds()),
+                       juce::Rectangle<int> (176, 90, 270, 28));
+        parent.removeChildComponent (dialog.get());
     }
 }

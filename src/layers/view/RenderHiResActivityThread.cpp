@@ -71,14 +71,16 @@ float renderScale (const LayerManager* layerManager, bool documentOpen)
     return (float) juce::jmax (picture->getWidth(), picture->getHeight()) / 1024.0f;
 }
 
-KvImageRgbaBytes* render (FullResolutionRenderState& state, bool rerenderPreview, bool withActivityWindow)
+FullSizeSwap begin (FullResolutionRenderState& state)
 {
+    FullSizeSwap swap;
     auto* layers = state.layerManager;
     auto* view = state.view;
     auto* source = layers != nullptr ? layers->getStaticImageLayer() : nullptr;
     if (layers == nullptr || source == nullptr || state.canvasImage == nullptr)
-        return state.fullResolutionResult;
+        return swap;
 
+    swap.began = true;
     state.renderBusy = true;
     if (view != nullptr)
     {
@@ -87,52 +89,35 @@ KvImageRgbaBytes* render (FullResolutionRenderState& state, bool rerenderPreview
     }
 
     // The view shows a copy while the layers change their sources under it.
-    KvImageRgbaBytes* frozen = nullptr;
     if (view != nullptr && view->getDocumentImage() != nullptr)
     {
-        frozen = view->getDocumentImage()->clone();
-        view->setDocumentImage (frozen);
+        swap.frozen = view->getDocumentImage()->clone();
+        view->setDocumentImage (swap.frozen);
     }
 
     layers->setFullSize (true);
     source->setSourceImage (state.canvasImage);
     layers->beginImageSwap (state.workingImage, state.canvasImage);
+    return swap;
+}
 
-    std::exception_ptr failure;
-    if (! withActivityWindow)
-    {
-        try
-        {
-            renderStack (*layers, state, rerenderPreview);
-        }
-        catch (...)
-        {
-            failure = std::current_exception();
-        }
-    }
-    else
-    {
-        RenderHiResActivityThread task ("Rendering...", stopTimeoutMs);
-        task.layerManager = layers;
-        task.component = &state;
-        task.rerenderPreview = rerenderPreview;
-        task.setStatusMessage ("Saving...");
-        try
-        {
-            task.runThread (5);
-        }
-        catch (...)
-        {
-            failure = std::current_exception();
-        }
-    }
+KvImageRgbaBytes* end (FullResolutionRenderState& state, const FullSizeSwap& swap, std::exception_ptr failure,
+                       bool rerenderPreview)
+{
+    if (! swap.began)
+        return state.fullResolutionResult;
+
+    auto* layers = state.layerManager;
+    auto* view = state.view;
+    auto* source = layers->getStaticImageLayer();
 
     if (failure != nullptr || ! rerenderPreview)
     {
         // The full-size pass replaced the layers' pictures, so the old preview is gone:
         // go back to the working picture and composite the preview here.
         layers->setFullSize (false);
-        source->setSourceImage (state.workingImage);
+        if (source != nullptr)
+            source->setSourceImage (state.workingImage);
         try
         {
             state.previewResult = layers->render (nullptr, false, false);
@@ -149,13 +134,51 @@ KvImageRgbaBytes* render (FullResolutionRenderState& state, bool rerenderPreview
         view->setDocumentImage (state.previewResult);
         view->repaint();
     }
-    if (frozen != nullptr)
-        frozen->release();
+    if (swap.frozen != nullptr)
+        swap.frozen->release();
 
     state.renderBusy = false;
 
     if (failure != nullptr)
         std::rethrow_exception (failure);
     return state.fullResolutionResult;
+}
+
+KvImageRgbaBytes* render (FullResolutionRenderState& state, bool rerenderPreview, bool withActivityWindow)
+{
+    const auto swap = begin (state);
+    if (! swap.began)
+        return state.fullResolutionResult;
+
+    std::exception_ptr failure;
+    if (! withActivityWindow)
+    {
+        try
+        {
+            renderStack (*state.layerManager, state, rerenderPreview);
+        }
+        catch (...)
+        {
+            failure = std::current_exception();
+        }
+    }
+    else
+    {
+        RenderHiResActivityThread task ("Rendering...", stopTimeoutMs);
+        task.layerManager = state.layerManager;
+        task.component = &state;
+        task.rerenderPreview = rerenderPreview;
+        task.setStatusMessage ("Saving...");
+        try
+        {
+            task.runThread (5);
+        }
+        catch (...)
+        {
+            failure = std::current_exception();
+        }
+    }
+
+    return end (state, swap, failure, rerenderPreview);
 }
 }

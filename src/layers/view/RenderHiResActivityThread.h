@@ -3,6 +3,7 @@
 #include "widgets/activity/ThreadedActivityWindow.h"
 
 #include <atomic>
+#include <exception>
 
 class GenericAppDocument;
 class KvImageRgbaBytes;
@@ -76,6 +77,23 @@ namespace VeltraFullResolutionRender
     */
     KvImageRgbaBytes* render (FullResolutionRenderState& state, bool rerenderPreview = true,
                               bool withActivityWindow = true);
+
+    /** What begin changed for end to put back: whether the render can run, and the frozen
+        copy the view shows meanwhile. */
+    struct FullSizeSwap
+    {
+        bool began = false;
+        KvImageRgbaBytes* frozen = nullptr;
+    };
+
+    /**
+        render in three steps, for a caller whose own thread does the work while another
+        window shows: begin swaps the layers to full size (message thread), renderStack runs
+        on any thread, end puts the view back and rethrows the work's failure (message thread).
+    */
+    FullSizeSwap begin (FullResolutionRenderState& state);
+    KvImageRgbaBytes* end (FullResolutionRenderState& state, const FullSizeSwap& swap, std::exception_ptr failure,
+                           bool rerenderPreview);
 
     /** The work of the render's thread: the whole stack at full size, then the layers
         back at the preview scale and, when asked, the preview composited again. */
