@@ -5,54 +5,16 @@
 
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
+#include "app/FakeInput.h"
 #include "app/MainWindowTestSupport.h"
 #include "app/ProjectDialogs.h"
 #include "app/ScreenPixels.h"
 #include "app/SheetEditorWindowTestSupport.h"
 
-#include <dlfcn.h>
-
 using namespace AppWindowTest;
 
 namespace
 {
-    /** The X server's test extension, which sends input as a user's hands do, so that the
-        window manager sees it first. */
-    struct FakeInput
-    {
-        FakeInput()
-        {
-            // Never closed: the extension leaves a hook in the display that runs when it closes.
-            static void* const library = ::dlopen ("libXtst.so.6", RTLD_LAZY | RTLD_LOCAL);
-            if (library != nullptr)
-            {
-                motion = reinterpret_cast<FakeMotion> (::dlsym (library, "XTestFakeMotionEvent"));
-                button = reinterpret_cast<FakeButton> (::dlsym (library, "XTestFakeButtonEvent"));
-            }
-        }
-
-        bool isAvailable() const   { return motion != nullptr && button != nullptr; }
-
-        void moveTo (juce::Point<int> where)    { send ([&] (::Display* d) { motion (d, -1, where.x, where.y, 0); }); }
-        void press (bool down)                  { send ([&] (::Display* d) { button (d, 1, down ? True : False, 0); }); }
-
-    private:
-        using FakeMotion = int (*) (::Display*, int, int, int, unsigned long);
-        using FakeButton = int (*) (::Display*, unsigned int, int, unsigned long);
-
-        template <typename Request>
-        void send (Request request)
-        {
-            auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-            juce::XWindowSystemUtilities::ScopedXLock lock;
-            request (display);
-            juce::X11Symbols::getInstance()->xSync (display, False);
-        }
-
-        FakeMotion motion = nullptr;
-        FakeButton button = nullptr;
-    };
-
     class QuestionOverTheEditorTest : public MainWindowTest
     {
     protected:
