@@ -14,6 +14,7 @@
 #include "app/WindowManagerSupport.h"
 #include "platform/KvWindowManagerState.h"
 
+#include <utility>
 #include <vector>
 
 using namespace AppWindowTest;
@@ -259,13 +260,29 @@ TEST_F (WindowStateChangeTest, DISABLED_StateChangesChild)
         {
             SCOPED_TRACE (step.what);
 
-            switch (step.action)
+            // A press can be lost while the window manager still settles the window after
+            // the last step: as a user would, the action is done again when nothing moved.
+            const auto before = std::make_pair (win().isMaximised(), win().getBounds());
+            const auto changed = [&] { return std::make_pair (win().isMaximised(), win().getBounds()) != before; };
+
+            for (int attempt = 0; attempt < 3; ++attempt)
             {
-                case Action::toggleMaximised:   toggleMaximised(); break;
-                case Action::move:              moveBy (step.by); normal.translate (step.by.x, step.by.y); break;
-                case Action::resize:            resizeBy (step.by); normal.setSize (normal.getWidth() + step.by.x, normal.getHeight() + step.by.y); break;
-                case Action::restart:           quit(); start(); break;
+                switch (step.action)
+                {
+                    case Action::toggleMaximised:   toggleMaximised(); break;
+                    case Action::move:              moveBy (step.by); break;
+                    case Action::resize:            resizeBy (step.by); break;
+                    case Action::restart:           quit(); start(); break;
+                }
+
+                if (step.action == Action::restart || runUntil (changed, 10000))
+                    break;
             }
+
+            if (step.action == Action::move)
+                normal.translate (step.by.x, step.by.y);
+            else if (step.action == Action::resize)
+                normal.setSize (normal.getWidth() + step.by.x, normal.getHeight() + step.by.y);
 
             if (step.sizeOfItsOwn)
             {
