@@ -1,4 +1,5 @@
-# Shared by scripts/run and scripts/test: where the checkout is and how ccache is set up.
+# Shared by the scripts: where the checkout is, how ccache is set up, how the sanitizer
+# builds report and which tests run one at a time.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="${VELTRA_JOBS:-$(nproc)}"
 
@@ -21,3 +22,9 @@ export_sanitizer_options() {
     export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/support/lsan.supp:print_suppressions=0}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 }
+
+# Window tests in parallel share one display, and its keyboard focus goes to whichever
+# window came last: the tests that follow the focus run after the others, one at a time.
+# So do the tests under a window manager of their own, whose pointer and framing a loaded
+# machine can starve. scripts/test runs them so; scripts/test-under-load repeats them.
+focus_tests='VeltraCaptureDialog\.|VeltraSupportCombo\.(OpensOnePopup|ReportsEveryChoice|AResultForADeleted)|DesignEditorLayersWindow\.|MainWindowTest\.(APhotosSessionShowsApplyToPhotoAndAsksQuitOrApplyOnQuit|LaunchedByPhotosTheApplicationEditsThePhotoAndAQuitAsks|TheSavePanelShowsQualityForJpegAndNoneForPng)|VeltraDesignEditorKeys\.ArrowsGoToAFocusedSlider|MainWindowTest\.(TabMovesBetween|TheFileChoosersOpenWith|ThePictureSavePanelFocuses|QuestionsAndThePictureSavePanelOpen)|DialogCloseTest\.AClosedDialog|WizardWindow\.TheCanvasSizeDialogOverTheProject|UnderAWindowManager|QuestionOverTheEditor\.|KvFocusKeeper\.'

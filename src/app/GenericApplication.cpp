@@ -137,7 +137,9 @@ void GenericApplication::systemRequestedQuit()
 
     if (mainWindow != nullptr)
     {
-        component->getSettings().setBool ("windowSavedStateFullScreen", mainWindow->isFullScreen());
+        // A move or resize of the last seconds is not left to a timer that quitting stops.
+        mainWindow->saveStateNow();
+        component->getSettings().setBool ("windowSavedStateFullScreen", mainWindow->isMaximised());
         component->saveSettings();
     }
 

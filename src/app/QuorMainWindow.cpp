@@ -6,6 +6,7 @@
 #include "widgets/base/KvFocusKeeper.h"
 #include "widgets/lookandfeel/KvMainWindowLookAndFeel.h"
 #include "foundation/KvPropertySet.h"
+#include "platform/KvWindowManagerState.h"
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -53,6 +54,8 @@ QuorMainWindow::QuorMainWindow()
     mainComponent->setSize (size.getWidth(), size.getHeight());
     setContentOwned (mainComponent, true);
     centreWithSize (getWidth(), getHeight());
+    firstSize = getBounds().withZeroOrigin();
+    normalBounds = getBounds();
 
     setMenuBar (mainComponent);
 
@@ -194,16 +197,27 @@ juce::Rectangle<int> QuorMainWindow::fitToWorkArea (juce::Rectangle<int> bounds,
     return bounds;
 }
 
-juce::Rectangle<int> QuorMainWindow::placeOnItsScreen (juce::Rectangle<int> bounds, juce::BorderSize<int> frame,
-                                                       bool& fillsScreen)
+QuorMainWindow::Placement QuorMainWindow::placeInWorkArea (juce::Rectangle<int> bounds, juce::BorderSize<int> frame,
+                                                           bool savedMaximised, juce::Rectangle<int> workArea,
+                                                           juce::Rectangle<int> firstSize)
 {
-    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (bounds))
-    {
-        fillsScreen = fillsScreen || fillsWorkArea (bounds, frame, display->userArea);
-        return fitToWorkArea (bounds, frame, display->userArea);
-    }
+    if (! fillsWorkArea (bounds, frame, workArea))
+        return { fitToWorkArea (bounds, frame, workArea), savedMaximised };
 
-    return bounds;
+    // Saved maximised by an earlier version, or sized by hand to the whole work area:
+    // un-maximising to the same size would change nothing the user could see.
+    const auto centred = firstSize.withCentre (frame.subtractedFrom (workArea).getCentre());
+    return { fitToWorkArea (centred, frame, workArea), true };
+}
+
+QuorMainWindow::Placement QuorMainWindow::placeOnItsScreen (juce::Rectangle<int> bounds, juce::BorderSize<int> frame,
+                                                            bool savedMaximised) const
+{
+    // The framework's usable area of a display is the whole screen here, panels included.
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (bounds))
+        return placeInWorkArea (bounds, frame, savedMaximised, KvWindowManagerState::workArea (display->userArea), firstSize);
+
+    return { bounds, savedMaximised };
 }
 
 bool QuorMainWindow::restoreSavedState (const juce::String& text)
@@ -217,24 +231,30 @@ bool QuorMainWindow::restoreSavedState (const juce::String& text)
     // framework's reader takes the window manager's frame off it again when the frame is
     // already known, so each launch under a desktop lost the frame's size: the size is
     // set as it was saved, and the frame words written after it are not needed.
-    auto bounds = state->bounds;
-    bounds.setSize (juce::jlimit (minimumWidth, maximumSize, bounds.getWidth()),
-                    juce::jlimit (minimumHeight, maximumSize, bounds.getHeight()));
-
     // The window comes back on the screen that holds most of it (the nearest one when its
     // screen is gone), inside that screen's work area with the frame it was saved with. A
     // window manager may frame it differently: it is fitted again once its frame is known.
     auto* peer = getPeer();
     const auto knownFrame = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize {};
     const auto frame = knownFrame ? *knownFrame : state->frame.value_or (juce::BorderSize<int>());
-    auto maximise = state->fullScreen;
 
-    setBounds (placeOnItsScreen (bounds, frame, maximise));
+    // The size limits hold for the window with its frame, as the framework gives them to
+    // the window manager.
+    auto bounds = state->bounds;
+    bounds.setSize (juce::jlimit (minimumWidth - frame.getLeftAndRight(), maximumSize, bounds.getWidth()),
+                    juce::jlimit (minimumHeight - frame.getTopAndBottom(), maximumSize, bounds.getHeight()));
+    const auto placement = placeOnItsScreen (bounds, frame, state->fullScreen);
+
+    // A maximised window is first put at its normal bounds, which the window manager
+    // keeps for un-maximising.
+    setBounds (placement.normal);
+    normalBounds = placement.normal;
+    normalFrame = knownFrame ? std::optional<juce::BorderSize<int>> (*knownFrame) : state->frame;
     fitOnceFramed = ! knownFrame;
-    maximiseWhenShown = maximise && ! knownFrame;
+    maximiseWhenShown = placement.maximised && ! knownFrame;
 
-    if (maximise && knownFrame)
-        setFullScreen (true);
+    if (placement.maximised && knownFrame)
+        KvWindowManagerState::askToMaximise (*peer);
 
     return true;
 }
@@ -248,7 +268,9 @@ void QuorMainWindow::fitToScreen()
 
     const auto frame = peer->getFrameSizeIfPresent();
 
-    if (! frame)
+    // The frame may be known before the window manager's placement of the window has
+    // been heard: the window is fitted from where it really is.
+    if (! frame || ! KvWindowManagerState::isWhereTheFrameworkSays (*peer))
         return;
 
     fitOnceFramed = false;
@@ -257,14 +279,50 @@ void QuorMainWindow::fitToScreen()
         return;
 
     // Only now is the frame known: a window that fills the screen with it was a maximised
-    // one, as when its frame was known at the start.
-    if (const auto fitted = placeOnItsScreen (getBounds(), *frame, maximiseWhenShown); fitted != getBounds())
-        setBounds (fitted);
+    // one, as when its frame was known at the start. The window manager may have put the
+    // frame where the window was asked to go, a frame's width off: the window goes back
+    // where it was restored to, which the frame known now lets the framework ask for.
+    const auto placement = placeOnItsScreen (normalBounds, *frame, std::exchange (maximiseWhenShown, false));
+
+    if (placement.normal != getBounds())
+        setBounds (placement.normal);
+
+    normalBounds = placement.normal;
+    normalFrame = *frame;
 
     // The window manager ignores a request to maximise a window it does not manage yet;
     // one that has framed the window manages it.
-    if (std::exchange (maximiseWhenShown, false))
-        setFullScreen (true);
+    if (placement.maximised)
+        KvWindowManagerState::askToMaximise (*peer);
+}
+
+bool QuorMainWindow::isMaximised() const
+{
+    // Asked for at the restore, waiting for the window manager to take the window.
+    if (maximiseWhenShown)
+        return true;
+
+    if (auto* peer = getPeer(); peer != nullptr && peer->getFrameSizeIfPresent())
+        if (const auto managed = KvWindowManagerState::isMaximised (*peer))
+            return *managed;
+
+    return isFullScreen();
+}
+
+juce::String QuorMainWindow::getStateText() const
+{
+    juce::String text;
+
+    if (isMaximised())
+        text << "fs ";
+
+    text << normalBounds.toString();
+
+    if (normalFrame)
+        text << " frame " << normalFrame->getTop() << ' ' << normalFrame->getLeft()
+             << ' ' << normalFrame->getBottom() << ' ' << normalFrame->getRight();
+
+    return text;
 }
 
 //==============================================================================
@@ -276,7 +334,18 @@ void QuorMainWindow::recordState()
     if (mainComponent == nullptr || ! trackingState)
         return;
 
-    pendingState = getWindowStateAsString();
+    // A window manager sets its maximised state before it moves the window, so the state
+    // read here is the one this move or resize belongs to.
+    if (! isMaximised() && ! isMinimised())
+    {
+        normalBounds = getBounds();
+
+        if (auto* peer = getPeer())
+            if (const auto frame = peer->getFrameSizeIfPresent())
+                normalFrame = *frame;
+    }
+
+    pendingState = getStateText();
     savePending = true;
     startTimer (stateSaveDelay);
 }
@@ -297,10 +366,17 @@ void QuorMainWindow::resized()
 
 void QuorMainWindow::timerCallback()
 {
+    saveStateNow();
+}
+
+void QuorMainWindow::saveStateNow()
+{
     // Without the component the state waits for the next tick.
     if (! savePending || mainComponent == nullptr)
         return;
 
+    // Read again: the window manager may have changed the window's state since.
+    pendingState = getStateText();
     mainComponent->getSettings().setValue ("windowSavedState", pendingState);
 
     if (! mainComponent->saveSettings())

@@ -71,6 +71,22 @@ public:
     /** True from a move or resize until the state is written. */
     bool isStateSavePending() const noexcept   { return savePending; }
 
+    /** Writes a recorded state now rather than after the delay: at a quit request. */
+    void saveStateNow();
+
+    /** Whether the window is maximised, as the window manager says where there is one:
+        the framework's own flag only follows the window's requests, not the title bar. */
+    bool isMaximised() const;
+
+    /** The bounds the window had when it was last neither maximised nor minimised, which
+        un-maximising returns to. */
+    juce::Rectangle<int> getNormalBounds() const noexcept   { return normalBounds; }
+
+    /** The state written to the settings: "fs " when maximised, then the normal bounds,
+        and the frame the window had at those bounds. The framework's own text takes its
+        full-screen flag, which a window manager's maximise or restore never changes. */
+    juce::String getStateText() const;
+
     /** How often the state has been written since the window opened. */
     int getStateWriteCount() const noexcept    { return stateWrites; }
 
@@ -96,6 +112,23 @@ public:
     static juce::Rectangle<int> fitToWorkArea (juce::Rectangle<int> bounds, juce::BorderSize<int> frame,
                                                juce::Rectangle<int> workArea);
 
+    /** Where a window comes back in a work area: its normal bounds fitted inside it, and
+        whether it opens maximised (saved so, or as large as the work area). A window whose
+        normal bounds fill the work area has no normal size of its own: it gets the first
+        start's size, centred, to un-maximise to. */
+    struct Placement
+    {
+        juce::Rectangle<int> normal;
+        bool maximised = false;
+    };
+
+    static Placement placeInWorkArea (juce::Rectangle<int> bounds, juce::BorderSize<int> frame, bool savedMaximised,
+                                      juce::Rectangle<int> workArea, juce::Rectangle<int> firstSize);
+
+    /** True from a restore until the window manager's frame is known and the window has
+        been fitted to its screen with it. */
+    bool isWaitingForFrame() const noexcept   { return fitOnceFramed; }
+
     /** Puts the window where a saved state says, at the size it was saved with as far as
         the work area of its screen allows; a window saved maximised or full screen opens
         so. False, and nothing changes, when the text is not a saved state. */
@@ -113,14 +146,14 @@ private:
     bool maximiseWhenShown = false;
     int stateWrites = 0;
     juce::String pendingState;
+    juce::Rectangle<int> normalBounds, firstSize;
+    std::optional<juce::BorderSize<int>> normalFrame;
 
     void recordState();
     void fitToScreen();
 
-    /** The bounds fitted into the work area of the screen that holds most of them;
-        fillsScreen is set when the window with its frame covers that work area. */
-    static juce::Rectangle<int> placeOnItsScreen (juce::Rectangle<int> bounds, juce::BorderSize<int> frame,
-                                                  bool& fillsScreen);
+    /** The placement on the screen that holds most of the bounds. */
+    Placement placeOnItsScreen (juce::Rectangle<int> bounds, juce::BorderSize<int> frame, bool savedMaximised) const;
     void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorMainWindow)

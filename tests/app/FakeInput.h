@@ -29,6 +29,18 @@ struct FakeInput
     void moveTo (juce::Point<int> where)    { send ([&] (::Display* d) { motion (d, -1, where.x, where.y, 0); }); }
     void press (bool down)                  { send ([&] (::Display* d) { button (d, 1, down ? True : False, 0); }); }
 
+    void click()                            { press (true); press (false); }
+
+    /** Presses at one place, moves in steps to another and lets go there. */
+    void drag (juce::Point<int> from, juce::Point<int> to, int steps = 8)
+    {
+        moveTo (from);
+        press (true);
+        for (int i = 1; i <= steps; ++i)
+            moveTo (from + (to - from) * i / steps);
+        press (false);
+    }
+
     /** Presses and releases the key, with Control held when asked. */
     void key (::KeySym symbol, bool control = false)
     {

@@ -1,4 +1,5 @@
 #include "app/MainWindowTestSupport.h"
+#include "app/WindowManagerSupport.h"
 
 #include "app/VeltraCanvasDialog.h"
 #include "app/VeltraProjectWizard.h"
@@ -36,22 +37,6 @@ namespace
                 && (! needsFrame || (bool) peer->getFrameSizeIfPresent());
         }
 
-        void waitUntilStill()
-        {
-            auto last = window->getBounds();
-            auto stillSince = juce::Time::getMillisecondCounter();
-            runUntil ([&]
-            {
-                const auto now = juce::Time::getMillisecondCounter();
-                if (window->getBounds() != last)
-                {
-                    last = window->getBounds();
-                    stillSince = now;
-                }
-                return now - stillSince >= 400;
-            }, 10000);
-        }
-
         /** Sizes the window to 1280 x 720, then opens it twice more from the state each
             launch leaves: the size stays, and so does the place after the first launch. */
         void roundTrip (bool needsFrame)
@@ -66,7 +51,7 @@ namespace
 
             for (int launch = 0; launch < 3; ++launch)
             {
-                const auto state = window->getWindowStateAsString();
+                const auto state = window->getStateText();
                 component().getSettings().setValue ("windowSavedState", state);
                 ASSERT_TRUE (component().saveSettings());
 
@@ -84,7 +69,8 @@ namespace
                 if (launch == 0)
                 {
                     runUntil (sizeKept, 20000);
-                    waitUntilStill();
+                    if (needsFrame)
+                        ASSERT_TRUE (waitUntilAtRest (*window)) << "the first launch never came to rest";
                     placeAfterFirstLaunch = window->getPosition();
                 }
                 else
@@ -256,13 +242,13 @@ TEST_F (WindowStateTest, DISABLED_ScreenSizedStateChild)
             withTitleBar = bounds.withTop (bounds.getY() - window->getPeer()->getFrameSizeIfPresent()->getTop());
             const auto inside = launch.maximised ? screen.contains (bounds) && bounds.getY() > screen.getY()
                                                  : screen.contains (withTitleBar);
-            return inside && window->isFullScreen() == launch.maximised;
+            return inside && window->isMaximised() == launch.maximised;
         };
 
         EXPECT_TRUE (runUntil (onScreen, 30000))
             << "from \"" << launch.state << "\" the window came to " << withTitleBar.toString()
             << " with its title bar, on a screen of " << screen.toString()
-            << (window->isFullScreen() ? ", maximised" : ", not maximised");
+            << (window->isMaximised() ? ", maximised" : ", not maximised");
         window.reset();
     }
 }

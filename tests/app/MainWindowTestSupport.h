@@ -123,7 +123,7 @@ namespace AppWindowTest
                                                       script, "sh", findProgram ("openbox"), self,
                                                       "--gtest_also_run_disabled_tests", "--gtest_filter=" + testName }));
         const auto output = child.readAllProcessOutput();
-        EXPECT_TRUE (child.waitForProcessToFinish (120000));
+        EXPECT_TRUE (child.waitForProcessToFinish (600000));
         EXPECT_EQ (child.getExitCode(), 0u) << output;
         EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
     }

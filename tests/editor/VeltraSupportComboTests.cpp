@@ -22,8 +22,17 @@ namespace
             combo->setBounds (10, 10, 228, 22);
             combo->setSelectedId (24, juce::dontSendNotification);
             combo->onSupportChosen = [this] (int id) { chosen.push_back (id); };
+            window.setWantsKeyboardFocus (true);
             window.addToDesktop (0);
             window.setVisible (true);
+
+            // A menu closes itself once the application is not the active one, which it
+            // is only while one of its windows has the focus, as the user's click gives it.
+            window.grabKeyboardFocus();
+            active = WidgetTest::runLoopUntil ([this]
+            {
+                return juce::Process::isForegroundProcess() && window.hasKeyboardFocus (true);
+            });
         }
 
         ~ShownCombo()
@@ -60,6 +69,7 @@ namespace
         juce::Component window;
         std::unique_ptr<VeltraSupportCombo> combo;
         std::vector<int> chosen;
+        bool active = false;
     };
 }
 
@@ -98,6 +108,7 @@ TEST (VeltraSupportCombo, ListsTheModesWithTheSeparatorBeforeManualAndTicksTheCu
 TEST (VeltraSupportCombo, OpensOnePopupOnlyForAPlainLeftClickOfAnEnabledBox)
 {
     ShownCombo shown;
+    ASSERT_TRUE (shown.active) << "the window never became the active one";
     const auto before = openModals();
 
     struct Case { const char* what; juce::ModifierKeys mods; bool enabled; };
@@ -107,11 +118,12 @@ TEST (VeltraSupportCombo, OpensOnePopupOnlyForAPlainLeftClickOfAnEnabledBox)
         { "disabled", juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), false },
     };
 
+    // Whatever a press set going has happened once the messages it may have posted are handled.
     for (const auto& c : refused)
     {
         shown.combo->setEnabled (c.enabled);
         shown.press (c.mods);
-        WidgetTest::runLoop (20);
+        ASSERT_TRUE (WidgetTest::runPostedMessages());
         EXPECT_FALSE (shown.combo->popupShowing) << c.what;
         EXPECT_EQ (openModals(), before) << c.what;
     }
@@ -121,15 +133,16 @@ TEST (VeltraSupportCombo, OpensOnePopupOnlyForAPlainLeftClickOfAnEnabledBox)
     shown.press();
     shown.press();
     EXPECT_TRUE (shown.combo->popupShowing);
-    ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return openModals() == before + 1; }));
-    WidgetTest::runLoop (30);
+    ASSERT_TRUE (WidgetTest::runPostedMessages());
     EXPECT_EQ (openModals(), before + 1);
+    EXPECT_TRUE (shown.combo->popupShowing);
     EXPECT_TRUE (shown.chosen.empty());
 }
 
 TEST (VeltraSupportCombo, ReportsEveryChoiceAndNothingWhenDismissed)
 {
     ShownCombo shown;
+    ASSERT_TRUE (shown.active) << "the window never became the active one";
 
     // The entry already selected still reports, each time.
     for (int round = 0; round < 2; ++round)
@@ -161,6 +174,7 @@ TEST (VeltraSupportCombo, ReportsEveryChoiceAndNothingWhenDismissed)
 TEST (VeltraSupportCombo, AResultForADeletedBoxIsDropped)
 {
     ShownCombo shown;
+    ASSERT_TRUE (shown.active) << "the window never became the active one";
     shown.press();
     ASSERT_TRUE (WidgetTest::runLoopUntil ([&] { return shown.menu() != nullptr; }));
 
