@@ -42,6 +42,11 @@ juce::String classNameFromTypeName (const juce::String& typeName)
     return typeName.substring (digits);
 }
 
+juce::String countText (juce::int64 count, const juce::String& one, const juce::String& many)
+{
+    return juce::String (count) + " " + (count == 1 ? one : many);
+}
+
 void markTotalStart()
 {
     totalTimeMark = juce::Time::currentTimeMillis();

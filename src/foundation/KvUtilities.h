@@ -25,6 +25,9 @@ float maxFloat (float a, float b) noexcept;
     ("16StaticImageLayer" gives "StaticImageLayer"). */
 juce::String classNameFromTypeName (const juce::String& typeName);
 
+/** A count with its noun as people say it: "1 line", "0 lines", "12 lines". */
+juce::String countText (juce::int64 count, const juce::String& one, const juce::String& many);
+
 /** Sets the process-wide total-time mark to now. */
 void markTotalStart();
 /** Writes "Total: <seconds since the mark> <label>" to stderr; before any mark the

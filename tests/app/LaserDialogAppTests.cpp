@@ -1,6 +1,7 @@
 #include "app/MainWindowTestSupport.h"
 #include "app/ProjectTestSupport.h"
 
+#include "app/SheetEditorWindowTestSupport.h"
 #include "app/VeltraProjectWizard.h"
 #include "laser/VeltraLaserSetup.h"
 #include "laser/dialog/VeltraLaserDialog.h"
@@ -60,6 +61,46 @@ TEST_F (LaserButtonWindow, TheLaserButtonWaitsForAProject)
     EXPECT_TRUE (main.getLaserButton()->isEnabled());
     main.getLaserButton()->triggerClick();
     ASSERT_TRUE (AppWindowTest::runUntil ([&] { return main.getLaserDialog() != nullptr && main.getLaserDialog()->isVisible(); }, 10000));
+}
+
+TEST_F (LaserButtonWindow, ABedWidthTypedKeyByKeyKeepsTheScaleAndEscapeInTheFieldCloses)
+{
+    open();
+    auto& main = component();
+    main.getProjectWizard()->close();
+    newProject();
+
+    // One design sheet, on a generic laser whose bed is 400 mm square.
+    AppWindowTest::addDesignLayerOfTwoItems (main);
+    VeltraLaserSetup::LaserDevice bed;
+    bed.profile = VeltraLaserSetup::LaserDevice::genericGrbl;
+    bed.width = bed.height = "400";
+    main.getSettings().setString ("VeltraLaserDevice", VeltraLaserSetup::writeLaserDevice (bed));
+
+    main.getLaserButton()->triggerClick();
+    ASSERT_TRUE (AppWindowTest::runUntil ([&] { return main.getLaserDialog() != nullptr && main.getLaserDialog()->isShowing(); }, 10000));
+    auto& dialog = *main.getLaserDialog();
+    ASSERT_EQ (dialog.getSheetSettings().size(), 1u);
+    const auto scale = dialog.getSheetSettings().front().scalePercent;
+    auto* width = dynamic_cast<juce::TextEditor*> (dialog.getBody().findChildWithID ("laserBedWidth"));
+    ASSERT_NE (width, nullptr);
+    width->grabKeyboardFocus();
+    ASSERT_TRUE (AppWindowTest::runUntil ([&] { return width->hasKeyboardFocus (false); }, 20000));
+
+    // Keys as the window system hands them over; the field tells the dialog through messages.
+    auto* peer = window->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto press = [peer] (const juce::KeyPress& key) { peer->handleKeyPress (key); };
+    press (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
+    for (auto c : juce::String ("300"))
+        press (juce::KeyPress ((int) c, 0, c));
+    press (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (AppWindowTest::runUntil ([&] { return dialog.getPreview().bedSizeMM.x == 300.0; }, 10000));
+    EXPECT_EQ (dialog.getSheetSettings().front().scalePercent, scale);
+
+    press (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (AppWindowTest::runUntil ([&] { return ! dialog.isVisible(); }, 10000));
+    EXPECT_EQ (VeltraLaserSetup::parseLaserDevice (main.getSettings().getValue ("VeltraLaserDevice")).width, "300");
 }
 
 TEST_F (LaserDialogApp, QuittingWithTheLaserDialogOpenLeavesTheComputerFreeToSleep)

@@ -15,9 +15,8 @@ namespace AppWindowTest
         VeltraDesignEditor* editor = nullptr;
     };
 
-    /** Adds a Design layer of two items, its sheet built, to the open project and opens it in
-        the Sheet Editor, as the layer row's editor button does. */
-    inline OpenedSheetEditor openSheetEditorOnNewLayer (VeltraStudioAppComponent& main)
+    /** Adds a Design layer of two items, its sheet built, to the open project. */
+    inline VeltraEffect* addDesignLayerOfTwoItems (VeltraStudioAppComponent& main)
     {
         auto* layer = new VeltraEffect (VeltraEffect::kindDesign);
         layer->setLayerManager (&main.getLayerManager());
@@ -27,7 +26,14 @@ namespace AppWindowTest
         auto design = DesignLayerTest::makeDesign (2);
         design.fullSheet = false;
         layer->applyDesign (design, VeltraSheetGeometry::buildDesignSheet (design, {}, true), true);
+        return layer;
+    }
 
+    /** Adds a Design layer of two items and opens it in the Sheet Editor, as the layer row's
+        editor button does. */
+    inline OpenedSheetEditor openSheetEditorOnNewLayer (VeltraStudioAppComponent& main)
+    {
+        auto* layer = addDesignLayerOfTwoItems (main);
         main.showDesignEditor (layer);
         return { layer, main.getDesignEditor (false) };
     }

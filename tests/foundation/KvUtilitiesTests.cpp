@@ -97,6 +97,25 @@ TEST (KvUtilities, ClassNameFromTypeName)
     EXPECT_EQ (classNameFromTypeName (typeid (::KvPixelRect).name()), "KvPixelRect");
 }
 
+TEST (KvUtilities, CountTextTakesTheSingularForOneOnly)
+{
+    struct Case { juce::int64 count; juce::String expected; };
+    const Case cases[] {
+        { 0, "0 lines" },
+        { 1, "1 line" },
+        { 2, "2 lines" },
+        { 11, "11 lines" },
+        { 21, "21 lines" },
+        { -1, "-1 lines" },
+        { 3000000000LL, "3000000000 lines" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (countText (c.count, "line", "lines"), c.expected) << c.count;
+
+    EXPECT_EQ (countText (1, "Falcon Wi-Fi device", "Falcon Wi-Fi devices"), "1 Falcon Wi-Fi device");
+}
+
 TEST (KvUtilities, TotalTimeLine)
 {
     struct Case { juce::int64 mark, now; const char* label; const char* expected; };

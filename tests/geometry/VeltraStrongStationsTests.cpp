@@ -9,10 +9,10 @@ using namespace VeltraSheetGeometry;
 
 namespace
 {
-    /** A solver over eight regions without outline, so that no station finds a bar of its own. */
+    /** A solver over regions without outline (eight unless told), so that no station finds a bar of its own. */
     struct EmptySolver
     {
-        EmptySolver() : regions (8), grids (buildRegionGrids (regions)), pieces (8)
+        explicit EmptySolver (size_t count = 8) : regions (count), grids (buildRegionGrids (regions)), pieces (count)
         {
             for (const auto& piece : pieces)
                 pieceTests.emplace_back (piece);
@@ -144,6 +144,86 @@ TEST (StrongStations, AWindowIsHeldByAnEndInItsGrownWindow)
     EXPECT_EQ (log.lines[0], "    station region 3 window 0.0,0.0 10.0x20.0 axis 0,0 held by bar -1");
     EXPECT_EQ (log.lines[1], "    station region 4 window 0.0,0.0 10.0x20.0 axis 0,0");
     EXPECT_EQ (log.lines[2], "      -> bar -2 none");
+}
+
+TEST (StrongStations, ARegionsWindowCountsHoldAtTheSpacingTheSpanAndTheCap)
+{
+    // Spacing 10: a side gets ceil (side / 10 - 1e-9) windows, at least 1 and at most 64; a long
+    // side past the span gets at least 2. The short side gets windows from the spacing, or with
+    // crossBySpan from the span (then at least 2). Each case at its edge and one step past it.
+    struct Case { const char* what; double w, h, span; bool crossBySpan; int along, across; };
+    const Case cases[] = {
+        { "one spacing", 10.0, 1.0, 1000.0, false, 1, 0 },
+        { "past one spacing", 10.001, 1.0, 1000.0, false, 2, 0 },
+        { "two spacings, within the tolerance", 20.0 + 5e-9, 1.0, 1000.0, false, 2, 0 },
+        { "past two spacings", 20.0 + 2e-7, 1.0, 1000.0, false, 3, 0 },
+        { "64 spacings", 640.0, 1.0, 1000.0, false, 64, 0 },
+        { "past 64 spacings", 640.001, 1.0, 1000.0, false, 64, 0 },
+        { "far past 64 spacings", 9000.0, 1.0, 1000.0, false, 64, 0 },
+        { "a long side at the span", 8.0, 1.0, 8.0, false, 1, 0 },
+        { "a long side past the span", 8.001, 1.0, 8.0, false, 2, 0 },
+        { "a short side just under one spacing", 30.0, 9.999, 8.0, false, 3, 0 },
+        { "a short side of one spacing", 30.0, 10.0, 8.0, false, 3, 1 },
+        { "a short side past one spacing", 30.0, 10.001, 8.0, false, 3, 2 },
+        { "a short side just under the span, across by span", 30.0, 7.999, 8.0, true, 3, 0 },
+        { "a short side at the span, across by span", 30.0, 8.0, 8.0, true, 3, 2 },
+        { "a short side past two spacings, across by span", 30.0, 20.001, 8.0, true, 3, 3 },
+        { "a square past 64 spacings", 700.0, 700.0, 8.0, false, 64, 64 },
+        { "a tall region", 10.001, 30.0, 8.0, false, 3, 2 },
+        { "a tall region across by span", 8.0, 30.0, 8.0, true, 3, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        EmptySolver fixture (2);
+        fixture.options.stationSpacing = 10.0;
+        fixture.options.minSpan = c.span;
+        fixture.options.crossBySpan = c.crossBySpan;
+        const StrongRect box { 5.0, 7.0, c.w, c.h };
+        fixture.regions[1].bounds = box;
+        fixture.regions[1].area = c.w * c.h;
+        auto s = fixture.solver();
+        reachStage (s);
+
+        // Nothing to reach: every window is a station without a bar, in the order visited.
+        ASSERT_EQ (s.stations.size(), (size_t) (c.along + c.across)) << c.what;
+        ASSERT_EQ (s.stationWindows.size(), s.stations.size()) << c.what;
+
+        const bool wide = c.w >= c.h;
+        const double longSide = wide ? c.w : c.h, shortSide = wide ? c.h : c.w;
+        for (size_t k = 0; k < s.stations.size(); ++k)
+        {
+            const auto& station = s.stations[k];
+            const bool alongPass = k < (size_t) c.along;
+            const int count = alongPass ? c.along : c.across;
+            const int j = alongPass ? (int) k : (int) k - c.along;
+            EXPECT_EQ (station.region, 1) << c.what;
+            EXPECT_EQ (station.bar, -2) << c.what;
+
+            // The along pass cuts the long side into equal windows that span the short one; the
+            // across pass cuts the short side and spans the long one. Both overlap by 0.01 a side.
+            const bool cutsX = alongPass == wide;
+            const double side = alongPass ? longSide : shortSide;
+            const auto& w = station.window;
+            EXPECT_NEAR (cutsX ? w.x : w.y, (cutsX ? box.x : box.y) + j * side / count - 0.01, 1e-9) << c.what << " " << k;
+            EXPECT_NEAR (cutsX ? w.width : w.height, side / count + 0.02, 1e-9) << c.what << " " << k;
+            EXPECT_NEAR (cutsX ? w.y : w.x, (cutsX ? box.y : box.x) - 0.01, 1e-9) << c.what << " " << k;
+            EXPECT_NEAR (cutsX ? w.height : w.width, (cutsX ? c.h : c.w) + 0.02, 1e-9) << c.what << " " << k;
+
+            // Bars across the short side run along it unless the crossing comes from the span.
+            const BarAxis axis = alongPass || c.crossBySpan ? BarAxis {} : wide ? BarAxis { 1.0, 0.0 } : BarAxis { 0.0, 1.0 };
+            EXPECT_EQ (station.axis.x, axis.x) << c.what << " " << k;
+            EXPECT_EQ (station.axis.y, axis.y) << c.what << " " << k;
+
+            // From three windows on, an end a sixth of the spacing outside still holds a window.
+            const auto grown = count >= 3 ? w.grown (10.0 / 6.0) : w;
+            const auto& held = s.stationWindows[k].window;
+            EXPECT_NEAR (held.x, grown.x, 1e-9) << c.what << " " << k;
+            EXPECT_NEAR (held.y, grown.y, 1e-9) << c.what << " " << k;
+            EXPECT_NEAR (held.width, grown.width, 1e-9) << c.what << " " << k;
+            EXPECT_NEAR (held.height, grown.height, 1e-9) << c.what << " " << k;
+        }
+    }
 }
 
 TEST (StrongStations, ConnectedToFrameFollowsTheBarsLeftIn)

@@ -1129,3 +1129,160 @@ TEST_F (LaserDialogOnGrbl, AStuckBoardIsAskedAboutKeepWaitingGoesOnAndStopStops)
     EXPECT_FALSE (overlay.isVisible());
     EXPECT_NE (grbl.realtimeBytes().find ('\x18'), std::string::npos);
 }
+
+//==============================================================================
+namespace
+{
+/** A generic GRBL on a 300 x 300 mm bed with a 600 x 300 mm sheet at 10 %: a bed under
+    60 mm wide would lower that scale. */
+struct LaserDialogBedTyping : LaserDialogActions
+{
+    VeltraLaserDialog& openAtTenPercent()
+    {
+        const std::vector<VeltraLaserSheetSource> sheets { laserTestSheet ("a", 600, 300) };
+        auto settings = VeltraLaserSetup::parseLaserSetup (setupFor (sheets, "1200"));
+        settings.front().scalePercent = "10";
+        LaserDevice bed;
+        bed.profile = LaserDevice::genericGrbl;
+        bed.width = bed.height = "300";
+        auto& d = open (sheets, VeltraLaserSetup::writeLaserDevice (bed), VeltraLaserSetup::writeLaserSetup (settings));
+        EXPECT_EQ (scaleNow(), "10");
+        return d;
+    }
+
+    /** One keystroke's result in the field, heard by the dialog as from the field. */
+    void key (const juce::String& id, const juce::String& textAfterKey)
+    {
+        auto& field = get<juce::TextEditor> (id);
+        field.setText (textAfterKey, false);
+        dialog->textEditorTextChanged (field);
+    }
+
+    /** The sheet's scale, after checking that the field shows it. */
+    juce::String scaleNow()
+    {
+        const auto kept = dialog->getSheetSettings().front().scalePercent;
+        EXPECT_EQ (get<juce::TextEditor> ("laserScalePercent").getText(), kept);
+        return kept;
+    }
+
+    juce::Point<double> bedNow() const   { return dialog->getPreview().bedSizeMM; }
+};
+}
+
+TEST_F (LaserDialogBedTyping, ABedSizeChangesTheScaleOnlyOnceTheValueIsCommitted)
+{
+    enum class Then { nothing, returnKey, focusLeaves, pause, otherControl, close };
+    struct Step { const char* field; const char* text; Then then; const char* scale; double bedWidth, bedHeight; };
+    struct Case { const char* what; std::vector<Step> steps; };
+
+    const auto w = "laserBedWidth", h = "laserBedHeight";
+    const Case cases[] = {
+        { "300 digit by digit, Return",
+          { { w, "3", Then::nothing, "10", 300, 300 }, { w, "30", Then::nothing, "10", 300, 300 },
+            { w, "300", Then::nothing, "10", 300, 300 }, { w, "300", Then::returnKey, "10", 300, 300 } } },
+        { "3, Return: a 3 mm bed is meant",
+          { { w, "3", Then::nothing, "10", 300, 300 }, { w, "3", Then::returnKey, "0.5", 3, 300 } } },
+        { "30, focus leaves",
+          { { w, "3", Then::nothing, "10", 300, 300 }, { w, "30", Then::focusLeaves, "5", 30, 300 } } },
+        { "3 in the height",
+          { { h, "3", Then::nothing, "10", 300, 300 }, { h, "3", Then::returnKey, "1", 300, 3 } } },
+        { "a pause on 3, then 300: the scale comes back",
+          { { w, "3", Then::pause, "0.5", 3, 300 }, { w, "30", Then::nothing, "0.5", 3, 300 },
+            { w, "300", Then::nothing, "0.5", 3, 300 }, { w, "300", Then::returnKey, "10", 300, 300 } } },
+        { "a pause on 30, then 3 committed: fitted from the scale before the edit",
+          { { w, "30", Then::pause, "5", 30, 300 }, { w, "3", Then::pause, "0.5", 3, 300 },
+            { w, "3", Then::focusLeaves, "0.5", 3, 300 } } },
+        { "a larger bed never raises the scale",
+          { { w, "6000", Then::returnKey, "10", 6000, 300 } } },
+        { "1 mm, the smallest bed, then 10,000 mm: what was committed stays",
+          { { w, "1", Then::returnKey, "0.16", 1, 300 }, { w, "10000", Then::returnKey, "0.16", 10000, 300 } } },
+        { "10,001 mm is no bed size: 150 mm is used",
+          { { w, "10001", Then::returnKey, "10", 150, 300 } } },
+        { "0.9 mm is no bed size either",
+          { { w, "0.9", Then::focusLeaves, "10", 150, 300 } } },
+        { "another control commits",
+          { { w, "3", Then::otherControl, "0.5", 3, 300 } } },
+        { "closing commits",
+          { { w, "30", Then::close, "5", 30, 300 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& d = openAtTenPercent();
+        juce::String scaleBefore ("10");
+        juce::Point<double> bedBefore (300, 300);
+        for (const auto& s : c.steps)
+        {
+            key (s.field, s.text);
+            auto& field = get<juce::TextEditor> (s.field);
+            switch (s.then)
+            {
+                case Then::nothing:      break;
+                case Then::returnKey:    d.textEditorReturnKeyPressed (field); break;
+                case Then::focusLeaves:  d.textEditorFocusLost (field); break;
+                case Then::otherControl: d.comboBoxChanged (&get<juce::ComboBox> ("laserOrigin")); break;
+                case Then::close:        click ("laserCancel"); break;
+                case Then::pause:
+                    // Until the pause has passed, the value typed is not in use.
+                    EXPECT_EQ (scaleNow(), scaleBefore) << c.what << ": " << s.text;
+                    EXPECT_EQ (bedNow(), bedBefore) << c.what << ": " << s.text;
+                    EXPECT_TRUE (runUntil ([&] { return bedNow() == juce::Point<double> (s.bedWidth, s.bedHeight); }))
+                        << c.what << ": " << s.text;
+                    break;
+            }
+            EXPECT_EQ (scaleNow(), s.scale) << c.what << ": " << s.text;
+            EXPECT_EQ (bedNow(), juce::Point<double> (s.bedWidth, s.bedHeight)) << c.what << ": " << s.text;
+            scaleBefore = s.scale;
+            bedBefore = { s.bedWidth, s.bedHeight };
+        }
+
+        if (c.steps.back().then == Then::close)
+        {
+            ASSERT_EQ (closes, 1) << c.what;
+            EXPECT_EQ (VeltraLaserSetup::parseLaserDevice (savedDevice).width, "30");
+            EXPECT_EQ (VeltraLaserSetup::parseLaserSetup (savedSetup).front().scalePercent, "5");
+            closes = 0;
+        }
+    }
+}
+
+TEST_F (LaserDialogBedTyping, TheBedInUseIsTheCommittedOneForTheJobAndTheDeviceText)
+{
+    auto& d = openAtTenPercent();
+    key ("laserBedWidth", "3");
+
+    // A discovery ending or a check refreshes the device controls: the typed value stays typed.
+    d.stopDiscovery();
+    EXPECT_EQ (scaleNow(), "10");
+    EXPECT_EQ (d.makeJobInput().bedWidthMM, 300.0);
+    EXPECT_DOUBLE_EQ (d.makeJobInput().widthMM, 60.0);
+
+    // Quitting takes what was typed, as a close does.
+    d.stopRunningActionForQuit();
+    EXPECT_EQ (VeltraLaserSetup::parseLaserDevice (savedDevice).width, "3");
+    EXPECT_EQ (scaleNow(), "0.5");
+    EXPECT_EQ (d.makeJobInput().bedWidthMM, 3.0);
+}
+
+TEST_F (LaserDialogActions, EscapeInAnyFieldClosesTheDialogWithoutSaving)
+{
+    const std::vector<VeltraLaserSheetSource> sheets { laserTestSheet ("a", 100, 50) };
+    const char* const fields[] = { "laserSpeed", "laserPower", "laserPasses", "laserEngraveSpeed", "laserEngravePower",
+                                   "laserEngravePasses", "laserInterval", "laserEndpoint", "laserBedWidth",
+                                   "laserBedHeight", "laserScalePercent" };
+    for (const auto* id : fields)
+    {
+        closes = saves = 0;
+        open (sheets, deviceText (LaserDevice::genericGrbl, LaserDevice::usbSerial), setupFor (sheets, "1200", true));
+        type ("laserScalePercent", "40");
+
+        // The field takes the key as the window would hand it over; it tells its listeners later.
+        auto& field = get<juce::TextEditor> (id);
+        ASSERT_TRUE (field.isEnabled()) << id;
+        field.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        EXPECT_TRUE (runUntil ([this] { return closes == 1; }, 10000)) << id;
+        EXPECT_EQ (saves, 1) << id;
+        EXPECT_EQ (savedSetup, givenSetup) << id;
+    }
+}

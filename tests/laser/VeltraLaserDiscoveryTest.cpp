@@ -28,7 +28,7 @@ VeltraLaserSerial::HandshakeTimes quick()
 
 double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
-const char* const nothingFound = "Found 0 Falcon Wi-Fi device(s) and 0 USB port(s). Check power, the USB cable, "
+const char* const nothingFound = "Found 0 Falcon Wi-Fi devices and 0 USB ports. Check power, the USB cable, "
                                  "or the same Wi-Fi network. You can also enter the device IP.";
 
 TEST (VeltraLaserCheckDevice, VerifiesAGrblControllerAndLeavesThePortAsItWas)
@@ -209,7 +209,7 @@ TEST (VeltraLaserSearch, ListsTheArduinoStm32TeensyAndMapleBoardsUdevNames)
         EXPECT_EQ (found[i].endpoint, "/dev/ttyACM" + juce::String ((int) i));
         EXPECT_EQ (describeDevice (found[i]), "USB serial (unverified) - USB: /dev/ttyACM" + juce::String ((int) i));
     }
-    EXPECT_EQ (reports.back().message, "Found 0 Falcon Wi-Fi device(s) and 5 USB port(s).");
+    EXPECT_EQ (reports.back().message, "Found 0 Falcon Wi-Fi devices and 5 USB ports.");
 }
 
 TEST (VeltraLaserSearch, ChecksAnnouncingFalconsOnceAndIgnoresBadAnnouncements)
@@ -243,7 +243,7 @@ TEST (VeltraLaserSearch, ChecksAnnouncingFalconsOnceAndIgnoresBadAnnouncements)
     EXPECT_FALSE (reports[1].finished);
     const auto& last = reports.back();
     EXPECT_TRUE (last.finished);
-    EXPECT_EQ (last.message, "Found 1 Falcon Wi-Fi device(s) and 1 USB port(s).");
+    EXPECT_EQ (last.message, "Found 1 Falcon Wi-Fi device and 1 USB port.");
     ASSERT_EQ (last.devices.size(), 2u);
     EXPECT_EQ (last.devices[0].endpoint, "/dev/ttyUSB0");
     EXPECT_EQ (last.devices[0].name, "USB serial");
@@ -302,7 +302,7 @@ TEST (VeltraLaserSearch, VerifiesAtMostSixteenDevices)
         }
     });
     EXPECT_EQ (reports.back().devices.size(), 16u);
-    EXPECT_EQ (reports.back().message, "Found 16 Falcon Wi-Fi device(s) and 0 USB port(s).");
+    EXPECT_EQ (reports.back().message, "Found 16 Falcon Wi-Fi devices and 0 USB ports.");
     EXPECT_EQ (falcons.back()->requests().size(), 0u);
 }
 
@@ -319,7 +319,7 @@ TEST (VeltraLaserSearch, EnteredAddressIsListedBeforeAnyAnnouncement)
     EXPECT_EQ (reports[0].devices[0].endpoint, falcon.endpoint());
     // Its announcement is not checked again.
     EXPECT_EQ (falcon.countRequests ("/system/getDeviceModel"), 1);
-    EXPECT_EQ (reports[1].message, "Found 1 Falcon Wi-Fi device(s) and 0 USB port(s).");
+    EXPECT_EQ (reports[1].message, "Found 1 Falcon Wi-Fi device and 0 USB ports.");
 }
 
 TEST (VeltraLaserSearch, BusyPortAndCancelEndTheSearch)

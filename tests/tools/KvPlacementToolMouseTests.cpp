@@ -349,6 +349,139 @@ TEST_F (PlacementMouseFixture, GroupsMoveScaleAndStretchTogetherAndCommitTheBoxO
     EXPECT_NEAR (a.scale.y, heightBefore, 0.5f);
 }
 
+TEST_F (PlacementMouseFixture, AGroupMovedInStepsThatTurnBackFollowsThePointerAndCommitsOnce)
+{
+    auto& a = client.add (300.0f, 300.0f, 100.0f, 100.0f);
+    auto& b = client.add (500.0f, 400.0f, 100.0f, 100.0f);
+    select ({ &a, &b });
+    const auto box0 = tool.groupPlacement.center;
+    press ({ 400.0f, 350.0f });     // between the two, inside the box
+    ASSERT_EQ (tool.dragMode, 5);
+
+    // Offsets from the press; the third step turns back, the last ones past the press.
+    struct Step { float dx, dy; };
+    const Step steps[] = { { 25.0f, 0.0f }, { 75.0f, 10.0f }, { 40.0f, 30.0f }, { -20.0f, -15.0f }, { -35.0f, 5.0f } };
+
+    for (const auto& s : steps)
+    {
+        drag ({ 400.0f + s.dx, 350.0f + s.dy });
+        EXPECT_FLOAT_EQ (a.center.x, 300.0f + s.dx) << s.dx << "," << s.dy;
+        EXPECT_FLOAT_EQ (a.center.y, 300.0f + s.dy) << s.dx << "," << s.dy;
+        EXPECT_FLOAT_EQ (b.center.x, 500.0f + s.dx) << s.dx << "," << s.dy;
+        EXPECT_FLOAT_EQ (b.center.y, 400.0f + s.dy) << s.dx << "," << s.dy;
+        EXPECT_FLOAT_EQ (tool.groupPlacement.center.x, box0.x + s.dx) << s.dx << "," << s.dy;
+        EXPECT_FLOAT_EQ (tool.groupPlacement.center.y, box0.y + s.dy) << s.dx << "," << s.dy;
+        EXPECT_FLOAT_EQ (a.scale.x, 100.0f);
+    }
+    EXPECT_TRUE (client.changes.empty());    // a group reports nothing while dragging
+
+    release ({ 365.0f, 355.0f });
+    EXPECT_FLOAT_EQ (a.center.x, 265.0f);
+    EXPECT_FLOAT_EQ (b.center.y, 405.0f);
+    ASSERT_EQ (client.changes.size(), 1u);
+    EXPECT_TRUE (client.changes.front().commit);
+    EXPECT_EQ (client.changes.front().placement, &tool.groupPlacement);
+    EXPECT_FLOAT_EQ (client.changes.front().previous.center.x, box0.x);
+    EXPECT_FLOAT_EQ (client.changes.front().previous.center.y, box0.y);
+}
+
+TEST_F (PlacementMouseFixture, AGroupCornerDraggedInStepsKeepsEveryMemberInItsPlaceAndComesBackWhenTurnedBack)
+{
+    auto& a = client.add (300.0f, 300.0f, 100.0f, 100.0f);
+    auto& b = client.add (500.0f, 400.0f, 100.0f, 100.0f);
+    select ({ &a, &b });
+    const auto box0 = tool.groupPlacement;
+    const auto corner = box0.handlePoint (3);
+    press (at (corner));
+    ASSERT_EQ (tool.dragMode, 3);
+
+    // The box's size follows the pointer's distance from the centre, its turn the pointer's
+    // angle about it, each measured from the press however many steps lie between.
+    const auto angleOf = [&] (juce::Point<float> p) { return std::atan2 (p.x - box0.center.x, p.y - box0.center.y); };
+    const auto distanceOf = [&] (juce::Point<float> p) { return std::hypot (p.x - box0.center.x, p.y - box0.center.y); };
+
+    const auto expectInPlace = [&] (juce::Point<float> p, const char* step)
+    {
+        const float f = distanceOf (p) / distanceOf (at (corner));
+        const double turn = angleOf (p) - angleOf (at (corner));
+        const auto& group = tool.groupPlacement;
+        EXPECT_NEAR (group.scale.x, box0.scale.x * f, 0.05f) << step;
+        EXPECT_NEAR (group.scale.y, box0.scale.y * f, 0.05f) << step;
+        EXPECT_NEAR (group.orientation, turn, 1e-4) << step;
+        EXPECT_FLOAT_EQ (group.center.x, box0.center.x) << step;
+
+        const auto expectAt = [&] (const KvPlacement& member, float x0, float y0, const char* name)
+        {
+            // Where the member sat about the box centre, scaled and turned with the box; a
+            // positive orientation turns anticlockwise on the screen (y runs down).
+            const float ox = (x0 - box0.center.x) * f, oy = (y0 - box0.center.y) * f;
+            EXPECT_NEAR (member.center.x, box0.center.x + (float) (ox * std::cos (turn) + oy * std::sin (turn)), 0.05f)
+                << step << " " << name;
+            EXPECT_NEAR (member.center.y, box0.center.y + (float) (-ox * std::sin (turn) + oy * std::cos (turn)), 0.05f)
+                << step << " " << name;
+            EXPECT_NEAR (member.scale.x, 100.0f * f, 0.05f) << step << " " << name;
+            EXPECT_NEAR (member.orientation, turn, 1e-4) << step << " " << name;
+        };
+        expectAt (a, 300.0f, 300.0f, "a");
+        expectAt (b, 500.0f, 400.0f, "b");
+    };
+
+    struct Step { float x, y; const char* name; };
+    const Step steps[] = {
+        { corner.x + 50.0f, corner.y + 25.0f, "out" },
+        { corner.x + 150.0f, corner.y + 60.0f, "further out" },
+        { corner.x - 20.0f, corner.y + 120.0f, "back and turned" },
+        { corner.x - 60.0f, corner.y - 40.0f, "inside the start" },
+        { corner.x, corner.y, "at the press" },
+    };
+
+    for (const auto& s : steps)
+    {
+        drag ({ s.x, s.y });
+        expectInPlace ({ s.x, s.y }, s.name);
+    }
+
+    EXPECT_NEAR (a.center.x, 300.0f, 0.05f);
+    EXPECT_NEAR (b.center.y, 400.0f, 0.05f);
+    EXPECT_NEAR (b.scale.x, 100.0f, 0.05f);
+    EXPECT_NEAR (a.orientation, 0.0, 1e-4);
+    EXPECT_TRUE (client.changes.empty());
+    release (at (corner));
+}
+
+TEST_F (PlacementMouseFixture, AGroupEdgeDraggedInStepsThatTurnBackStretchesFromTheBoxAtThePress)
+{
+    auto& a = client.add (300.0f, 300.0f, 100.0f, 100.0f);
+    auto& b = client.add (500.0f, 400.0f, 100.0f, 100.0f);
+    tool.groupAsPlacement = true;
+    select ({ &a, &b });
+    const auto box0 = tool.groupPlacement;
+    const float left = box0.center.x - box0.scale.x * 0.5f;
+    const auto right = box0.handlePoint (7);
+    press (at (right));
+    ASSERT_EQ (tool.dragMode, 22);
+
+    // The left edge stays; every member keeps its place in the box, which only widens.
+    for (const float dx : { 100.0f, 250.0f, 40.0f, -80.0f, -30.0f })
+    {
+        drag ({ right.x + dx, right.y });
+        const float f = (box0.scale.x + dx) / box0.scale.x;
+        EXPECT_NEAR (tool.groupPlacement.scale.x, box0.scale.x + dx, 0.05f) << dx;
+        EXPECT_NEAR (tool.groupPlacement.center.x - tool.groupPlacement.scale.x * 0.5f, left, 0.05f) << dx;
+        EXPECT_NEAR (a.center.x, left + (300.0f - left) * f, 0.05f) << dx;
+        EXPECT_NEAR (b.center.x, left + (500.0f - left) * f, 0.05f) << dx;
+        EXPECT_NEAR (a.scale.x, 100.0f * f, 0.05f) << dx;
+        EXPECT_NEAR (b.scale.y, 100.0f, 0.05f) << dx;
+        EXPECT_FLOAT_EQ (a.center.y, 300.0f) << dx;
+    }
+
+    release ({ right.x - 30.0f, right.y });
+    ASSERT_EQ (client.commits(), 1);
+    EXPECT_EQ (client.changes.back().placement, &tool.groupPlacement);
+    EXPECT_FLOAT_EQ (client.changes.back().previous.scale.x, box0.scale.x);
+    EXPECT_NEAR (a.center.x, left + (300.0f - left) * (box0.scale.x - 30.0f) / box0.scale.x, 0.05f);
+}
+
 TEST_F (PlacementMouseFixture, TheGroupDeleteButtonCountsOnlyWhileItIsEnabled)
 {
     auto& a = client.add (300.0f, 300.0f, 100.0f, 100.0f);

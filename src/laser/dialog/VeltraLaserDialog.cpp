@@ -165,6 +165,8 @@ VeltraLaserDialog::VeltraLaserDialog (std::vector<VeltraLaserSheetSource> sheetL
         endpoint->setText (profile.endpoint, false);
         bedWidth->setText (profile.width, false);
         bedHeight->setText (profile.height, false);
+        bedWidthInUse = profile.width;
+        bedHeightInUse = profile.height;
         if (profile.originChosen)
             chosenOrigins[originKey()] = profile.origin;
     }
@@ -427,7 +429,10 @@ bool VeltraLaserDialog::rowSelectionAllowed() const
 void VeltraLaserDialog::onRowSelected (int row)
 {
     if (! updatingControls && ! jobRunning && ! stopUnconfirmed)
+    {
+        applyTypedBedSize (true);
         switchToSheet (row);
+    }
 }
 
 void VeltraLaserDialog::switchToSheet (int row)
@@ -543,6 +548,7 @@ void VeltraLaserDialog::updateDeviceControls()
     {
         bedWidth->setText ("150", false);
         bedHeight->setText ("150", false);
+        bedWidthInUse = bedHeightInUse = "150";
     }
     bedWidth->setEnabled (generic);
     bedHeight->setEnabled (generic);
@@ -571,13 +577,13 @@ void VeltraLaserDialog::updateDeviceControls()
     checkDevice->setEnabled (connectionId() != Connection::networkTcp && ! discovering
                              && endpoint->getText().trim().isNotEmpty());
 
-    const double bedW = VeltraLaserSetup::bedLength (bedWidth->getText());
-    const double bedH = VeltraLaserSetup::bedLength (bedHeight->getText());
+    const double bedW = VeltraLaserSetup::bedLength (bedWidthInUse);
+    const double bedH = VeltraLaserSetup::bedLength (bedHeightInUse);
     preview->bedSizeMM = { bedW, bedH };
 
     if (! (scalesFitted && bedW == fittedBedWidth && bedH == fittedBedHeight))
     {
-        VeltraLaserSetup::fitSharedScale (sheetSettings, sheets, bedWidth->getText(), bedHeight->getText());
+        VeltraLaserSetup::fitSharedScale (sheetSettings, sheets, bedWidthInUse, bedHeightInUse);
         scalesFitted = true;
         fittedBedWidth = bedW;
         fittedBedHeight = bedH;
@@ -586,6 +592,34 @@ void VeltraLaserDialog::updateDeviceControls()
     }
     updatePreview();
     updateActionButtons();
+}
+
+void VeltraLaserDialog::applyTypedBedSize (bool finishEdit)
+{
+    bedPause.cancel();
+    const bool typed = bedWidth->getText() != bedWidthInUse || bedHeight->getText() != bedHeightInUse;
+    if (! typed && ! beforeBedEdit)
+        return;
+
+    if (beforeBedEdit)
+    {
+        // As if only this value had been typed: a value applied on a pause is undone first.
+        const juce::ScopedValueSetter<bool> guard (updatingControls, true);
+        for (size_t i = 0; i < sheetSettings.size() && i < beforeBedEdit->scales.size(); ++i)
+            sheetSettings[i].scalePercent = beforeBedEdit->scales[i];
+        scalesFitted = beforeBedEdit->fitted;
+        fittedBedWidth = beforeBedEdit->bedWidth;
+        fittedBedHeight = beforeBedEdit->bedHeight;
+        if (selectedSheet >= 0 && selectedSheet < (int) sheetSettings.size())
+            scale->setText (sheetSettings[(size_t) selectedSheet].scalePercent, false);
+        if (finishEdit)
+            beforeBedEdit.reset();
+    }
+
+    bedWidthInUse = bedWidth->getText();
+    bedHeightInUse = bedHeight->getText();
+    updateDeviceControls();
+    updateStatus();
 }
 
 void VeltraLaserDialog::updatePreview()

@@ -8,6 +8,7 @@
 #include "laser/VeltraLaserSheetSource.h"
 #include "laser/dialog/VeltraLaserDialogWorkers.h"
 #include "laser/discovery/VeltraLaserDiscovery.h"
+#include "widgets/base/KvCallbackTimer.h"
 #include "widgets/base/KvControlChangedCallback.h"
 #include "widgets/combo/KvComboBox.h"
 #include "widgets/panels/KvRoundedComponent.h"
@@ -15,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class KvCheckbox;
@@ -61,11 +63,17 @@ public:
     void buttonClicked (juce::Button* button) override;
     void comboBoxChanged (juce::ComboBox* combo) override;
     void textEditorTextChanged (juce::TextEditor& editor) override;
+    void textEditorReturnKeyPressed (juce::TextEditor& editor) override;
+    void textEditorEscapeKeyPressed (juce::TextEditor& editor) override;
+    void textEditorFocusLost (juce::TextEditor& editor) override;
     void controlChanged (juce::Component* control) override;
 
     void showSheetSettings();
     void commitSheetControls();
     void updateDeviceControls();
+    /** The bed size as typed becomes the one in use (Return, the focus leaving, a pause,
+        or any other action); finishing ends the edit, a pause does not. */
+    void applyTypedBedSize (bool finishEdit);
     void updatePreview();
     void requestSheetPreview();
     juce::String writeLaserDevice() const;
@@ -187,6 +195,18 @@ private:
     bool previewPending = false;
     bool scalesFitted = false;
     double fittedBedWidth = 0.0, fittedBedHeight = 0.0;
+    juce::String bedWidthInUse, bedHeightInUse;     // the bed fields as last applied
+    /** The scales and the fitted bed when a bed edit began: every value applied during the
+        edit is fitted from these, so a value passed on the way never leaves the scale lowered. */
+    struct BeforeBedEdit
+    {
+        std::vector<juce::String> scales;
+        bool fitted = false;
+        double bedWidth = 0.0, bedHeight = 0.0;
+    };
+    std::optional<BeforeBedEdit> beforeBedEdit;
+    static constexpr int bedPauseMs = 1000;         // a rest in typing that applies the bed size
+    KvCallbackTimer bedPause { [this] { applyTypedBedSize (false); } };
     bool updatingControls = false;
     std::vector<VeltraLaserDiscovery::Device> devices;
     juce::String verifiedDeviceKey, lastDeviceKey;

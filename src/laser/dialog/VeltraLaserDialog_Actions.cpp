@@ -278,6 +278,7 @@ void VeltraLaserDialog::updateProcessOverlay()
 //==============================================================================
 void VeltraLaserDialog::buttonClicked (juce::Button* button)
 {
+    applyTypedBedSize (true);
     if (button == cancel)
     {
         requestClose (true);
@@ -324,6 +325,7 @@ void VeltraLaserDialog::comboBoxChanged (juce::ComboBox* combo)
 {
     if (updatingControls || jobRunning || stopUnconfirmed)
         return;
+    applyTypedBedSize (true);
     commitSheetControls();
 
     if (combo == foundDevices)
@@ -364,9 +366,44 @@ void VeltraLaserDialog::textEditorTextChanged (juce::TextEditor& editor)
     if (&editor == endpoint && deviceKey() != lastDeviceKey)
         forgetVerifiedDevice();
     if (&editor == bedWidth || &editor == bedHeight)
-        updateDeviceControls();
+    {
+        // Typed digit by digit, a bed size passes through values nobody meant ("3" of "300"):
+        // it is applied when the edit is committed, or after a pause.
+        if (! beforeBedEdit)
+        {
+            BeforeBedEdit before;
+            for (const auto& settings : sheetSettings)
+                before.scales.push_back (settings.scalePercent);
+            before.fitted = scalesFitted;
+            before.bedWidth = fittedBedWidth;
+            before.bedHeight = fittedBedHeight;
+            beforeBedEdit = std::move (before);
+        }
+        bedPause.restart (bedPauseMs);
+    }
+    else
+    {
+        applyTypedBedSize (true);
+    }
     commitSheetControls();
     updateStatus();
+}
+
+void VeltraLaserDialog::textEditorReturnKeyPressed (juce::TextEditor& editor)
+{
+    if ((&editor == bedWidth || &editor == bedHeight) && ! (updatingControls || jobRunning || stopUnconfirmed))
+        applyTypedBedSize (true);
+}
+
+void VeltraLaserDialog::textEditorFocusLost (juce::TextEditor& editor)
+{
+    textEditorReturnKeyPressed (editor);
+}
+
+void VeltraLaserDialog::textEditorEscapeKeyPressed (juce::TextEditor&)
+{
+    // A field keeps the key from reaching the dialog: it closes from every field alike.
+    requestClose (false);
 }
 
 void VeltraLaserDialog::controlChanged (juce::Component* control)
@@ -375,6 +412,7 @@ void VeltraLaserDialog::controlChanged (juce::Component* control)
         return;
     if (selectedSheet < 0 || selectedSheet >= (int) sheetSettings.size())
         return;
+    applyTypedBedSize (true);
     commitSheetControls();
 
     if (control == engrave || control == (juce::Component*) engrave->getImageButton())
@@ -601,6 +639,7 @@ void VeltraLaserDialog::startSheet()
 {
     if (frameWorker == nullptr || jobRunning || stopUnconfirmed)
         return;
+    applyTypedBedSize (true);
     commitSheetControls();
     updateActionButtons();
     if (! start->isEnabled())
@@ -702,6 +741,7 @@ void VeltraLaserDialog::requestClose (bool save)
 
 void VeltraLaserDialog::handOver (bool save)
 {
+    applyTypedBedSize (true);
     if (! onSave)
         return;
     if (save)

@@ -4,6 +4,7 @@
 #include "../transport/VeltraDeviceAddress.h"
 #include "../transport/VeltraDeviceText.h"
 #include "../transport/VeltraLaserHttp.h"
+#include "foundation/KvUtilities.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -237,8 +238,8 @@ void run (const VeltraLaserFrame::Cancel& cancel, const std::function<void (cons
     if (VeltraLaserFrame::isCancelled (cancel))
         return finish ("Device search stopped.");
     const int usbCount = (int) result.devices.size() - wifiCount;
-    juce::String message = "Found " + juce::String (wifiCount) + " Falcon Wi-Fi device(s) and "
-                         + juce::String (usbCount) + " USB port(s).";
+    juce::String message = "Found " + countText (wifiCount, "Falcon Wi-Fi device", "Falcon Wi-Fi devices") + " and "
+                         + countText (usbCount, "USB port", "USB ports") + ".";
     if (result.devices.empty())
         message << " Check power, the USB cable, or the same Wi-Fi network. You can also enter the device IP.";
     finish (message);
