@@ -502,6 +502,10 @@ private:
 
     juce::File pictureAwaitingProject;
 
+    /** The canvas of the project the wizard was shown over while the picture waits: that
+        project never takes the picture. Empty when none was open. */
+    juce::String canvasUnderWaitingPicture;
+
     void installVectorizeWizard();
     void openVectorizeWizardPanel (const VectorizeWizardOpening& opening);
     void tracePictureOnceProjectIsOpen();

@@ -72,6 +72,7 @@ void VeltraStudioAppComponent::openImageFile (const juce::File& file, bool)
         // A picture is traced into a project: the wizard makes one first, and the
         // picture waits for it.
         pictureAwaitingProject = file;
+        canvasUnderWaitingPicture = canvas ? getCanvasAssetKey() : juce::String();
         showNewProjectWizard();
     }
 }

@@ -105,7 +105,9 @@ void VeltraStudioAppComponent::tracePictureOnceProjectIsOpen()
 {
     const auto picture = std::exchange (pictureAwaitingProject, juce::File());
 
-    if (picture != juce::File() && canvasImage() != nullptr)
+    // A wizard closed without a project leaves the one it was shown over open: the
+    // picture is not for that one.
+    if (picture != juce::File() && canvasImage() != nullptr && getCanvasAssetKey() != canvasUnderWaitingPicture)
         tracePicture (picture);
 }
 

@@ -191,6 +191,7 @@ private:
     LayerItem* draggedSubRowParent = nullptr;
     bool rowDrag = false;
     bool dragArmed = false;
+    bool pressedBelowRows = false;
     juce::Point<int> mouseDownPosition;
     int lastDragY = 0;
     int subRowStartIndex = -1;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -52,6 +53,7 @@ void LayerController::mouseDown (const juce::MouseEvent& event)
     draggedSubRowParent = nullptr;
     stopTimer (armTimer);
     rowDrag = dragArmed = false;
+    pressedBelowRows = false;
 
     if (scroller == nullptr || container == nullptr)
         return;
@@ -113,6 +115,7 @@ void LayerController::mouseDown (const juce::MouseEvent& event)
             row = item;
 
     mouseDownPosition = {};
+    pressedBelowRows = component == container;
 
     if (row == nullptr || row->getLayer() == nullptr || row->getLayer()->isBackground() || indexOfRow (row) < 0)
         return;
@@ -584,4 +587,12 @@ void LayerController::mouseUp (const juce::MouseEvent& event)
 
     pressedRow = nullptr;
     rowDrag = dragArmed = false;
+
+    // A plain click on the list where no row is selects nothing, as Escape does.
+    if (std::exchange (pressedBelowRows, false) && mainWindowMode() && event.eventComponent == container
+        && event.mouseWasClicked() && ! event.mods.isAnyModifierKeyDown())
+    {
+        clearSelection();
+        notifyListeners (nullptr);
+    }
 }
