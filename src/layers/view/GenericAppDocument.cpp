@@ -182,7 +182,6 @@ void GenericAppDocument::setDocumentImage (KvImageRgbaBytes* image)
     alternateImageCache = {};
     placeholder.reset();
 
-    ++pictureUpdates;
     documentImage = image;
     pictureChanged();
 
@@ -211,7 +210,6 @@ void GenericAppDocument::updateDocumentRegion (const KvPixelRect& rect)
         repaint();
     }
 
-    ++pictureUpdates;
     const auto* pixelsBefore = documentImageCache.getPixelData();
     refreshCache (*documentImage, documentImageCache, &rect);
     announce (documentImageCache);
