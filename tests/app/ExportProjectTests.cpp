@@ -390,8 +390,13 @@ namespace
     /** Counts the activity windows put into the parents while it lives. */
     struct ActivityWindowCount : private juce::ComponentListener
     {
-        explicit ActivityWindowCount (std::vector<juce::Component*> watched) : parents (std::move (watched))
+        explicit ActivityWindowCount (std::vector<juce::Component*> watched)
         {
+            // A main component without a document view puts its windows on itself.
+            for (auto* parent : watched)
+                if (parent != nullptr)
+                    parents.push_back (parent);
+
             for (auto* parent : parents)
                 parent->addComponentListener (this);
             shown = current();
