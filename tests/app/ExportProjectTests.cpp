@@ -33,6 +33,14 @@ namespace
             return *dialog;
         }
 
+        /** Puts the main component on screen in a window of its own, as the application does. */
+        void showInWindow (juce::DocumentWindow& window)
+        {
+            app->setSize (1280, 800);
+            window.setContentNonOwned (app.get(), true);
+            window.setVisible (true);
+        }
+
         std::vector<bool> results;
     };
 
@@ -272,10 +280,8 @@ TEST_F (ExportProjectTest, OnScreenTheExportShowsItsProgressAndItsCancelLeavesTh
     addDesignLayer (3);
     addDesignLayer (5);
 
-    app->setSize (1280, 800);
     juce::DocumentWindow window ("Quor Veltra Studio", juce::Colours::black, 0);
-    window.setContentNonOwned (app.get(), true);
-    window.setVisible (true);
+    showInWindow (window);
     ASSERT_TRUE (app->isShowing());
 
     const auto chelsea = folder.getChildFile ("Chelsea");
@@ -440,10 +446,8 @@ TEST_F (ExportProjectTest, OnScreenAnExportShowsOneActivityWindowFromStartToEnd)
     addDesignLayer (3);
     addDesignLayer (5);
 
-    app->setSize (1280, 800);
     juce::DocumentWindow window ("Quor Veltra Studio", juce::Colours::black, 0);
-    window.setContentNonOwned (app.get(), true);
-    window.setVisible (true);
+    showInWindow (window);
     ASSERT_TRUE (app->isShowing());
 
     struct Case { const char* what; VeltraSvgExportOptions options; };

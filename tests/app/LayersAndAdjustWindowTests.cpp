@@ -23,8 +23,8 @@ namespace
         return layer.getLayerName().isNotEmpty() ? layer.getLayerName() : layer.getName();
     }
 
-    /** Why LAYERS and ADJUST do not show the same selected layer; empty when they do. */
-    juce::String disagreement (VeltraStudioAppComponent& main)
+    /** Why the window cannot be asked what LAYERS and ADJUST show; empty when it can. */
+    juce::String panelsMissing (VeltraStudioAppComponent& main)
     {
         auto* panel = main.getLayersPanel();
         const auto& controls = main.getEffectControls();
@@ -34,6 +34,18 @@ namespace
 
         if (panel->rowsAreStale())
             return "LAYERS lists a stack that is gone";
+
+        return {};
+    }
+
+    /** Why LAYERS and ADJUST do not show the same selected layer; empty when they do. */
+    juce::String disagreement (VeltraStudioAppComponent& main)
+    {
+        auto* panel = main.getLayersPanel();
+        const auto& controls = main.getEffectControls();
+
+        if (auto missing = panelsMissing (main); missing.isNotEmpty())
+            return missing;
 
         auto* selected = main.getLayerManager().getSelectedLayer();
         auto* row = panel->getSelectedRow();
@@ -123,11 +135,8 @@ namespace
         auto* panel = main.getLayersPanel();
         const auto& controls = main.getEffectControls();
 
-        if (panel == nullptr || controls.tabs == nullptr || controls.adjustLabel == nullptr)
-            return "the window has no layers panel or no effect panel";
-
-        if (panel->rowsAreStale())
-            return "LAYERS lists a stack that is gone";
+        if (auto missing = panelsMissing (main); missing.isNotEmpty())
+            return missing;
 
         juce::StringArray selected;
         for (auto* layer : main.getLayerManager().getSelectedLayers())

@@ -24,7 +24,8 @@ KvScrollingDialogBody::~KvScrollingDialogBody()
 
 juce::Point<int> KvScrollingDialogBody::roomFor (const juce::Component& dialog, juce::Point<int> wanted)
 {
-    if (const auto* parent = dialog.getParentComponent())
+    // A parent not laid out yet gives no room to go by: the dialog fits again when it is.
+    if (const auto* parent = dialog.getParentComponent(); parent != nullptr && ! parent->getLocalBounds().isEmpty())
         return { std::min (wanted.x, parent->getWidth()), std::min (wanted.y, parent->getHeight()) };
 
     return wanted;
