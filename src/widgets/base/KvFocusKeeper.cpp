@@ -46,13 +46,16 @@ namespace
         {
             auto* window = field.getTopLevelComponent();
 
-            // Not in a window yet: there is nothing to keep.
+            // Not in a window yet: the field is kept once its window takes the focus.
             if (! window->isOnDesktop())
             {
-                if (field.isShowing())
-                    field.grabKeyboardFocus();
+                waiting = &field;
+                waitingSelectsAll = selectAll;
+                listen();
                 return;
             }
+
+            waiting = nullptr;
 
             auto& entry = entryFor (*window);
             entry.field = &field;
@@ -89,6 +92,38 @@ namespace
 
         std::vector<Entry> entries;
         bool listening = false;
+        juce::Component::SafePointer<juce::Component> waiting;
+        bool waitingSelectsAll = false;
+
+        void listen()
+        {
+            if (! listening)
+            {
+                juce::Desktop::getInstance().addFocusChangeListener (this);
+                listening = true;
+            }
+        }
+
+        /** A field asked for before it had a window: kept when the focus reaches its window,
+            dropped when the user puts the focus somewhere else. */
+        void keepWaiting (juce::Component* focused)
+        {
+            auto* field = waiting.getComponent();
+            if (field == nullptr || focused == field)
+            {
+                waiting = nullptr;
+                return;
+            }
+
+            if (! focused->isParentOf (field))
+            {
+                waiting = nullptr;
+                return;
+            }
+
+            if (field->getTopLevelComponent()->isOnDesktop())
+                keep (*field, waitingSelectsAll);
+        }
 
         Entry* find (const juce::Component* window)
         {
@@ -107,11 +142,7 @@ namespace
             if (auto* known = find (&window))
                 return *known;
 
-            if (! listening)
-            {
-                juce::Desktop::getInstance().addFocusChangeListener (this);
-                listening = true;
-            }
+            listen();
 
             window.addKeyListener (this);
             entries.push_back ({});
@@ -152,6 +183,9 @@ namespace
         {
             if (focused == nullptr)
                 return;
+
+            if (waiting != nullptr)
+                keepWaiting (focused);
 
             for (auto& entry : entries)
             {
