@@ -104,6 +104,15 @@ namespace
         return found;
     }
 
+    /** Runs every message already waiting, the window's own follow-ups among them;
+        messages are handled in order, so a marker posted now comes after them. */
+    bool waitingMessagesRun()
+    {
+        auto handled = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([handled] { *handled = true; });
+        return runUntil ([handled] { return *handled; }, 20000);
+    }
+
     /** A user's edit in each control ADJUST shows: a slider moved, a combo box set to another
         item, a text typed, a button clicked (but none that opens a window); returns once
         they have all been handled. */
@@ -122,10 +131,8 @@ namespace
                 button->triggerClick();
         }
 
-        // Clicks and typing are delivered as messages, in order: this one comes after them.
-        auto handled = std::make_shared<bool> (false);
-        juce::MessageManager::callAsync ([handled] { *handled = true; });
-        ASSERT_TRUE (runUntil ([handled] { return *handled; }, 20000));
+        // Clicks and typing are delivered as messages.
+        ASSERT_TRUE (waitingMessagesRun());
     }
 
     /** Why LAYERS and ADJUST do not agree on a selection of none or several layers, or
@@ -311,6 +318,13 @@ TEST_F (LayersAndAdjust, ShowTheSameSelectedLayerAfterEveryChange)
         ASSERT_TRUE (runUntil ([&main] { return ! main.isRenderPending(); }, 20000));
         main.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     };
+    const auto selectAll = [&main]
+    {
+        const auto keys = juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0);
+        const auto command = main.getCommandManager()->getKeyMappings()->findCommandForKeyPress (keys);
+        ASSERT_EQ (command, GenericAppComponent::selectAllCommand);
+        ASSERT_TRUE (main.getCommandManager()->invokeDirectly (command, false));
+    };
     const Step steps[] = {
         { "a new project", [] {}, { "Background" } },
         { "a sheet added from the Sheet Editor", [&] { applySheet ("Alpha", {}); }, { "Alpha" } },
@@ -373,6 +387,9 @@ TEST_F (LayersAndAdjust, ShowTheSameSelectedLayerAfterEveryChange)
         { "the only one with Ctrl", [&] { clickRow ("Beta"); clickRow ("Beta", ctrl); }, {} },
         { "two with Ctrl, then a click on the empty part", [&] { clickRow ("Alpha", ctrl); clickRow ("Beta", ctrl); clickBelowRows(); }, {} },
         { "a row clicked after two", [&] { clickRow ("Alpha"); clickRow ("Beta", ctrl); clickRow ("Landscape"); }, { "Landscape" } },
+        { "Select All by its keys", selectAll, { "Background", "Alpha", "Beta", "Landscape" } },
+        { "one taken out of all with Ctrl", [&] { clickRow ("Beta", ctrl); }, { "Background", "Alpha", "Landscape" } },
+        { "Escape after Select All", [&] { selectAll(); escape(); }, {} },
     };
 
     for (const auto& step : steps)
@@ -383,10 +400,13 @@ TEST_F (LayersAndAdjust, ShowTheSameSelectedLayerAfterEveryChange)
         if (::testing::Test::HasFatalFailure())
             return;
 
-        // They may follow a moment later, never stay apart.
+        // They may follow a moment later, never stay apart, and no follow-up the window
+        // has left waiting parts them again.
         if (step.anyOne || step.selected.size() == 1)
         {
             EXPECT_TRUE (runUntil ([&main] { return disagreement (main).isEmpty(); }, 20000)) << disagreement (main);
+            ASSERT_TRUE (waitingMessagesRun());
+            EXPECT_EQ (disagreement (main), juce::String()) << "once the waiting messages ran";
             auto* selected = main.getLayerManager().getSelectedLayer();
             ASSERT_NE (selected, nullptr);
             if (! step.anyOne)
@@ -397,6 +417,8 @@ TEST_F (LayersAndAdjust, ShowTheSameSelectedLayerAfterEveryChange)
             // Nothing or several: ADJUST shows no layer's controls, and no edit there changes a layer.
             EXPECT_TRUE (runUntil ([&] { return disagreementWithout (main, step.selected).isEmpty(); }, 20000))
                 << disagreementWithout (main, step.selected);
+            ASSERT_TRUE (waitingMessagesRun());
+            EXPECT_EQ (disagreementWithout (main, step.selected), juce::String()) << "once the waiting messages ran";
             const auto before = stackState (main);
             editInAdjust (main);
             EXPECT_EQ (stackState (main), before) << "an edit in ADJUST changed a layer";
