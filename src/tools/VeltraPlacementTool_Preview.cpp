@@ -145,10 +145,7 @@ void VeltraPlacementTool::paintArtworkPreview (juce::Graphics& g)
     if (! previewImage.isValid() || view == nullptr)
         return;
 
-    const auto drag = dragMode == dragMove
-                        ? juce::AffineTransform::translation (moveOffset.x, moveOffset.y)
-                        : juce::AffineTransform::scale (scaleFactor.x, scaleFactor.y)
-                              .translated ((1.0f - scaleFactor.x) * anchor.x, (1.0f - scaleFactor.y) * anchor.y);
+    const auto drag = dragTransform();
     const auto origin = view->imageToView (KvPoint::at (0.0f, 0.0f));
     const auto zoom = view->getZoom();
 

@@ -7,6 +7,7 @@
 #include "layers/LayerManager.h"
 
 #include <cstring>
+#include <functional>
 
 using UndoSnapshots = ProjectTest;
 
@@ -240,5 +241,96 @@ TEST_F (UndoSnapshots, UndoAndRedoRedrawOnlyTheLayerTheyChangeAndShowExactlyWhat
         EXPECT_GE (app->getKeptDrawingCount(), kept + 1) << "the lower layer keeps its drawing";
         EXPECT_EQ (designLayerAt (lowerIndex)->getRenderCounts().artworkPictures, lowerPictures) << "the lower sheet was drawn again";
         EXPECT_EQ (designLayerAt (upperIndex)->getRenderCounts().artworkPictures, 1) << "the moved sheet is drawn anew";
+    }
+}
+
+TEST_F (UndoSnapshots, UndoAndRedoSelectTheLayerTheStepChanged)
+{
+    struct Case
+    {
+        const char* what;
+        // Changes a layer other than the selected one; answers the changed layer's name.
+        std::function<juce::String()> change;
+        bool selectedAfterUndo, selectedAfterRedo;
+    };
+
+    auto rename = [this]
+    {
+        auto* text = app->getLayerManager().getLayers()[2];
+        text->setLayerName ("renamed");
+        return juce::String ("renamed");
+    };
+
+    auto cutBackground = [this] { return cutBackgroundToCircle().getLayerName(); };
+
+    auto moveArtwork = [this]
+    {
+        auto* design = dynamic_cast<VeltraEffect*> (app->getLayerManager().getLayers()[3]);
+        auto moved = design->designFromLayer();
+        VeltraDesignGeometry::transform (moved, { 1.0f, 1.0f }, { 0.0f, 0.0f }, { 0.1f, 0.05f });
+        design->applyDesign (moved, VeltraSheetGeometry::buildDesignSheet (moved, {}, true), false);
+        return design->getLayerName();
+    };
+
+    auto removeLayer = [this]
+    {
+        auto* text = app->getLayerManager().getLayers()[2];
+        const auto name = text->getLayerName();
+        app->getLayerManager().deleteLayer (text);
+        return name;
+    };
+
+    auto addLayer = [this]
+    {
+        addTextLayer ("added").setLayerName ("added");
+        return juce::String ("added");
+    };
+
+    // A removed layer cannot be selected once removed: undo brings it back selected, and redo
+    // (which removes it again) keeps the selection the step stored; an added layer the other way.
+    const Case cases[] = {
+        { "a text layer renamed", rename, true, true },
+        { "the background cut", cutBackground, true, true },
+        { "a design's artwork moved", moveArtwork, true, true },
+        { "a layer removed", removeLayer, true, false },
+        { "a layer added", addLayer, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        makeComponent();
+        newProject();
+
+        // Background, text "words", design "star", text "top": the top one stays selected throughout.
+        auto& stack = app->getLayerManager();
+        ASSERT_NE (app->backgroundLayer(), nullptr);
+        addTextLayer ("words").setLayerName ("words");
+        addDesignLayer (2).setLayerName ("star");
+        auto& top = addTextLayer ("top");
+        top.setLayerName ("top");
+        ASSERT_EQ (stack.getNumLayers(), 5);
+        ASSERT_EQ (stack.getLayers()[1], app->backgroundLayer());
+
+        stack.selectLayer (&top, true);
+        app->cacheUndo();
+
+        const auto changed = c.change();
+        stack.selectLayer (&top, true);
+        app->cacheUndo();
+
+        auto selectedNames = [&stack]
+        {
+            juce::StringArray names;
+            for (auto* layer : stack.getSelectedLayers())
+                names.add (layer->getLayerName());
+            return names.joinIntoString (", ");
+        };
+
+        app->undo();
+        EXPECT_EQ (selectedNames(), c.selectedAfterUndo ? changed : juce::String ("top")) << "after undo";
+
+        app->redo();
+        EXPECT_EQ (selectedNames(), c.selectedAfterRedo ? changed : juce::String ("top")) << "after redo";
     }
 }

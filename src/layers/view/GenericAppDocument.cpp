@@ -182,6 +182,7 @@ void GenericAppDocument::setDocumentImage (KvImageRgbaBytes* image)
     alternateImageCache = {};
     placeholder.reset();
 
+    ++pictureUpdates;
     documentImage = image;
     pictureChanged();
 
@@ -210,6 +211,7 @@ void GenericAppDocument::updateDocumentRegion (const KvPixelRect& rect)
         repaint();
     }
 
+    ++pictureUpdates;
     const auto* pixelsBefore = documentImageCache.getPixelData();
     refreshCache (*documentImage, documentImageCache, &rect);
     announce (documentImageCache);

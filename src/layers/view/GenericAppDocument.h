@@ -111,6 +111,9 @@ public:
     float getScrollX() const noexcept                       { return scrollX; }
     float getScrollY() const noexcept                       { return scrollY; }
     KvImageRgbaBytes* getDocumentImage() const noexcept     { return documentImage; }
+
+    /** Goes up whenever the document picture is set or a region of it is updated. */
+    int getPictureUpdateCount() const noexcept              { return pictureUpdates; }
     KvImageRgbaBytes* getAlternateImage() const noexcept    { return alternateImage.get(); }
     KvImageRgbaBytes* getOverlayImage() const noexcept      { return overlayImage.get(); }
     KvImageAlphaByte* getMaskOverlay() const noexcept       { return maskImage.get(); }
@@ -189,6 +192,7 @@ private:
     juce::Rectangle<int> paintedPictureArea, paintedPictureRect;
     const juce::ImagePixelData* paintedPictureSource = nullptr;
     juce::RectangleList<int> paintedPictureStale;
+    int pictureUpdates = 0;
 
     KvPixelRect imageRectFor (float viewScrollX, float viewScrollY) const;
     void keepCentreAtZoom (float newZoom);
