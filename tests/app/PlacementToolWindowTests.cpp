@@ -348,7 +348,7 @@ TEST_F (PlacementWindow, TwoDesignLayersMoveTogetherInTheirPictureAndLandAsOneSt
     ASSERT_TRUE (artwork->dragPicture.isValid());
     for (auto* layer : { upper, lower })
     {
-        const auto& item = layer->designFromLayer().items.front().placement.center;
+        const auto item = layer->designFromLayer().items.front().placement.center;
         const auto onCanvas = layer->placementItem().mapToQuad (item.x, item.y);
         EXPECT_TRUE (artwork->dragPicture.getMovingBounds().contains ((int) onCanvas.x, (int) onCanvas.y))
             << "both designs are in the moving part";
