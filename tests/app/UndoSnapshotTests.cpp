@@ -246,22 +246,30 @@ TEST_F (UndoSnapshots, UndoAndRedoRedrawOnlyTheLayerTheyChangeAndShowExactlyWhat
 
 TEST_F (UndoSnapshots, UndoAndRedoSelectTheLayerTheStepChanged)
 {
+    // What should be selected after undo and after redo, by layer name.
+    struct Selection
+    {
+        juce::String afterUndo, afterRedo;
+    };
+
     struct Case
     {
         const char* what;
-        // Changes a layer other than the selected one; answers the changed layer's name.
-        std::function<juce::String()> change;
-        bool selectedAfterUndo, selectedAfterRedo;
+        // Changes a layer other than the selected one ("top").
+        std::function<Selection()> change;
     };
 
     auto rename = [this]
     {
-        auto* text = app->getLayerManager().getLayers()[2];
-        text->setLayerName ("renamed");
-        return juce::String ("renamed");
+        app->getLayerManager().getLayers()[2]->setLayerName ("renamed");
+        return Selection { "words", "renamed" };
     };
 
-    auto cutBackground = [this] { return cutBackgroundToCircle().getLayerName(); };
+    auto cutBackground = [this]
+    {
+        const auto name = cutBackgroundToCircle().getLayerName();
+        return Selection { name, name };
+    };
 
     auto moveArtwork = [this]
     {
@@ -269,31 +277,49 @@ TEST_F (UndoSnapshots, UndoAndRedoSelectTheLayerTheStepChanged)
         auto moved = design->designFromLayer();
         VeltraDesignGeometry::transform (moved, { 1.0f, 1.0f }, { 0.0f, 0.0f }, { 0.1f, 0.05f });
         design->applyDesign (moved, VeltraSheetGeometry::buildDesignSheet (moved, {}, true), false);
-        return design->getLayerName();
+        return Selection { "star", "star" };
     };
 
+    // Both layers of a swap changed place; the selection lists them in stack order.
+    auto swapLayers = [this]
+    {
+        auto& stack = app->getLayerManager();
+        auto* words = stack.getLayers()[2];
+        stack.detachLayer (words);
+        stack.insertLayerAt (words, 2);
+        return Selection { "words, star", "star, words" };
+    };
+
+    // A removed layer cannot be selected once removed: undo brings it back selected, and redo
+    // (which removes it again) keeps the selection the step stored; an added layer the other way.
     auto removeLayer = [this]
     {
-        auto* text = app->getLayerManager().getLayers()[2];
-        const auto name = text->getLayerName();
-        app->getLayerManager().deleteLayer (text);
-        return name;
+        app->getLayerManager().deleteLayer (app->getLayerManager().getLayers()[2]);
+        return Selection { "words", "top" };
     };
 
     auto addLayer = [this]
     {
         addTextLayer ("added").setLayerName ("added");
-        return juce::String ("added");
+        return Selection { "top", "added" };
     };
 
-    // A removed layer cannot be selected once removed: undo brings it back selected, and redo
-    // (which removes it again) keeps the selection the step stored; an added layer the other way.
+    // Every layer's name from the bottom (the source picture, unnamed) up.
+    auto allNames = [this]
+    {
+        juce::StringArray names;
+        for (auto* layer : app->getLayerManager().getLayers())
+            names.add (layer->getLayerName());
+        return names.joinIntoString (", ");
+    };
+
     const Case cases[] = {
-        { "a text layer renamed", rename, true, true },
-        { "the background cut", cutBackground, true, true },
-        { "a design's artwork moved", moveArtwork, true, true },
-        { "a layer removed", removeLayer, true, false },
-        { "a layer added", addLayer, false, true },
+        { "a text layer renamed", rename },
+        { "the background cut", cutBackground },
+        { "a design's artwork moved", moveArtwork },
+        { "a layer removed", removeLayer },
+        { "a layer added", addLayer },
+        { "two layers swapped", swapLayers },
     };
 
     for (const auto& c : cases)
@@ -302,20 +328,20 @@ TEST_F (UndoSnapshots, UndoAndRedoSelectTheLayerTheStepChanged)
         makeComponent();
         newProject();
 
-        // Background, text "words", design "star", text "top": the top one stays selected throughout.
+        // Background, text "words", design "star", text "top", from the bottom up (a new layer
+        // goes in above the background): the top one stays selected throughout.
         auto& stack = app->getLayerManager();
         ASSERT_NE (app->backgroundLayer(), nullptr);
-        addTextLayer ("words").setLayerName ("words");
-        addDesignLayer (2).setLayerName ("star");
         auto& top = addTextLayer ("top");
         top.setLayerName ("top");
-        ASSERT_EQ (stack.getNumLayers(), 5);
-        ASSERT_EQ (stack.getLayers()[1], app->backgroundLayer());
+        addDesignLayer (2).setLayerName ("star");
+        addTextLayer ("words").setLayerName ("words");
+        ASSERT_EQ (allNames(), ", " + app->backgroundLayer()->getLayerName() + ", words, star, top");
 
         stack.selectLayer (&top, true);
         app->cacheUndo();
 
-        const auto changed = c.change();
+        const auto expected = c.change();
         stack.selectLayer (&top, true);
         app->cacheUndo();
 
@@ -328,9 +354,9 @@ TEST_F (UndoSnapshots, UndoAndRedoSelectTheLayerTheStepChanged)
         };
 
         app->undo();
-        EXPECT_EQ (selectedNames(), c.selectedAfterUndo ? changed : juce::String ("top")) << "after undo";
+        EXPECT_EQ (selectedNames(), expected.afterUndo) << "after undo";
 
         app->redo();
-        EXPECT_EQ (selectedNames(), c.selectedAfterRedo ? changed : juce::String ("top")) << "after redo";
+        EXPECT_EQ (selectedNames(), expected.afterRedo) << "after redo";
     }
 }
