@@ -1,5 +1,7 @@
 #include "tools/VeltraDragPicture.h"
 
+#include "design/layer/VeltraEffect.h"
+#include "foundation/KvCompositing.h"
 #include "foundation/KvImageRgbaBytes.h"
 #include "foundation/KvParallelFor.h"
 #include "layers/Layer.h"
@@ -29,6 +31,49 @@ namespace
             return source->getSourceImage();
 
         return layers.front()->getWorkImage();
+    }
+
+    /** Draws what the layers from first to last add to the picture below them onto a clear
+        picture, each by itself; false when one of them cannot draw itself apart from what
+        lies below it. */
+    bool drawOnClear (const std::vector<Layer*>& layers, int first, int last, KvImageRgbaBytes& target)
+    {
+        target.clear();
+
+        for (int i = first; i <= last; ++i)
+        {
+            auto* layer = layers[(size_t) i];
+
+            if (! layer->isVisible())
+            {
+                if (layer->rendersWhenHidden())
+                    return false;
+                continue;
+            }
+
+            auto* effect = dynamic_cast<VeltraEffect*> (layer);
+
+            if (effect == nullptr || effect->getKind() == VeltraEffect::kindBackground)
+                return false;
+
+            // A design's shadow darkens what lies below it; drawn alone it is the same shadow
+            // in black, so the picture moves with the layer instead of carrying its background.
+            const auto opacity = juce::jlimit (0.0f, 1.0f, layer->getOpacity());
+
+            if (opacity >= 1.0f)
+            {
+                effect->renderPreview (target);
+            }
+            else
+            {
+                KvImageRgbaBytes alone (target.getWidth(), target.getHeight());
+                alone.clear();
+                effect->renderPreview (alone);
+                compositePictureOver (target, KvPixelRect::wholeImage (target.getWidth(), target.getHeight()), alone, 0, 0, opacity);
+            }
+        }
+
+        return true;
     }
 }
 
@@ -63,9 +108,26 @@ bool VeltraDragPicture::capture (const LayerManager& stack, const std::vector<La
             return false;
 
     below = under->toImage();
-    moving = differenceOver (*withDragged, *under, movingOrigin);
 
-    if (whole != withDragged)
+    // Each layer's own drawing where it can give one; what it changed in the stack's picture
+    // otherwise, which carries along whatever its shadow darkened below it.
+    KvImageRgbaBytes clear (width, height), drawn (width, height);
+    clear.clear();
+
+    bool onlyDragged = true;
+    for (int i = lowest; i <= highest; ++i)
+        if (layers[(size_t) i]->isVisible()
+            && std::none_of (dragged.begin(), dragged.end(), [&] (Layer* d) { return topLevel (d) == layers[(size_t) i]; }))
+            onlyDragged = false;
+
+    moving = onlyDragged && drawOnClear (layers, lowest, highest, drawn) ? differenceOver (drawn, clear, movingOrigin)
+                                                                         : differenceOver (*withDragged, *under, movingOrigin);
+
+    const auto last = (int) layers.size() - 1;
+
+    if (highest < last && drawOnClear (layers, highest + 1, last, drawn))
+        above = differenceOver (drawn, clear, aboveOrigin);
+    else if (whole != withDragged)
         above = differenceOver (*whole, *withDragged, aboveOrigin);
 
     return below.isValid();
@@ -196,7 +258,8 @@ void VeltraDragPicture::drawPicture (juce::Graphics& g, const juce::Image& pictu
         g.drawImageTransformed (view.image, placed);
 }
 
-void VeltraDragPicture::paint (juce::Graphics& g, const juce::AffineTransform& drag, const juce::AffineTransform& documentToView)
+void VeltraDragPicture::paint (juce::Graphics& g, const juce::AffineTransform& drag, const juce::AffineTransform& documentToView,
+                               const std::function<void (juce::Graphics&)>& paintBoard)
 {
     if (! isValid())
         return;
@@ -229,6 +292,11 @@ void VeltraDragPicture::paint (juce::Graphics& g, const juce::AffineTransform& d
     g.reduceClipRegion (area);
     g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
     g.setOpacity (1.0f);
+
+    // Where the picture below is clear, what the view drew there still shows the dragged part.
+    if (paintBoard != nullptr)
+        paintBoard (g);
+
     drawPicture (g, below, {}, viewBelow, {}, documentToView);
     drawPicture (g, moving, movingOrigin, viewMoving, drag, documentToView);
     drawPicture (g, above, aboveOrigin, viewAbove, {}, documentToView);

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
 #include <vector>
 
 class KvImageRgbaBytes;
@@ -10,8 +11,8 @@ class LayerManager;
 
 /**
     What the canvas shows while layers are dragged, taken from the stack's last composite
-    when the drag starts: the picture below the dragged layers, the part the dragged layers
-    add to it and the part the layers above them add. A drag step then repaints by drawing
+    when the drag starts: the picture below the dragged layers, what the dragged layers draw
+    over it (each drawn by itself where it can be) and what the layers above them draw. A drag step then repaints by drawing
     those three with the dragged part moved or scaled, without rendering or building anything.
 */
 class VeltraDragPicture
@@ -31,8 +32,10 @@ public:
 
     /** Paints the document as it looks with the dragged part taken through drag (document
         pixels to document pixels), over the view area it covered before and covers now.
-        documentToView maps document pixels to where the view draws them. */
-    void paint (juce::Graphics& g, const juce::AffineTransform& drag, const juce::AffineTransform& documentToView);
+        documentToView maps document pixels to where the view draws them; paintBoard paints
+        what the view lays under its picture. */
+    void paint (juce::Graphics& g, const juce::AffineTransform& drag, const juce::AffineTransform& documentToView,
+                const std::function<void (juce::Graphics&)>& paintBoard);
 
     /** The part of a picture that differs from the one below it, premultiplied, cut to the
         box of the differing pixels, whose top-left it writes to origin; null when they are alike. */

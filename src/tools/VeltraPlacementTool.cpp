@@ -661,6 +661,15 @@ KvPlacement VeltraPlacementTool::draggedBox() const
     return box;
 }
 
+namespace
+{
+    /** Where the view draws its picture, as it rounds the area it paints it in. */
+    juce::Rectangle<int> pictureRectOf (const KvPixelRect& area)
+    {
+        return { (int) area.left, (int) area.top, (int) (area.right - area.left) + 1, (int) (area.bottom - area.top) + 1 };
+    }
+}
+
 juce::AffineTransform VeltraPlacementTool::documentToView (const KvPixelRect& area) const
 {
     // The view's own mapping of its picture, so that what is drawn over it meets it exactly.
@@ -670,9 +679,19 @@ juce::AffineTransform VeltraPlacementTool::documentToView (const KvPixelRect& ar
     if (image == nullptr || image->getWidth() <= 0 || image->getHeight() <= 0)
         return {};
 
-    const auto w = (float) (int) (area.right - area.left) + 1.0f, h = (float) (int) (area.bottom - area.top) + 1.0f;
-    return juce::AffineTransform::scale (w / (float) image->getWidth(), h / (float) image->getHeight())
-        .translated ((float) (int) area.left, (float) (int) area.top);
+    const auto rect = pictureRectOf (area).toFloat();
+    return juce::AffineTransform::scale (rect.getWidth() / (float) image->getWidth(), rect.getHeight() / (float) image->getHeight())
+        .translated (rect.getX(), rect.getY());
+}
+
+std::function<void (juce::Graphics&)> VeltraPlacementTool::boardPainter (const KvPixelRect& area) const
+{
+    auto* view = getDocument();
+
+    if (view == nullptr)
+        return {};
+
+    return [view, rect = pictureRectOf (area)] (juce::Graphics& g) { view->paintBoard (g, rect); };
 }
 
 bool VeltraPlacementTool::isLanding() const
@@ -716,7 +735,7 @@ void VeltraPlacementTool::paintOverDocument (juce::Graphics& g, const KvPixelRec
 
         // The stack's picture with the dragged part where the pointer takes it, under the box.
         if (dragPicture.isValid())
-            dragPicture.paint (g, pictureTransform.followedBy (dragTransform()), documentToView (area));
+            dragPicture.paint (g, pictureTransform.followedBy (dragTransform()), documentToView (area), boardPainter (area));
 
         paintItemOutline (g, area, box, true, false, 0.35f, false);
 
@@ -726,7 +745,7 @@ void VeltraPlacementTool::paintOverDocument (juce::Graphics& g, const KvPixelRec
     }
 
     if (isLanding())
-        dragPicture.paint (g, pictureTransform, documentToView (area));
+        dragPicture.paint (g, pictureTransform, documentToView (area), boardPainter (area));
     else if (landingPictureCount >= 0)
         endLanding();
 

@@ -171,6 +171,7 @@ private:
     KvPlacement draggedBox() const;
     juce::AffineTransform dragTransform() const;
     juce::AffineTransform documentToView (const KvPixelRect& area) const;
+    std::function<void (juce::Graphics&)> boardPainter (const KvPixelRect& area) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeltraPlacementTool)
 };

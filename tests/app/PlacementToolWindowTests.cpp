@@ -473,7 +473,7 @@ namespace
     {
         const char* what;
         bool scale;
-        std::vector<juce::Point<float>> steps;   // view pixels from the press; the last is let go
+        std::vector<juce::Point<float>> steps;   // view pixels from the press, inside the view; the last is let go
     };
 
     /** Drags a design by its centre or its corner 3 through the steps, looking at every step's
@@ -520,13 +520,45 @@ namespace
             dragged.recomputeCorners();
 
             const juce::Image::BitmapData pixels (mid, juce::Image::BitmapData::readOnly);
-            for (int h : { 0, 1, 2, 3 })
+            auto colourAt = [&mid, &pixels] (juce::Point<int> at)
             {
-                const auto at = t.inView (dragged.handlePoint (h)).roundToInt();
-                EXPECT_EQ (pixels.getPixelColour (at.x, at.y), juce::Colours::white) << "no handle at corner " << h;
-            }
+                return mid.getBounds().contains (at) ? pixels.getPixelColour (at.x, at.y) : juce::Colours::transparentBlack;
+            };
+
+            // A handle is a white dot; the rulers may draw a guide through its middle.
+            auto whiteNear = [&colourAt] (juce::Point<int> at)
+            {
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx)
+                        if (colourAt (at + juce::Point<int> (dx, dy)) == juce::Colours::white)
+                            return true;
+                return false;
+            };
+
             const auto centre = t.inView (dragged.center).roundToInt();
-            EXPECT_EQ (pixels.getPixelColour (centre.x, centre.y), juce::Colours::white) << "no centre handle";
+            EXPECT_TRUE (whiteNear (centre)) << "no centre handle at " << centre.toString();
+
+            // Corners 0, 2, 3, 1 in order around the box: each has its handle, and the outline
+            // runs from it to the next, a line that stands out from the picture on both sides.
+            const int around[] = { 0, 2, 3, 1 };
+            for (int k = 0; k < 4; ++k)
+            {
+                const auto a = t.inView (dragged.handlePoint (around[k])), b = t.inView (dragged.handlePoint (around[(k + 1) % 4]));
+                EXPECT_TRUE (whiteNear (a.roundToInt())) << "no handle at corner " << around[k] << " " << a.toString();
+
+                const auto across = juce::Point<float> (b.y - a.y, a.x - b.x) / a.getDistanceFrom (b) * 4.0f;
+                for (auto along : { 0.3f, 0.7f })
+                {
+                    const auto on = a + (b - a) * along;
+                    auto difference = [] (juce::Colour x, juce::Colour y)
+                    {
+                        return std::abs (x.getRed() - y.getRed()) + std::abs (x.getGreen() - y.getGreen()) + std::abs (x.getBlue() - y.getBlue());
+                    };
+                    const auto line = colourAt (on.roundToInt());
+                    EXPECT_GT (std::min (difference (line, colourAt ((on + across).roundToInt())), difference (line, colourAt ((on - across).roundToInt()))), 24)
+                        << "no outline between corners " << around[k] << " and " << around[(k + 1) % 4] << " at " << on.toString();
+                }
+            }
         }
 
         keepShot (mid, juce::String ("drag-step-") + c.what);
@@ -552,7 +584,7 @@ namespace
         const juce::Image::BitmapData shown (mid, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData built (after, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData letGo (dropped, juce::Image::BitmapData::readOnly);
-        int changed = 0, shownNew = 0, shownOld = 0, droppedNew = 0;
+        int changed = 0, shownNew = 0, shownOld = 0, droppedNew = 0, shownElse = 0;
 
         for (int y = 0; y < after.getHeight(); ++y)
             for (int x = 0; x < after.getWidth(); ++x)
@@ -563,11 +595,13 @@ namespace
                     continue;
 
                 const auto wanted = built.getPixelColour (x, y), was = old.getPixelColour (x, y);
+                const auto seen = shown.getPixelColour (x, y);
+                shownElse += near (seen, wanted, 48) ? 0 : 1;
+
                 if (near (wanted, was, 48))
                     continue;
 
                 ++changed;
-                const auto seen = shown.getPixelColour (x, y);
                 shownNew += near (seen, wanted, 48) ? 1 : 0;
                 shownOld += near (seen, was, 48) ? 1 : 0;
                 droppedNew += near (letGo.getPixelColour (x, y), wanted, 48) ? 1 : 0;
@@ -576,6 +610,7 @@ namespace
         ASSERT_GT (changed, 1000) << "the gesture changed the picture";
         EXPECT_GT (shownNew, changed * 9 / 10) << "the drag step showed the new place for " << shownNew << " of " << changed;
         EXPECT_LT (shownOld, changed / 20) << "the drag step still showed the old place for " << shownOld << " of " << changed;
+        EXPECT_LT (shownElse, changed / 10) << "the drag step showed what the release does not for " << shownElse << " pixels";
         EXPECT_GT (droppedNew, changed * 9 / 10) << "the release went back to the old place for " << changed - droppedNew << " of " << changed;
 
         // The view shows the stack's own picture again, and the whole drag is one undo step.
@@ -597,10 +632,10 @@ namespace
 
 TEST_F (PlacementWindow, EachMoveStepShowsTheDesignAtItsNewPlaceUnderTheDragBox)
 {
-    dragDesignThroughSteps (*this, { "move", false, { { 40.0f, 0.0f }, { 150.0f, 60.0f }, { 120.0f, 45.0f } } });
+    dragDesignThroughSteps (*this, { "move", false, { { 40.0f, 0.0f }, { -60.0f, -12.0f }, { -35.0f, -8.0f } } });
 }
 
 TEST_F (PlacementWindow, EachScaleStepShowsTheDesignAtItsNewSizeUnderTheDragBox)
 {
-    dragDesignThroughSteps (*this, { "scale", true, { { 20.0f, 10.0f }, { 90.0f, 45.0f }, { 70.0f, 35.0f } } });
+    dragDesignThroughSteps (*this, { "scale", true, { { -20.0f, -10.0f }, { -90.0f, -45.0f }, { -70.0f, -35.0f } } });
 }

@@ -112,6 +112,10 @@ public:
     float getScrollY() const noexcept                       { return scrollY; }
     KvImageRgbaBytes* getDocumentImage() const noexcept     { return documentImage; }
 
+    /** Paints what the picture lies on (the board and the background colour) over the view
+        area the picture covers, for painters that draw a picture of their own there. */
+    void paintBoard (juce::Graphics& g, juce::Rectangle<int> pictureRect);
+
     /** Goes up whenever the document picture is set or a region of it is updated. */
     int getPictureUpdateCount() const noexcept              { return pictureUpdates; }
     KvImageRgbaBytes* getAlternateImage() const noexcept    { return alternateImage.get(); }
