@@ -333,10 +333,13 @@ namespace
                                      0.0f, 0.0f, 0.0f, 0.0f, &v, &v, now, from, now, 1, at != from);
         };
 
-        auto paintNow = [&v]
+        // The view's whole paint, as its repaint after a drag step does, into a picture of its
+        // size: the window's own repaint is asynchronous, so it cannot be waited for here.
+        juce::Image screen (juce::Image::ARGB, std::max (1, v.getWidth()), std::max (1, v.getHeight()), true, juce::SoftwareImageType());
+        auto paintNow = [&v, &screen]
         {
-            if (auto* peer = v.getPeer())
-                peer->performAnyPendingRepaintsNow();
+            juce::Graphics g (screen);
+            v.paintEntireComponent (g, true);
         };
 
         Stopwatch press;

@@ -78,7 +78,8 @@ namespace
 }
 
 //==============================================================================
-bool VeltraDragPicture::capture (const LayerManager& stack, const std::vector<Layer*>& dragged, int width, int height)
+bool VeltraDragPicture::capture (const LayerManager& stack, const std::vector<Layer*>& dragged, int width, int height,
+                                 juce::Rectangle<float> itemsArea)
 {
     clear();
 
@@ -120,8 +121,32 @@ bool VeltraDragPicture::capture (const LayerManager& stack, const std::vector<La
             && std::none_of (dragged.begin(), dragged.end(), [&] (Layer* d) { return topLevel (d) == layers[(size_t) i]; }))
             onlyDragged = false;
 
-    moving = onlyDragged && drawOnClear (layers, lowest, highest, drawn) ? differenceOver (drawn, clear, movingOrigin)
-                                                                         : differenceOver (*withDragged, *under, movingOrigin);
+    if (onlyDragged && drawOnClear (layers, lowest, highest, drawn))
+    {
+        moving = differenceOver (drawn, clear, movingOrigin);
+
+        if (moving.isValid() && ! itemsArea.isEmpty())
+        {
+            // Near the items means within their shadow; a fiftieth of the document is more
+            // than the shadows drawn here reach.
+            const auto margin = (float) std::max (width, height) / 50.0f;
+            const auto near = itemsArea.expanded (margin).getSmallestIntegerContainer();
+            const auto own = moving;
+            const auto ownOrigin = movingOrigin;
+            const auto kept = (own.getBounds() + ownOrigin).getIntersection (near);
+
+            moving = kept.isEmpty() ? juce::Image() : own.getClippedImage (kept - ownOrigin).createCopy();
+            movingOrigin = kept.getPosition();
+
+            juce::Graphics g (below);
+            g.excludeClipRegion (near);
+            g.drawImageAt (own, ownOrigin.x, ownOrigin.y);
+        }
+    }
+    else
+    {
+        moving = differenceOver (*withDragged, *under, movingOrigin);
+    }
 
     const auto last = (int) layers.size() - 1;
 
@@ -284,6 +309,9 @@ void VeltraDragPicture::paint (juce::Graphics& g, const juce::AffineTransform& d
         area.add ((box + movingOrigin.toFloat()).transformedBy (documentToView).getSmallestIntegerContainer().expanded (2));
         area.add (box.transformedBy (moved).getSmallestIntegerContainer().expanded (2));
     }
+
+    // The stack draws nothing outside the document: artwork dragged past its edge is cut there.
+    area.clipTo (below.getBounds().toFloat().transformedBy (documentToView).getSmallestIntegerContainer());
 
     if (area.isEmpty())
         return;

@@ -21,8 +21,11 @@ public:
     VeltraDragPicture() = default;
 
     /** Takes the pictures from what the stack last rendered at the document's size; false,
-        and empty, when it has not rendered the layers involved at that size. */
-    bool capture (const LayerManager& stack, const std::vector<Layer*>& dragged, int documentWidth, int documentHeight);
+        and empty, when it has not rendered the layers involved at that size. When itemsArea
+        (document pixels) is not empty, only what the dragged layers draw in and near it
+        moves: the rest of their drawing (a design's border) stays where it is. */
+    bool capture (const LayerManager& stack, const std::vector<Layer*>& dragged, int documentWidth, int documentHeight,
+                  juce::Rectangle<float> itemsArea = {});
 
     void clear();
     bool isValid() const noexcept                           { return below.isValid(); }

@@ -435,7 +435,7 @@ void VeltraPlacementTool::documentMouseDown (const juce::MouseEvent& event)
     landingPictureCount = -1;
 
     if (landed || (layerManager != nullptr && image != nullptr
-                   && dragPicture.capture (*layerManager, draggedLayers, image->getWidth(), image->getHeight())))
+                   && dragPicture.capture (*layerManager, draggedLayers, image->getWidth(), image->getHeight(), draggedItemsArea())))
     {
         outlinePath.clear();
         previewImage = {};

@@ -168,6 +168,10 @@ private:
     void collect (Layer* layer, bool designInStack, std::vector<std::pair<KvFunItem*, Layer*>>& list);
     Layer* findIn (Layer* layer, const KvFunItem* item);
     void addLayerOutline (juce::Path& path, Layer* layer, const KvPlacement& placement);
+
+    /** The document area the items of the dragged designs cover at the press; empty when the
+        dragged layers move as a whole. */
+    juce::Rectangle<float> draggedItemsArea();
     KvPlacement draggedBox() const;
     juce::AffineTransform dragTransform() const;
     juce::AffineTransform documentToView (const KvPixelRect& area) const;
