@@ -575,7 +575,15 @@ namespace
         keepShot (after, juce::String ("drag-released-") + c.what);
 
         // Where the built picture differs from the old one, the last drag step already showed
-        // the new one; marks (box outlines and handles) are left out of the comparison.
+        // the new one; marks (box outlines 3 pixels wide, handles 12 across) are left out of
+        // the comparison, and nothing else.
+        auto nearMarks = [] (juce::Rectangle<float> box, juce::Point<float> p)
+        {
+            for (auto handle : { box.getCentre(), box.getTopLeft(), box.getTopRight(), box.getBottomLeft(), box.getBottomRight() })
+                if (p.getDistanceFrom (handle) < 8.0f)
+                    return true;
+            return distanceToOutline (box, p) < 3.0f;
+        };
         const auto boxBefore = juce::Rectangle<float>::leftTopRightBottom (t.inView (box.handlePoint (0)).x, t.inView (box.handlePoint (0)).y,
                                                                            t.inView (box.handlePoint (3)).x, t.inView (box.handlePoint (3)).y);
         const auto boxAfter = juce::Rectangle<float>::leftTopRightBottom (t.inView (dragged.handlePoint (0)).x, t.inView (dragged.handlePoint (0)).y,
@@ -590,8 +598,7 @@ namespace
             for (int x = 0; x < after.getWidth(); ++x)
             {
                 const juce::Point<float> p ((float) x, (float) y);
-                if (distanceToOutline (boxBefore, p) < 10.0f || distanceToOutline (boxAfter, p) < 10.0f
-                    || p.getDistanceFrom (boxAfter.getCentre()) < 10.0f || p.getDistanceFrom (boxBefore.getCentre()) < 10.0f)
+                if (nearMarks (boxBefore, p) || nearMarks (boxAfter, p))
                     continue;
 
                 const auto wanted = built.getPixelColour (x, y), was = old.getPixelColour (x, y);
