@@ -5,7 +5,8 @@
 // document view, and reports the CPU-seconds the whole process spent meanwhile (every thread)
 // and the one-minute load average, so a busy machine cannot pass for a slow program.
 //
-// The fixture is the size that matters; to see growth, move 1, 10 and 100 view pixels.
+// The fixture is the size that matters; to see growth, move 1, 10 and 100 view pixels. A drag
+// step is timed from its pointer event until the view has painted it.
 
 #include "AppBenchSupport.h"
 #include "app/QuorMainWindow.h"
@@ -309,6 +310,71 @@ namespace
         clock.report (state, load);
     }
 
+    /** One drag step of a move (0) or a scale (1) of the traced layer, by 1, 10 or 100 view
+        pixels, from the pointer event until the view has painted the layer at its new place. */
+    void dragStepOfTracedLayer (benchmark::State& state)
+    {
+        if (! openFixture (state))
+            return;
+
+        auto& s = session();
+        auto& v = s.view();
+        const bool scaling = state.range (0) != 0;
+        const auto distance = (float) moveDistances[state.range (1)];
+        const auto box = s.tool()->selectionBounds();
+        const auto from = s.inView (scaling ? box.handlePoint (3) : box.center);
+        const auto outward = scaling ? (from - s.inView (box.handlePoint (0))) / (from - s.inView (box.handlePoint (0))).getDistanceFromOrigin()
+                                     : juce::Point<float> (1.0f, 0.0f);
+
+        const auto event = [&v, from] (juce::Point<float> at)
+        {
+            const auto now = juce::Time::getCurrentTime();
+            return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f,
+                                     0.0f, 0.0f, 0.0f, 0.0f, &v, &v, now, from, now, 1, at != from);
+        };
+
+        // The view's whole paint, as its repaint after a drag step does, into a picture of its
+        // size: the window's own repaint is asynchronous, so it cannot be waited for here.
+        juce::Image screen (juce::Image::ARGB, std::max (1, v.getWidth()), std::max (1, v.getHeight()), true, juce::SoftwareImageType());
+        auto paintNow = [&v, &screen]
+        {
+            juce::Graphics g (screen);
+            v.paintEntireComponent (g, true);
+        };
+
+        Stopwatch press;
+        press.start();
+        v.mouseDown (event (from));
+        paintNow();
+        const auto pressSeconds = (juce::Time::getMillisecondCounterHiRes() - press.wallStart) * 1.0e-3;
+
+        if (! s.tool()->dragPicture.isValid())
+        {
+            state.SkipWithError ("the drag shows no picture of the stack");
+            v.mouseUp (event (from));
+            return;
+        }
+
+        Stopwatch clock;
+        const auto load = loadOne();
+        int step = 0;
+
+        for (auto _ : state)
+        {
+            // Out and back by the distance, so every step moves the picture.
+            const auto at = from + outward * (distance * (float) (1 + (step++ % 2)));
+            clock.start();
+            v.mouseDrag (event (at));
+            paintNow();
+            clock.stop (state);
+        }
+
+        v.mouseUp (event (from + outward * distance));
+        s.waitForPicture (-1);
+        clock.report (state, load);
+        state.counters["press_ms"] = pressSeconds * 1.0e3;
+    }
+
     void undoMove (benchmark::State& state) { undoOrRedo (state, true); }
     void redoMove (benchmark::State& state) { undoOrRedo (state, false); }
 
@@ -334,6 +400,8 @@ namespace
 
 BENCHMARK (moveTracedLayer)->DenseRange (0, 2)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (6);
 BENCHMARK (scaleTracedLayer)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (6);
+BENCHMARK (dragStepOfTracedLayer)->ArgsProduct ({ { 0, 1 }, { 0, 1, 2 } })->ArgNames ({ "scale", "size" })
+    ->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (30);
 BENCHMARK (firstMoveAfterOpening)->DenseRange (0, 1)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (4);
 BENCHMARK (undoMove)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (6);
 BENCHMARK (redoMove)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (6);

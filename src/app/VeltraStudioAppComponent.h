@@ -119,6 +119,9 @@ public:
         as it stands: layers it stores alike keep what they have drawn. */
     void restoreSnapshot (const KvPropertySet& snapshot, const KvPropertySet* shown = nullptr);
 
+    /** Selects the layers a step between two snapshots changed or added. */
+    void selectChangedLayers (const KvPropertySet& shown, const KvPropertySet& restored);
+
     /** How many layers undo and redo have let keep their drawing so far. */
     int getKeptDrawingCount() const noexcept                    { return keptDrawings; }
     void flushPendingEditsToUndo();

@@ -418,9 +418,30 @@ void VeltraStudioAppComponent::restoreSnapshot (const KvPropertySet& snapshot, c
 
     restoreSelectedLayers (snapshot);
 
+    if (shown != nullptr)
+        selectChangedLayers (*shown, snapshot);
+
     updateCanvasLabel();
     setFreshProject (false);
     renderRequested (false, nullptr);
+}
+
+void VeltraStudioAppComponent::selectChangedLayers (const KvPropertySet& shown, const KvPropertySet& restored)
+{
+    // The user sees what the step took back or brought again; a step that changed no layer
+    // (or only removed some) keeps the selection it stored.
+    const auto positions = LayerManager::changedLayerPositions (shown, restored);
+    const auto layers = layerManager->getLayers();
+
+    if (positions.empty() || positions.back() >= (int) layers.size())
+        return;
+
+    layerManager->selectLayer (nullptr, true);
+
+    for (auto position : positions)
+        layerManager->selectLayer (layers[(size_t) position], false);
+
+    showSelectedLayerControls();
 }
 
 void VeltraStudioAppComponent::flushPendingEditsToUndo()

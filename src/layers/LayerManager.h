@@ -112,6 +112,12 @@ public:
     /** True when two stored documents in the undo form hold the same layer at a position
         (1 for the lowest above the source image): its class, settings and sub-layers. */
     static bool storesLayerAlike (const KvPropertySet& a, const KvPropertySet& b, int position);
+    static bool storesLayerAlike (const KvPropertySet& a, int positionA, const KvPropertySet& b, int positionB);
+
+    /** The positions (1 for the lowest above the source image) of the layers in the later of two
+        stored documents in the undo form that a change between them altered or added; empty when
+        it only removed layers or changed none. */
+    static std::vector<int> changedLayerPositions (const KvPropertySet& before, const KvPropertySet& after);
 
     /** Writes the selected layers in the preset form. */
     void saveSelectedLayers (KvPropertySet& target, bool presetFile) const;

@@ -144,24 +144,54 @@ void LayerManager::saveSelectedLayers (KvPropertySet& target, bool presetFile) c
 
 bool LayerManager::storesLayerAlike (const KvPropertySet& a, const KvPropertySet& b, int position)
 {
-    const auto index = juce::String (position);
-    const auto subs = a.getIntValue ("SubLayerCount" + index, 0);
+    return storesLayerAlike (a, position, b, position);
+}
 
-    if (a.getValue ("ClassName" + index) != b.getValue ("ClassName" + index)
-        || subs != b.getIntValue ("SubLayerCount" + index, 0)
-        || ! sameSettings (a.getPropertySet ("EffectDictionary" + index), b.getPropertySet ("EffectDictionary" + index)))
+bool LayerManager::storesLayerAlike (const KvPropertySet& a, int positionA, const KvPropertySet& b, int positionB)
+{
+    const auto indexA = juce::String (positionA), indexB = juce::String (positionB);
+    const auto subs = a.getIntValue ("SubLayerCount" + indexA, 0);
+
+    if (a.getValue ("ClassName" + indexA) != b.getValue ("ClassName" + indexB)
+        || subs != b.getIntValue ("SubLayerCount" + indexB, 0)
+        || ! sameSettings (a.getPropertySet ("EffectDictionary" + indexA), b.getPropertySet ("EffectDictionary" + indexB)))
         return false;
 
     for (int j = 0; j < subs; ++j)
     {
-        const auto suffix = index + "Sub" + juce::String (j);
+        const auto suffixA = indexA + "Sub" + juce::String (j), suffixB = indexB + "Sub" + juce::String (j);
 
         for (const auto* key : { "SubLayerClassName", "SubLayerEffectDictionary" })
-            if (a.getValue (key + suffix) != b.getValue (key + suffix))
+            if (a.getValue (key + suffixA) != b.getValue (key + suffixB))
                 return false;
     }
 
     return true;
+}
+
+std::vector<int> LayerManager::changedLayerPositions (const KvPropertySet& before, const KvPropertySet& after)
+{
+    const auto countBefore = juce::jlimit (0, maxStoredLayers, before.getIntValue ("LayerCount", 0));
+    const auto countAfter = juce::jlimit (0, maxStoredLayers, after.getIntValue ("LayerCount", 0));
+
+    // The layers alike at the bottom and at the top of both stacks are the ones the change left
+    // alone; what lies between them in the later stack is what it changed or added.
+    int bottom = 0;
+    while (bottom < std::min (countBefore, countAfter) && storesLayerAlike (before, bottom + 1, after, bottom + 1))
+        ++bottom;
+
+    int top = 0;
+    while (top < std::min (countBefore, countAfter) - bottom
+           && storesLayerAlike (before, countBefore - top, after, countAfter - top))
+        ++top;
+
+    std::vector<int> positions;
+
+    for (int i = bottom + 1; i <= countAfter - top; ++i)
+        if (countBefore != countAfter || ! storesLayerAlike (before, after, i))
+            positions.push_back (i);
+
+    return positions;
 }
 
 //==============================================================================

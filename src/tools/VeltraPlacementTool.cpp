@@ -413,7 +413,38 @@ void VeltraPlacementTool::documentMouseDown (const juce::MouseEvent& event)
     if (flushPendingEdits)
         flushPendingEdits();
 
-    rebuildDragOutline();
+    // The picture the stack last showed is what each drag step moves; without one, the outline.
+    std::vector<Layer*> draggedLayers;
+    for (auto& [item, placement] : dragSet)
+        if (auto* layer = findLayerFromItem (item))
+            draggedLayers.push_back (layer);
+
+    auto* view = getDocument();
+    auto* image = view != nullptr ? view->getDocumentImage() : nullptr;
+
+    // Pressed again before the last release's picture arrived: the stack still holds the
+    // picture from before that release, so the landed one goes on from where it stands.
+    const bool landed = isLanding() && draggedLayers == pictureLayers;
+
+    if (! landed)
+    {
+        pictureTransform = {};
+        pictureLayers = draggedLayers;
+    }
+
+    landingPictureCount = -1;
+
+    if (landed || (layerManager != nullptr && image != nullptr
+                   && dragPicture.capture (*layerManager, draggedLayers, image->getWidth(), image->getHeight(), draggedItemsArea())))
+    {
+        outlinePath.clear();
+        previewImage = {};
+        ++previewGeneration;
+    }
+    else
+    {
+        rebuildDragOutline();
+    }
 }
 
 void VeltraPlacementTool::documentMouseDrag (const juce::MouseEvent& event)
@@ -527,9 +558,32 @@ void VeltraPlacementTool::documentMouseMove (const juce::MouseEvent& event)
 
 void VeltraPlacementTool::endArtworkDrag (bool commit)
 {
+    auto* view = getDocument();
+    const auto pictureCount = view != nullptr ? view->getPictureUpdateCount() : -1;
+    const auto landingTransform = pictureTransform.followedBy (dragTransform());
+    bool landing = false;
+
     if (commit && (dragMode == dragMove || dragMode == dragResize))
-        if (applyArtworkTransform() && layerCallback != nullptr)
-            layerCallback->cacheUndoAfterPicture();
+        if (applyArtworkTransform())
+        {
+            if (layerCallback != nullptr)
+                layerCallback->cacheUndoAfterPicture();
+
+            // Until the stack's new picture is shown, the dragged one stays where it was let go.
+            landing = dragPicture.isValid() && view != nullptr;
+        }
+
+    if (landing)
+    {
+        pictureTransform = landingTransform;
+        landingPictureCount = pictureCount;
+    }
+    else
+    {
+        dragPicture.clear();
+        pictureLayers.clear();
+        landingPictureCount = -1;
+    }
 
     dragMode = dragIdle;
     dragSet.clear();
@@ -607,6 +661,66 @@ KvPlacement VeltraPlacementTool::draggedBox() const
     return box;
 }
 
+namespace
+{
+    /** Where the view draws its picture, as it rounds the area it paints it in. */
+    juce::Rectangle<int> pictureRectOf (const KvPixelRect& area)
+    {
+        return { (int) area.left, (int) area.top, (int) (area.right - area.left) + 1, (int) (area.bottom - area.top) + 1 };
+    }
+}
+
+juce::AffineTransform VeltraPlacementTool::documentToView (const KvPixelRect& area) const
+{
+    // The view's own mapping of its picture, so that what is drawn over it meets it exactly.
+    auto* view = getDocument();
+    auto* image = view != nullptr ? view->getDocumentImage() : nullptr;
+
+    if (image == nullptr || image->getWidth() <= 0 || image->getHeight() <= 0)
+        return {};
+
+    const auto rect = pictureRectOf (area).toFloat();
+    return juce::AffineTransform::scale (rect.getWidth() / (float) image->getWidth(), rect.getHeight() / (float) image->getHeight())
+        .translated (rect.getX(), rect.getY());
+}
+
+std::function<void (juce::Graphics&)> VeltraPlacementTool::boardPainter (const KvPixelRect& area) const
+{
+    auto* view = getDocument();
+
+    if (view == nullptr)
+        return {};
+
+    return [view, rect = pictureRectOf (area)] (juce::Graphics& g) { view->paintBoard (g, rect); };
+}
+
+bool VeltraPlacementTool::isLanding() const
+{
+    auto* view = getDocument();
+    return landingPictureCount >= 0 && dragPicture.isValid() && view != nullptr
+        && view->getPictureUpdateCount() == landingPictureCount;
+}
+
+void VeltraPlacementTool::endLanding()
+{
+    landingPictureCount = -1;
+    dragPicture.clear();
+    pictureLayers.clear();
+    pictureTransform = {};
+}
+
+juce::AffineTransform VeltraPlacementTool::dragTransform() const
+{
+    if (dragMode != dragMove && dragMode != dragResize)
+        return {};
+
+    if (dragMode == dragMove)
+        return juce::AffineTransform::translation (moveOffset.x, moveOffset.y);
+
+    return juce::AffineTransform::scale (scaleFactor.x, scaleFactor.y)
+        .translated ((1.0f - scaleFactor.x) * anchor.x, (1.0f - scaleFactor.y) * anchor.y);
+}
+
 void VeltraPlacementTool::paintOverDocument (juce::Graphics& g, const KvPixelRect& area)
 {
     if (! isArtworkMode())
@@ -618,10 +732,22 @@ void VeltraPlacementTool::paintOverDocument (juce::Graphics& g, const KvPixelRec
     if (dragMode == dragMove || dragMode == dragResize)
     {
         auto box = draggedBox();
+
+        // The stack's picture with the dragged part where the pointer takes it, under the box.
+        if (dragPicture.isValid())
+            dragPicture.paint (g, pictureTransform.followedBy (dragTransform()), documentToView (area), boardPainter (area));
+
         paintItemOutline (g, area, box, true, false, 0.35f, false);
-        paintArtworkPreview (g);
+
+        if (! dragPicture.isValid())
+            paintArtworkPreview (g);
         return;
     }
+
+    if (isLanding())
+        dragPicture.paint (g, pictureTransform, documentToView (area), boardPainter (area));
+    else if (landingPictureCount >= 0)
+        endLanding();
 
     bool anyUnlocked = false;
     for (auto* item : itemsOfSelectedLayers())

@@ -3,6 +3,7 @@
 #include "design/VeltraDesign.h"
 #include "design/VeltraSheetResult.h"
 #include "tools/KvLayerFunStuffPlacementTool.h"
+#include "tools/VeltraDragPicture.h"
 
 #include <atomic>
 #include <functional>
@@ -15,7 +16,8 @@
     The main window's tool for the artwork of the layer stack. While the stack holds a Design
     layer above the source image it works on layers: one box around the unlocked items of the
     selected layers moves or scales them all, a press on empty canvas draws a marquee that
-    selects layers, and the drag shows only a cached outline picture. The release applies the
+    selects layers, and each drag step shows the stack's last picture with the dragged part
+    moved or scaled (a cached outline when there is no such picture). The release applies the
     change once, rebuilding the cut sheets of the Design layers it moves, all or nothing.
     Without a Design layer every event goes to the layer-spread tool underneath.
 */
@@ -143,6 +145,16 @@ public:
     std::vector<Layer*> marqueeBaseLayers;
 
     KvPlacement groupBox;
+
+    /** The stack's picture taken at the press, drawn through pictureTransform and the drag;
+        after a release it stays, landed, until the view shows the stack's next picture. */
+    VeltraDragPicture dragPicture;
+    juce::AffineTransform pictureTransform;
+    std::vector<Layer*> pictureLayers;
+    int landingPictureCount = -1;
+    bool isLanding() const;
+    void endLanding();
+
     juce::Path outlinePath;
     juce::Image previewImage;
     KvPoint previewOrigin;
@@ -156,7 +168,14 @@ private:
     void collect (Layer* layer, bool designInStack, std::vector<std::pair<KvFunItem*, Layer*>>& list);
     Layer* findIn (Layer* layer, const KvFunItem* item);
     void addLayerOutline (juce::Path& path, Layer* layer, const KvPlacement& placement);
+
+    /** The document area the items of the dragged designs cover at the press; empty when the
+        dragged layers move as a whole. */
+    juce::Rectangle<float> draggedItemsArea();
     KvPlacement draggedBox() const;
+    juce::AffineTransform dragTransform() const;
+    juce::AffineTransform documentToView (const KvPixelRect& area) const;
+    std::function<void (juce::Graphics&)> boardPainter (const KvPixelRect& area) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeltraPlacementTool)
 };

@@ -7,6 +7,20 @@
 
 #include <cmath>
 
+namespace
+{
+    /** Each visible item of a design that has an outline, with the map of that outline onto
+        the document, given the map of the sheet (millimetres) onto the document. */
+    template <typename Visit>
+    void forEachItemOutline (VeltraDesign& design, const juce::AffineTransform& sheetToDocument, Visit&& visit)
+    {
+        for (auto& item : design.items)
+            if (item.visible && item.kind != VeltraDesignItem::kindBezierPlaceholder && item.kind != VeltraDesignItem::kindImagePlaceholder)
+                visit (VeltraDesignItemGeometry::effectiveOutline (item),
+                       VeltraDesignItemGeometry::sheetTransform (item, design.widthMM, design.heightMM).followedBy (sheetToDocument));
+    }
+}
+
 //==============================================================================
 double VeltraPlacementTool::pixelBudget (int documentWidth, int documentHeight) noexcept
 {
@@ -49,10 +63,10 @@ void VeltraPlacementTool::addLayerOutline (juce::Path& path, Layer* layer, const
             const auto w = design.widthMM, h = design.heightMM;
             const auto s = juce::AffineTransform::scale ((float) (1.0 / w), (float) (1.0 / h)).followedBy (t);
 
-            for (auto& item : design.items)
-                if (item.visible && item.kind != VeltraDesignItem::kindBezierPlaceholder && item.kind != VeltraDesignItem::kindImagePlaceholder)
-                    path.addPath (VeltraDesignItemGeometry::effectiveOutline (item),
-                                  VeltraDesignItemGeometry::sheetTransform (item, w, h).followedBy (s));
+            forEachItemOutline (design, s, [&path] (const juce::Path& outline, const juce::AffineTransform& toDocument)
+            {
+                path.addPath (outline, toDocument);
+            });
 
             // The joins: the hand-drawn bridges and the supports the last build placed.
             auto addJoin = [&] (const VeltraSheetBridge& bridge)
@@ -86,6 +100,37 @@ void VeltraPlacementTool::addLayerOutline (juce::Path& path, Layer* layer, const
             break;
         }
     }
+}
+
+juce::Rectangle<float> VeltraPlacementTool::draggedItemsArea()
+{
+    juce::Rectangle<float> area;
+
+    for (auto& [item, placement] : dragSet)
+    {
+        auto* effect = dynamic_cast<VeltraEffect*> (findLayerFromItem (item));
+
+        // Only the items of a design without a full sheet move apart from the rest of its
+        // sheet; anything else moves as a whole.
+        if (effect == nullptr || effect->getKind() != VeltraEffect::kindDesign)
+            return {};
+
+        auto design = effect->designFromLayer();
+
+        if (design.fullSheet || ! (design.widthMM > 0.0 && design.heightMM > 0.0))
+            return {};
+
+        const auto s = juce::AffineTransform::scale ((float) (1.0 / design.widthMM), (float) (1.0 / design.heightMM))
+                           .followedBy (VeltraEffect::unitSquareOnto (placement));
+
+        forEachItemOutline (design, s, [&area] (const juce::Path& outline, const juce::AffineTransform& toDocument)
+        {
+            const auto box = outline.getBoundsTransformed (toDocument);
+            area = area.isEmpty() ? box : area.getUnion (box);
+        });
+    }
+
+    return area;
 }
 
 void VeltraPlacementTool::rebuildDragOutline()
@@ -145,10 +190,7 @@ void VeltraPlacementTool::paintArtworkPreview (juce::Graphics& g)
     if (! previewImage.isValid() || view == nullptr)
         return;
 
-    const auto drag = dragMode == dragMove
-                        ? juce::AffineTransform::translation (moveOffset.x, moveOffset.y)
-                        : juce::AffineTransform::scale (scaleFactor.x, scaleFactor.y)
-                              .translated ((1.0f - scaleFactor.x) * anchor.x, (1.0f - scaleFactor.y) * anchor.y);
+    const auto drag = dragTransform();
     const auto origin = view->imageToView (KvPoint::at (0.0f, 0.0f));
     const auto zoom = view->getZoom();
 

@@ -330,7 +330,8 @@ TEST_F (LayersAndAdjust, ShowTheSameSelectedLayerAfterEveryChange)
         { "a sheet added from the Sheet Editor", [&] { applySheet ("Alpha", {}); }, { "Alpha" } },
         { "a second sheet added", [&] { applySheet ("Beta", {}); }, { "Beta" } },
         { "the first sheet applied from the Sheet Editor", [&] { applySheet ("Alpha", artworkIdOf ("Alpha")); }, { "Alpha" } },
-        { "undo", [&] { main.undo(); }, { "Beta" } },
+        // Undo and redo select the layer the step changed, so the user sees what changed.
+        { "undo", [&] { main.undo(); }, { "Alpha" } },
         { "redo", [&] { main.redo(); }, { "Alpha" } },
         { "a preset of the stack", [&]
             {

@@ -307,7 +307,7 @@ TEST_F (PlacementWindow, TheLayersPanelOwnsTheToolsSelectionAndItsRemovals)
     settle();
 }
 
-TEST_F (PlacementWindow, TwoDesignLayersMoveTogetherBehindTheirOutlineAndLandAsOneStep)
+TEST_F (PlacementWindow, TwoDesignLayersMoveTogetherInTheirPictureAndLandAsOneStep)
 {
     // Two designs whose items are their material, one above the other on the canvas.
     auto* upper = addDesign (0.3f);
@@ -344,13 +344,15 @@ TEST_F (PlacementWindow, TwoDesignLayersMoveTogetherBehindTheirOutlineAndLandAsO
         EXPECT_NEAR (upper->designFromLayer().items.front().placement.center.x, before.x, 1.0e-6f) << "the designs move at the release";
     }
 
-    // The outline picture arrives from its thread and is drawn moved with the box.
-    runLoopUntil ([view, artwork]
+    // The stack's picture taken at the press is drawn moved with the box; no outline is needed.
+    ASSERT_TRUE (artwork->dragPicture.isValid());
+    for (auto* layer : { upper, lower })
     {
-        view->repaint();
-        return artwork->previewImage.isValid();
-    });
-    ASSERT_TRUE (artwork->previewImage.isValid());
+        const auto item = layer->designFromLayer().items.front().placement.center;
+        const auto onCanvas = layer->placementItem().mapToQuad (item.x, item.y);
+        EXPECT_TRUE (artwork->dragPicture.getMovingBounds().contains ((int) onCanvas.x, (int) onCanvas.y))
+            << "both designs are in the moving part";
+    }
     auto mid = shot();
     keepShot (mid, "i55-artwork-drag");
 
@@ -443,4 +445,204 @@ TEST_F (PlacementWindow, AHistoryStepAskedForBeforeAMovedDesignShowsTakesBackThe
     main().undo();
     settle();
     EXPECT_NEAR (centre(), before, 1.0e-5f);
+}
+
+namespace
+{
+    bool near (juce::Colour a, juce::Colour b, int tolerance)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+    }
+
+    /** Distance from a point to the outline of a box, view pixels. */
+    float distanceToOutline (juce::Rectangle<float> box, juce::Point<float> p)
+    {
+        const auto inside = box.contains (p);
+        const auto dx = std::max ({ box.getX() - p.x, 0.0f, p.x - box.getRight() });
+        const auto dy = std::max ({ box.getY() - p.y, 0.0f, p.y - box.getBottom() });
+        if (! inside)
+            return std::hypot (dx, dy);
+        return std::min ({ p.x - box.getX(), box.getRight() - p.x, p.y - box.getY(), box.getBottom() - p.y });
+    }
+}
+
+namespace
+{
+    struct DragCase
+    {
+        const char* what;
+        bool scale;
+        std::vector<juce::Point<float>> steps;   // view pixels from the press, inside the view; the last is let go
+    };
+
+    /** Drags a design by its centre or its corner 3 through the steps, looking at every step's
+        picture, lets go and compares the last step's picture with the one the release builds. */
+    void dragDesignThroughSteps (PlacementWindow& test, const DragCase& c)
+    {
+        auto& t = test;
+        SCOPED_TRACE (c.what);
+        auto* design = t.addDesign (0.5f);
+        t.main().cacheUndo();
+        auto* artwork = dynamic_cast<VeltraPlacementTool*> (t.tool);
+        ASSERT_TRUE (artwork != nullptr && artwork->isArtworkMode());
+        t.select ({ design });
+
+        auto* view = t.main().getDocumentView();
+        auto viewShot = [view] { return view->createComponentSnapshot (view->getLocalBounds(), true, 1.0f); };
+        const auto before = viewShot();
+        const auto box = artwork->selectionBounds();
+        const auto from = t.inView (c.scale ? box.handlePoint (3) : box.center);
+        const auto centreBefore = design->designFromLayer().items.front().placement.center;
+        const int position = t.main().getUndoStore().getCurrentPosition();
+
+        view->mouseDown (VeltraTest::mouseAt (*view, from));
+        ASSERT_EQ (artwork->dragMode, c.scale ? VeltraPlacementTool::dragResize : VeltraPlacementTool::dragMove);
+        ASSERT_TRUE (artwork->dragPicture.isValid()) << "the stack's picture is taken at the press";
+
+        juce::Image mid;
+        KvPlacement dragged;
+
+        for (const auto& step : c.steps)
+        {
+            view->mouseDrag (VeltraTest::mouseAt (*view, from + step, from));
+            mid = viewShot();
+
+            // The drag box with its handles is drawn where the drag leaves the artwork.
+            dragged = box;
+            const auto offset = artwork->moveOffset;
+            const auto f = artwork->scaleFactor;
+            const auto a = artwork->anchor;
+            dragged.center = c.scale ? KvPoint::at (a.x + (box.center.x - a.x) * f.x, a.y + (box.center.y - a.y) * f.y)
+                                     : KvPoint::at (box.center.x + offset.x, box.center.y + offset.y);
+            if (c.scale)
+                dragged.scale = KvPoint::at (box.scale.x * f.x, box.scale.y * f.y);
+            dragged.recomputeCorners();
+
+            const juce::Image::BitmapData pixels (mid, juce::Image::BitmapData::readOnly);
+            auto colourAt = [&mid, &pixels] (juce::Point<int> at)
+            {
+                return mid.getBounds().contains (at) ? pixels.getPixelColour (at.x, at.y) : juce::Colours::transparentBlack;
+            };
+
+            // A handle is a white dot; the rulers may draw a guide through its middle.
+            auto whiteNear = [&colourAt] (juce::Point<int> at)
+            {
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx)
+                        if (colourAt (at + juce::Point<int> (dx, dy)) == juce::Colours::white)
+                            return true;
+                return false;
+            };
+
+            const auto centre = t.inView (dragged.center).roundToInt();
+            EXPECT_TRUE (whiteNear (centre)) << "no centre handle at " << centre.toString();
+
+            // Corners 0, 2, 3, 1 in order around the box: each has its handle, and the outline
+            // runs from it to the next, a line that stands out from the picture on both sides.
+            const int around[] = { 0, 2, 3, 1 };
+            for (int k = 0; k < 4; ++k)
+            {
+                const auto a = t.inView (dragged.handlePoint (around[k])), b = t.inView (dragged.handlePoint (around[(k + 1) % 4]));
+                EXPECT_TRUE (whiteNear (a.roundToInt())) << "no handle at corner " << around[k] << " " << a.toString();
+
+                const auto across = juce::Point<float> (b.y - a.y, a.x - b.x) / a.getDistanceFrom (b) * 4.0f;
+                for (auto along : { 0.3f, 0.7f })
+                {
+                    const auto on = a + (b - a) * along;
+                    auto difference = [] (juce::Colour x, juce::Colour y)
+                    {
+                        return std::abs (x.getRed() - y.getRed()) + std::abs (x.getGreen() - y.getGreen()) + std::abs (x.getBlue() - y.getBlue());
+                    };
+                    const auto line = colourAt (on.roundToInt());
+                    EXPECT_GT (std::min (difference (line, colourAt ((on + across).roundToInt())), difference (line, colourAt ((on - across).roundToInt()))), 24)
+                        << "no outline between corners " << around[k] << " and " << around[(k + 1) % 4] << " at " << on.toString();
+                }
+            }
+        }
+
+        keepShot (mid, juce::String ("drag-step-") + c.what);
+        view->mouseUp (VeltraTest::mouseAt (*view, from + c.steps.back(), from));
+        EXPECT_EQ (artwork->dragMode, VeltraPlacementTool::dragIdle);
+
+        // Let go, the picture stays where it was dropped until the built one is shown.
+        const auto landed = t.main().isRenderPending() || t.main().isPreviewUpdatePending();
+        EXPECT_EQ (artwork->isLanding(), landed);
+        const auto dropped = viewShot();
+        t.settle();
+        EXPECT_FALSE (artwork->isLanding());
+        const auto after = viewShot();
+        keepShot (after, juce::String ("drag-released-") + c.what);
+
+        // Where the built picture differs from the old one, the last drag step already showed
+        // the new one; marks (box outlines 3 pixels wide, handles 12 across) are left out of
+        // the comparison, and nothing else.
+        auto nearMarks = [] (juce::Rectangle<float> box, juce::Point<float> p)
+        {
+            for (auto handle : { box.getCentre(), box.getTopLeft(), box.getTopRight(), box.getBottomLeft(), box.getBottomRight() })
+                if (p.getDistanceFrom (handle) < 8.0f)
+                    return true;
+            return distanceToOutline (box, p) < 3.0f;
+        };
+        const auto boxBefore = juce::Rectangle<float>::leftTopRightBottom (t.inView (box.handlePoint (0)).x, t.inView (box.handlePoint (0)).y,
+                                                                           t.inView (box.handlePoint (3)).x, t.inView (box.handlePoint (3)).y);
+        const auto boxAfter = juce::Rectangle<float>::leftTopRightBottom (t.inView (dragged.handlePoint (0)).x, t.inView (dragged.handlePoint (0)).y,
+                                                                          t.inView (dragged.handlePoint (3)).x, t.inView (dragged.handlePoint (3)).y);
+        const juce::Image::BitmapData old (before, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData shown (mid, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData built (after, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData letGo (dropped, juce::Image::BitmapData::readOnly);
+        int changed = 0, shownNew = 0, shownOld = 0, droppedNew = 0, shownElse = 0;
+
+        for (int y = 0; y < after.getHeight(); ++y)
+            for (int x = 0; x < after.getWidth(); ++x)
+            {
+                const juce::Point<float> p ((float) x, (float) y);
+                if (nearMarks (boxBefore, p) || nearMarks (boxAfter, p))
+                    continue;
+
+                const auto wanted = built.getPixelColour (x, y), was = old.getPixelColour (x, y);
+                const auto seen = shown.getPixelColour (x, y);
+                shownElse += near (seen, wanted, 48) ? 0 : 1;
+
+                if (near (wanted, was, 48))
+                    continue;
+
+                ++changed;
+                shownNew += near (seen, wanted, 48) ? 1 : 0;
+                shownOld += near (seen, was, 48) ? 1 : 0;
+                droppedNew += near (letGo.getPixelColour (x, y), wanted, 48) ? 1 : 0;
+            }
+
+        ASSERT_GT (changed, 1000) << "the gesture changed the picture";
+        EXPECT_GT (shownNew, changed * 9 / 10) << "the drag step showed the new place for " << shownNew << " of " << changed;
+        EXPECT_LT (shownOld, changed / 20) << "the drag step still showed the old place for " << shownOld << " of " << changed;
+        EXPECT_LT (shownElse, changed / 10) << "the drag step showed what the release does not for " << shownElse << " pixels";
+        EXPECT_GT (droppedNew, changed * 9 / 10) << "the release went back to the old place for " << changed - droppedNew << " of " << changed;
+
+        // The view shows the stack's own picture again, and the whole drag is one undo step.
+        EXPECT_EQ (t.main().getUndoStore().getCurrentPosition(), position + 1);
+        const auto centreAfter = design->designFromLayer().items.front().placement.center;
+        EXPECT_GT (std::abs (centreAfter.x - centreBefore.x) + std::abs (centreAfter.y - centreBefore.y), 1.0e-3f);
+        t.main().undo();
+        t.settle();
+        VeltraEffect* restored = nullptr;
+        for (auto* layer : t.main().getLayerManager().getLayers())
+            if (auto* effect = dynamic_cast<VeltraEffect*> (layer); effect != nullptr && effect->getKind() == VeltraEffect::kindDesign)
+                restored = effect;
+        ASSERT_NE (restored, nullptr);
+        EXPECT_NEAR (restored->designFromLayer().items.front().placement.center.x, centreBefore.x, 1.0e-5f);
+        EXPECT_NEAR (restored->designFromLayer().items.front().placement.center.y, centreBefore.y, 1.0e-5f);
+
+    }
+}
+
+TEST_F (PlacementWindow, EachMoveStepShowsTheDesignAtItsNewPlaceUnderTheDragBox)
+{
+    dragDesignThroughSteps (*this, { "move", false, { { 40.0f, 0.0f }, { -60.0f, -12.0f }, { -35.0f, -8.0f } } });
+}
+
+TEST_F (PlacementWindow, EachScaleStepShowsTheDesignAtItsNewSizeUnderTheDragBox)
+{
+    dragDesignThroughSteps (*this, { "scale", true, { { -20.0f, -10.0f }, { -90.0f, -45.0f }, { -70.0f, -35.0f } } });
 }

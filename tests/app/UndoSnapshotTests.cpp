@@ -7,6 +7,7 @@
 #include "layers/LayerManager.h"
 
 #include <cstring>
+#include <functional>
 
 using UndoSnapshots = ProjectTest;
 
@@ -240,5 +241,122 @@ TEST_F (UndoSnapshots, UndoAndRedoRedrawOnlyTheLayerTheyChangeAndShowExactlyWhat
         EXPECT_GE (app->getKeptDrawingCount(), kept + 1) << "the lower layer keeps its drawing";
         EXPECT_EQ (designLayerAt (lowerIndex)->getRenderCounts().artworkPictures, lowerPictures) << "the lower sheet was drawn again";
         EXPECT_EQ (designLayerAt (upperIndex)->getRenderCounts().artworkPictures, 1) << "the moved sheet is drawn anew";
+    }
+}
+
+TEST_F (UndoSnapshots, UndoAndRedoSelectTheLayerTheStepChanged)
+{
+    // What should be selected after undo and after redo, by layer name.
+    struct Selection
+    {
+        juce::String afterUndo, afterRedo;
+    };
+
+    struct Case
+    {
+        const char* what;
+        // Changes a layer other than the selected one ("top").
+        std::function<Selection()> change;
+    };
+
+    auto rename = [this]
+    {
+        app->getLayerManager().getLayers()[2]->setLayerName ("renamed");
+        return Selection { "words", "renamed" };
+    };
+
+    auto cutBackground = [this]
+    {
+        const auto name = cutBackgroundToCircle().getLayerName();
+        return Selection { name, name };
+    };
+
+    auto moveArtwork = [this]
+    {
+        auto* design = dynamic_cast<VeltraEffect*> (app->getLayerManager().getLayers()[3]);
+        auto moved = design->designFromLayer();
+        VeltraDesignGeometry::transform (moved, { 1.0f, 1.0f }, { 0.0f, 0.0f }, { 0.1f, 0.05f });
+        design->applyDesign (moved, VeltraSheetGeometry::buildDesignSheet (moved, {}, true), false);
+        return Selection { "star", "star" };
+    };
+
+    // Both layers of a swap changed place; the selection lists them in stack order.
+    auto swapLayers = [this]
+    {
+        auto& stack = app->getLayerManager();
+        auto* words = stack.getLayers()[2];
+        stack.detachLayer (words);
+        stack.insertLayerAt (words, 2);
+        return Selection { "words, star", "star, words" };
+    };
+
+    // A removed layer cannot be selected once removed: undo brings it back selected, and redo
+    // (which removes it again) keeps the selection the step stored; an added layer the other way.
+    auto removeLayer = [this]
+    {
+        app->getLayerManager().deleteLayer (app->getLayerManager().getLayers()[2]);
+        return Selection { "words", "top" };
+    };
+
+    auto addLayer = [this]
+    {
+        addTextLayer ("added").setLayerName ("added");
+        return Selection { "top", "added" };
+    };
+
+    // Every layer's name from the bottom (the source picture, unnamed) up.
+    auto allNames = [this]
+    {
+        juce::StringArray names;
+        for (auto* layer : app->getLayerManager().getLayers())
+            names.add (layer->getLayerName());
+        return names.joinIntoString (", ");
+    };
+
+    const Case cases[] = {
+        { "a text layer renamed", rename },
+        { "the background cut", cutBackground },
+        { "a design's artwork moved", moveArtwork },
+        { "a layer removed", removeLayer },
+        { "a layer added", addLayer },
+        { "two layers swapped", swapLayers },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        makeComponent();
+        newProject();
+
+        // Background, text "words", design "star", text "top", from the bottom up (a new layer
+        // goes in above the background): the top one stays selected throughout.
+        auto& stack = app->getLayerManager();
+        ASSERT_NE (app->backgroundLayer(), nullptr);
+        auto& top = addTextLayer ("top");
+        top.setLayerName ("top");
+        addDesignLayer (2).setLayerName ("star");
+        addTextLayer ("words").setLayerName ("words");
+        ASSERT_EQ (allNames(), ", " + app->backgroundLayer()->getLayerName() + ", words, star, top");
+
+        stack.selectLayer (&top, true);
+        app->cacheUndo();
+
+        const auto expected = c.change();
+        stack.selectLayer (&top, true);
+        app->cacheUndo();
+
+        auto selectedNames = [&stack]
+        {
+            juce::StringArray names;
+            for (auto* layer : stack.getSelectedLayers())
+                names.add (layer->getLayerName());
+            return names.joinIntoString (", ");
+        };
+
+        app->undo();
+        EXPECT_EQ (selectedNames(), expected.afterUndo) << "after undo";
+
+        app->redo();
+        EXPECT_EQ (selectedNames(), expected.afterRedo) << "after redo";
     }
 }

@@ -182,6 +182,7 @@ void GenericAppDocument::setDocumentImage (KvImageRgbaBytes* image)
     alternateImageCache = {};
     placeholder.reset();
 
+    ++pictureUpdates;
     documentImage = image;
     pictureChanged();
 
@@ -210,6 +211,7 @@ void GenericAppDocument::updateDocumentRegion (const KvPixelRect& rect)
         repaint();
     }
 
+    ++pictureUpdates;
     const auto* pixelsBefore = documentImageCache.getPixelData();
     refreshCache (*documentImage, documentImageCache, &rect);
     announce (documentImageCache);
@@ -672,19 +674,22 @@ void GenericAppDocument::paint (juce::Graphics& g)
         paintCallback->paintDocumentOverlay (*this, g);
 }
 
+void GenericAppDocument::paintBoard (juce::Graphics& g, juce::Rectangle<int> pictureRect)
+{
+    juce::Graphics::ScopedSaveState state (g);
+    g.setOpacity (1.0f);
+    // The board is one tile repeated: drawn check by check it took tens of milliseconds
+    // on every paint of a large view.
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.setTiledImageFill (checkerTile(), pictureRect.getX(), pictureRect.getY(), 1.0f);
+    g.fillRect (pictureRect);
+    g.setColour (backgroundColour);
+    g.fillRect (pictureRect);
+}
+
 void GenericAppDocument::paintPicture (juce::Graphics& g, juce::Rectangle<int> pictureRect, const juce::Image& picture)
 {
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.setOpacity (1.0f);
-        // The board is one tile repeated: drawn check by check it took tens of milliseconds
-        // on every paint of a large view.
-        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-        g.setTiledImageFill (checkerTile(), pictureRect.getX(), pictureRect.getY(), 1.0f);
-        g.fillRect (pictureRect);
-        g.setColour (backgroundColour);
-        g.fillRect (pictureRect);
-    }
+    paintBoard (g, pictureRect);
 
     juce::Graphics::ScopedSaveState state (g);
     g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);

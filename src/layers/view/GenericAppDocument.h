@@ -111,6 +111,13 @@ public:
     float getScrollX() const noexcept                       { return scrollX; }
     float getScrollY() const noexcept                       { return scrollY; }
     KvImageRgbaBytes* getDocumentImage() const noexcept     { return documentImage; }
+
+    /** Paints what the picture lies on (the board and the background colour) over the view
+        area the picture covers, for painters that draw a picture of their own there. */
+    void paintBoard (juce::Graphics& g, juce::Rectangle<int> pictureRect);
+
+    /** Goes up whenever the document picture is set or a region of it is updated. */
+    int getPictureUpdateCount() const noexcept              { return pictureUpdates; }
     KvImageRgbaBytes* getAlternateImage() const noexcept    { return alternateImage.get(); }
     KvImageRgbaBytes* getOverlayImage() const noexcept      { return overlayImage.get(); }
     KvImageAlphaByte* getMaskOverlay() const noexcept       { return maskImage.get(); }
@@ -189,6 +196,7 @@ private:
     juce::Rectangle<int> paintedPictureArea, paintedPictureRect;
     const juce::ImagePixelData* paintedPictureSource = nullptr;
     juce::RectangleList<int> paintedPictureStale;
+    int pictureUpdates = 0;
 
     KvPixelRect imageRectFor (float viewScrollX, float viewScrollY) const;
     void keepCentreAtZoom (float newZoom);
