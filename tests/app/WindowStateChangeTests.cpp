@@ -304,9 +304,7 @@ TEST_F (WindowStateChangeTest, DISABLED_StateChangesChild)
     }
 }
 
-// Off until the window settles reliably after a maximised restart and un-maximise under openbox:
-// it has been seen to stay "maximised" at its normal bounds there.
-TEST (WindowState, DISABLED_StateChangesAreSavedAndComeBackUnderAWindowManager)
+TEST (WindowState, StateChangesAreSavedAndComeBackUnderAWindowManager)
 {
     if (const auto missing = windowManagerMissing(); missing.isNotEmpty())
         GTEST_SKIP() << missing;
@@ -364,14 +362,16 @@ TEST_F (WindowStateChangeTest, DISABLED_BesideAPanelChild)
             waitUntilAtRest();
         }
 
-        EXPECT_TRUE (workArea().contains (framedBounds()) && framedBounds().getHeight() < workArea().getHeight())
+        // The window manager gives a window it un-maximised its full frame again after
+        // the window's own bounds: what lies inside the work area is the framed window.
+        EXPECT_TRUE (runUntil ([this] { return framed() && workArea().contains (framedBounds())
+                                               && framedBounds().getHeight() < workArea().getHeight(); }, 30000))
             << "the normal window does not lie inside the work area: " << where();
         quit();
     }
 }
 
-// Off until it passes every run: one run in two was seen with the frame not yet inside the work area.
-TEST (WindowState, DISABLED_AWindowBesideAPanelComesBackInTheWorkAreaUnderAWindowManager)
+TEST (WindowState, AWindowBesideAPanelComesBackInTheWorkAreaUnderAWindowManager)
 {
     if (const auto missing = windowManagerMissing(); missing.isNotEmpty())
         GTEST_SKIP() << missing;
