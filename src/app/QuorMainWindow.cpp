@@ -78,11 +78,13 @@ QuorMainWindow::QuorMainWindow()
     // The window manager may say more than once that the window has the focus.
     KvFocusKeeper::watch (*this);
     setVisible (true);
+    startTimer (stateTimer, stateCheckMs);
 }
 
 QuorMainWindow::~QuorMainWindow()
 {
-    stopTimer();
+    stopTimer (saveTimer);
+    stopTimer (stateTimer);
     trackingState = false;
     setMenuBar (nullptr);
     clearContentComponent();
@@ -347,7 +349,7 @@ void QuorMainWindow::recordState()
 
     pendingState = getStateText();
     savePending = true;
-    startTimer (stateSaveDelay);
+    startTimer (saveTimer, stateSaveDelay);
 }
 
 void QuorMainWindow::moved()
@@ -364,9 +366,37 @@ void QuorMainWindow::resized()
     juce::DocumentWindow::resized();
 }
 
-void QuorMainWindow::timerCallback()
+void QuorMainWindow::timerCallback (int timerID)
 {
-    saveStateNow();
+    if (timerID == saveTimer)
+        saveStateNow();
+    else
+        checkWindowManagerState();
+}
+
+void QuorMainWindow::checkWindowManagerState()
+{
+    auto* peer = getPeer();
+
+    if (peer == nullptr || fitOnceFramed || maximiseWhenShown || ! peer->getFrameSizeIfPresent())
+        return;
+
+    const auto managed = KvWindowManagerState::isMaximised (*peer);
+
+    if (! managed || *managed == seenMaximised)
+        return;
+
+    seenMaximised = *managed;
+
+    // The framework sends the window's bounds again when it next paints after a pause,
+    // which a window manager takes as the size to un-maximise to: a window un-maximised
+    // to another size than its own is given back its normal bounds. One put elsewhere at
+    // its own size (dragged out of the maximised state) stays where it was put.
+    if (! seenMaximised && ! isMinimised() && ! normalBounds.isEmpty()
+        && getBounds().withZeroOrigin() != normalBounds.withZeroOrigin())
+        setBounds (normalBounds);
+
+    recordState();
 }
 
 void QuorMainWindow::saveStateNow()
@@ -384,7 +414,7 @@ void QuorMainWindow::saveStateNow()
 
     savePending = false;
     ++stateWrites;
-    stopTimer();
+    stopTimer (saveTimer);
 }
 
 //==============================================================================
