@@ -208,7 +208,11 @@ QuorMainWindow::Placement QuorMainWindow::placeInWorkArea (juce::Rectangle<int> 
 
     // Saved maximised by an earlier version, or sized by hand to the whole work area:
     // un-maximising to the same size would change nothing the user could see.
-    const auto centred = firstSize.withCentre (frame.subtractedFrom (workArea).getCentre());
+    // The first start's size may lie below the window's limits, which hold with the frame:
+    // within them, the window comes back at that size on every later start.
+    const auto ownSize = firstSize.withSize (juce::jmax (firstSize.getWidth(), minimumWidth - frame.getLeftAndRight()),
+                                             juce::jmax (firstSize.getHeight(), minimumHeight - frame.getTopAndBottom()));
+    const auto centred = ownSize.withCentre (frame.subtractedFrom (workArea).getCentre());
     return { fitToWorkArea (centred, frame, workArea), true };
 }
 
@@ -338,7 +342,11 @@ void QuorMainWindow::recordState()
 
     // A window manager sets its maximised state before it moves the window, so the state
     // read here is the one this move or resize belongs to.
-    if (! isMaximised() && ! isMinimised())
+    // Until an un-maximised window is back at its normal size, where it is is not normal.
+    if (restoresLeft > 0 && getBounds().withZeroOrigin() == normalBounds.withZeroOrigin())
+        restoresLeft = 0;
+
+    if (! isMaximised() && ! isMinimised() && restoresLeft == 0)
     {
         normalBounds = getBounds();
 
@@ -355,6 +363,7 @@ void QuorMainWindow::recordState()
 void QuorMainWindow::moved()
 {
     fitToScreen();
+    checkWindowManagerState();
     recordState();
     juce::DocumentWindow::moved();
 }
@@ -362,6 +371,8 @@ void QuorMainWindow::moved()
 void QuorMainWindow::resized()
 {
     fitToScreen();
+    // A maximise always resizes the window; its un-maximise may not.
+    checkWindowManagerState();
     recordState();
     juce::DocumentWindow::resized();
 }
@@ -381,22 +392,29 @@ void QuorMainWindow::checkWindowManagerState()
     if (peer == nullptr || fitOnceFramed || maximiseWhenShown || ! peer->getFrameSizeIfPresent())
         return;
 
-    const auto managed = KvWindowManagerState::isMaximised (*peer);
-
-    if (! managed || *managed == seenMaximised)
-        return;
-
-    seenMaximised = *managed;
+    if (const auto maximised = isMaximised(); maximised != seenMaximised)
+    {
+        seenMaximised = maximised;
+        restoresLeft = maximised ? 0 : maximumRestores;
+        recordState();
+    }
 
     // The framework sends the window's bounds again when it next paints after a pause,
     // which a window manager takes as the size to un-maximise to: a window un-maximised
-    // to another size than its own is given back its normal bounds. One put elsewhere at
-    // its own size (dragged out of the maximised state) stays where it was put.
-    if (! seenMaximised && ! isMinimised() && ! normalBounds.isEmpty()
-        && getBounds().withZeroOrigin() != normalBounds.withZeroOrigin())
-        setBounds (normalBounds);
-
-    recordState();
+    // to another size than its own is asked back to its normal bounds until it is there.
+    // One put elsewhere at its own size (dragged out of the maximised state) stays put.
+    if (restoresLeft > 0)
+    {
+        if (isMinimised() || getBounds().withZeroOrigin() == normalBounds.withZeroOrigin())
+        {
+            restoresLeft = 0;
+        }
+        else
+        {
+            --restoresLeft;
+            setBounds (normalBounds);
+        }
+    }
 }
 
 void QuorMainWindow::saveStateNow()

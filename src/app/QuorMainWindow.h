@@ -135,8 +135,9 @@ public:
     bool restoreSavedState (const juce::String& text);
 
     /** Asks the window manager whether the window is maximised, as the title bar may
-        have changed it with no move or resize for the framework to hear: an un-maximise is
-        saved, and a window left at its maximised size goes back to its normal bounds. */
+        have changed it with no move or resize for the framework to hear: a maximise or
+        un-maximise is saved, and a window un-maximised to another size than its own goes
+        back to its normal bounds. */
     void checkWindowManagerState();
 
     /** The in-window menu bar. */
@@ -150,6 +151,7 @@ private:
     bool fitOnceFramed = false;
     bool maximiseWhenShown = false;
     bool seenMaximised = false;
+    int restoresLeft = 0;
     int stateWrites = 0;
     juce::String pendingState;
     juce::Rectangle<int> normalBounds, firstSize;
@@ -162,6 +164,7 @@ private:
     Placement placeOnItsScreen (juce::Rectangle<int> bounds, juce::BorderSize<int> frame, bool savedMaximised) const;
     enum { saveTimer, stateTimer };
     static constexpr int stateCheckMs = 250;
+    static constexpr int maximumRestores = 8;
 
     void timerCallback (int timerID) override;
 
