@@ -78,11 +78,13 @@ QuorMainWindow::QuorMainWindow()
     // The window manager may say more than once that the window has the focus.
     KvFocusKeeper::watch (*this);
     setVisible (true);
+    startTimer (stateTimer, stateCheckMs);
 }
 
 QuorMainWindow::~QuorMainWindow()
 {
-    stopTimer();
+    stopTimer (saveTimer);
+    stopTimer (stateTimer);
     trackingState = false;
     setMenuBar (nullptr);
     clearContentComponent();
@@ -206,7 +208,11 @@ QuorMainWindow::Placement QuorMainWindow::placeInWorkArea (juce::Rectangle<int> 
 
     // Saved maximised by an earlier version, or sized by hand to the whole work area:
     // un-maximising to the same size would change nothing the user could see.
-    const auto centred = firstSize.withCentre (frame.subtractedFrom (workArea).getCentre());
+    // The first start's size may lie below the window's limits, which hold with the frame:
+    // within them, the window comes back at that size on every later start.
+    const auto ownSize = firstSize.withSize (juce::jmax (firstSize.getWidth(), minimumWidth - frame.getLeftAndRight()),
+                                             juce::jmax (firstSize.getHeight(), minimumHeight - frame.getTopAndBottom()));
+    const auto centred = ownSize.withCentre (frame.subtractedFrom (workArea).getCentre());
     return { fitToWorkArea (centred, frame, workArea), true };
 }
 
@@ -336,7 +342,11 @@ void QuorMainWindow::recordState()
 
     // A window manager sets its maximised state before it moves the window, so the state
     // read here is the one this move or resize belongs to.
-    if (! isMaximised() && ! isMinimised())
+    // Until an un-maximised window is back at its normal size, where it is is not normal.
+    if (restoresLeft > 0 && getBounds().withZeroOrigin() == normalBounds.withZeroOrigin())
+        restoresLeft = 0;
+
+    if (! isMaximised() && ! isMinimised() && restoresLeft == 0)
     {
         normalBounds = getBounds();
 
@@ -347,12 +357,13 @@ void QuorMainWindow::recordState()
 
     pendingState = getStateText();
     savePending = true;
-    startTimer (stateSaveDelay);
+    startTimer (saveTimer, stateSaveDelay);
 }
 
 void QuorMainWindow::moved()
 {
     fitToScreen();
+    checkWindowManagerState();
     recordState();
     juce::DocumentWindow::moved();
 }
@@ -360,13 +371,50 @@ void QuorMainWindow::moved()
 void QuorMainWindow::resized()
 {
     fitToScreen();
+    // A maximise always resizes the window; its un-maximise may not.
+    checkWindowManagerState();
     recordState();
     juce::DocumentWindow::resized();
 }
 
-void QuorMainWindow::timerCallback()
+void QuorMainWindow::timerCallback (int timerID)
 {
-    saveStateNow();
+    if (timerID == saveTimer)
+        saveStateNow();
+    else
+        checkWindowManagerState();
+}
+
+void QuorMainWindow::checkWindowManagerState()
+{
+    auto* peer = getPeer();
+
+    if (peer == nullptr || fitOnceFramed || maximiseWhenShown || ! peer->getFrameSizeIfPresent())
+        return;
+
+    if (const auto maximised = isMaximised(); maximised != seenMaximised)
+    {
+        seenMaximised = maximised;
+        restoresLeft = maximised ? 0 : maximumRestores;
+        recordState();
+    }
+
+    // The framework sends the window's bounds again when it next paints after a pause,
+    // which a window manager takes as the size to un-maximise to: a window un-maximised
+    // to another size than its own is asked back to its normal bounds until it is there.
+    // One put elsewhere at its own size (dragged out of the maximised state) stays put.
+    if (restoresLeft > 0)
+    {
+        if (isMinimised() || getBounds().withZeroOrigin() == normalBounds.withZeroOrigin())
+        {
+            restoresLeft = 0;
+        }
+        else
+        {
+            --restoresLeft;
+            setBounds (normalBounds);
+        }
+    }
 }
 
 void QuorMainWindow::saveStateNow()
@@ -384,7 +432,7 @@ void QuorMainWindow::saveStateNow()
 
     savePending = false;
     ++stateWrites;
-    stopTimer();
+    stopTimer (saveTimer);
 }
 
 //==============================================================================

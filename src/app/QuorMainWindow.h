@@ -16,7 +16,7 @@ class KvMainWindowLookAndFeel;
 */
 class QuorMainWindow final : public juce::DocumentWindow,
                              public juce::FileDragAndDropTarget,
-                             private juce::Timer
+                             private juce::MultiTimer
 {
 public:
     /** Makes the main component through the application (or, without one, the product's
@@ -134,6 +134,12 @@ public:
         so. False, and nothing changes, when the text is not a saved state. */
     bool restoreSavedState (const juce::String& text);
 
+    /** Asks the window manager whether the window is maximised, as the title bar may
+        have changed it with no move or resize for the framework to hear: a maximise or
+        un-maximise is saved, and a window un-maximised to another size than its own goes
+        back to its normal bounds. */
+    void checkWindowManagerState();
+
     /** The in-window menu bar. */
     juce::Component* getMenuBar() const noexcept { return getMenuBarComponent(); }
 
@@ -144,6 +150,8 @@ private:
     bool trackingState = false;
     bool fitOnceFramed = false;
     bool maximiseWhenShown = false;
+    bool seenMaximised = false;
+    int restoresLeft = 0;
     int stateWrites = 0;
     juce::String pendingState;
     juce::Rectangle<int> normalBounds, firstSize;
@@ -154,7 +162,11 @@ private:
 
     /** The placement on the screen that holds most of the bounds. */
     Placement placeOnItsScreen (juce::Rectangle<int> bounds, juce::BorderSize<int> frame, bool savedMaximised) const;
-    void timerCallback() override;
+    enum { saveTimer, stateTimer };
+    static constexpr int stateCheckMs = 250;
+    static constexpr int maximumRestores = 8;
+
+    void timerCallback (int timerID) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorMainWindow)
 };

@@ -43,18 +43,26 @@ namespace AppWindowTest
         queued inside the X library. */
     void wakeWindowSystem();
 
+    /** True once the condition has held. Conditions that ask the X server can change
+        from one question to the next while the window manager works: the answer seen is
+        the one given, not a second one asked afterwards. */
     inline bool runUntil (const std::function<bool()>& condition, int timeoutMs)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (! condition() && juce::Time::getMillisecondCounter() < end)
+        for (;;)
         {
+            if (condition())
+                return true;
+
+            if (juce::Time::getMillisecondCounter() >= end)
+                return false;
+
             // Elsewhere the tests keep the framework's own pace, which the focus tests rely on.
             if (runningInsideWindowManagerChild())
                 wakeWindowSystem();
 
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         }
-        return condition();
     }
 
     /** Whether the start-up slides have ended where the layout rests: the effect panel at

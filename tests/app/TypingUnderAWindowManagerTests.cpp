@@ -125,6 +125,8 @@ namespace
                 std::function<juce::TextEditor*()> field;
                 const char* typed;
                 std::function<bool()> closedWithoutAnswer;
+                // Whether the window takes Escape now; none: as soon as it shows.
+                std::function<bool()> settled = {};
             };
 
             const auto chooserCancelled = [&] { return KvFileChooserWindow::current() == nullptr && answers == 1 && answer == juce::File(); };
@@ -152,7 +154,9 @@ namespace
                   [&] { new KvNamingDialog ("PresetSaveDialog", &catcher, "Save Preset"); },
                   [&] { auto* dialog = namingDialogIn (main); return dialog != nullptr ? dialog->getNameBox() : nullptr; },
                   "lake 6",
-                  [&] { return namingDialogIn (main) == nullptr && catcher.names.isEmpty(); } },
+                  [&] { return namingDialogIn (main) == nullptr && catcher.names.isEmpty(); },
+                  // A key that closes the dialog while it still slides in is ignored, as a click is.
+                  [&] { auto* dialog = namingDialogIn (main); return dialog != nullptr && ! dialog->isSliding(); } },
             };
 
             for (const auto& c : cases)
@@ -174,6 +178,9 @@ namespace
                 input.type ("x");
                 EXPECT_TRUE (runUntil ([&] { field = c.field(); return field != nullptr && field->getText() == c.typed + juce::String ("x"); }, 20000))
                     << "the field reads \"" << (field != nullptr ? field->getText() : juce::String ("(none)")) << "\"";
+
+                if (c.settled != nullptr)
+                    ASSERT_TRUE (runUntil (c.settled, 20000)) << "the dialog never came to rest";
 
                 input.key (XK_Escape);
                 ASSERT_TRUE (runUntil (c.closedWithoutAnswer, 20000)) << "Escape did not cancel";
@@ -262,8 +269,7 @@ TEST_F (TypingTest, DISABLED_UnderAWindowManagerTypedPathChild)
     openATypedPath();
 }
 
-// Off until it passes: the Save Preset row is not seen to close on Escape.
-TEST (TypingUnderAWindowManager, DISABLED_EveryChooserAndNamingDialogTakesANameTypedAtOnce)
+TEST (TypingUnderAWindowManager, EveryChooserAndNamingDialogTakesANameTypedAtOnce)
 {
     if (const auto missing = windowManagerMissing(); missing.isNotEmpty())
         GTEST_SKIP() << missing;
@@ -277,8 +283,7 @@ TEST (TypingUnderAWindowManager, CancellingTheBoxPictureChooserReturnsToItsDialo
     runUnderWindowManager ("TypingTest.DISABLED_UnderAWindowManagerBoxChooserChild");
 }
 
-// Off until it passes: the chooser closes, but the trace window is not seen with the picture.
-TEST (TypingUnderAWindowManager, DISABLED_ControlOAndATypedPathOpenThePicture)
+TEST (TypingUnderAWindowManager, ControlOAndATypedPathOpenThePicture)
 {
     if (const auto missing = windowManagerMissing(); missing.isNotEmpty())
         GTEST_SKIP() << missing;

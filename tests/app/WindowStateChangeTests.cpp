@@ -145,16 +145,55 @@ namespace
             input.click();
         }
 
+        /** Drags as a hand does, and lets go once the window has followed the pointer to
+            the bounds expected. A window manager that is slow to see that a press became a
+            drag takes the motion it saw meanwhile as the start of the drag and moves the
+            window only with motion that comes after: the pointer goes on moving about its
+            last place until the window follows, as a hand would. */
+        void dragWindow (juce::Point<int> from, juce::Point<int> delta, juce::Rectangle<int> expected)
+        {
+            const auto to = from + delta;
+            input.moveTo (from);
+            input.press (true);
+            for (int i = 1; i <= 8; ++i)
+                input.moveTo (from + delta * i / 8);
+
+            bool aside = false;
+            runUntil ([&]
+            {
+                if (win().getBounds() == expected)
+                    return true;
+
+                aside = ! aside;
+                input.moveTo (aside ? to + juce::Point<int> (1, 1) : to);
+                return false;
+            }, 10000);
+
+            input.moveTo (to);
+            input.press (false);
+        }
+
         void moveBy (juce::Point<int> delta)
         {
-            const auto from = titleBar();
-            input.drag (from, from + delta);
+            dragWindow (titleBar(), delta, win().getBounds() + delta);
+        }
+
+        /** What the framework does when it paints again after a pause: it sends the
+            window's bounds to the server once more, the maximised ones while maximised. */
+        void sendBoundsAgain()
+        {
+            auto* peer = win().getPeer();
+            ASSERT_NE (peer, nullptr);
+            const auto handle = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+            juce::XWindowSystem::getInstance()->setBounds (handle, juce::Desktop::getInstance().getDisplays()
+                                                                       .logicalToPhysical (win().getBounds()), false);
         }
 
         void resizeBy (juce::Point<int> delta)
         {
-            const auto corner = framedBounds().getBottomRight() - juce::Point<int> (3, 2);
-            input.drag (corner, corner + delta);
+            const auto bounds = win().getBounds();
+            dragWindow (framedBounds().getBottomRight() - juce::Point<int> (3, 2), delta,
+                        bounds.withSize (bounds.getWidth() + delta.x, bounds.getHeight() + delta.y));
         }
 
         /** Waits until the window is maximised into the work area, or normal at these bounds. */
@@ -192,7 +231,7 @@ namespace
         FakeInput input;
     };
 
-    enum class Action { toggleMaximised, move, resize, restart };
+    enum class Action { toggleMaximised, move, resize, restart, sendBoundsAgain };
 
     struct Step
     {
@@ -222,6 +261,7 @@ TEST_F (WindowStateChangeTest, DISABLED_StateChangesChild)
     const Scenario scenarios[] = {
         { "", {
             { "maximise from the title bar",      Action::toggleMaximised, {},           true },
+            { "paint after a pause, maximised",   Action::sendBoundsAgain, {},           true },
             { "un-maximise from the title bar",   Action::toggleMaximised, {},           false },
             { "move by the title bar",            Action::move,            { -150, -80 }, false },
             { "quit and start again",             Action::restart,         {},           false },
@@ -273,9 +313,10 @@ TEST_F (WindowStateChangeTest, DISABLED_StateChangesChild)
                     case Action::move:              moveBy (step.by); break;
                     case Action::resize:            resizeBy (step.by); break;
                     case Action::restart:           quit(); start(); break;
+                    case Action::sendBoundsAgain:   sendBoundsAgain(); break;
                 }
 
-                if (step.action == Action::restart || runUntil (changed, 10000))
+                if (step.action == Action::restart || step.action == Action::sendBoundsAgain || runUntil (changed, 10000))
                     break;
             }
 
@@ -286,12 +327,14 @@ TEST_F (WindowStateChangeTest, DISABLED_StateChangesChild)
 
             if (step.sizeOfItsOwn)
             {
-                ASSERT_TRUE (runUntil ([this] { return framed() && ! win().isMaximised(); }, 30000)) << where();
+                EXPECT_TRUE (runUntil ([this]
+                {
+                    return framed() && ! win().isMaximised() && workArea().contains (framedBounds())
+                        && framedBounds().getWidth() < workArea().getWidth() - 100
+                        && framedBounds().getHeight() < workArea().getHeight() - 100;
+                }, 30000)) << "un-maximised to no size of its own: " << where();
                 waitUntilAtRest();
                 normal = win().getBounds();
-                EXPECT_TRUE (workArea().contains (framedBounds()) && framedBounds().getWidth() < workArea().getWidth() - 100
-                             && framedBounds().getHeight() < workArea().getHeight() - 100)
-                    << "un-maximised to no size of its own: " << where();
             }
 
             ASSERT_TRUE (reaches (step.maximised, normal)) << "expected " << (step.maximised ? "maximised" : "normal")
@@ -304,9 +347,7 @@ TEST_F (WindowStateChangeTest, DISABLED_StateChangesChild)
     }
 }
 
-// Off until the window settles reliably after a maximised restart and un-maximise under openbox:
-// it has been seen to stay "maximised" at its normal bounds there.
-TEST (WindowState, DISABLED_StateChangesAreSavedAndComeBackUnderAWindowManager)
+TEST (WindowState, StateChangesAreSavedAndComeBackUnderAWindowManager)
 {
     if (const auto missing = windowManagerMissing(); missing.isNotEmpty())
         GTEST_SKIP() << missing;
@@ -364,14 +405,16 @@ TEST_F (WindowStateChangeTest, DISABLED_BesideAPanelChild)
             waitUntilAtRest();
         }
 
-        EXPECT_TRUE (workArea().contains (framedBounds()) && framedBounds().getHeight() < workArea().getHeight())
+        // The window manager gives a window it un-maximised its full frame again after
+        // the window's own bounds: what lies inside the work area is the framed window.
+        EXPECT_TRUE (runUntil ([this] { return framed() && workArea().contains (framedBounds())
+                                               && framedBounds().getHeight() < workArea().getHeight(); }, 30000))
             << "the normal window does not lie inside the work area: " << where();
         quit();
     }
 }
 
-// Off until it passes every run: one run in two was seen with the frame not yet inside the work area.
-TEST (WindowState, DISABLED_AWindowBesideAPanelComesBackInTheWorkAreaUnderAWindowManager)
+TEST (WindowState, AWindowBesideAPanelComesBackInTheWorkAreaUnderAWindowManager)
 {
     if (const auto missing = windowManagerMissing(); missing.isNotEmpty())
         GTEST_SKIP() << missing;
@@ -417,4 +460,9 @@ TEST (WindowState, AWindowIsPlacedInTheWorkAreaOfItsScreen)
         EXPECT_EQ (placement.normal, c.normal) << c.saved.toString() << " in " << c.workArea.toString();
         EXPECT_EQ (placement.maximised, c.maximised) << c.saved.toString() << " in " << c.workArea.toString();
     }
+
+    // A first size below the window's limits (with its frame) is brought up to them, as
+    // every later start brings the saved size.
+    const auto smallFirst = QuorMainWindow::placeInWorkArea ({ 1, 20, 1918, 1055 }, framed, true, screen, { 0, 0, 1032, 631 });
+    EXPECT_EQ (smallFirst.normal.withZeroOrigin(), juce::Rectangle<int> (0, 0, 1032, QuorMainWindow::minimumHeight - framed.getTopAndBottom()));
 }

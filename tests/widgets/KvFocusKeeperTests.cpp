@@ -1,6 +1,7 @@
 // A window manager may tell a window more than once that it has the focus; the framework
 // then focuses the window itself. A kept window gives the focus back to its field, keeps
-// what was typed there, and sends keys that reached the window itself into it.
+// what was typed there, and sends keys that reached the window itself into it (text) or
+// on up from it (shortcuts, Escape).
 
 #include "WidgetTestSupport.h"
 
@@ -80,7 +81,7 @@ TEST (KvFocusKeeper, TheFieldKeepsTheFocusAndWhatWasTypedThroughRepeatedFocusIns
     EXPECT_EQ (dialog.name.getText(), "lake");
 }
 
-TEST (KvFocusKeeper, KeysThatReachTheWindowItselfGoIntoItsField)
+TEST (KvFocusKeeper, KeysThatReachTheWindowItselfGoIntoItsFieldOrOnUpFromIt)
 {
     struct Case { const char* what; bool modalPanel; };
     const Case cases[] = { { "a dialog window", false }, { "a modal panel inside a window", true } };
@@ -108,10 +109,30 @@ TEST (KvFocusKeeper, KeysThatReachTheWindowItselfGoIntoItsField)
         EXPECT_TRUE (WidgetTest::runLoopUntil ([&returned] { return returned; })) << "the field hands Return on through a message";
         EXPECT_TRUE (dialog.name.hasKeyboardFocus (false)) << focusedName();
 
-        // Shortcuts are not text.
+        // Shortcuts are not text: they go on up from the field, where the window's own
+        // shortcuts listen, and Escape reaches the field that answers it.
+        struct Shortcuts : juce::KeyListener
+        {
+            bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+            {
+                heard.add (key);
+                return true;
+            }
+            juce::Array<juce::KeyPress> heard;
+        } shortcuts;
+        dialog.panel.addKeyListener (&shortcuts);
+        const juce::KeyPress quit ('q', juce::ModifierKeys::ctrlModifier, 0);
         dialog.grabKeyboardFocus();
-        dialog.getPeer()->handleKeyPress (juce::KeyPress ('q', juce::ModifierKeys::ctrlModifier, 0));
+        EXPECT_TRUE (dialog.getPeer()->handleKeyPress (quit));
         EXPECT_EQ (dialog.name.getText(), "/tmp/a");
+        EXPECT_EQ (shortcuts.heard, juce::Array<juce::KeyPress> { quit });
+        dialog.panel.removeKeyListener (&shortcuts);
+
+        bool escaped = false;
+        dialog.name.onEscapeKey = [&escaped] { escaped = true; };
+        dialog.grabKeyboardFocus();
+        dialog.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+        EXPECT_TRUE (WidgetTest::runLoopUntil ([&escaped] { return escaped; })) << "Escape did not reach the field";
 
         if (c.modalPanel)
             dialog.panel.exitModalState (0);

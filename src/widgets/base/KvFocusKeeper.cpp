@@ -226,8 +226,11 @@ namespace
 
         bool keyPressed (const juce::KeyPress& key, juce::Component* window) override
         {
-            if (! typesText (key) && ! key.isKeyCode (juce::KeyPress::returnKey))
+            if (forwarding)
                 return false;
+
+            if (! typesText (key) && ! key.isKeyCode (juce::KeyPress::returnKey))
+                return forwardToField (key, window);
 
             auto* editor = fieldTakingKeysOf (window);
             if (editor == nullptr)
@@ -241,6 +244,32 @@ namespace
 
             return editor->keyPressed (key);
         }
+
+        /** A key that is not text (a shortcut, Escape) and reached the window itself, whose
+            focus the framework had taken: it goes to the component the focus goes back to,
+            and on up from there as if that component had had the focus all along, so that
+            the window's shortcuts and a field's own Escape still act on it. */
+        bool forwardToField (const juce::KeyPress& key, juce::Component* window)
+        {
+            auto* entry = find (window);
+            auto* peer = window->getPeer();
+            if (entry == nullptr || peer == nullptr)
+                return false;
+
+            // A key the focused component passed on was not lost.
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            if (focused != nullptr && focused != window && window->isParentOf (focused))
+                return false;
+
+            auto* field = entry->field.getComponent();
+            if (field == nullptr || field == window || ! window->isParentOf (field) || ! giveFocus (*entry))
+                return false;
+
+            const juce::ScopedValueSetter<bool> once (forwarding, true);
+            return peer->handleKeyPress (key);
+        }
+
+        bool forwarding = false;
 
         // A button's Return shortcut acts on the key going down, before the field has
         // what was typed: the field takes Return instead.

@@ -10,7 +10,8 @@
     taking the focus from the field in it. Every window that is kept here gets the focus
     back to the field last focused inside it, and keys that type which reach the window
     itself (typed before the window had the focus, or while it was taken) go into that
-    field, so no key is lost.
+    field; other keys that reach it so (shortcuts, Escape) go to that field and on up
+    through its parents, as if it had kept the focus. So no key is lost.
 */
 namespace KvFocusKeeper
 {
