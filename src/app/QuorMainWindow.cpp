@@ -68,8 +68,13 @@ QuorMainWindow::QuorMainWindow()
     auto& settings = mainComponent->getSettings();
     const auto savedState = settings.getValue ("windowSavedState");
 
-    // A state that cannot be read leaves the window where it was centred.
-    restoreSavedState (savedState);
+    // A state that cannot be read leaves the window where it was centred. The first start's
+    // size may lie below the limits, known only with the frame: it is fitted once framed.
+    if (! restoreSavedState (savedState))
+    {
+        auto* peer = getPeer();
+        fitOnceFramed = peer == nullptr || ! peer->getFrameSizeIfPresent();
+    }
 
     mainComponent->setFreshProject (true);
     mainComponent->saveSettings();
@@ -199,6 +204,14 @@ juce::Rectangle<int> QuorMainWindow::fitToWorkArea (juce::Rectangle<int> bounds,
     return bounds;
 }
 
+juce::Rectangle<int> QuorMainWindow::withinLimits (juce::Rectangle<int> bounds, juce::BorderSize<int> frame)
+{
+    // The size limits hold for the window with its frame, as the framework gives them to
+    // the window manager.
+    return bounds.withSize (juce::jlimit (minimumWidth - frame.getLeftAndRight(), maximumSize, bounds.getWidth()),
+                            juce::jlimit (minimumHeight - frame.getTopAndBottom(), maximumSize, bounds.getHeight()));
+}
+
 QuorMainWindow::Placement QuorMainWindow::placeInWorkArea (juce::Rectangle<int> bounds, juce::BorderSize<int> frame,
                                                            bool savedMaximised, juce::Rectangle<int> workArea,
                                                            juce::Rectangle<int> firstSize)
@@ -244,12 +257,7 @@ bool QuorMainWindow::restoreSavedState (const juce::String& text)
     const auto knownFrame = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize {};
     const auto frame = knownFrame ? *knownFrame : state->frame.value_or (juce::BorderSize<int>());
 
-    // The size limits hold for the window with its frame, as the framework gives them to
-    // the window manager.
-    auto bounds = state->bounds;
-    bounds.setSize (juce::jlimit (minimumWidth - frame.getLeftAndRight(), maximumSize, bounds.getWidth()),
-                    juce::jlimit (minimumHeight - frame.getTopAndBottom(), maximumSize, bounds.getHeight()));
-    const auto placement = placeOnItsScreen (bounds, frame, state->fullScreen);
+    const auto placement = placeOnItsScreen (withinLimits (state->bounds, frame), frame, state->fullScreen);
 
     // A maximised window is first put at its normal bounds, which the window manager
     // keeps for un-maximising.
@@ -288,7 +296,7 @@ void QuorMainWindow::fitToScreen()
     // one, as when its frame was known at the start. The window manager may have put the
     // frame where the window was asked to go, a frame's width off: the window goes back
     // where it was restored to, which the frame known now lets the framework ask for.
-    const auto placement = placeOnItsScreen (normalBounds, *frame, std::exchange (maximiseWhenShown, false));
+    const auto placement = placeOnItsScreen (withinLimits (normalBounds, *frame), *frame, std::exchange (maximiseWhenShown, false));
 
     if (placement.normal != getBounds())
         setBounds (placement.normal);

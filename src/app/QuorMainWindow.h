@@ -102,6 +102,9 @@ public:
 
     static std::optional<SavedState> parseSavedState (const juce::String& text);
 
+    /** The bounds with their size raised or cut to the window's limits, which hold with the frame. */
+    static juce::Rectangle<int> withinLimits (juce::Rectangle<int> bounds, juce::BorderSize<int> frame);
+
     /** True when the window with its frame covers the whole work area: a window the
         window manager had maximised is saved so. */
     static bool fillsWorkArea (juce::Rectangle<int> bounds, juce::BorderSize<int> frame,
