@@ -45,9 +45,31 @@ namespace AppWindowTest
         }, timeoutMs);
     }
 
+    bool windowManagerIsRunning()
+    {
+        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+
+        if (display == nullptr)
+            return false;
+
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        const auto check = juce::XWindowSystemUtilities::Atoms::getIfExists (display, "_NET_SUPPORTING_WM_CHECK");
+
+        if (check == None)
+            return false;
+
+        const auto root = juce::X11Symbols::getInstance()->xDefaultRootWindow (display);
+        juce::XWindowSystemUtilities::GetXProperty supporting (display, root, check, 0, 1, false, XA_WINDOW);
+        return supporting.success && supporting.numItems == 1;
+    }
+
     DesktopPanel::DesktopPanel (int panelHeight)
         : screen (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea), height (panelHeight)
     {
+        // The window manager starts beside the test: a dock mapped before it runs may never
+        // have its room reserved.
+        runUntil (windowManagerIsRunning, 30000);
+
         window.setBounds (screen.withTop (screen.getBottom() - height));
         window.addToDesktop (0);
 
@@ -90,6 +112,20 @@ namespace AppWindowTest
 
     bool DesktopPanel::waitUntilReserved (int timeoutMs)
     {
-        return runUntil ([this] { return KvWindowManagerState::workArea (screen) == expectedWorkArea(); }, timeoutMs);
+        // A window manager still starting may map the panel before it reads its room: the
+        // panel is shown anew, as a desktop's task bar restarts, until its room is taken.
+        const auto reserved = [this] { return KvWindowManagerState::workArea (screen) == expectedWorkArea(); };
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! runUntil (reserved, 3000))
+        {
+            if (juce::Time::getMillisecondCounter() >= end)
+                return false;
+
+            window.setVisible (false);
+            window.setVisible (true);
+        }
+
+        return true;
     }
 }

@@ -18,6 +18,9 @@ namespace AppWindowTest
         been fitted to its screen with its frame: where it then is, it stays. */
     bool waitUntilAtRest (QuorMainWindow& window, int timeoutMs = 30000);
 
+    /** Whether a window manager that follows the desktop conventions runs on the display. */
+    bool windowManagerIsRunning();
+
     /** A panel along the bottom of the primary screen that reserves its height from the
         work area through the window manager, as a desktop's task bar does. */
     class DesktopPanel

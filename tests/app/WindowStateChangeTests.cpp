@@ -365,7 +365,7 @@ TEST_F (WindowStateChangeTest, DISABLED_BesideAPanelChild)
     ASSERT_TRUE (input.isAvailable()) << "the X test extension cannot be loaded";
 
     DesktopPanel panel (40);
-    ASSERT_TRUE (panel.waitUntilReserved()) << "the window manager never took the panel's room off the work area";
+    ASSERT_TRUE (panel.waitUntilReserved()) << "the window manager never took the panel's room off the work area: " << workArea().toString();
     ASSERT_EQ (workArea(), juce::Rectangle<int> (0, 0, 1920, 1040));
 
     struct Launch { const char* state; bool maximised; juce::Rectangle<int> normal; };
