@@ -73,7 +73,15 @@ QuorMainWindow::QuorMainWindow()
     if (! restoreSavedState (savedState))
     {
         auto* peer = getPeer();
-        fitOnceFramed = peer == nullptr || ! peer->getFrameSizeIfPresent();
+        const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize {};
+
+        if (frame)
+        {
+            setBounds (withinLimits (getBounds(), *frame));
+            normalBounds = getBounds();
+        }
+
+        fitOnceFramed = ! frame;
     }
 
     mainComponent->setFreshProject (true);
